@@ -28,6 +28,12 @@ enum class LineProblem {
     UnknownKey,          // a key of a known section the reader has no use for
     MissingSection,      // a section the reader asked for and the text lacks: its keys took their defaults
     MissingKey,          // a key the reader asked for and its section lacks: it took its default
+    ValueNotANumber,     // a number setting whose value writes no number: held as the reading rule gives
+    ValueOutOfRange,     // a number outside what its setting holds: held as the reading rule gives
+    ValueNotWhole,       // a number with a fraction for a whole-number setting: held without it
+    ValueOfOtherKind,    // a value of another kind than its setting's (a text for a number): held as 0 or empty
+    WithoutPartner,      // a value that counts only with another the text lacks (a range's one end): not used
+    ValueTakenOtherwise, // a value its setting's rule takes as another (a flag of 5 as 1): held so
 };
 
 // What happens to control characters (C0 but the tab, and DEL) that end a value.

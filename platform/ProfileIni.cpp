@@ -50,7 +50,17 @@ size_t ProfileIniFile::NameHash::operator()(std::wstring_view name) const {
 bool ProfileIniFile::NameEqual::operator()(std::wstring_view a, std::wstring_view b) const { return SameName(a, b); }
 
 ProfileIniFile::ProfileIniFile(const std::string& path, ini::LineEnd ends) {
-    const std::wstring text = ReadProfileText(path, &exists_);
+    Take(ReadProfileText(path, &exists_), ends);
+}
+
+ProfileIniFile ProfileIniFile::FromText(std::wstring_view text, ini::LineEnd ends) {
+    ProfileIniFile file;
+    file.exists_ = true;
+    file.Take(text, ends);
+    return file;
+}
+
+void ProfileIniFile::Take(std::wstring_view text, ini::LineEnd ends) {
     KeyMap* current = nullptr;
     ForEachProfileEntry(
         text, ends,

@@ -23,6 +23,8 @@ public:
     // Lines end at LF (a CR before it is blank); a reader of files that other
     // readers take line by line at CR too names those ends.
     explicit ProfileIniFile(const std::string& path, ini::LineEnd ends = ini::LineEnd::Lf);
+    // The same over a text already read.
+    static ProfileIniFile FromText(std::wstring_view text, ini::LineEnd ends);
 
     // False when the file could not be read; every lookup then gives nullopt.
     bool Exists() const { return exists_; }
@@ -43,6 +45,9 @@ private:
         bool operator()(std::wstring_view a, std::wstring_view b) const;
     };
     using KeyMap = std::unordered_map<std::wstring, std::wstring, NameHash, NameEqual>;
+
+    ProfileIniFile() = default;
+    void Take(std::wstring_view text, ini::LineEnd ends);
 
     bool exists_ = false;
     // Section name -> key name -> value without its quotes. A section that

@@ -53,6 +53,97 @@ IniAsRead ReadIniWithConfigParser(const std::string& path) {
     return r;
 }
 
+namespace {
+
+// The paths, one a line, in a file of the folder; its name.
+std::string ListFile(const TempDir& dir, const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& p : paths) text += p + "\n";
+    const std::string list = dir.file("paths.txt");
+    WriteFile(list, text);
+    return list;
+}
+
+// "index\tsection\tkey\tvalue" lines; "index\t!complaint" for a file the reader refuses.
+const char* const kIniFilesDump = R"(
+import configparser, sys
+out = []
+for i, path in enumerate(open(sys.argv[1], encoding='utf-8').read().split('\n')[:-1]):
+    c = configparser.RawConfigParser(strict=True, delimiters=('=',), comment_prefixes=(), inline_comment_prefixes=(),
+                                     empty_lines_in_values=False, interpolation=None)
+    c.optionxform = str
+    try:
+        with open(path, 'rb') as f:
+            c.read_string(f.read().decode('cp936'))
+    except Exception as e:
+        out.append('%d\t!%s: %s' % (i, type(e).__name__, str(e).replace('\n', ' ')))
+        continue
+    for s in c.sections():
+        for k, v in c.items(s):
+            out.append('%d\t%s\t%s\t%s' % (i, s, k, v))
+sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
+)";
+
+}  // namespace
+
+std::vector<IniAsRead> ReadIniFilesWithConfigParser(const std::vector<std::string>& paths) {
+    std::vector<IniAsRead> read(paths.size());
+    for (IniAsRead& r : read) r.ok = true;
+    if (paths.empty()) return read;
+    // The names go in a file: thousands of them are more than one argument may hold.
+    TempDir dir;
+    const std::string list = ListFile(dir, paths);
+    const CommandResult run = RunPython(kIniFilesDump, {list});
+    if (run.exitCode != 0) {
+        for (IniAsRead& r : read) r.ok = false, r.error = "exit code " + std::to_string(run.exitCode);
+        return read;
+    }
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto a = line.find('\t');
+        if (a == std::string::npos) continue;
+        const size_t i = std::stoul(line.substr(0, a));
+        if (i >= read.size()) continue;
+        IniAsRead& r = read[i];
+        if (line.compare(a + 1, 1, "!") == 0) {
+            r.ok = false;
+            r.error = line.substr(a + 2);
+            continue;
+        }
+        const auto b = line.find('\t', a + 1), c = line.find('\t', b + 1);
+        if (b == std::string::npos || c == std::string::npos) continue;
+        IniAsRead::Entry e{line.substr(a + 1, b - a - 1), line.substr(b + 1, c - b - 1), line.substr(c + 1)};
+        r.values[e.section + "/" + e.key] = e.value;
+        r.entries.push_back(std::move(e));
+    }
+    return read;
+}
+
+std::vector<std::map<std::string, std::string>> JsonValuesWithJq(const std::vector<std::string>& paths) {
+    std::vector<std::map<std::string, std::string>> values(paths.size());
+    if (paths.empty()) return values;
+    // One line a value, path TAB value; a line "\u0001" ends each file.
+    const std::string filter =
+        R"((path(.. | select(type != "object")) as $p
+            | ($p | map(tostring) | join("/")) + "\t"
+              + (getpath($p) | if type == "string" then gsub("\n"; "\\n") else tojson end)),
+           "\u0001")";
+    TempDir dir;
+    const CommandResult run =
+        RunCommand("xargs -d '\\n' jq -r " + ShellQuote(filter) + " < " + ShellQuote(ListFile(dir, paths)));
+    std::istringstream lines(run.out);
+    size_t file = 0;
+    for (std::string line; std::getline(lines, line) && file < values.size();) {
+        if (line == "\x01") {
+            ++file;
+            continue;
+        }
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos) values[file][line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return values;
+}
+
 std::string IniAsRead::operator[](const std::string& path) const {
     const auto it = values.find(path);
     return it == values.end() ? "<missing " + path + ">" : it->second;

@@ -29,9 +29,18 @@ struct IniAsRead {
     std::string operator[](const std::string& path) const;
 };
 IniAsRead ReadIniWithConfigParser(const std::string& path);
+// Many files, each read so, in one run of the reader.
+std::vector<IniAsRead> ReadIniFilesWithConfigParser(const std::vector<std::string>& paths);
 
 // jq's answer to `filter` over a JSON file, compact (-c) or raw (-r).
 enum class JqOutput { Compact, Raw };
 CommandResult RunJq(const std::string& filter, const std::string& path, JqOutput output = JqOutput::Compact);
+
+// Every value of a JSON file but its objects, as jq reads it: its path of
+// member names and element indexes joined by '/' ("CAN/CAN0/Enable",
+// "Cloud/EthName/0") -> a text as it stands, any other value as jq writes it.
+// A name written twice gives jq's value (the last). One jq run for all files;
+// an empty map for a file jq cannot read.
+std::vector<std::map<std::string, std::string>> JsonValuesWithJq(const std::vector<std::string>& paths);
 
 }  // namespace testkit

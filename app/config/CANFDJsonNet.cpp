@@ -200,8 +200,9 @@ cJSON* JsonWriteStringList(const std::vector<std::string>& list) {
 
 void JsonReadStringList(const cJSON* array, std::vector<std::string>& list) {
     list.clear();
+    JsonNoteKind(array, cJSON_IsArray(array));
     if (!cJSON_IsArray(array)) return;
-    for (const cJSON* el = array->child; el; el = el->next) list.push_back(JsonGetString(el));
+    for (const cJSON* el = array->child; el; el = el->next) list.push_back(JsonItemText(el));
 }
 
 namespace {

@@ -31,6 +31,7 @@ void ReadShares(const cJSON* obj, const std::string& key, CANFDStorageBlock& b, 
     const cJSON* space = JsonMember(obj, key.c_str());
     if (!space) return;
     b.Space.clear();
+    JsonNoteKind(space, cJSON_IsArray(space));
     if (!cJSON_IsArray(space)) return;
     for (const cJSON* el = space->child; el; el = el->next) b.Space.push_back(JsonItemI32(el));
 }
@@ -147,7 +148,7 @@ void ReadAccountText(const cJSON* obj, const std::string& key, std::string& text
         text = kCanFdDefaultFtpAccount;
         return;
     }
-    text = JsonGetString(item);
+    text = JsonItemText(item);
     setFlag = 1;
 }
 void WriteFtpUser(cJSON* obj, const std::string& key, const FtpAccountCfg& a, const DocContext&) {

@@ -71,6 +71,7 @@ void JsonReadFilterRule(const cJSON* obj, CANFDFilterRule& rule) {
         if (rule.*c.field != kUnusedCriterion) rule.Criteria |= c.bit;
     }
     for (const RangeCriterion& r : kRanges) {
+        JsonNoteMissingPartner(obj, r.begin, r.end);
         const cJSON* first = JsonMember(obj, r.begin);
         const cJSON* last = JsonMember(obj, r.end);
         if (first) rule.*r.first = JsonItemI32(first);
@@ -78,6 +79,7 @@ void JsonReadFilterRule(const cJSON* obj, CANFDFilterRule& rule) {
         if (first && last && rule.*r.first != kUnusedCriterion && rule.*r.last != kUnusedCriterion)
             rule.Criteria |= r.bit;
     }
+    JsonNoteMissingPartner(obj, "FilterData", "MaskData");
     const cJSON* filter = JsonArrayMember(obj, "FilterData");
     const cJSON* mask = JsonArrayMember(obj, "MaskData");
     if (filter && mask && cJSON_GetArraySize(filter) > 0 && cJSON_GetArraySize(mask) > 0) {

@@ -6,6 +6,7 @@
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "app/config/IniDocument.h"
 #include "app/config/JsonParseLock.h"
 #include "app/config/StorageShares.h"
 #include "platform/FileUtil.h"
@@ -296,15 +297,54 @@ bool HoldsFamilyMember(const cJSON* doc) {
     return false;
 }
 
+// A value as the box shows it: a text as it stands, a number or a list as the document writes it.
+std::wstring ShownValue(const cJSON* item) {
+    if (cJSON_IsString(item)) return AnsiToWide(item->valuestring ? item->valuestring : "");
+    std::unique_ptr<char, void (*)(void*)> text(cJSON_PrintUnformatted(item), cJSON_free);
+    return text ? AnsiToWide(text.get()) : std::wstring();
+}
+
 }  // namespace
 
-int CDeviceCfgFDJson::FromJson(std::string_view text) {
+int CDeviceCfgFDJson::FromJson(std::string_view text) { return ReadDocument(text, nullptr); }
+
+int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadLine>* told) {
     // Parse and check before touching anything: a damaged or foreign file or
     // reply must not wipe the configuration.
     const JsonDocPtr doc = ParseJsonLocked(text);
     if (!cJSON_IsObject(doc.get()) || !HoldsFamilyMember(doc.get())) return 0;
     ResetToDefaults();
-    FillFrom(doc.get());
+    if (!told) {
+        FillFrom(doc.get());
+        return 1;
+    }
+    std::vector<CJsonReadNotes::Note> notes;
+    JsonDocPtr own;
+    {
+        CJsonReadNotes reading(doc.get());
+        FillFrom(doc.get());
+        std::string written;
+        ToJson(written, CANFDDocForm::File);
+        own = ParseJsonLocked(written);
+        // The password digest is the writer's own: it is made anew, never read.
+        notes = reading.Take({"Password"}, own.get());
+    }
+    // Readers probe beyond a list's last entry and read members that only
+    // other models write: a member missing, written twice or not held as
+    // written counts when this model writes it for what it now holds. Each is
+    // named with the value a save then writes.
+    told->clear();
+    for (const CJsonReadNotes::Note& n : notes) {
+        const std::string path = JsonPlace(n.holder, n.name);
+        const cJSON* held = JsonNodeAt(own.get(), path);
+        const bool unread = n.problem == ini::LineProblem::UnknownKey || n.problem == ini::LineProblem::UnknownSection;
+        if (!unread && !held && !n.needed) continue;
+        IniUnreadLine line{n.problem, 0, AnsiToWide(n.object ? path : n.holder), AnsiToWide(n.object ? path : n.name),
+                           AnsiToWide(n.found)};
+        line.member = true;
+        if (held && !cJSON_IsObject(held)) line.held = ShownValue(held);
+        told->push_back(std::move(line));
+    }
     return 1;
 }
 
@@ -325,7 +365,7 @@ int CDeviceCfgFDJson::SaveDefault() {
 int CDeviceCfgFDJson::LoadDefault() {
     const std::wstring path = GetDefaultConfigReadPath(m_typeIndex);
     const bool loaded = LoadFromFile(path);
-    m_unreadDefault = UnreadDefaultToKeep(m_typeIndex, path, loaded, false);
+    m_unreadDefault = UnreadDefaultToKeep(m_typeIndex, path, loaded, !m_unread.empty());
     return loaded ? 1 : 0;
 }
 
@@ -333,14 +373,17 @@ bool CDeviceCfgFDJson::SaveToFile(const std::wstring& path) { return WriteDocume
 
 bool CDeviceCfgFDJson::ExportDeviceFile(const std::wstring& path) { return WriteDocument(path, CANFDDocForm::File); }
 
+std::vector<IniUnreadLine> CDeviceCfgFDJson::UnreadLines() const { return m_unread; }
+
 bool CDeviceCfgFDJson::LoadFromFile(const std::wstring& path) {
+    m_unread.clear();
     const std::string native = PathToNative(path);
     struct stat st {};
     if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (static_cast<unsigned long long>(st.st_size) > kMaxDocumentBytes) return false;
     std::string bytes;
     if (!plat::ReadFileBytes(native, bytes)) return false;
-    return FromJson(bytes) == 1;
+    return ReadDocument(bytes, &m_unread) == 1;
 }
 
 int CDeviceCfgFDJson::DownloadToDevice(int) {

@@ -55,6 +55,10 @@ public:
     // False when the file cannot be read or does not hold JSON (the
     // configuration is then unchanged).
     bool LoadFromFile(const std::wstring& path) override;
+    // What the last file loaded held that was not taken as written: members
+    // missing or written twice, values of another kind or out of their
+    // setting's range, and what this model does not read.
+    std::vector<IniUnreadLine> UnreadLines() const override;
     int ResetToDefaults() override;
     int SetDeviceType(int index) override;
     int DownloadToDevice(int reserved) override;
@@ -134,6 +138,9 @@ private:
     bool WriteDocument(const std::wstring& path, CANFDDocForm form);
     void AddNic(cJSON* doc, const DocContext& ctx) const;
     void FillFrom(const cJSON* doc);
+    // FromJson; with `told`, what the document held that was not taken as
+    // written goes there (a file the user opens).
+    int ReadDocument(std::string_view text, std::vector<IniUnreadLine>* told);
 
     int m_typeIndex = 0;
     ModelChannelCounts m_counts;
@@ -166,6 +173,7 @@ private:
     CANFDDirNamingCfg m_dirNaming;  // survives a reset
     CANFDFtpOptions m_ftpOptions;   // survives a reset
     ObsStorageCfg m_obs;
+    std::vector<IniUnreadLine> m_unread;  // of the last file loaded
     // The written default file when its load was refused (cut short, damaged):
     // the next save of the defaults keeps it beside before writing over it.
     std::wstring m_unreadDefault;

@@ -91,10 +91,60 @@ bool CDeviceCfgIni::LoadFromFile(const std::wstring& path) {
     IniDocument doc;
     m_unread.clear();
     if (!ReadIniFile(path, doc) || !HoldsOwnSection(doc)) return false;
+    // A last line without its line end may have lost the end of its value
+    // ("LPort=1080" cut to "LPort=10"): the value is not taken, its key reads
+    // as missing, and the line is named.
+    for (const IniUnreadLine& u : doc.UnreadLines())
+        if (u.problem == ini::LineProblem::NoLineEnd) doc.RemoveValue(u.section, u.key);
     ReadFileIni(doc);
     m_unread = doc.UnreadLines();
+    m_unread.insert(m_unread.end(), doc.ValueNotes().begin(), doc.ValueNotes().end());
     NoteKeysNotRead(doc);
+    NoteValuesHeld(doc);
     return true;
+}
+
+namespace {
+
+// The same value: the same text, or the same number written otherwise ("05", "5").
+bool SameValue(const std::wstring& a, const std::wstring& b) {
+    if (a == b) return true;
+    IniDocument both;
+    both.SetValue(L"v", L"a", a);
+    both.SetValue(L"v", L"b", b);
+    const auto number = [&both](const wchar_t* key) { return both.GetDecimal(L"v", key, 0); };
+    return number(L"a") == number(L"b") && both.ValueNotes().empty();
+}
+
+}  // namespace
+
+void CDeviceCfgIni::NoteValuesHeld(const IniDocument& doc) {
+    // Each key named with the value the configuration now holds, as a save
+    // writes it; a whole section and a key this model does not write hold none.
+    IniDocument own;
+    WriteFileIni(own);
+    // A value read that its setting's rule takes as another (a flag of 5 as 1,
+    // a port of 0 as its default, a count beyond the list) is named too.
+    for (const auto& [section, keys] : doc.Sections()) {
+        const auto written = own.Sections().find(section);
+        if (written == own.Sections().end()) continue;
+        for (const auto& [key, value] : keys) {
+            const auto held = written->second.find(key);
+            if (held == written->second.end() || !doc.WasAsked(section, key) || SameValue(value, held->second)) continue;
+            const bool told = std::any_of(m_unread.begin(), m_unread.end(), [&](const IniUnreadLine& u) {
+                return u.section == section && (u.key == key || u.key == section);
+            });
+            if (!told) m_unread.push_back({ini::LineProblem::ValueTakenOtherwise, 0, section, key, value});
+        }
+    }
+    for (IniUnreadLine& u : m_unread) {
+        if (u.problem == ini::LineProblem::MissingSection || u.problem == ini::LineProblem::RepeatedSection ||
+            u.problem == ini::LineProblem::UnknownSection || u.problem == ini::LineProblem::BeforeFirstSection)
+            continue;
+        const auto section = own.Sections().find(u.section);
+        if (section == own.Sections().end()) continue;
+        if (const auto key = section->second.find(u.key); key != section->second.end()) u.held = key->second;
+    }
 }
 
 void CDeviceCfgIni::NoteKeysNotRead(const IniDocument& doc) {
@@ -143,7 +193,7 @@ void CDeviceCfgIni::NoteKeysNotRead(const IniDocument& doc) {
             lastMissingSection = section;
             continue;
         }
-        m_unread.push_back({ini::LineProblem::MissingKey, 0, section, key});
+        if (!told(section, key)) m_unread.push_back({ini::LineProblem::MissingKey, 0, section, key});
     }
 }
 

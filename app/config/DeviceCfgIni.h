@@ -59,6 +59,9 @@ protected:
     // that this model does not read, and those its readers asked for that the
     // document lacks.
     void NoteKeysNotRead(const IniDocument& doc);
+    // Names the values of the document read that the configuration holds
+    // otherwise, and gives each line of m_unread that names a key the value now held.
+    void NoteValuesHeld(const IniDocument& doc);
 
     int m_type;
 

@@ -1,6 +1,7 @@
 #include "app/config/DeviceCfgMgr.h"
 
 #include "foundation/Utility.h"
+#include "app/config/DeviceCfgIni.h"
 #include "app/config/DeviceCfgNull.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/config/JsonParseLock.h"
@@ -134,10 +135,63 @@ std::wstring UnreadDefaultToKeep(int index, const std::wstring& readPath, bool l
 
 // Model of a configuration file ----------------------------------------------------------
 
+namespace {
+
+// The text up to its last line end.
+std::wstring WholeLines(std::wstring text) {
+    const size_t end = text.find_last_of(L"\r\n");
+    text.resize(end == std::wstring::npos ? 0 : end + 1);
+    return text;
+}
+
+// A JSON object (from `from`, its '{') that the text ends inside.
+bool ObjectLeftOpen(const std::string& text, size_t from) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0) return false;
+        }
+    }
+    return true;
+}
+
+// Whether the text holds keys in a section that the configuration of some model writes.
+bool HoldsConfigSection(const std::string& bytes) {
+    IniDocument doc;
+    IniFromLegacyBytes(bytes, doc);
+    for (int i = 0; i < kDeviceModelCount; ++i) {
+        const std::unique_ptr<IDeviceCfg> made = CreateDeviceCfg(i);
+        auto* cfg = dynamic_cast<CDeviceCfgIni*>(made.get());
+        if (!cfg) continue;
+        IniDocument own;
+        IniFromLegacyBytes(cfg->BuildFileImage(), own);
+        for (const auto& [name, keys] : doc.Sections())
+            if (!keys.empty() && own.Sections().count(name)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int DetectConfigFileType(const std::wstring& path) {
-    // Lines as the configuration reader takes them: a file it loads is known here.
+    // Lines as the configuration reader takes them: a file it loads is known
+    // here. Only whole ones: a model line that lost its line end may have lost
+    // digits too ("DevType=10" cut to "DevType=1"), and would fill another
+    // model's configuration.
+    bool exists = false;
+    const std::wstring text = plat::ReadProfileText(PathToNative(path), &exists);
     const std::optional<std::wstring> value =
-        plat::ProfileIniFile(PathToNative(path), ini::LineEnd::Any).ReadString(L"GEN", L"DevType", 260);
+        plat::ProfileIniFile::FromText(WholeLines(text), ini::LineEnd::Any).ReadString(L"GEN", L"DevType", 260);
     if (!value || value->empty()) return DetectJsonConfigFileType(path);
     // A DevType that is no number names no model: read as 0 it would load any
     // such file into model 0's configuration, over what the user keeps there.
@@ -160,6 +214,16 @@ int DetectJsonConfigFileType(const std::wstring& path) {
     }
     if (cJSON_GetObjectItemCaseSensitive(doc.get(), "DevName")) return 15;
     return -1;
+}
+
+bool ConfigFileEndsEarly(const std::wstring& path) {
+    if (DetectConfigFileType(path) >= 0) return false;
+    std::string bytes;
+    if (!plat::ReadFileBytes(PathToNative(path), bytes) || bytes.size() > kMaxJsonConfigBytes) return false;
+    const size_t first = bytes.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return false;
+    if (bytes[first] == '{') return ObjectLeftOpen(bytes, first);
+    return HoldsConfigSection(bytes);
 }
 
 // Registry ---------------------------------------------------------------------------------

@@ -67,11 +67,16 @@ std::wstring UnreadDefaultToKeep(int index, const std::wstring& readPath, bool l
 // Model of a configuration file ----------------------------------------------------------
 // A file with a [GEN] DevType value (profile-INI rules) gives that index when
 // it is a number 0..24 and -1 otherwise; without such a value the file is
-// tried as a JSON document. -1: not a configuration of any model.
+// tried as a JSON document. -1: not a configuration of any model. Only a
+// DevType line read whole counts: one without its line end tells no model.
 int DetectConfigFileType(const std::wstring& path);
 // The JSON part: a numeric top-level "DevType" is a device-type code and
 // gives its model; "DevName" alone gives 15; anything else -1.
 int DetectJsonConfigFileType(const std::wstring& path);
+// True for a file that tells no model because it ends too early: an INI text
+// with sections that configurations write but no whole [GEN] DevType line, or
+// a JSON object whose text ends before the object is closed.
+bool ConfigFileEndsEarly(const std::wstring& path);
 
 class CDeviceCfgMgr {
 public:

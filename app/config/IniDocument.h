@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -21,12 +23,17 @@
 inline constexpr wchar_t kGenSection[] = L"GEN";
 
 // A line of the text last parsed that was not read as a "key=value" line of
-// a section (see ini::LineProblem): where it stood and what it named.
+// a section, or a value a reader could not hold as written (see
+// ini::LineProblem): where it stood and what it named. The configurations
+// also tell the members of their JSON documents so (`member`).
 struct IniUnreadLine {
     ini::LineProblem problem;
     std::size_t line = 0;   // from 1; 0 where the reader, not the parse, tells of it
-    std::wstring section;   // the section it stood in; empty before the first
+    std::wstring section;   // the section it stood in; empty before the first. JSON: the path of the object
     std::wstring key;       // its key, the section's name for a repeated section, or the line itself before the first
+    std::wstring found = {};                 // the value the text holds, where it could not be held as written
+    std::optional<std::wstring> held = {};   // the value the configuration now holds for the key, as a save writes it
+    bool member = false;                     // a member of a JSON document (the key is the section's path for an object)
     bool operator==(const IniUnreadLine&) const = default;
 };
 
@@ -60,21 +67,33 @@ public:
     // The sections and keys readers asked for since the last parse and did not
     // find: what took its default.
     const std::set<std::pair<std::wstring, std::wstring>>& MissingAsks() const { return m_asked.missing; }
+    // The values readers found since the last parse that their settings
+    // cannot hold as written (not a number, out of the range asked for), in
+    // the order asked: problem, section, key and the value found.
+    const std::vector<IniUnreadLine>& ValueNotes() const { return m_asked.notes; }
+    // Drops the key (a value the reader must not take).
+    void RemoveValue(const std::wstring& section, const std::wstring& key);
 
     const SectionMap& Sections() const { return m_sections; }
 
     // Typed values of the section readers and writers -------------------------
+    // A number is held as written when the value is one number (blanks around
+    // it aside) between least and most: the range of the setting it is read
+    // for. Any other value is read by the rule of its kind and noted
+    // (ValueNotes).
     // decimal: "%d"; read by the decimal-prefix rule (no digits gives 0).
     void SetDecimal(const std::wstring& section, const std::wstring& key, int value);
-    int GetDecimal(const std::wstring& section, const std::wstring& key, int defaultValue) const;
+    int GetDecimal(const std::wstring& section, const std::wstring& key, int defaultValue,
+                   std::int64_t least = std::numeric_limits<int>::min(),
+                   std::int64_t most = std::numeric_limits<int>::max()) const;
     // unsigned: "%u"; a value that does not start with a number reads as 0.
     void SetUnsigned(const std::wstring& section, const std::wstring& key, std::uint32_t value);
-    std::uint32_t GetUnsigned(const std::wstring& section, const std::wstring& key,
-                              std::uint32_t defaultValue) const;
+    std::uint32_t GetUnsigned(const std::wstring& section, const std::wstring& key, std::uint32_t defaultValue,
+                              std::uint64_t most = std::numeric_limits<std::uint32_t>::max()) const;
     // unsigned 64: decimal digits; a value that does not start with a number reads as 0.
     void SetUnsigned64(const std::wstring& section, const std::wstring& key, std::uint64_t value);
-    std::uint64_t GetUnsigned64(const std::wstring& section, const std::wstring& key,
-                                std::uint64_t defaultValue) const;
+    std::uint64_t GetUnsigned64(const std::wstring& section, const std::wstring& key, std::uint64_t defaultValue,
+                                std::uint64_t most = std::numeric_limits<std::uint64_t>::max()) const;
     // encoded text: the settings form of Base64 ('=' written as '-'), for values
     // that may hold '='. The default is the plain text returned when the key is missing.
     void SetEncodedText(const std::wstring& section, const std::wstring& key, const std::wstring& text);
@@ -83,17 +102,22 @@ public:
 
 private:
     const std::wstring* Find(const std::wstring& section, const std::wstring& key) const;
+    // Notes the value when it writes no number in [least, most] (most as an unsigned 64-bit bound).
+    void CheckNumber(const std::wstring& section, const std::wstring& key, const std::wstring& value,
+                     std::int64_t least, std::uint64_t most) const;
 
     // The values readers found, by address; a copy of the document starts
     // with none asked (the addresses are the original's).
     struct AskedValues {
         std::unordered_set<const std::wstring*> values;
         std::set<std::pair<std::wstring, std::wstring>> missing;
+        std::vector<IniUnreadLine> notes;
         AskedValues() = default;
         AskedValues(const AskedValues&) {}
         AskedValues& operator=(const AskedValues&) {
             values.clear();
             missing.clear();
+            notes.clear();
             return *this;
         }
         AskedValues(AskedValues&&) = default;

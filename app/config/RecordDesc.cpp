@@ -8,8 +8,25 @@
 
 #include <cjson/cJSON.h>
 
+#include <limits>
+
 std::int64_t ZeroReadsAsDefault(std::int64_t value, const StoredValue& missing) {
     return value == 0 ? missing.number : value;
+}
+
+HeldRange HeldRangeOf(Stored form, std::int64_t typeLeast, std::uint64_t typeMost, DocFormat format) {
+    constexpr std::int64_t kLeast32 = std::numeric_limits<std::int32_t>::min();
+    constexpr std::uint64_t kMost32 = std::numeric_limits<std::int32_t>::max();
+    constexpr std::uint64_t kMostU32 = std::numeric_limits<std::uint32_t>::max();
+    const bool wide32 = typeMost == kMost32 || typeMost == kMostU32;
+    switch (form) {
+    case Stored::Flag: return {kLeast32, kMost32};
+    case Stored::Number: return wide32 ? HeldRange{kLeast32, kMost32} : HeldRange{typeLeast, typeMost};
+    case Stored::Unsigned:
+        return format == DocFormat::Json && typeMost == kMostU32 ? HeldRange{kLeast32, kMostU32} : HeldRange{0, typeMost};
+    case Stored::Unsigned64: return {0, typeMost};
+    default: return {typeLeast, typeMost};
+    }
 }
 
 namespace recorddesc {
@@ -77,17 +94,19 @@ void IniPut(IniDocument& doc, const std::wstring& section, const std::string& ke
 }
 
 StoredValue IniGet(const IniDocument& doc, const std::wstring& section, const std::string& key, Stored form, Held held,
-                   const StoredValue& missing) {
+                   const StoredValue& missing, HeldRange range) {
     const std::wstring k = Widen(key);
     StoredValue v;
     switch (held) {
     case Held::Number:
         if (form == Stored::Unsigned) {
-            v.number = doc.GetUnsigned(section, k, static_cast<std::uint32_t>(missing.number));
+            v.number = doc.GetUnsigned(section, k, static_cast<std::uint32_t>(missing.number), range.most);
         } else if (form == Stored::Unsigned64) {
-            v.number = static_cast<std::int64_t>(doc.GetUnsigned64(section, k, static_cast<std::uint64_t>(missing.number)));
+            v.number = static_cast<std::int64_t>(
+                doc.GetUnsigned64(section, k, static_cast<std::uint64_t>(missing.number), range.most));
         } else {
-            v.number = doc.GetDecimal(section, k, static_cast<int>(missing.number));
+            v.number = doc.GetDecimal(section, k, static_cast<int>(missing.number), range.least,
+                                      static_cast<std::int64_t>(range.most));
             if (form == Stored::Flag) v.number = v.number > 0 ? 1 : 0;
         }
         return v;
@@ -146,7 +165,7 @@ const cJSON* JsonObjectAt(const cJSON* obj, const std::string& path) {
 }
 
 bool JsonGetValue(const cJSON* obj, const std::string& path, Stored form, Held held, const StoredValue& missing,
-                  StoredValue& out) {
+                  HeldRange range, StoredValue& out) {
     const auto [parent, leaf] = SplitLast(path);
     const cJSON* holder = JsonObjectAt(obj, parent);
     if (!holder) return false;
@@ -157,18 +176,24 @@ bool JsonGetValue(const cJSON* obj, const std::string& path, Stored form, Held h
     }
     switch (held) {
     case Held::Number:
+        JsonNoteNumber(item, range.least, range.most);
         if (form == Stored::Unsigned) {
-            out.number = JsonItemU32(item);
+            out.number = JsonModuloU32(item);
         } else {
-            out.number = JsonItemI32(item);
+            out.number = JsonTruncI32(item);
             if (form == Stored::Flag) out.number = out.number > 0 ? 1 : 0;
         }
         break;
     case Held::Real: out.real = JsonItemDouble(item); break;
-    case Held::Wide: out.wide = AnsiToWide(JsonGetString(item)); break;
-    case Held::Bytes: out.bytes = JsonGetString(item); break;
+    case Held::Wide: out.wide = AnsiToWide(JsonItemText(item)); break;
+    case Held::Bytes: out.bytes = JsonItemText(item); break;
     }
     return true;
+}
+
+void JsonCheckObject(const cJSON* obj) {
+    if (cJSON_IsObject(obj)) return;
+    if (CJsonReadNotes* notes = CJsonReadNotes::Current()) notes->Value(obj, ini::LineProblem::ValueOfOtherKind);
 }
 
 }  // namespace recorddesc

@@ -53,6 +53,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -117,6 +118,8 @@ struct MemberDesc {
     StoredValue factory;
     bool factoryNamed = false;          // Default or Factory given (a Rule member takes its factory value only then)
     std::size_t offset = 0, size = 0;   // where the member lies in R
+    std::int64_t least = 0;             // an integer member: the numbers its type holds
+    std::uint64_t most = 0;
     const RecordKeys* child = nullptr;  // Record, Records: the element's description
     std::size_t count = 1, stride = 0;  // Records: entries, bytes from one to the next
     std::function<bool(const DocContext&)> only;                 // null: every document
@@ -160,6 +163,20 @@ struct MemberDesc {
 // A number that reads as 0 takes the member's missing value (a port of 0).
 std::int64_t ZeroReadsAsDefault(std::int64_t value, const StoredValue& missing);
 
+// The numbers a file may write for an integer member that the member holds
+// as written: [least, most]. Any other number, and a value that is no number,
+// is read by the format's rule for it (the low bits, the decimal prefix, 0)
+// and named by the load, with the value then held.
+struct HeldRange {
+    std::int64_t least;
+    std::uint64_t most;
+};
+enum class DocFormat { Ini, Json };
+// By the stored form and the member's type (its least and most): a 32-bit
+// member written "%d" holds every 32-bit signed number, an unsigned 32-bit
+// JSON member also the signed ones (-1: all ones), a flag any 32-bit number.
+HeldRange HeldRangeOf(Stored form, std::int64_t typeLeast, std::uint64_t typeMost, DocFormat format);
+
 namespace recorddesc {
 // Where the member `access` gives lies in R: {offset, size}, or {sizeof(R), 0}
 // when it lies outside the record (an element of a vector).
@@ -185,8 +202,9 @@ std::wstring Widen(const std::string& key);    // keys are ASCII
 // The stored forms, one function per direction and format.
 void IniPut(IniDocument& doc, const std::wstring& section, const std::string& key, Stored form, Held held,
             const StoredValue& v);
+// A number member's value outside `range` is noted by the document (IniDocument::ValueNotes).
 StoredValue IniGet(const IniDocument& doc, const std::wstring& section, const std::string& key, Stored form, Held held,
-                   const StoredValue& missing);
+                   const StoredValue& missing, HeldRange range);
 cJSON* JsonNewObject();
 // Attaches item under the key path, making the objects on the way; drops it
 // when that fails.
@@ -198,9 +216,14 @@ std::string ParentPath(const std::string& path);
 void JsonEnsureObject(cJSON* obj, const std::string& path);
 // The object at the path, null when a step is missing or no object.
 const cJSON* JsonObjectAt(const cJSON* obj, const std::string& path);
-// The value at the path; false (nothing read) when the object holding it is missing.
+// Notes an item that a reader takes for an object and is none (an element of
+// an array of records).
+void JsonCheckObject(const cJSON* obj);
+// The value at the path; false (nothing read) when the object holding it is
+// missing. A value of another kind or a number outside `range` is noted
+// (CJsonReadNotes).
 bool JsonGetValue(const cJSON* obj, const std::string& path, Stored form, Held held, const StoredValue& missing,
-                  StoredValue& out);
+                  HeldRange range, StoredValue& out);
 }  // namespace recorddesc
 
 template <class R>
@@ -428,7 +451,8 @@ void IniRead(const IniDocument& doc, const RecordDesc<R>& desc, R& r, const std:
                 m.iniReadEntry(doc, recorddesc::Widen(recorddesc::IndexedKey(m.key, i)), r, i, ctx);
             continue;
         }
-        StoredValue v = recorddesc::IniGet(doc, section, m.key, m.form, m.Holds(), m.missing);
+        StoredValue v = recorddesc::IniGet(doc, section, m.key, m.form, m.Holds(), m.missing,
+                                           HeldRangeOf(m.form, m.least, m.most, DocFormat::Ini));
         if (m.onRead) v.number = m.onRead(v.number, m.missing);
         m.Set(r, v);
     }
@@ -477,6 +501,7 @@ cJSON* JsonWrite(const RecordDesc<R>& desc, const R& r, const DocContext& ctx = 
 template <class R>
 void JsonRead(const cJSON* obj, const RecordDesc<R>& desc, R& r, const DocContext& ctx = {}) {
     if (!obj) return;
+    recorddesc::JsonCheckObject(obj);
     for (const MemberDesc<R>& m : desc.Members()) {
         if ((m.only && !m.only(ctx)) || (m.heldIf && !m.heldIf(r, ctx))) continue;
         if (m.form == Stored::Rule) {
@@ -494,7 +519,9 @@ void JsonRead(const cJSON* obj, const RecordDesc<R>& desc, R& r, const DocContex
             continue;
         }
         StoredValue v;
-        if (!recorddesc::JsonGetValue(obj, m.key, m.form, m.Holds(), m.missing, v)) continue;
+        if (!recorddesc::JsonGetValue(obj, m.key, m.form, m.Holds(), m.missing,
+                                      HeldRangeOf(m.form, m.least, m.most, DocFormat::Json), v))
+            continue;
         if (m.onRead) v.number = m.onRead(v.number, m.missing);
         m.Set(r, v);
     }
@@ -534,6 +561,8 @@ RecordDesc<R>& RecordDesc<R>::Member(std::string key, Access access) {
                  : sizeof(M) == 8      ? Stored::Unsigned64
                  : sizeof(M) == 4      ? Stored::Unsigned
                                        : Stored::Number;
+        m.least = static_cast<std::int64_t>(std::numeric_limits<M>::min());
+        m.most = static_cast<std::uint64_t>(std::numeric_limits<M>::max());
         m.getNumber = [access](const R& r) { return static_cast<std::int64_t>(std::invoke(access, r)); };
         m.setNumber = [access](R& r, std::int64_t v) { std::invoke(access, r) = static_cast<M>(v); };
     } else if constexpr (std::is_floating_point_v<M>) {

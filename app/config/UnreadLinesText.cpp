@@ -23,7 +23,35 @@ constexpr UINT kStrControlInValue = 4851;
 constexpr UINT kStrMissingSection = 4852;
 constexpr UINT kStrMissingKey = 4853;
 constexpr UINT kStrUnreadSection = 4854;   // "[%s]：%s"
+constexpr UINT kStrHeldNow = 4870;         // "%s；现取值为 %s": why, then the value held
+constexpr UINT kStrEmptyValue = 4871;
+constexpr UINT kStrNotANumber = 4872;      // "%s": the value the file holds
+constexpr UINT kStrOutOfRange = 4873;
+constexpr UINT kStrNotWhole = 4874;
+constexpr UINT kStrOtherKind = 4875;
+constexpr UINT kStrMissingMember = 4876;
+constexpr UINT kStrMissingObject = 4877;
+constexpr UINT kStrWrittenTwice = 4878;
+constexpr UINT kStrMemberLine = 4879;      // "%s：%s": a member's path, why
+constexpr UINT kStrNotReadMember = 4881;
+constexpr UINT kStrNotReadObject = 4882;
+constexpr UINT kStrWithoutPartner = 4883;
+constexpr UINT kStrTakenOtherwise = 4884;
 constexpr std::size_t kNameShown = 40;
+constexpr std::size_t kPathShown = 80;     // a member's path names the objects above it
+
+// A member of a JSON document: its own words where a section's or a key's would mislead.
+UINT MemberWhyId(ini::LineProblem problem) {
+    switch (problem) {
+    case ini::LineProblem::MissingKey: return kStrMissingMember;
+    case ini::LineProblem::MissingSection: return kStrMissingObject;
+    case ini::LineProblem::RepeatedKey:
+    case ini::LineProblem::RepeatedSection: return kStrWrittenTwice;
+    case ini::LineProblem::UnknownKey: return kStrNotReadMember;
+    case ini::LineProblem::UnknownSection: return kStrNotReadObject;
+    default: return 0;
+    }
+}
 
 UINT WhyId(ini::LineProblem problem) {
     switch (problem) {
@@ -39,19 +67,36 @@ UINT WhyId(ini::LineProblem problem) {
     case ini::LineProblem::ControlInValue: return kStrControlInValue;
     case ini::LineProblem::MissingSection: return kStrMissingSection;
     case ini::LineProblem::MissingKey: return kStrMissingKey;
+    case ini::LineProblem::ValueNotANumber: return kStrNotANumber;
+    case ini::LineProblem::ValueOutOfRange: return kStrOutOfRange;
+    case ini::LineProblem::ValueNotWhole: return kStrNotWhole;
+    case ini::LineProblem::ValueOfOtherKind: return kStrOtherKind;
+    case ini::LineProblem::WithoutPartner: return kStrWithoutPartner;
+    case ini::LineProblem::ValueTakenOtherwise: return kStrTakenOtherwise;
     }
     return kStrNoEquals;
 }
 
 // A name as the user can see it: control characters as \xNN, a long one cut.
-std::wstring ShownName(const std::wstring& name) {
+std::wstring ShownName(const std::wstring& name, std::size_t most = kNameShown) {
     std::wstring out;
-    for (wchar_t c : name.substr(0, kNameShown)) {
+    for (wchar_t c : name.substr(0, most)) {
         if (c < 0x20 || c == 0x7F) out += plat::WFormat(L"\\x%02X", static_cast<unsigned>(c));
         else out += c;
     }
-    if (name.size() > kNameShown) out += L"...";
+    if (name.size() > most) out += L"...";
     return out;
+}
+
+// Why the line is named, with the value the file holds where that is the
+// cause, and the value the configuration now holds.
+std::wstring WhyText(const IniUnreadLine& l) {
+    const UINT memberId = l.member ? MemberWhyId(l.problem) : 0;
+    std::wstring why = FillPlaceholders(LoadLangString(memberId ? memberId : WhyId(l.problem)), {ShownName(l.found)});
+    if (l.held)
+        why = FillPlaceholders(LoadLangString(kStrHeldNow),
+                               {why, l.held->empty() ? LoadLangString(kStrEmptyValue) : ShownName(*l.held)});
+    return why;
 }
 
 }  // namespace
@@ -61,8 +106,13 @@ std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& lines, std::size_
     for (std::size_t i = 0; i < lines.size() && i < most; ++i) {
         const IniUnreadLine& l = lines[i];
         const std::wstring number = std::to_wstring(l.line);
-        const std::wstring why = LoadLangString(WhyId(l.problem));
+        const std::wstring why = WhyText(l);
         if (!out.empty()) out += L"\n";
+        if (l.member) {
+            const std::wstring path = l.section == l.key || l.section.empty() ? l.key : l.section + L"/" + l.key;
+            out += FillPlaceholders(LoadLangString(kStrMemberLine), {ShownName(path, kPathShown), why});
+            continue;
+        }
         const bool wholeSection =
             l.problem == ini::LineProblem::UnknownSection || l.problem == ini::LineProblem::MissingSection;
         if (l.problem == ini::LineProblem::BeforeFirstSection)

@@ -1,25 +1,36 @@
 // Configuration files that lost their end (copied from a card or a device that
-// stopped in the middle): a load refuses them or names where they were cut,
-// and never reports plain success over values that took their defaults.
+// stopped in the middle), and CAN FD documents with members removed, written
+// twice or of values their settings cannot hold: a load refuses them or names
+// what it did not take as written, each with the value it holds, which a save
+// writes (read back by configparser and jq); it never reports plain success
+// over values that changed.
 //
 // LS_CUT_ROUNDS=n cuts every model's file at every line and at n random offsets
-// (in CI: every line of one model of each family, a dozen offsets of each).
+// and changes each document 3n times (in CI: every line of one model of each
+// family, a dozen offsets of each, 36 changes of each document).
 #include "app/config/DeviceCfgDTU.h"
 #include "app/config/DeviceCfgDTUMini.h"
 #include "app/config/DeviceCfgDTUNet.h"
 #include "app/config/DeviceCfgFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
+#include "app/config/JsonParseLock.h"
 #include "foundation/Utility.h"
 #include "platform/CodePage.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
+#include "CANFDLargeConfig.h"
 #include "ConfigTestSupport.h"
 
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,15 +93,76 @@ struct Loaded {
 };
 
 // What a load of the bytes gives; what it holds when it reports plain success
-// (or when asked).
-Loaded Load(int index, const std::string& path, const std::string& bytes, bool hold = false) {
+// (or when asked). With `saved`, a load that names lines saves there.
+Loaded Load(int index, const std::string& path, const std::string& bytes, bool hold = false,
+            const std::string& saved = {}) {
     testkit::WriteFile(path, bytes);
     std::unique_ptr<IDeviceCfg> cfg = MakeCfg(index);
     Loaded l;
     l.ok = cfg->LoadFromFile(PathFromNative(path));
     l.unread = cfg->UnreadLines();
     if (hold || (l.ok && l.unread.empty())) l.held = Held(*cfg);
+    if (!saved.empty() && l.ok && !l.unread.empty()) {
+        EXPECT_TRUE(cfg->SaveToFile(PathFromNative(saved)));
+    }
     return l;
+}
+
+// The value the box names as held for a line, when it names one.
+std::optional<std::wstring> HeldOf(const IniUnreadLine& u) { return u.held; }
+
+// The path of what a line names: "section/key" of an INI key, the member's
+// path of a JSON document ("CAN/CAN0/Enable"), an object's own path.
+std::string NamedPath(const IniUnreadLine& u) {
+    if (u.section.empty() || (u.member && u.section == u.key)) return plat::WideToUtf8(u.key);
+    return plat::WideToUtf8(u.section) + "/" + plat::WideToUtf8(u.key);
+}
+
+// A value as configparser or jq gives it against the value the box names:
+// numbers by their value (the writers print them differently), the rest as they stand.
+bool SameValue(const std::string& read, const std::string& named) {
+    if (read == named) return true;
+    char* endA = nullptr;
+    char* endB = nullptr;
+    const double a = std::strtod(read.c_str(), &endA), b = std::strtod(named.c_str(), &endB);
+    return !read.empty() && !named.empty() && *endA == 0 && *endB == 0 && a == b;
+}
+
+// A load that named lines, kept until its saved file is read with the others.
+struct Named {
+    std::string what;
+    std::string saved;
+    std::vector<IniUnreadLine> unread;
+};
+
+std::string Told(const std::vector<IniUnreadLine>& unread);
+
+// Every value a box names as held is the value its saved file holds, as
+// configparser (INI) or jq (JSON) reads it.
+void ExpectHeldValuesSaved(const std::vector<Named>& loads, bool json) {
+    std::vector<std::string> files;
+    for (const Named& n : loads) files.push_back(n.saved);
+    std::vector<std::map<std::string, std::string>> read;
+    if (json) {
+        read = testkit::JsonValuesWithJq(files);
+    } else {
+        for (const testkit::IniAsRead& r : testkit::ReadIniFilesWithConfigParser(files)) {
+            EXPECT_TRUE(r.ok) << r.error;
+            read.push_back(r.values);
+        }
+    }
+    ASSERT_EQ(read.size(), loads.size());
+    for (size_t i = 0; i < loads.size(); ++i)
+        for (const IniUnreadLine& u : loads[i].unread) {
+            const std::optional<std::wstring> held = HeldOf(u);
+            if (!held) continue;
+            const std::string path = NamedPath(u);
+            const auto at = read[i].find(path);
+            const std::string value = at == read[i].end() ? "<not saved>" : at->second;
+            EXPECT_TRUE(SameValue(value, plat::WideToUtf8(*held)))
+                << loads[i].what << ": the box names " << path << " as holding \"" << plat::WideToUtf8(*held)
+                << "\", the saved file holds \"" << value << "\"";
+        }
 }
 
 bool Names(const std::vector<IniUnreadLine>& unread, P problem, const std::wstring& section, const std::wstring& key) {
@@ -101,9 +173,12 @@ bool Names(const std::vector<IniUnreadLine>& unread, P problem, const std::wstri
 
 std::string Told(const std::vector<IniUnreadLine>& unread) {
     std::string out;
-    for (const IniUnreadLine& u : unread)
+    for (const IniUnreadLine& u : unread) {
         out += " {" + std::to_string(static_cast<int>(u.problem)) + " " + std::to_string(u.line) + " [" +
-               plat::WideToUtf8(u.section) + "] " + plat::WideToUtf8(u.key) + "}";
+               plat::WideToUtf8(u.section) + "] " + plat::WideToUtf8(u.key);
+        if (const std::optional<std::wstring> held = HeldOf(u)) out += " held " + plat::WideToUtf8(*held);
+        out += "}";
+    }
     return out;
 }
 
@@ -131,6 +206,7 @@ TEST(CutConfigFile, ACutFileNamesWhereItWasCut) {
         {"cut inside a key", kKa1, "ort=1081\r\nRAddr", P::NoEquals, L"NET", L"LP"},
         {"cut inside a section line", kKc1, "N1]\r\n", P::NoLineEnd, L"CAN0", L"[CA"},
     };
+    std::vector<Named> named;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string whole = VariedFile(c.model);
@@ -139,11 +215,16 @@ TEST(CutConfigFile, ACutFileNamesWhereItWasCut) {
         const Loaded reference = Load(c.model, path, whole);
         ASSERT_TRUE(reference.ok);
         ASSERT_TRUE(reference.unread.empty()) << Told(reference.unread);
-        const Loaded cut = Load(c.model, path, whole.substr(0, at), true);
+        const std::string saved = dir.file("saved" + std::to_string(named.size()) + ".dtu");
+        const Loaded cut = Load(c.model, path, whole.substr(0, at), true, saved);
         ASSERT_TRUE(cut.ok);
         EXPECT_NE(cut.held, reference.held);
         EXPECT_TRUE(Names(cut.unread, c.problem, c.section, c.key)) << Told(cut.unread);
+        named.push_back({c.what, saved, cut.unread});
     }
+    // The value cut short is not taken: LPort holds the value of a missing key.
+    EXPECT_EQ(testkit::ReadIniWithConfigParser(named[2].saved)["NET/LPort"], "1080");
+    ExpectHeldValuesSaved(named, false);
 }
 
 // A control byte at the end of a value line (a stray byte of a copy) is no
@@ -193,6 +274,7 @@ TEST(CutConfigFile, EveryCutIsRefusedOrNamedNeverTakenSilently) {
     std::mt19937 random(0xC07F11E);
     testkit::TempDir dir;
     int cuts = 0, refused = 0, named = 0;
+    std::vector<Named> kept;  // the INI loads that named lines, with their saved files
     for (int model = 0; model < kDeviceModelCount; ++model) {
         if (!MakeCfg(model)) continue;
         SCOPED_TRACE("model " + std::to_string(model));
@@ -209,7 +291,8 @@ TEST(CutConfigFile, EveryCutIsRefusedOrNamedNeverTakenSilently) {
         for (size_t end : ends) {
             if (end >= whole.size()) continue;
             ++cuts;
-            const Loaded cut = Load(model, path, whole.substr(0, end));
+            const std::string saved = dir.file("saved" + std::to_string(cuts) + ".dtu");
+            const Loaded cut = Load(model, path, whole.substr(0, end), false, json ? std::string() : saved);
             if (!cut.ok) {
                 ++refused;
                 EXPECT_TRUE(cut.unread.empty());
@@ -217,6 +300,9 @@ TEST(CutConfigFile, EveryCutIsRefusedOrNamedNeverTakenSilently) {
             }
             if (!cut.unread.empty()) {
                 ++named;
+                if (!json)
+                    kept.push_back({"model " + std::to_string(model) + " cut at byte " + std::to_string(end), saved,
+                                    cut.unread});
                 continue;
             }
             EXPECT_TRUE(cut.held == reference.held) << "cut at byte " << end << " of " << whole.size()
@@ -225,6 +311,244 @@ TEST(CutConfigFile, EveryCutIsRefusedOrNamedNeverTakenSilently) {
         }
     }
     std::printf("%d cuts: %d refused, %d named\n", cuts, refused, named);
+    ExpectHeldValuesSaved(kept, false);
+}
+
+namespace {
+
+// A document changed as a hand, another tool or older firmware changes one.
+enum class Change { Removed, Doubled, OtherValue };
+
+struct Member {
+    cJSON* holder;  // the object (or array) that holds it
+    cJSON* item;
+};
+
+void CollectMembers(cJSON* node, bool root, std::vector<Member>& out) {
+    for (cJSON* c = node->child; c; c = c->next) {
+        // The password digest is the writer's own; the reader never reads it.
+        if (root && c->string && std::string(c->string) == "Password") continue;
+        out.push_back({node, c});
+        if (cJSON_IsObject(c) || cJSON_IsArray(c)) CollectMembers(c, false, out);
+    }
+}
+
+// Another value of the same kind: a number one higher, a text with one more letter.
+void ChangeValue(cJSON* item) {
+    if (cJSON_IsNumber(item)) cJSON_SetNumberValue(item, item->valuedouble + 1);
+    else if (cJSON_IsString(item)) cJSON_SetValuestring(item, (std::string(item->valuestring) + "x").c_str());
+    else
+        for (cJSON* c = item->child; c; c = c->next)
+            if (!cJSON_IsObject(c) && !cJSON_IsArray(c)) return ChangeValue(c);
+}
+
+// A value no setting of the document holds as written, for the kind it replaces.
+cJSON* OtherValue(const cJSON* item, std::mt19937& random) {
+    if (cJSON_IsString(item)) {
+        switch (random() % 3) {
+            case 0: return cJSON_CreateNumber(5);
+            case 1: return cJSON_CreateTrue();
+            default: return cJSON_CreateNull();
+        }
+    }
+    switch (random() % 6) {
+        case 0: return cJSON_CreateNumber(1e12);
+        case 1: return cJSON_CreateNumber(-1e12);
+        case 2: return cJSON_CreateNumber(2.5);
+        case 3: return cJSON_CreateString("7");
+        case 4: return cJSON_CreateTrue();
+        default: return cJSON_CreateNull();
+    }
+}
+
+// The document with one change; what was changed in `what`.
+std::string ChangedDocument(const std::string& whole, Change change, std::mt19937& random, std::string& what) {
+    JsonDocPtr doc = ParseJsonLocked(whole);
+    std::vector<Member> members;
+    CollectMembers(doc.get(), true, members);
+    std::vector<Member> candidates;
+    for (const Member& m : members) {
+        const bool scalar = !cJSON_IsObject(m.item) && !cJSON_IsArray(m.item);
+        if ((change == Change::OtherValue && scalar && (cJSON_IsNumber(m.item) || cJSON_IsString(m.item))) ||
+            (change != Change::OtherValue && cJSON_IsObject(m.holder)))
+            candidates.push_back(m);
+    }
+    if (candidates.empty()) return whole;
+    const Member m = candidates[random() % candidates.size()];
+    const std::string name = m.item->string ? m.item->string : "(element)";
+    switch (change) {
+        case Change::Removed:
+            what = "removed " + name;
+            cJSON_Delete(cJSON_DetachItemViaPointer(m.holder, m.item));
+            break;
+        case Change::Doubled: {
+            what = "doubled " + name + ", the first written changed";
+            cJSON* copy = cJSON_Duplicate(m.item, true);
+            ChangeValue(copy);
+            int index = 0;
+            for (cJSON* c = m.holder->child; c != m.item; c = c->next) ++index;
+            cJSON_InsertItemInArray(m.holder, index, copy);
+            break;
+        }
+        case Change::OtherValue: {
+            cJSON* other = OtherValue(m.item, random);
+            what = "set " + name + " to " + PrintJson(other);
+            if (cJSON_IsObject(m.holder)) cJSON_ReplaceItemInObjectCaseSensitive(m.holder, m.item->string, other);
+            else cJSON_ReplaceItemViaPointer(m.holder, m.item, other);
+            break;
+        }
+    }
+    return PrintJson(doc.get());
+}
+
+// Every list a configuration of the largest model carries, a few entries of
+// each and a few bytes of each frame: every kind of member, at a size a
+// reader of every value can go through many times.
+std::string RichDocument() {
+    CDeviceCfgFDJson cfg(canfd_large::kIndex);
+    canfd_large::Fill(cfg);
+    const auto fewRules = [](std::vector<CANFDFilterRule>& rules) {
+        rules.resize(std::min<size_t>(rules.size(), 2));
+        for (CANFDFilterRule& r : rules) r.FilterDataCount = r.MaskDataCount = 3;
+    };
+    const auto fewBytes = [](auto& frame) { frame.DataLen = std::min(frame.DataLen, 3); };
+    for (unsigned ch = 0; ch < 24; ++ch) {
+        CANFDPeriodSendCfg ps;
+        cfg.GetCanPSend(ch, &ps);
+        ps.Table.resize(ch < 2 ? 2 : 0);
+        for (CANFDPeriodSendMsg& m : ps.Table) fewBytes(m);
+        cfg.SetCanPSend(ch, &ps);
+    }
+    CANFDFilterCfg filter;
+    cfg.GetFilter(&filter);
+    fewRules(filter.Rules);
+    cfg.SetFilter(&filter);
+    CANFDRecordModeCfg rm;
+    cfg.GetRecordMode(&rm);
+    for (CANFDRuleSet* set : {&rm.StartCond, &rm.EndCond, &rm.MsgTrg, &rm.Flip}) fewRules(set->Rules);
+    cfg.SetRecordMode(&rm);
+    std::vector<CANFDTriggerCfg> triggers;
+    cfg.GetTrigger(triggers);
+    triggers.resize(2);  // a frame trigger and a signal trigger
+    for (CANFDTriggerCfg& t : triggers) {
+        fewRules(t.Event.Rules.Rules);
+        t.Event.Signals.resize(std::min<size_t>(t.Event.Signals.size(), 2));
+        t.Actions.resize(2);
+        for (CANFDTriggerActionCfg& a : t.Actions) {
+            a.Msgs.resize(1);
+            for (CANFDSendMsg& m : a.Msgs) fewBytes(m);
+        }
+    }
+    cfg.SetTrigger(triggers);
+    std::vector<CANFDForwarderCfg> forwarders;
+    cfg.GetForwarder(forwarders);
+    forwarders.resize(2);
+    cfg.SetForwarder(forwarders);
+    return Held(cfg);
+}
+
+}  // namespace
+
+// Every CAN FD document, and one that carries every list a configuration writes, with a
+// member removed, a member written twice (the first changed) or a value no
+// setting holds as written (out of range, a fraction, another kind): a load
+// is refused, or it names every value it does not hold as the file writes it
+// (or an object above it) with the value it holds, which a save writes; every
+// other value is saved as the file holds it. jq reads both files.
+TEST(CutConfigFile, EveryDocumentChangeIsNamedWithTheValueHeld) {
+    const char* env = std::getenv("LS_CUT_ROUNDS");
+    const int rounds = 3 * (env ? std::max(1, std::atoi(env)) : 12);
+    std::mt19937 random(0xC07F11E);
+    testkit::TempDir dir;
+    struct Document {
+        int model;
+        std::string text;
+    };
+    std::vector<Document> documents;
+    for (int model = 0; model < kDeviceModelCount; ++model)
+        if (GetDeviceCfgClass(model) == DeviceCfgClass::FDJson) documents.push_back({model, VariedFile(model)});
+    documents.push_back({canfd_large::kIndex, RichDocument()});
+
+    struct ChangedLoad {
+        std::string what, file, saved;
+        std::vector<IniUnreadLine> unread;
+    };
+    std::vector<ChangedLoad> loads;
+    int refused = 0, named = 0;
+    for (const Document& d : documents) {
+        const Loaded reference = Load(d.model, dir.file("reference.json"), d.text);
+        ASSERT_TRUE(reference.ok);
+        ASSERT_TRUE(reference.unread.empty()) << "model " << d.model << Told(reference.unread);
+        for (int r = 0; r < rounds; ++r) {
+            std::string what;
+            const std::string changed = ChangedDocument(d.text, static_cast<Change>(r % 3), random, what);
+            const std::string n = std::to_string(loads.size());
+            ChangedLoad l{"model " + std::to_string(d.model) + ": " + what, dir.file("changed" + n + ".json"),
+                   dir.file("saved" + n + ".json"), {}};
+            testkit::WriteFile(l.file, changed);
+            std::unique_ptr<IDeviceCfg> cfg = MakeCfg(d.model);
+            if (!cfg->LoadFromFile(PathFromNative(l.file))) {
+                ++refused;
+                continue;
+            }
+            l.unread = cfg->UnreadLines();
+            named += l.unread.empty() ? 0 : 1;
+            ASSERT_TRUE(cfg->SaveToFile(PathFromNative(l.saved)));
+            loads.push_back(std::move(l));
+        }
+    }
+    std::vector<std::string> files;
+    for (const ChangedLoad& l : loads) files.push_back(l.file), files.push_back(l.saved);
+    const std::vector<std::map<std::string, std::string>> read = testkit::JsonValuesWithJq(files);
+    ASSERT_EQ(read.size(), files.size());
+    std::vector<Named> held;
+    for (size_t i = 0; i < loads.size(); ++i) {
+        const ChangedLoad& l = loads[i];
+        const auto& file = read[2 * i];
+        const auto& saved = read[2 * i + 1];
+        ASSERT_FALSE(saved.empty()) << l.what;
+        // Named itself, or an object above it; a list also by its elements.
+        const auto covered = [&](const std::string& path) {
+            return std::any_of(l.unread.begin(), l.unread.end(), [&](const IniUnreadLine& u) {
+                const std::string named = NamedPath(u);
+                return path == named || path.rfind(named + "/", 0) == 0 ||
+                       (file.count(path) && file.at(path)[0] == '[' && named.rfind(path + "/", 0) == 0);
+            });
+        };
+        const auto valueIn = [](const std::map<std::string, std::string>& m, const std::string& path) {
+            const auto at = m.find(path);
+            return at == m.end() ? std::string("<none>") : at->second;
+        };
+        // A list in both is compared element by element (its own paths).
+        const auto lists = [](const std::string& a, const std::string& b) { return a[0] == '[' && b[0] == '['; };
+        for (const auto& [path, value] : saved) {
+            const std::string there = valueIn(file, path);
+            if (path != "Password" && !SameValue(there, value) && !lists(there, value)) {
+                EXPECT_TRUE(covered(path)) << l.what << ": " << path << " saved as " << value << ", the file holds "
+                                           << valueIn(file, path) << ", nothing named;" << Told(l.unread);
+            }
+        }
+        for (const auto& [path, value] : file) {
+            if (path != "Password" && !saved.count(path)) {
+                EXPECT_TRUE(covered(path)) << l.what << ": " << path << " = " << value
+                                           << " is not saved, nothing named;" << Told(l.unread);
+            }
+        }
+        // And nothing named that is held as the file writes it.
+        for (const IniUnreadLine& u : l.unread) {
+            const std::optional<std::wstring> h = HeldOf(u);
+            // (jq gives the last of a name written twice, the reader the first.)
+            if (h && u.problem != ini::LineProblem::RepeatedKey &&
+                SameValue(valueIn(file, NamedPath(u)), plat::WideToUtf8(*h))) {
+                ADD_FAILURE() << l.what << ": " << NamedPath(u) << " is named, but held as the file writes it;"
+                              << Told(l.unread);
+            }
+        }
+        held.push_back({l.what, l.saved, l.unread});
+    }
+    std::printf("%zu changed documents: %d refused, %d named\n", loads.size() + static_cast<size_t>(refused), refused,
+                named);
+    ExpectHeldValuesSaved(held, true);
 }
 
 }  // namespace cuttest

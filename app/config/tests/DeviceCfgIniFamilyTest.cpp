@@ -817,6 +817,40 @@ TEST(DeviceCfgIniFamily, ALineEndedByLfAloneKeepsItsKey) {
     EXPECT_EQ(doc.GetValue(L"GEN", L"DevType", L"(missing)"), L"7");
 }
 
+// A value written otherwise than a save writes it but the same value (a
+// hand or another tool writes "12.5" for 12.500000, "0" for 0.000000, "011"
+// for 11) is held as written: it loads with nothing named. A value its
+// setting's rule takes as another is named with what is held.
+TEST(DeviceCfgIniFamily, TheSameValueWrittenOtherwiseLoadsSilently) {
+    testkit::TempDir dir;
+    const std::string golden = testkit::ReadFile(kGoldenDir + "dtu_kd3_file.dtu");
+    struct Case {
+        const char* from;
+        const char* to;
+        std::vector<std::wstring> named;  // "[section] key" of each line named
+    };
+    const Case cases[] = {
+        {"CircleCLat=0.000000\r\n", "CircleCLat=12.5\r\n", {}},
+        {"CircleCLong=0.000000\r\n", "CircleCLong=0\r\n", {}},
+        {"CircleRadius=500.000000\r\n", "CircleRadius=+500.0\r\n", {}},
+        {"BpsBRP=11\r\n", "BpsBRP=011\r\n", {}},
+        {"LPort=1080\r\n", "LPort=0\r\n", {L"[NET] LPort"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string bytes = golden;
+        const size_t at = bytes.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, std::string(c.from).size(), c.to);
+        ASSERT_TRUE(testkit::WriteFile(dir.file("other.dtu"), bytes));
+        CDeviceCfgDTU cfg(7);
+        ASSERT_TRUE(cfg.LoadFromFile(PathFromNative(dir.file("other.dtu"))));
+        std::vector<std::wstring> named;
+        for (const IniUnreadLine& u : cfg.UnreadLines()) named.push_back(L"[" + u.section + L"] " + u.key);
+        EXPECT_EQ(named, c.named);
+    }
+}
+
 // Whatever ends its lines (CR LF, LF, CR, or a mix that an editor or a copy
 // between systems left), a file loads as its lines say: the key after a line
 // ended by LF alone keeps its value instead of taking its default on save, and

@@ -1155,7 +1155,9 @@ void CMainFrame::OnLoadProjectConfig() {
     IDeviceCfg* cfg = model >= 0 && model < kDeviceModelCount ? m_cfgMgr->GetCfg(model) : nullptr;
     if (!cfg || !cfg->LoadFromFile(path)) {
         std::wstring reason = ReadProblem(path);
-        if (reason.empty()) reason = LoadLangString(IDS_NOT_A_CONFIGURATION);
+        // A file cut short is no other kind of file: the user can copy it again.
+        if (reason.empty())
+            reason = LoadLangString(!cfg && ConfigFileEndsEarly(path) ? IDS_CONFIG_CUT_SHORT : IDS_NOT_A_CONFIGURATION);
         ShowFileError(IDS_LOAD_FAILED, path, reason);
         return;
     }

@@ -90,6 +90,7 @@ constexpr UINT IDS_FILTER_ALL_FILES = 3913;
 constexpr UINT IDS_FILTER_PRECONFIG = 3914;
 constexpr UINT IDS_FILTER_INI = 3915;
 constexpr UINT IDS_NOT_A_CONFIGURATION = 3920;
+constexpr UINT IDS_CONFIG_CUT_SHORT = 4880;     // a file that ends before it tells its model
 constexpr UINT IDS_DEFAULT_KEPT_ASIDE = 4798;  // "保存默认配置时，原文件将保留为 %s"
 constexpr UINT IDS_DEFAULT_NOT_READ = 4855;    // a default file refused whole: the factory configuration is used
 // Restoring the factory configuration: the question before it, and what was

@@ -104,8 +104,8 @@ TEST(ShellOnDisplay, ADamagedDefaultIsToldOverTheWindowInTheUsersLanguage) {
         std::wstring head;  // how the notice begins
     };
     const Language languages[] = {
-        {0, "zh", L"文件中有无法读取的行"},
-        {1, "en", L"Some lines of the file could not be read"},
+        {0, "zh", L"文件中有些配置项无法按原样读取"},
+        {1, "en", L"Some settings of the file could not be read as they are written"},
     };
     for (const Language& language : languages) {
         SCOPED_TRACE(language.name);

@@ -7,6 +7,7 @@
 #include "app/shell/frame/ShellDialogs.h"
 #include "app/shell/ids/ShellIds.h"
 #include "app/config/DeviceCfgFamilies.h"
+#include "app/config/DeviceCfgIni.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
 #include "app/config/IniChannelSections.h"
@@ -15,11 +16,14 @@
 #include "app/shell/tests/ShellFrameFixture.h"
 #include "app/shell/tests/ShellTestKit.h"
 #include "foundation/Utility.h"
+#include "testkit/OutsideReaders.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -27,9 +31,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace shelltest {
 
@@ -59,6 +65,31 @@ protected:
         frame->OpenStartPage();
         frame->show();
         QCoreApplication::processEvents();
+    }
+    // For people to look at (LS_SHOTS_DIR): the box that `open` (a File > Open)
+    // shows, opened once in Chinese and once in English, and the screen
+    // under it.
+    void ShotBoxes(const std::string& name, const std::function<void()>& open) {
+        const char* dir = std::getenv("LS_SHOTS_DIR");
+        if (!dir || !*dir) return;
+        const auto before = CLangResource::Current();
+        for (const std::string language : {"zh", "en"}) {
+            if (language == "en") {
+                auto english = std::make_shared<CLangResource>();
+                ASSERT_TRUE(english->Load(folder.file("language/en_us.xml")));
+                CLangResource::SetCurrent(english);
+            }
+            boxes.shown.clear();
+            open();
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            auto box = CQtMessageBoxHost::CreateBox(frame.get(), L"Warning", boxes.Texts()[0], MB_OK | MB_ICONWARNING);
+            box->show();
+            QCoreApplication::processEvents();
+            const QString file = QString("%1/%2-%3").arg(dir, QString::fromStdString(name), QString::fromStdString(language));
+            EXPECT_TRUE(box->grab().save(file + ".png"));
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(file + "-screen.png"));
+        }
+        CLangResource::SetCurrent(before);
     }
     int StoredBrp(int channel) const {
         CanBitTiming timing;
@@ -130,6 +161,197 @@ TEST_F(UnreadConfigLinesTest, OpeningAFileNamesTheLinesItCouldNotRead) {
             MB_OK | MB_ICONWARNING);
         shot(en.get(), "unread-lines-en");
     }
+}
+
+std::string ShippedFile(int model) {
+    return testkit::ReadFile(testkit::SourceDir() + "/app/files/config/" + PathToNative(GetModelDefaultConfigFile(model)));
+}
+
+// The line of the box that names a setting: the one that begins with `name`;
+// empty when the box names none so.
+std::wstring LineNaming(const std::wstring& box, const std::wstring& name) {
+    for (size_t from = 0; from <= box.size();) {
+        const size_t end = std::min(box.find(L'\n', from), box.size());
+        const std::wstring line = box.substr(from, end - from);
+        if (line.rfind(name, 0) == 0) return line;
+        from = end + 1;
+    }
+    return {};
+}
+
+// The 1-based number of the line that `at` stands in.
+std::wstring LineNumberAt(const std::string& text, size_t at) {
+    return std::to_wstring(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1);
+}
+
+// A file cut inside a value ("LPort=1080" cut to "LPort=10"): the box names the
+// line with the value the configuration now holds, and a save and an export
+// write that value. The cut line is no proof of its value: LPort takes the
+// value of a missing key, 1080.
+TEST_F(UnreadConfigLinesTest, AValueCutShortIsNamedWithTheValueASaveWrites) {
+    constexpr int kKa1 = 2;
+    OpenFrame();
+    const std::string whole = ShippedFile(kKa1);
+    const size_t lport = whole.find("LPort=1080\r\n", whole.find("[NET]\r\n"));
+    ASSERT_NE(lport, std::string::npos);
+    const std::string path = folder.file("ka1-cut.dtu");
+    testkit::WriteFile(path, whole.substr(0, lport + 8));  // "LPort=10"
+    picker.next = PathFromNative(path);
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const std::wstring named = L"第" + LineNumberAt(whole, lport) + L"行 [NET] LPort：";
+    EXPECT_EQ(LineNaming(boxes.Texts()[0], named),
+              named + L"最后一行没有行尾，文件可能不完整（被截断）；现取值为 1080")
+        << QString::fromStdWString(boxes.Texts()[0]).toStdString();
+
+    const std::string saved = folder.file("saved.dtu"), exported = folder.file("exported.ccfg");
+    picker.next = PathFromNative(saved);
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    picker.next = PathFromNative(exported);
+    frame->ExecuteCommand(ID_EXPORT_CONFIG);
+    EXPECT_EQ(testkit::ReadIniWithConfigParser(saved)["NET/LPort"], "1080");
+    EXPECT_EQ(testkit::ReadIniWithConfigParser(exported)["NET/LPort"], "1080");
+    ShotBoxes("unread-value-cut", [&] {
+        picker.next = PathFromNative(path);
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    });
+}
+
+// Numbers a classic file holds that its settings cannot hold as written: each
+// named with what the file holds and the value held, which a save writes.
+// The values held are those of the format's reading rules: the low bits of a
+// number for a narrower setting, the decimal prefix (0 for none).
+TEST_F(UnreadConfigLinesTest, ANumberOutOfItsRangeIsNamedWithTheValueHeld) {
+    OpenFrame();
+    std::string text = Kd3File();
+    const size_t can0 = text.find("[CAN0]\r\n"), can1 = text.find("[CAN1]\r\n");
+    text.replace(text.find("BpsBRP=5\r\n", can0), 8, "BpsBRP=-5");
+    text.replace(text.find("BpsSeg1=3\r\n", can0), 9, "BpsSeg1=abc");
+    text.replace(text.find("BpsBRP=7\r\n", can1), 8, "BpsBRP=99999999999");
+    // A port of 0 is taken as the default port: a number of its range, held otherwise by its rule.
+    text.replace(text.find("LPort=1080\r\n", text.find("[NET]\r\n")), 10, "LPort=0");
+    const std::string path = folder.file("kd3-numbers.dtu");
+    testkit::WriteFile(path, text);
+    picker.next = PathFromNative(path);
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const std::wstring box = boxes.Texts()[0];
+    EXPECT_EQ(LineNaming(box, L"[CAN0] BpsBRP："), L"[CAN0] BpsBRP：文件中的值 -5 超出该配置项的取值范围；现取值为 65531")
+        << QString::fromStdWString(box).toStdString();
+    EXPECT_EQ(LineNaming(box, L"[CAN0] BpsSeg1："), L"[CAN0] BpsSeg1：文件中的值 abc 不是数字；现取值为 0");
+    EXPECT_EQ(LineNaming(box, L"[CAN1] BpsBRP："),
+              L"[CAN1] BpsBRP：文件中的值 99999999999 超出该配置项的取值范围；现取值为 65535");
+    EXPECT_EQ(LineNaming(box, L"[NET] LPort："), L"[NET] LPort：文件中的值为 0，该配置项按其规则另取其值；现取值为 1080");
+    EXPECT_EQ(StoredBrp(0), 65531);
+    EXPECT_EQ(StoredBrp(1), 65535);
+
+    const std::string saved = folder.file("saved.dtu");
+    picker.next = PathFromNative(saved);
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    const testkit::IniAsRead read = testkit::ReadIniWithConfigParser(saved);
+    EXPECT_EQ(read["CAN0/BpsBRP"], "65531");
+    EXPECT_EQ(read["CAN0/BpsSeg1"], "0");
+    EXPECT_EQ(read["CAN1/BpsBRP"], "65535");
+    EXPECT_EQ(read["NET/LPort"], "1080");
+    ShotBoxes("unread-numbers", [&] {
+        picker.next = PathFromNative(path);
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    });
+}
+
+// A CAN FD document with CAN0's "Enable" missing, a "BRP" written twice (5
+// before 1), the "Cloud" object written twice, a DBC flag its triggers do
+// not give and a filter rule with one end of a pair: each named with the
+// value held (the first of two counts), and jq reads that value in the saved
+// file; the rule keeps only what it can use.
+TEST_F(UnreadConfigLinesTest, ADocumentsMissingAndDoubledMembersAreNamedWithTheValuesHeld) {
+    constexpr int kFd = 15;
+    OpenFrame();
+    std::string text = ShippedFile(kFd);
+    const size_t can0 = text.find("\"CAN0\":");
+    const std::string enable = "\t\t\t\"Enable\":\t1,\n";
+    text.erase(text.find(enable, can0), enable.size());
+    const size_t brp = text.find("\"BRP\":\t1", text.find("\"NominalBaud\":", can0));
+    text.insert(brp, "\"BRP\":\t5,\n\t\t\t\t");
+    const size_t cloud = text.find("\t\"Cloud\":");
+    const size_t cloudEnd = text.find("\t},\n", cloud) + 4;
+    std::string otherCloud = text.substr(cloud, cloudEnd - cloud);
+    otherCloud.replace(otherCloud.find("\"Enable\":\t0"), 11, "\"Enable\":\t1");
+    text.insert(cloud, otherCloud);
+    // A DBC flag set by hand: the flags follow the triggers, and no trigger decodes CAN0.
+    const size_t dbc0 = text.find("\"Enable\":\t0", text.find("\"CAN0\":", text.find("\"DBC\":")));
+    text.replace(dbc0, 11, "\"Enable\":\t1");
+    // A filter rule with an identifier range of one end and a data pattern without its mask.
+    const size_t rules = text.find("\"Rules\":\t{", text.find("\"Filter\":")) + 10;
+    text.insert(rules, "\n\t\t\t\"Rule0\":\t{\"Err\": 0, \"Chn\": 0, \"BeginID\": 256, \"FilterData\": [1]}");
+    const std::string path = folder.file("fd.json");
+    testkit::WriteFile(path, text);
+    picker.next = PathFromNative(path);
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    // These and nothing else: the second "Cloud" is named with the first.
+    EXPECT_EQ(boxes.Texts()[0], LoadLangString(4830) + L"\n" + picker.next +
+                                    L"\nCAN/CAN0/Enable：文件中没有这个成员；现取值为 0"
+                                    L"\nCAN/CAN0/NominalBaud/BRP：在文件中出现了两次，采用第一个；现取值为 5"
+                                    L"\nFilter/Rules/Rule0/BeginID：不被采用：文件中缺少与之配对的成员"
+                                    L"\nFilter/Rules/Rule0/FilterData：不被采用：文件中缺少与之配对的成员"
+                                    L"\nCloud：在文件中出现了两次，采用第一个"
+                                    L"\nDBC/CAN0/Enable：文件中的值为 1，该配置项按其规则另取其值；现取值为 0");
+
+    const std::string saved = folder.file("saved.json");
+    picker.next = PathFromNative(saved);
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    EXPECT_EQ(testkit::RunJq("[.CAN.CAN0.Enable, .CAN.CAN0.NominalBaud.BRP, .Cloud.Enable, .DBC.CAN0.Enable]", saved).out,
+              "[0,5,1,0]\n");
+    EXPECT_EQ(testkit::RunJq(".Filter.Rules.Rule0", saved).out, "{\"Err\":0,\"Chn\":0}\n");
+    ShotBoxes("unread-members", [&] {
+        picker.next = PathFromNative(path);
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    });
+}
+
+// Files cut before they tell their model: refused as cut, not as no
+// configuration at all. A model line without its line end (a kw file cut
+// right after "DevType=1") tells no model: read as model 1 it replaced that
+// model's configuration and switched the window to it.
+TEST_F(UnreadConfigLinesTest, AFileCutBeforeItTellsItsModelIsRefusedAsCut) {
+    constexpr int kKb2 = 1, kKw = 10;
+    OpenFrame();
+    const std::wstring cutText = L"文件提前结束，可能在复制时（从存储卡或设备）被截断，无法确定其设备型号。请重新复制完整的文件后再打开。";
+    const std::string kw = ShippedFile(kKw), kd3 = Kd3File(), fd = ShippedFile(16);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::wstring reason;
+    };
+    const Case cases[] = {
+        {"a kw file cut right after DevType=1", kw.substr(0, kw.find("DevType=10") + 9), cutText},
+        {"a kd3 file cut before its GEN section", kd3.substr(0, kd3.find("[GEN]")), cutText},
+        {"a CAN FD document cut in half", fd.substr(0, fd.size() / 2), cutText},
+        {"an INI text of no configuration", "[Colours]\r\nSky=blue\r\n", L"该文件不是任何设备型号的配置文件。"},
+    };
+    std::string kb2Before;
+    ASSERT_TRUE(dynamic_cast<CDeviceCfgIni*>(CDeviceCfgMgr::GetInstance()->GetCfg(kKb2)));
+    kb2Before = dynamic_cast<CDeviceCfgIni*>(CDeviceCfgMgr::GetInstance()->GetCfg(kKb2))->BuildFileImage();
+    const int shown = frame->GetSelectedModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.shown.clear();
+        const std::string path = folder.file("cut.dtu");
+        testkit::WriteFile(path, c.text);
+        picker.next = PathFromNative(path);
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.Texts()[0], LoadLangString(439) + L"\n" + picker.next + L"\n" + c.reason);
+        EXPECT_EQ(frame->GetSelectedModel(), shown);
+        EXPECT_EQ(dynamic_cast<CDeviceCfgIni*>(CDeviceCfgMgr::GetInstance()->GetCfg(kKb2))->BuildFileImage(), kb2Before);
+    }
+    ShotBoxes("config-cut-short", [&] {
+        const std::string path = folder.file("cut.dtu");
+        testkit::WriteFile(path, cases[0].text);
+        picker.next = PathFromNative(path);
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    });
 }
 
 // A default file the user saved, damaged since: named at start-up, and kept
