@@ -798,7 +798,12 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
     const std::uint64_t slots = length / kRecordSize;
     const std::uint64_t end = data + length;
     const bool onRecord = offs % kRecordSize == 0 && offs / kRecordSize < slots;
-    if (const std::uint64_t shifted = ShiftedHeader(end); shifted != kNone) {
+    // A header where its length ends whose own length leads to the next
+    // block (or the file's end) keeps the grid: only its write position is off.
+    const std::uint64_t total = payload_.size();
+    const std::uint64_t after = end + kBlockHeaderSize <= total ? end + kBlockHeaderSize + GetLe32(payload_.data() + end + 4) : kNone;
+    const bool inPlace = after != kNone && (after == total || Fits(after) || RunsPastEnd(after));
+    if (const std::uint64_t shifted = inPlace ? kNone : ShiftedHeader(end); shifted != kNone) {
         if (const std::uint64_t behind = PlanShiftedBlock(at, number, length, offs, shifted); behind != kNone) return behind;
     }
     FindForeign(end);

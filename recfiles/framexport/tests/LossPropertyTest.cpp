@@ -288,6 +288,8 @@ TEST(LossProperty, PlainSuccessOnlyWhenNothingWasLost) {
         {200, "block 2 write position 0 moved to 320", "a first record off the file's times that goes on from the frames before it: the header alone was hit"},
         {1482, "block 2 write position 100 moved to 114", "records read off their grid only when three of them go on from the frame before"},
         {194, "cut inside a block header at 218", "a version-2 ring written from its last slot, the file cut inside the next header: every frame of it is read"},
+        {610, "block 2 write position 0 moved to 160", "a version-2 header hit in its write position alone keeps the grid: its length leads to the next block"},
+        {838, "block 4 write position 0 moved to 400", "a version-2 header hit in its write position alone keeps the grid: its length leads to the next block"},
     };
     for (const Pick& pick : Picks(48, replays)) {
         const int i = pick.recording;
