@@ -258,9 +258,9 @@ private:
     static constexpr std::uint32_t kQueued = 1, kDone = 2;
     // Blocks a piece's list has room for from the start (a piece of whole
     // records of a hand-over takes some tens).
-    static constexpr std::size_t kListedBlocks = 32;
+    static constexpr std::size_t kListedBlocks = 64;
     // Blocks taken from the run at a time when the renderer has none free.
-    static constexpr std::size_t kTakenAtOnce = 8;
+    static constexpr std::size_t kTakenAtOnce = 16;
     // A piece of a batch, rendered by a worker (or by its owner, waiting for it).
     struct Piece final : plat::WorkerPool::Job {
         AheadPieces* set = nullptr;

@@ -36,8 +36,8 @@ public:
     // run takes blocks from the system only when it holds more text than it
     // ever held. They are made kSlabBlocks at a time and kept until the run
     // ends. Counted as held while taken; any thread.
-    static constexpr std::size_t kBlockBytes = 65536;
-    static constexpr std::size_t kSlabBlocks = 16;
+    static constexpr std::size_t kBlockBytes = 4096;
+    static constexpr std::size_t kSlabBlocks = 256;
     void TakeBlocks(std::size_t count, std::vector<char*>& into);
     void GiveBackBlocks(const std::vector<char*>& blocks);
 

@@ -932,34 +932,3 @@ TEST(RunBounds, TheShelfLendsTheWholePiecesAgainWhateverTheShortOnes) {
 
 }  // namespace
 }  // namespace fxtest
-namespace fxtest { namespace {
-TEST(RunBoundsExp, WriteCards) {
-    const int blocks = std::atoi(std::getenv("EXP_BLOCKS"));
-    const int frames = std::atoi(std::getenv("EXP_FRAMES"));
-    const std::string out = std::getenv("EXP_OUT");
-    for (int files : {std::atoi(std::getenv("EXP_FEW")), std::atoi(std::getenv("EXP_MANY"))}) {
-        const std::string src = out + "/" + std::to_string(files);
-        fs::create_directories(src);
-        std::uint64_t t = 0; std::uint32_t i = 0;
-        for (int f = 0; f < files; ++f) {
-            rg::V3File file;
-            file.tmStart = kStartUtc + static_cast<std::uint32_t>(t / 1000000);
-            file.tmFirst = file.tmStart;
-            for (int b = 0; b < blocks; ++b) {
-                rg::V3Block block; block.compressed = true;
-                for (int k = 0; k < frames; ++k, ++i, t += 100) {
-                    const int kind = i % 4;
-                    const int len[] = {8, 8, 12, 64};
-                    block.frames.push_back(V3(t, kind == 1 ? 0x18FF0000 + i % 256 : 0x100 + i % 0x700,
-                        static_cast<std::uint16_t>((kind >= 2 ? 0x10 : 0) | (kind == 1 ? 0x40 : 0)),
-                        static_cast<std::uint8_t>(i % 2), Bytes(len[kind], static_cast<int>(i))));
-                }
-                file.blocks.push_back(block);
-            }
-            file.tmEnd = static_cast<std::uint32_t>((kT0 + t) / 1000000);
-            char name[32]; std::snprintf(name, sizeof name, "/r%04d.CRF", f);
-            ASSERT_TRUE(testkit::WriteFile(src + name, rg::BuildV3(file)));
-        }
-    }
-}
-} }

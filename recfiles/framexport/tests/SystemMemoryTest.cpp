@@ -155,7 +155,8 @@ TEST(SystemMemory, ACardOfManyFilesMapsAndGivesBackWhatAFewFilesDo) {
     ASSERT_TRUE(b);
     EXPECT_EQ(a->exitCode, kXportOk);
     EXPECT_EQ(b->exitCode, kXportOk);
-    EXPECT_EQ(ListFiles(many.dir.file("out")).size(), 2u * kMany);
+    // Each file: its two channels and its digital input.
+    EXPECT_EQ(ListFiles(many.dir.file("out")).size(), 3u * kMany);
     std::printf("%d files: %llu mapped, %llu given back; %d files: %llu mapped, %llu given back\n", kFew,
                 static_cast<unsigned long long>(a->mapped), static_cast<unsigned long long>(a->givenBack), kMany,
                 static_cast<unsigned long long>(b->mapped), static_cast<unsigned long long>(b->givenBack));

@@ -328,7 +328,7 @@ TEST(TextRenderer, KeepsRoomForTheSourcesItWasGivenNotForItsWholeBatch) {
     csv.TextWritten(csv.RenderTag());
 }
 
-TEST(TextRenderer, ARendererOfALaterFileTakesTheRoomTheRunsLinesNeeded) {
+TEST(TextRenderer, ARendererOfALaterFileRendersIntoTheBlocksTheFirstLeft) {
     // Lines longer than most (CAN FD, 64 bytes): the first file's renderer
     // takes the run's blocks for them; the renderer of the next file renders
     // into the blocks the first one left on the run's shelf, whatever the
@@ -343,22 +343,28 @@ TEST(TextRenderer, ARendererOfALaterFileTakesTheRoomTheRunsLinesNeeded) {
         csv.Reset();
         return slices;
     };
-    std::set<const void*> learned;
     {
         CCsvBuffer first;
         first.SetAheadPool(&workers);
         first.UseRunMemory(&memory);
-        for (const DTU_Slice& s : piece(first, CTxtBuffer::kPiece)) learned.insert(s.data);
-        for (const DTU_Slice& s : piece(first, CTxtBuffer::kPiece)) learned.insert(s.data);
+        piece(first, CTxtBuffer::kPiece);
+        piece(first, CTxtBuffer::kPiece);
         first.OutputClosed();
     }
+    // Every block the run holds is on its shelf now: their addresses.
     const std::uint64_t made = memory.Made();
+    ASSERT_NE(made, 0u);
+    std::vector<char*> all;
+    memory.TakeBlocks(made / RunMemory::kBlockBytes, all);
+    ASSERT_EQ(memory.Made(), made);
+    const std::set<const void*> kept(all.begin(), all.end());
+    memory.GiveBackBlocks(all);
     CCsvBuffer next;
     next.SetAheadPool(&workers);
     next.UseRunMemory(&memory);
     const TextSlices slices = piece(next, CTxtBuffer::kPiece - 100);
     ASSERT_FALSE(slices.empty());
-    for (const DTU_Slice& s : slices) EXPECT_TRUE(learned.count(s.data)) << s.data;
+    for (const DTU_Slice& s : slices) EXPECT_TRUE(kept.count(s.data)) << s.data;
     EXPECT_EQ(memory.Made(), made);
 }
 
