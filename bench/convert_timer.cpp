@@ -5,10 +5,11 @@
 // BIN_DIR holds libframexport.so and libsigcodec.so. One output per source
 // file, relative times; with a DBC, the DBC-signal CSV decodes with it and the
 // MAT file takes every signal of it. Prints one line:
-//   seconds cpu_seconds peak_KiB result
+//   seconds cpu_seconds peak_KiB result user_seconds system_seconds
 // the wall and processor time (all threads) of the conversion (Init, Start and
-// Release of the manager; not the loading of the library or of the DBC) and
-// the process's peak resident memory. The peak is the process's own
+// Release of the manager; not the loading of the library or of the DBC), the
+// process's peak resident memory, the result, and the processor time apart
+// as user and system time. The peak is the process's own
 // (VmHWM): ru_maxrss also keeps the resident size of the parent that forked
 // it, and a python parent of 16 MiB would hide every peak below that.
 #include "recfiles/framexport/FrameXport.h"
@@ -30,11 +31,15 @@
 
 namespace {
 
-double CpuSeconds() {
+struct CpuTime {
+    double user = 0, system = 0;
+};
+
+CpuTime CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 // KiB; the rusage figure where /proc does not tell it.
@@ -104,13 +109,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    const double cpuBefore = CpuSeconds();
+    const CpuTime cpuBefore = CpuSeconds();
     const auto began = std::chrono::steady_clock::now();
     const std::int32_t result = manager->Init(&p) ? manager->Start() : kXportNoExporter;
     manager->Release();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    const double cpu = CpuSeconds() - cpuBefore;
-    std::printf("%.6f %.6f %ld %d\n", seconds, cpu, PeakKiB(), result);
+    const CpuTime cpuAfter = CpuSeconds();
+    const double user = cpuAfter.user - cpuBefore.user, system = cpuAfter.system - cpuBefore.system;
+    std::printf("%.6f %.6f %ld %d %.6f %.6f\n", seconds, user + system, PeakKiB(), result, user, system);
     std::fflush(stdout);
     if (codec) codecRelease(codec);
     return result == kXportOk ? 0 : 1;

@@ -35,9 +35,11 @@ two, mixed and DBC frames, take about 1.2 GB and 10 minutes of four processes on
 made once with --keep; a text output of either is some GB, written and removed at every run). Each format of --formats (ASC, CSV, TRC,
 TXT, BLF, DBC-CSV: the DBC-decoded CSV, MAT: with every signal, MAT-1S: gridded; all but the
 last by default) converts each folder, alternating with the other build's library (--against):
-wall time of the conversion, processor time (user and system time of the whole child, all its
-threads; the system's part also apart: mostly the copy of the text into the page cache, whose
-cost moves with the machine more than with the engine) and its peak resident memory. Each block shows the load at its start and end, each
+wall time of the conversion, processor time (user and system time of all its threads, from the
+start of the conversion to its end: the loading of the libraries is left out) with the user and
+the system part apart (the system's: mostly the copy of the text into the page cache, whose cost
+moves with the machine more than with the engine, and what the engine asks of the system's
+memory) and its peak resident memory. Each block shows the load at its start and end, each
 figure the median of the --repeat runs with its spread; then the ratios of the medians as a
 table (wall, other / this; processor time per frame and peak, this / other) and the goals:
 for the text formats (ASC, CSV, TRC, TXT) processor time per frame at most --goal-cpu (1.0)
@@ -181,8 +183,9 @@ def timed_whole(argv, cores=None):
 
 
 def timed_child(argv, cores=None):
-    """A conversion timer's run: wall seconds of its timed part, processor seconds (user and system
-    time of the whole child, every thread), the child's peak resident MiB and its system seconds."""
+    """A conversion timer's run: wall seconds of its timed part, its processor seconds (every
+    thread; not the loading of the libraries, which differs from build to build and is no part of
+    a conversion), the child's peak resident MiB, and the processor seconds apart: system, user."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         child = subprocess.Popen(argv, stdout=out, stderr=err, preexec_fn=pinning(cores))
         _, status, usage = os.wait4(child.pid, 0)
@@ -191,13 +194,13 @@ def timed_child(argv, cores=None):
         err.seek(0)
         text = out.read().decode(errors="replace")
         fields = text.split()
-        if child.returncode != 0 or len(fields) < 3:
+        if child.returncode != 0 or len(fields) < 6:
             raise RuntimeError("%s failed (%d): %s%s" % (os.path.basename(argv[0]), child.returncode, text,
                                                          err.read().decode(errors="replace")[-2000:]))
     if WATCH:
-        WATCH.ours += usage.ru_utime + usage.ru_stime
+        WATCH.ours += usage.ru_utime + usage.ru_stime  # the whole child's: all of it ran on the cores watched
     # The child's own peak (it prints it): ru_maxrss starts at this python's resident size, inherited at fork.
-    return float(fields[0]), usage.ru_utime + usage.ru_stime, float(fields[2]) / 1024.0, usage.ru_stime
+    return float(fields[0]), float(fields[1]), float(fields[2]) / 1024.0, float(fields[5]), float(fields[4])
 
 
 def bin_folder(path):
@@ -489,8 +492,8 @@ class Folders:
         where = "pinned to cores %s" % ",".join(map(str, sorted(self.cores))) if self.cores else "not pinned"
         # The system's share of the processor time apart: mostly the copy of the text into the page
         # cache, whose cost moves with the machine more than with the engine.
-        head = "%-18s %-5s %-22s %-22s %-22s %9s %6s" % ("output", "build", "wall s (least..most)", "CPU s",
-                                                        "peak MiB", "CPU ns/fr", "sys s")
+        head = "%-18s %-5s %-22s %-22s %-22s %9s %6s %6s" % ("output", "build", "wall s (least..most)", "CPU s",
+                                                             "peak MiB", "CPU ns/fr", "user s", "sys s")
         for label, files, each, made in self.runs:
             frames = files * each
             print()
@@ -505,19 +508,20 @@ class Folders:
                     ours.append(self.convert(self.ours, row, files, made))
                     if self.theirs:
                         theirs.append(self.convert(self.theirs, row, files, made))
-                o = tuple(statistics.median(r[i] for r in ours) for i in range(4))
-                t = tuple(statistics.median(r[i] for r in theirs) for i in range(4)) if theirs else None
+                o = tuple(statistics.median(r[i] for r in ours) for i in range(5))
+                t = tuple(statistics.median(r[i] for r in theirs) for i in range(5)) if theirs else None
                 results[(label, row[0])] = (o, t)
                 for who, runs, med in (("this", ours, o), ("other", theirs, t)):
                     if not runs:
                         continue
-                    print("%-18s %-5s %-22s %-22s %-22s %9.1f %6.2f" % (
+                    print("%-18s %-5s %-22s %-22s %-22s %9.1f %6.2f %6.2f" % (
                         row[0] if who == "this" else "", who, spread([r[0] for r in runs], "%.3f"),
                         spread([r[1] for r in runs], "%.2f"), spread([r[2] for r in runs], "%.1f"),
-                        med[1] / frames * 1e9, med[3]))
+                        med[1] / frames * 1e9, med[4], med[3]))
                 if t:
-                    print("%-18s %-5s wall %.2fx shorter, CPU %.2fx, peak %.2fx of the other's" % (
-                        "", "", t[0] / o[0], o[1] / t[1], o[2] / t[2]), flush=True)
+                    print("%-18s %-5s wall %.2fx shorter, CPU %.2fx (user %.2fx, system %.2fx), peak %.2fx of the "
+                          "other's" % ("", "", t[0] / o[0], o[1] / t[1], o[4] / t[4] if t[4] else 0.0,
+                                       o[3] / t[3] if t[3] else 0.0, o[2] / t[2]), flush=True)
             print("%s: load at end %s; %s" % (label, load_text(), WATCH.text()))
             WATCH = None
         print()
@@ -535,6 +539,8 @@ class Folders:
         short = {full: name for name, full in self.NAMES.items()}
         for what, ratio in (("wall, other / this", lambda o, t: t[0] / o[0]),
                             ("CPU per frame, this / other", lambda o, t: o[1] / t[1]),
+                            ("user, this / other", lambda o, t: o[4] / t[4] if t[4] else float("nan")),
+                            ("system, this / other", lambda o, t: o[3] / t[3] if t[3] else float("nan")),
                             ("peak, this / other", lambda o, t: o[2] / t[2])):
             for row in self.rows:
                 cells = ["%.2fx" % ratio(*results[(run[0], row[0])]) for run in self.runs]

@@ -31,6 +31,17 @@
 
 namespace plat {
 
+// Under AddressSanitizer: the first `open` bytes of `room` bytes at `at` may
+// be touched, the rest not. Nothing in other builds.
+inline void FenceRoom([[maybe_unused]] void* at, [[maybe_unused]] std::size_t open,
+                      [[maybe_unused]] std::size_t room) {
+#ifdef PLAT_FENCE_AREAS
+    if (!at) return;
+    ASAN_UNPOISON_MEMORY_REGION(at, open);
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(at) + open, room - open);
+#endif
+}
+
 template <typename T>
 class RawArea {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -91,7 +102,24 @@ public:
     // Lent again: its items may be touched, the room beyond them stays fenced.
     void Open() { Fence(items_.get(), size_ * sizeof(T), size_ * sizeof(T)); }
 
+    // The same room as items of another kind, as many as fit whole: an area
+    // kept for one use (a table of addresses) that is lent as bytes between.
+    template <typename U>
+    RawArea<U> Recast() && {
+        RawArea<U> other;
+        other.size_ = size_ * sizeof(T) / sizeof(U);
+        other.mapped_ = mapped_;
+        other.items_ = std::unique_ptr<U[], typename RawArea<U>::Free>(
+            reinterpret_cast<U*>(items_.release()), typename RawArea<U>::Free{items_.get_deleter().mapped});
+        items_.get_deleter().mapped = 0;
+        FenceRoom(other.items_.get(), other.size_ * sizeof(U), size_ * sizeof(T));
+        size_ = 0;
+        return other;
+    }
+
 private:
+    template <typename U>
+    friend class RawArea;
     static constexpr std::size_t kLargePage = std::size_t{2} << 20;
     static constexpr std::size_t kPage = 4096;
 
@@ -114,16 +142,7 @@ private:
         size_ = count;
     }
 
-    // The first `open` bytes of `room` bytes at `at` may be touched, the
-    // rest not (AddressSanitizer only).
-    static void Fence([[maybe_unused]] void* at, [[maybe_unused]] std::size_t open,
-                      [[maybe_unused]] std::size_t room) {
-#ifdef PLAT_FENCE_AREAS
-        if (!at) return;
-        ASAN_UNPOISON_MEMORY_REGION(at, open);
-        ASAN_POISON_MEMORY_REGION(static_cast<char*>(at) + open, room - open);
-#endif
-    }
+    static void Fence(void* at, std::size_t open, std::size_t room) { FenceRoom(at, open, room); }
 
     struct Free {
         std::size_t mapped = 0;  // bytes mapped from the system, 0: from the allocator

@@ -92,9 +92,10 @@ void CCsvDBCBuffer::PostRows() {
     spec.first = postedRows_;
     spec.rows = rows_ - postedRows_;
     postedRows_ = rows_;
+    // Made here, not on the worker: a row longer than what is left of a block goes there first.
+    if (spec.spare.size() < RowBound()) spec.spare.resize(RowBound());
     StreamFence();  // the streamed frames are in memory before the workers read them
-    // A row beyond its rows' room at their longest: rendering never grows the block.
-    ahead_.Post(spec.rows * RowRoom() + RowBound());
+    ahead_.Post();
 }
 
 std::size_t CCsvDBCBuffer::RowsOfNextPiece() const {
@@ -104,18 +105,15 @@ std::size_t CCsvDBCBuffer::RowsOfNextPiece() const {
     return rows_ + 2 * rowsPerPiece_ >= BatchRows() ? 1 : rowsPerPiece_;
 }
 
-std::size_t CCsvDBCBuffer::RenderPiece(RowSpec& spec, plat::RawArea<char>& area) const {
+std::size_t CCsvDBCBuffer::RenderPiece(RowSpec& spec, BlockText& text) const {
     PrepareScratch(spec.scratch);
-    const std::size_t used = RenderRows(spec.first, spec.first + spec.rows, spec.scratch, area);
-    if (spec.rows != 0) {
-        const std::size_t perRow = (used + spec.rows - 1) / spec.rows;
-        const auto room = static_cast<std::uint32_t>(std::min<std::size_t>(
-            RowBound(), (perRow + perRow / 8 + 63) / 64 * 64));
-        // The first piece sets it from the bound; later ones only raise it.
-        std::uint32_t was = 0;
-        if (!rowRoom_.compare_exchange_strong(was, room, std::memory_order_relaxed)) RaiseTo(rowRoom_, room);
+    const std::size_t bound = RowBound();
+    for (std::size_t row = spec.first; row < spec.first + spec.rows; ++row) {
+        TextOut out = text.Line(bound, spec.spare.data());
+        RenderRow(row, out, spec.scratch);
+        text.Took(out);
     }
-    return used;
+    return text.Bytes();
 }
 
 std::size_t CCsvDBCBuffer::RenderRows(std::size_t first, std::size_t last, RowScratch& scratch,

@@ -115,27 +115,21 @@ private:
     void RenderRow(std::size_t row, TextOut& out, RowScratch& scratch) const;
     // Rows [first, last) into `area` from its start; the bytes written.
     std::size_t RenderRows(std::size_t first, std::size_t last, RowScratch& scratch, plat::RawArea<char>& area) const;
-    // Rows rendered ahead: [first, first + rows), with scratch room of their own.
+    // Rows rendered ahead: [first, first + rows), with scratch room of their
+    // own, and room for a row that does not fit in what is left of a block.
     struct RowSpec {
         std::size_t first = 0, rows = 0;
         RowScratch scratch;
+        std::vector<char> spare;
     };
     friend class AheadPieces<CCsvDBCBuffer, RowSpec>;
-    std::size_t RenderPiece(RowSpec& spec, plat::RawArea<char>& area) const;
+    std::size_t RenderPiece(RowSpec& spec, BlockText& text) const;
     // Posts the completed rows not yet posted.
     void PostRows();
     // Completed rows that make a piece now.
     std::size_t RowsOfNextPiece() const;
     // Room a row's text takes at most.
     std::size_t RowBound() const { return 64 + 26 * columns_.columns; }
-    // Room a piece asks for per row: the bound until a piece was rendered,
-    // then what its rows took and an eighth, raised by longer ones. Rows take
-    // a fraction of the bound: blocks made to it would hold many times the
-    // text lent, beyond what the renderer reserved.
-    std::size_t RowRoom() const {
-        const std::size_t room = rowRoom_.load(std::memory_order_relaxed);
-        return room != 0 ? room : RowBound();
-    }
     // The most rows a batch holds: full at its capacity or at its frames.
     std::size_t BatchRows() const;
 
@@ -170,8 +164,6 @@ private:
     std::size_t postedRows_ = 0;  // rows of the batch posted
     std::size_t rowsPerPiece_ = 1;
     std::size_t heldFrames_ = kMaxHeldFrames;  // frames of the rows a batch holds at most
-    // Written by the workers that render the pieces, read where they are posted (0: none rendered yet).
-    mutable std::atomic<std::uint32_t> rowRoom_{0};
     PageAhead pages_;  // of frames_, mapped ahead of the rows
 };
 

@@ -1,5 +1,6 @@
 #include "recfiles/framexport/DIBuffer.h"
 
+#include "recfiles/framexport/RunMemory.h"
 #include "recfiles/framexport/TextOut.h"
 #include "recfiles/framexport/TransFactory.h"
 
@@ -8,9 +9,21 @@
 namespace framexport {
 
 CDIBuffer::CDIBuffer(std::unique_ptr<IBuffer> inner, std::uint32_t recordSize, int exportType)
-    : inner_(std::move(inner)), recordSize_(recordSize), text_(kTextArea) {
+    : inner_(std::move(inner)), recordSize_(recordSize) {
     capacity_ = kTextArea;
     if (const ExportRow* row = CTransFactory::Row(exportType)) reading_ = row->digitalInput;
+}
+
+CDIBuffer::~CDIBuffer() {
+    if (runMemory_) runMemory_->GiveBackTable(std::move(text_));
+}
+
+void CDIBuffer::TakeTextArea() {
+    if (text_.size() != 0) return;
+    // Every file of a card has its own digital input renderer: an area of
+    // its own would be mapped and given back to the system file by file.
+    if (runMemory_) text_ = runMemory_->BorrowTable<char>(kTextArea);
+    else text_.Resize(kTextArea);
 }
 
 bool CDIBuffer::AddRecord(const void* record, std::uint32_t length) {
@@ -37,7 +50,7 @@ void CDIBuffer::RenderSample(const std::uint8_t* record) {
         out.Dec(sample.word & 1);
         out.Put("\r\n");
     }
-    if (textLength_ + out.Size() > text_.size()) return;  // a line that does not fit is dropped
+    if (textLength_ + out.Size() > kTextArea) return;  // a line that does not fit is dropped
     std::memcpy(text_.data() + textLength_, line, out.Size());
     textLength_ += static_cast<std::uint32_t>(out.Size());
 }
@@ -45,6 +58,7 @@ void CDIBuffer::RenderSample(const std::uint8_t* record) {
 const char* CDIBuffer::Render() {
     textLength_ = 0;
     if (count_ == 0) return nullptr;
+    TakeTextArea();
     const std::uint32_t n = inner_->CountsBytes() ? count_ / recordSize_ : count_;
     std::vector<std::uint8_t> scratch(recordSize_);
     for (std::uint32_t i = 0; i < n; ++i)
@@ -55,6 +69,7 @@ const char* CDIBuffer::Render() {
 const char* CDIBuffer::RenderTail() {
     textLength_ = 0;
     if (count_ == 0) return nullptr;
+    TakeTextArea();
     const std::uint32_t n = (inner_->GetTailLength() + recordSize_ - 1) / recordSize_;
     std::vector<std::uint8_t> scratch(recordSize_);
     for (std::uint32_t i = 0; i < n; ++i)

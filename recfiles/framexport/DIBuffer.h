@@ -16,6 +16,7 @@ public:
 
     // The records are read as the registration row of `exportType` says.
     CDIBuffer(std::unique_ptr<IBuffer> inner, std::uint32_t recordSize, int exportType);
+    ~CDIBuffer() override;
 
     void SetCapacity(std::uint32_t records) override { inner_->SetCapacity(records); }
     std::uint32_t GetTextLength() const override { return textLength_; }
@@ -31,14 +32,19 @@ public:
     const char* RenderTail() override;
     // The length of the RenderTail text, once RenderTail has run.
     std::uint32_t GetTailLength() const override { return textLength_; }
+    // Its text area then comes from the run and serves the next file's renderer.
+    void UseRunMemory(RunMemory* memory) override { runMemory_ = memory; }
 
 private:
     void RenderSample(const std::uint8_t* record);
+    // The text area, taken when the first text is rendered.
+    void TakeTextArea();
 
     std::unique_ptr<IBuffer> inner_;
     std::uint32_t recordSize_;
     DiReading reading_;
     plat::RawArea<char> text_;
+    RunMemory* runMemory_ = nullptr;
     std::uint32_t textLength_ = 0;
 };
 

@@ -1025,10 +1025,8 @@ void CExport::InstallBuffer(int slot, int kind, const FrameXportParams& params, 
     plat::WorkerPool* pool = run_ ? &run_->Pool() : nullptr;
     buffer->SetRenderPool(pool);
     // The pool renders while records are placed; the placing thread helps it when it waits.
-    if (run_ && run_->RendersAhead() && buffer->RendersAhead()) {
-        buffer->SetAheadPool(pool);
-        buffer->UseRunMemory(&run_->Memory());
-    }
+    if (run_ && run_->RendersAhead() && buffer->RendersAhead()) buffer->SetAheadPool(pool);
+    if (run_) buffer->UseRunMemory(&run_->Memory());
     if (!run_ || run_->FirstSetUp(slot, kind))
         FX_TRACE("CChannelBuffer::SetBuffer", "Chnl:%d frmtype:%d pBuffer:%p\n", slot, kind,
                  static_cast<void*>(buffer.get()));

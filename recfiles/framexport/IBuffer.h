@@ -111,8 +111,9 @@ public:
     // selected signals): a frame it refuses carries nothing chosen, and is
     // not lost. Other renderers refuse nothing they are given room for.
     virtual bool SelectsFrames() const { return false; }
-    // After the pool: the text it renders ahead takes its room from the run's
-    // memory, which outlives the renderer, and reserves there the most it holds.
+    // After the pool: the room it needs for every file (the text it renders
+    // ahead, its tables) comes from the run's memory, which outlives the
+    // renderer, and the text it renders ahead reserves there the most it holds.
     virtual void UseRunMemory(RunMemory* memory) {}
     // The output file the renderer's text goes to was closed: the next text
     // begins a new file.

@@ -80,6 +80,91 @@ void RunMemory::GiveBack(plat::RawArea<char>&& area) {
     mostShelved_ = std::max(mostShelved_, shelved_);
 }
 
+void RunMemory::TakeBlocks(std::size_t count, std::vector<char*>& into) {
+    std::lock_guard lock(mutex_);
+    const std::size_t kept = std::min(count, freeBlocks_.size());
+    for (std::size_t b = 0; b < kept; ++b) {
+        char* block = freeBlocks_.back();
+        freeBlocks_.pop_back();
+        plat::FenceRoom(block, kBlockBytes, kBlockBytes);
+        into.push_back(block);
+    }
+    shelved_ -= kept * kBlockBytes;
+    // The shelf holds no more: the run holds more text than it ever did.
+    // Blocks never lent before are made as they are first lent; their slab
+    // is mapped a few at a time.
+    for (std::size_t b = kept; b < count; ++b) {
+        if (freshLeft_ == 0) {
+            plat::RawArea<char> slab;
+            slab.MapFromSystem();
+            slab.Resize(kSlabBlocks * kBlockBytes);
+            plat::FenceRoom(slab.data(), 0, slab.size());
+            fresh_ = slab.data();
+            freshLeft_ = kSlabBlocks;
+            slabs_.push_back(std::move(slab));
+        }
+        plat::FenceRoom(fresh_, kBlockBytes, kBlockBytes);
+        into.push_back(fresh_);
+        fresh_ += kBlockBytes;
+        --freshLeft_;
+        made_ += kBlockBytes;
+    }
+    held_ += count * kBlockBytes;
+    Note();
+}
+
+void RunMemory::GiveBackBlocks(const std::vector<char*>& blocks) {
+    if (blocks.empty()) return;
+    std::lock_guard lock(mutex_);
+    for (char* block : blocks) {
+        // Nobody may touch it while it waits: what still writes into it would
+        // write into the next borrower's text.
+        plat::FenceRoom(block, 0, kBlockBytes);
+        freeBlocks_.push_back(block);
+    }
+    held_ -= blocks.size() * kBlockBytes;
+    shelved_ += blocks.size() * kBlockBytes;
+    // The blocks stay for the next files' text; an area on the shelf (a
+    // lane's read area, given back as the run ends) gives way to them.
+    const std::uint64_t most = std::min<std::uint64_t>(mostBound_, kShelfBytes);
+    std::size_t drop = 0;
+    for (; drop < shelf_.size() && shelved_ > most; ++drop) shelved_ -= shelf_[drop].size();
+    shelf_.erase(shelf_.begin(), shelf_.begin() + static_cast<std::ptrdiff_t>(drop));
+    mostShelved_ = std::max(mostShelved_, shelved_);
+}
+
+plat::RawArea<char> RunMemory::LendTable(std::size_t bytes) {
+    if (bytes == 0) bytes = 1;
+    std::lock_guard lock(mutex_);
+    std::size_t best = tables_.size();
+    for (std::size_t i = 0; i < tables_.size(); ++i) {
+        const std::size_t size = tables_[i].size();
+        if (size >= bytes && (best == tables_.size() || size < tables_[best].size())) best = i;
+    }
+    plat::RawArea<char> table;
+    if (best != tables_.size()) {
+        table = std::move(tables_[best]);
+        tables_.erase(tables_.begin() + static_cast<std::ptrdiff_t>(best));
+        table.Open();
+        return table;
+    }
+    // Tables of an earlier run's smaller batches serve none of this run's.
+    const std::size_t size = SizeClass(bytes);
+    tables_.erase(std::remove_if(tables_.begin(), tables_.end(), [&](const plat::RawArea<char>& t) { return t.size() < size; }),
+                  tables_.end());
+    table.MapFromSystem();
+    table.Resize(size);
+    made_ += table.size();
+    return table;
+}
+
+void RunMemory::KeepTable(plat::RawArea<char>&& table) {
+    if (table.size() == 0) return;
+    std::lock_guard lock(mutex_);
+    table.Shut();
+    tables_.push_back(std::move(table));
+}
+
 void RunMemory::Regrown(std::size_t before, std::size_t after) {
     std::lock_guard lock(mutex_);
     if (after > before) {
@@ -128,8 +213,6 @@ void RunMemory::StartCounting() {
     mostShelved_ = shelved_;
     made_ = 0;
     grown_ = 0;
-    // Another run's lines may be another format's.
-    lineRoom_.store(0, std::memory_order_relaxed);
 }
 
 void RunMemory::Note() {

@@ -61,7 +61,10 @@ void FillFromVer2(const SourceRecord& record, ExportFrame& frame) {
 
 CTxtBuffer::CTxtBuffer() { CTxtBuffer::SetCapacity(kDefaultCapacity); }
 
-CTxtBuffer::~CTxtBuffer() { SettlePieces(); }
+CTxtBuffer::~CTxtBuffer() {
+    SettlePieces();
+    LetEntriesGo();
+}
 
 void CTxtBuffer::SetCapacity(std::uint32_t records) {
     capacity_ = records;
@@ -89,11 +92,11 @@ void CTxtBuffer::SetAheadPool(plat::WorkerPool* pool) {
 void CTxtBuffer::UseRunMemory(RunMemory* memory) {
     if (!Ahead()) return;
     runMemory_ = memory;
-    // A batch's text: its pieces' room, which lines longer than most may
-    // grow by half, and a line beyond each piece.
+    // A batch's text: its lines at twice the room most take, and the last
+    // block of each piece, filled in part.
     const std::uint64_t records = Capacity();
     const std::uint64_t pieces = (records + kPiece - 1) / kPiece;
-    ahead_.UseMemory(memory, records * kTextPerRecord * 2 + pieces * 2 * kMaxLine);
+    ahead_.UseMemory(memory, records * kTextPerRecord * 2 + pieces * RunMemory::kBlockBytes);
 }
 
 bool CTxtBuffer::AddRecord(const void* record, std::uint32_t length) {
@@ -127,10 +130,8 @@ bool CTxtBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild build
         return AddRecord(&frame, sizeof(frame));
     }
     if (count_ == entries_.size()) {
-        // Grown as the store grows, not to the batch's capacity at once: a
-        // short recording's renderer keeps the room of its records only.
         ahead_.Await(ahead_.Posted());  // the pieces read the entries: they move only when those are done
-        entries_.Resize(std::min<std::size_t>(capacity_, std::max<std::size_t>(kFirstRoom, 2 * entries_.size())), count_);
+        GrowEntries();
     }
     if (count_ == 0) {
         firstRecordBaseTime_ = baseTime_;
@@ -141,6 +142,28 @@ bool CTxtBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild build
     entries_[count_++] = source;
     if (count_ - open_ == kPiece) PostOpen();
     return true;
+}
+
+void CTxtBuffer::GrowEntries() {
+    if (!runMemory_) {
+        // Grown as the store grows, not to the batch's capacity at once: a
+        // short recording's renderer keeps the room of its records only.
+        entries_.Resize(std::min<std::size_t>(capacity_, std::max<std::size_t>(kFirstRoom, 2 * entries_.size())), count_);
+        return;
+    }
+    // The run's table for a whole batch, mapped: a short recording's
+    // entries take the pages they fill only, and the table serves the next
+    // file's renderer instead of coming from (and going back to) the
+    // allocator's arena of the thread that places this file.
+    plat::RawArea<const std::uint8_t*> table = runMemory_->BorrowTable<const std::uint8_t*>(capacity_);
+    if (count_ != 0) std::memcpy(table.data(), entries_.data(), count_ * sizeof(*table.data()));
+    LetEntriesGo();
+    entries_ = std::move(table);
+}
+
+void CTxtBuffer::LetEntriesGo() {
+    if (runMemory_) runMemory_->GiveBackTable(std::move(entries_));
+    entries_ = plat::RawArea<const std::uint8_t*>();
 }
 
 void CTxtBuffer::BeginSources() {
@@ -247,7 +270,7 @@ void CTxtBuffer::OutputClosed() {
     if (!Ahead() || count_ != 0) return;
     ahead_.LetGo();
     // Nor the room of its sources: a file done ahead of its turn keeps its renderers until told.
-    entries_ = plat::RawArea<const std::uint8_t*>();
+    LetEntriesGo();
 }
 
 void CTxtBuffer::OpenPiece(bool sources, bool v3, FrameBuild build, const FrameBasis& basis) {
@@ -280,9 +303,7 @@ void CTxtBuffer::PostOpen() {
     DescribeOpen(spec, ExpectedFirstLineNumber());
     open_ = count_;
     StreamFence();  // the streamed records are in memory before the workers read them
-    std::uint32_t room = lineRoom_.load(std::memory_order_relaxed);
-    if (runMemory_ && !roomSeen_.load(std::memory_order_relaxed)) room = std::max(room, runMemory_->LineRoom());
-    ahead_.Post(static_cast<std::size_t>(spec.count) * room + kMaxLine);
+    ahead_.Post();
 }
 
 void CTxtBuffer::FrameOf(const LineSpec& spec, std::uint32_t k, ExportFrame& frame) {
@@ -300,29 +321,18 @@ void CTxtBuffer::FrameOf(const LineSpec& spec, std::uint32_t k, ExportFrame& fra
     spec.build(spec.v3 ? DecodeV3Record(source) : DecodeV2Record(source), spec.basis, frame);
 }
 
-std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, plat::RawArea<char>& area) {
-    std::size_t used = 0;
+std::size_t CTxtBuffer::RenderPiece(LineSpec& spec, BlockText& text) {
     // A copy: a line may change its frame (trigger identifier). Built or
     // copied whole for each line, so it is cleared once for the piece.
     ExportFrame frame;
+    char spare[kMaxLine];
     for (std::uint32_t k = 0; k < spec.count; ++k) {
-        if (area.size() - used < kMaxLine) area.Resize(area.size() + area.size() / 2 + kMaxLine, used);
-        TextOut out(area.data() + used, area.size() - used);
+        TextOut out = text.Line(kMaxLine, spare);
         FrameOf(spec, k, frame);
         RenderLine(frame, spec.number + k, out);
-        used += out.Size();
+        text.Took(out);
     }
-    NoteLineRoom(used, spec.count);
-    return used;
-}
-
-void CTxtBuffer::NoteLineRoom(std::size_t used, std::uint32_t lines) {
-    // Longer lines than the room asked for: an eighth more, in steps of 64 bytes.
-    const std::size_t perLine = lines == 0 ? 0 : (used + lines - 1) / lines;
-    const auto room = static_cast<std::uint32_t>((perLine + perLine / 8 + 63) / 64 * 64);
-    RaiseTo(lineRoom_, room);
-    roomSeen_.store(true, std::memory_order_relaxed);
-    if (runMemory_) runMemory_->KeepLineRoom(room);
+    return text.Bytes();
 }
 
 std::uint64_t CTxtBuffer::CollectPosted() {
@@ -376,7 +386,6 @@ bool CTxtBuffer::RenderThrough(ITextSink& sink) {
     }
     all += used;
     slices_.clear();
-    if (ok) NoteLineRoom(all, rest.count);
     length += all;
     older_ = olderStill_ = 0;
     open_ = 0;

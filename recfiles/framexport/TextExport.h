@@ -165,15 +165,17 @@ private:
     // Posts the records not yet posted as a piece.
     void PostOpen();
     friend class AheadPieces<CTxtBuffer, LineSpec>;
-    std::size_t RenderPiece(LineSpec& spec, plat::RawArea<char>& area);
+    std::size_t RenderPiece(LineSpec& spec, BlockText& text);
     // Collects the pieces rendered ahead (rendering the rest) into slices_.
     void CollectPieces();
     // Collects the pieces posted into slices_: the bytes.
     std::uint64_t CollectPosted();
     // The frame of record `k` of the piece `spec` describes.
     static void FrameOf(const LineSpec& spec, std::uint32_t k, ExportFrame& frame);
-    // A piece of `lines` lines took `used` bytes: later pieces ask for room enough.
-    void NoteLineRoom(std::size_t used, std::uint32_t lines);
+    // Room for the sources of the batch's records up to its capacity: from
+    // the run, when it has one, as one table kept for the next file's renderer.
+    void GrowEntries();
+    void LetEntriesGo();
     // Forgets the pieces posted; what they rendered is dropped.
     void SettlePieces();
 
@@ -183,17 +185,8 @@ private:
     std::uint32_t textLength_ = 0;
 
     AheadPieces<CTxtBuffer, LineSpec> ahead_{*this};
-    // Text room a piece asks for per line: kTextPerRecord until a piece's
-    // lines were longer, then theirs with some to spare, so that later
-    // pieces' blocks are made (or taken from the shelf) large enough instead
-    // of growing. Written by the workers, read where pieces are posted.
-    std::atomic<std::uint32_t> lineRoom_{kTextPerRecord};
-    // The run's: until this renderer's own lines were seen, its pieces ask at
-    // least for the room the run's lines took, so that the renderer of a
-    // card's next file does not grow its first piece's block. Its own then:
-    // the lines of another channel may be longer.
+    // The run's, which outlives the renderer: its tables of sources.
     RunMemory* runMemory_ = nullptr;
-    std::atomic<bool> roomSeen_{false};
     plat::RawArea<const std::uint8_t*> entries_;  // the sources of the batch's records, when rendering ahead
     ExportFrame first_;                     // the batch's first record, when rendering ahead
     // The pieces that hold sources of the hand-overs before the current one,

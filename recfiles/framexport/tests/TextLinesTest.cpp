@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -327,35 +328,44 @@ TEST(TextRenderer, KeepsRoomForTheSourcesItWasGivenNotForItsWholeBatch) {
     csv.TextWritten(csv.RenderTag());
 }
 
-TEST(TextRenderer, ARendererOfALaterFileTakesTheRoomTheRunsLinesNeeded) {
-    // Lines longer than a renderer first reckons with (CAN FD, 64 bytes): the
-    // first file's renderer grows its first block and learns; the renderer of
-    // the next file asks for the room learned from its first piece on, and so
-    // renders into the block of that size the first one left on the run's
-    // shelf, not into a new one it grows again.
+TEST(TextRenderer, ARendererOfALaterFileRendersIntoTheBlocksTheFirstLeft) {
+    // Lines longer than most (CAN FD, 64 bytes): the first file's renderer
+    // takes the run's blocks for them; the renderer of the next file renders
+    // into the blocks the first one left on the run's shelf, whatever the
+    // lengths of its lines and pieces, and the run makes none anew.
     plat::WorkerPool workers(3);
     RunMemory memory;
     const ExportFrame wide = Frame(0x1ABCDEF, kFrmFd | kFrmBrs | kFrmExtended, Bytes(64, 0x40), 123456789);
-    auto piece = [&](CCsvBuffer& csv) {
-        for (std::uint32_t i = 0; i < CTxtBuffer::kPiece; ++i) EXPECT_TRUE(csv.AddRecord(&wide, sizeof(wide)));
+    auto piece = [&](CCsvBuffer& csv, std::uint32_t lines) {
+        for (std::uint32_t i = 0; i < lines; ++i) EXPECT_TRUE(csv.AddRecord(&wide, sizeof(wide)));
         const TextSlices slices = csv.RenderSlices();
         csv.TextWritten(csv.RenderTag());
         csv.Reset();
-        return slices.empty() ? nullptr : slices.front().data;
+        return slices;
     };
-    const void* learnedBlock = nullptr;
     {
         CCsvBuffer first;
         first.SetAheadPool(&workers);
         first.UseRunMemory(&memory);
-        piece(first);
-        learnedBlock = piece(first);
+        piece(first, CTxtBuffer::kPiece);
+        piece(first, CTxtBuffer::kPiece);
         first.OutputClosed();
     }
+    // Every block the run holds is on its shelf now: their addresses.
+    const std::uint64_t made = memory.Made();
+    ASSERT_NE(made, 0u);
+    std::vector<char*> all;
+    memory.TakeBlocks(made / RunMemory::kBlockBytes, all);
+    ASSERT_EQ(memory.Made(), made);
+    const std::set<const void*> kept(all.begin(), all.end());
+    memory.GiveBackBlocks(all);
     CCsvBuffer next;
     next.SetAheadPool(&workers);
     next.UseRunMemory(&memory);
-    EXPECT_EQ(piece(next), learnedBlock);
+    const TextSlices slices = piece(next, CTxtBuffer::kPiece - 100);
+    ASSERT_FALSE(slices.empty());
+    for (const DTU_Slice& s : slices) EXPECT_TRUE(kept.count(s.data)) << s.data;
+    EXPECT_EQ(memory.Made(), made);
 }
 
 TEST(TextRenderer, KeepsNoRoomForSourcesOnceItsOutputClosed) {
