@@ -402,6 +402,7 @@ bool CANFDFileReader::LoadHeader() {
     leftover_ = 0;
     nextBlock_ = 1;
     headerLoaded_ = true;
+    extraExplained_ = false;
     if (LengthWritten() && declaredLength_ < stored) NoteStaleLength();
     TakeTimes();
     return true;
@@ -473,7 +474,10 @@ bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, con
         const bool retried = adjacent && ContinuesFrom(offset, block, stored);
         const bool last = offset + kBlockHeaderSize + block.len >= StoredLength();
         const bool beyond = LengthWritten() && declaredLength_ <= offset && last;
-        const bool putIn = LengthWritten() && declaredLength_ + kBlockHeaderSize + block.len == StoredLength();
+        // (Not when copies behind the header's length, or retried writes,
+        // make up what it does not count: blocks a bus repeats are frames.)
+        const bool putIn = LengthWritten() && !extraExplained_ &&
+                           declaredLength_ + kBlockHeaderSize + block.len == StoredLength();
         const bool between = !adjacent && before != kNoBlock &&
                              (GoesOnPast(before, offset, block.len) || OutOfPlace(earlier, block.len));
         // ... or a card's copy of clusters that holds it, whole clusters after its like.
@@ -625,8 +629,29 @@ std::uint64_t CANFDFileReader::Sift(std::uint8_t* data, std::uint64_t length, st
                                     bool counted, Edge before, Edge after) {
     std::vector<BadRun> found;
     // An inflated block's checksum vouches that its records are the logger's.
-    const std::vector<bool> copies =
-        block.compressed() ? std::vector<bool>{} : Repeats(data, offset + kBlockHeaderSize, length / kRecordSize);
+    std::vector<bool> copies;
+    if (!block.compressed()) {
+        copies = Repeats(data, offset + kBlockHeaderSize, length / kRecordSize);
+        // No header where its length ends: the cluster that holds that place was hit too.
+        // The frame after them, a plain block's first, tells of the last cluster.
+        Edge behind = after;
+        BlockHeader next;
+        std::uint8_t first[kRecordSize];
+        bool firstRead = false;
+        const std::uint64_t end = offset + kBlockHeaderSize + length;
+        // (Only when a cluster's edge lies inside its last record.)
+        const bool edgeInLast = length >= kRecordSize && (kHeaderSize + end - 1) / kCardCluster !=
+                                                             (kHeaderSize + end - kRecordSize) / kCardCluster;
+        std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
+        if (behind == Edge::None && length == block.len && end + kBlockHeaderSize <= payloadLength_ &&
+            ReadBlockHeader(end, &next)) {
+            if (!IsValid(next)) behind = Edge::Damage;
+            else if (edgeInLast && !next.compressed() && next.len >= kRecordSize)
+                firstRead = ReadAt(kHeaderSize + end + kBlockHeaderSize, first, kRecordSize);
+        }
+        MarkClustersOutOfPlace(data, length / kRecordSize, kHeaderSize + offset + kBlockHeaderSize, rules_, 0, before,
+                               behind, copies, firstRead ? first : nullptr);
+    }
     if (!bad || !copies.empty()) {
         found = SiftRecords(data, length / kRecordSize, rules_, block.compressed(), 0,
                             copies.empty() ? nullptr : &copies, block.compressed() ? Edge::None : before,
@@ -808,7 +833,10 @@ void CANFDFileReader::NoteStaleLength() {
             have = true;
             at += kBlockHeaderSize + block.len;
         }
-        if (copies != 0 && at == StoredLength() && declaredLength_ + copies == StoredLength()) return;
+        if (copies != 0 && at == StoredLength() && declaredLength_ + copies == StoredLength()) {
+            extraExplained_ = true;
+            return;
+        }
     }
     // The header's length ends on a block boundary behind sound blocks: the
     // blocks from there on were written after it was.
@@ -836,7 +864,10 @@ void CANFDFileReader::NoteStaleLength() {
         if (!found) break;
         at += kBlockHeaderSize + block.len;
     }
-    if (at >= StoredLength()) return;
+    if (at >= StoredLength()) {
+        extraExplained_ = at > offset;
+        return;
+    }
     // The logger wrote blocks after it last counted them: what blocks behind
     // those were lost, nothing tells.
     NoteDamage(offset, number, DTU_DAMAGE_STALE, DTU_FRAMES_UNKNOWN, 0);

@@ -239,6 +239,7 @@ private:
 
     DTU_Ver3Header header_{};
     std::uint32_t declaredLength_ = 0;  // `len` as the file header gives it
+    bool extraExplained_ = false;      // copies the file holds make up what that length leaves out
     bool tailChecked_ = false;
     Previous prev_;
     bool headerLoaded_ = false;

@@ -149,6 +149,128 @@ void KeepCardCopies(std::vector<bool>& repeats, const std::vector<std::uint64_t>
     if (!any) repeats.clear();
 }
 
+void MarkRanges(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges, std::uint64_t at,
+                std::size_t count, std::uint32_t size, std::vector<bool>& notFrames) {
+    const std::uint64_t end = at + count * std::uint64_t{size};
+    for (const auto& [from, to] : ranges) {
+        if (to <= at || from >= end) continue;
+        const std::size_t a = from <= at ? 0 : static_cast<std::size_t>((from - at) / size);
+        const std::size_t b = std::min<std::size_t>(count, static_cast<std::size_t>((to - at + size - 1) / size));
+        if (notFrames.empty()) notFrames.assign(count, false);
+        std::fill(notFrames.begin() + static_cast<std::ptrdiff_t>(a), notFrames.begin() + static_cast<std::ptrdiff_t>(b), true);
+    }
+}
+
+void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::uint64_t at, const RecordRules& rules,
+                            std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
+                            const std::uint8_t* next) {
+    const std::size_t size = rules.size;
+    const std::uint64_t end = at + count * std::uint64_t{size};
+    const std::uint64_t firstEdge = (at / kCardCluster + 1) * kCardCluster;
+    if (count < 3 || firstEdge >= end) return;
+    // Record k, or the one after the data.
+    auto record = [&](std::size_t k) { return k < count ? data + k * size : next; };
+    auto time = [&](std::size_t k) { return RecordTime(record(k), rules); };
+    auto shaped = [&](std::size_t k) {
+        const RecordLook look = Classify(record(k), rules);
+        return look == RecordLook::Frame || look == RecordLook::OffTime;
+    };
+    const std::size_t known = next ? count + 1 : count;  // records whose times tell
+    // The largest step forward between the records [from, to), as written.
+    auto largestStep = [&](std::size_t from, std::size_t to) {
+        std::uint64_t step = 0;
+        for (std::size_t k = from + 1; k < to; ++k)
+            if (k != ringStart && time(k) >= time(k - 1)) step = std::max(step, time(k) - time(k - 1));
+        return step;
+    };
+    // Each edge: the last whole record before it and the first after it,
+    // and whether the times break there.
+    struct Seam {
+        std::uint64_t edge;
+        std::size_t before, after;
+        std::uint64_t step;
+        bool told = false, broken = false;
+        Edge alone = Edge::None;  // no frame beside it: damage after it (Damage) or before it (Zeros)
+    };
+    constexpr std::size_t kAround = 8;
+    std::vector<Seam> seams;
+    for (std::uint64_t edge = firstEdge; edge < end; edge += kCardCluster) {
+        Seam seam{edge, 0, 0, 0};
+        const std::size_t k = static_cast<std::size_t>((edge - at) / size);  // the record the edge lies in or begins
+        const bool straddles = (edge - at) % size != 0;
+        seam.after = straddles ? k + 1 : k;
+        // A record the edge lies in, last before damage behind (first after
+        // damage before) has no frame beside it to tell by: its cluster was hit.
+        if (after != Edge::None && seam.after >= count) {
+            seam.told = seam.broken = true;
+            seam.alone = Edge::Damage;
+        } else if (before != Edge::None && k == 0 && straddles) {
+            seam.told = seam.broken = true;
+            seam.alone = Edge::Zeros;
+        } else if (k >= 1 && seam.after < known && (ringStart <= k - 1 || ringStart > seam.after)) {
+            seam.before = k - 1;
+            seam.step = std::max(largestStep(seam.before >= kAround ? seam.before - kAround : 0, seam.before + 1),
+                                 largestStep(seam.after, std::min(known, seam.after + kAround + 1)));
+            seam.told = shaped(seam.before) && shaped(seam.after);
+            const std::uint64_t a = time(seam.before), b = time(seam.after);
+            seam.broken = seam.told && (b < a || b - a > (seam.after - seam.before) * (2 * seam.step + 1));
+        }
+        seams.push_back(seam);
+    }
+    auto mark = [&](std::size_t from, std::size_t to) {  // records [from, to)
+        if (notFrames.empty()) notFrames.assign(count, false);
+        std::fill(notFrames.begin() + static_cast<std::ptrdiff_t>(from), notFrames.begin() + static_cast<std::ptrdiff_t>(to), true);
+    };
+    auto firstReaching = [&](std::uint64_t edge) { return static_cast<std::size_t>((edge - at) / size); };
+    auto lastReaching = [&](std::uint64_t edge) {  // one past the last record with a byte before the edge
+        return std::min<std::size_t>(count, static_cast<std::size_t>((edge - at + size - 1) / size));
+    };
+    // So many clusters of another place's in a row at most.
+    constexpr std::size_t kFarthest = 16;
+    for (std::size_t i = 0; i < seams.size(); ++i) {
+        if (!seams[i].broken) continue;
+        bool found = false;
+        if (seams[i].alone == Edge::Damage) {
+            mark(firstReaching(seams[i].edge), count);
+            continue;
+        }
+        if (seams[i].alone == Edge::Zeros) {
+            mark(0, lastReaching(seams[i].edge));
+            continue;
+        }
+        for (std::size_t j = i + 1; j < seams.size() && j - i <= kFarthest && !found; ++j) {
+            if (!seams[j].broken || seams[j].alone != Edge::None) continue;
+            const Seam& first = seams[i];
+            const Seam& last = seams[j];
+            const std::uint64_t a = time(first.before), b = time(last.after);
+            const std::uint64_t step = std::max(first.step, last.step);
+            if (b < a || b - a > (last.after - first.before) * (2 * step + 1)) continue;
+            mark(firstReaching(first.edge), lastReaching(last.edge));
+            found = true;
+            i = j - 1;  // its last edge may begin the next
+        }
+        // A break in the cluster that damage ends (or begins) the records in.
+        if (!found && after != Edge::None && end - seams[i].edge < kCardCluster) mark(firstReaching(seams[i].edge), count);
+        if (!found && before != Edge::None && seams[i].edge - at < kCardCluster) mark(0, lastReaching(seams[i].edge));
+    }
+}
+
+void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const RecordRules& rules, std::size_t ringStart,
+                            bool atStart, bool atEnd, std::vector<bool>& notFrames) {
+    const std::uint64_t closeBy = 10 * rules.second;
+    const std::size_t reach = 64 / rules.size + 1;
+    auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
+    auto goesOn = [&](std::size_t x, std::size_t y) { return time(y) >= time(x) && time(y) - time(x) <= closeBy; };
+    auto mark = [&](std::size_t k) {
+        if (notFrames.empty()) notFrames.assign(count, false);
+        notFrames[k] = true;
+    };
+    if (atEnd)
+        for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && !goesOn(k - 1, k);) mark(k);
+    if (atStart)
+        for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && !goesOn(k, k + 1); ++k) mark(k);
+}
+
 RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
     if (AllZero(record, rules.size)) return RecordLook::Zeros;
     if (record[rules.lengthAt] > rules.maxLength) return RecordLook::Broken;
@@ -236,6 +358,12 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             for (std::size_t m = k; m < end; ++m) kinds[m + 1] = kHard;
             k = end - 1;
         }
+    }
+    if (!sealed) {
+        std::vector<bool> broken;
+        MarkBrokenBesideDamage(data, count, rules, ringStart, before == Edge::Damage, after == Edge::Damage, broken);
+        for (std::size_t k = 0; k < broken.size(); ++k)
+            if (broken[k]) kinds[k + 1] = kHard;
     }
     if (before != Edge::None) kinds[0] = kHard;
     if (after != Edge::None) kinds[count + 1] = kHard;

@@ -34,6 +34,10 @@ struct RecordRules {
     std::uint64_t last = 0;
 };
 
+// What lies just outside a run of records: nothing (or a sound block),
+// damage of other bytes, or of zeros.
+enum class Edge { None, Damage, Zeros };
+
 // What a record looks like on its own.
 enum class RecordLook {
     Frame,
@@ -95,6 +99,36 @@ bool CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance, std:
 void KeepCardCopies(std::vector<bool>& repeats, const std::vector<std::uint64_t>& apart, std::uint64_t at,
                     std::uint32_t size, const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same);
 
+// Marks in `notFrames` (per record of the `count` records of `size` bytes
+// whose first lies at file offset `at`; sized when first needed) the
+// records that reach into the file ranges `ranges` (in order): bytes of
+// another place, where a record of two clusters' bytes is none either.
+void MarkRanges(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges, std::uint64_t at,
+                std::size_t count, std::uint32_t size, std::vector<bool>& notFrames);
+
+// A card's clusters that hold another place's records (clusters swapped,
+// or a copy of another time) among the `count` records at `data`, the
+// first at file offset `at`: the times break at a cluster's first edge
+// and again at a later one, while the records before the first and after
+// the last go on from each other, as a clock set never does; or the break
+// lies in the cluster before damage (`before`, `after`: what lies just
+// outside the records). Breaks are told against the steps between the
+// frames around them; `ringStart`, the slot of a ring's oldest record,
+// where the times go back as written; `next`, the record that follows the
+// data in time (nullptr when none does). Marks in `notFrames` (sized when
+// first needed) every record those clusters reach.
+void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::uint64_t at, const RecordRules& rules,
+                            std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
+                            const std::uint8_t* next = nullptr);
+
+// Beside damage of other bytes at the start or the end of the `count`
+// records at `data`, the records its few dozen bytes may reach whose times
+// do not go on from the frames on their other side are its bytes, so far
+// as the times break (a ring's oldest record, `ringStart`, goes back as
+// written): marked in `notFrames` (sized when first needed).
+void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const RecordRules& rules, std::size_t ringStart,
+                            bool atStart, bool atEnd, std::vector<bool>& notFrames);
+
 // A run of records that are no frames, counted in records from the data's start.
 struct BadRun {
     std::size_t first = 0;
@@ -112,7 +146,6 @@ struct BadRun {
 // the file (none when null).
 // `before`, `after`: what lies just outside the records: damage of other
 // bytes or of zeros is a neighbour as a damaged record would be.
-enum class Edge { None, Damage, Zeros };
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules,
                                 bool sealed = false, std::size_t ringStart = 0,
                                 const std::vector<bool>* copies = nullptr, Edge before = Edge::None,

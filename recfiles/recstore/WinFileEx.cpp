@@ -349,6 +349,10 @@ std::vector<bool> CWinFileEx::Repeats(std::uint64_t data, std::uint64_t slots) {
 
 void CWinFileEx::ResetReadState() {
     runs_.clear();
+    foreign_.clear();
+    resumeAt_ = kNone;
+    step_ = 0;
+    stepVaries_ = false;
     seen_.clear();
     grids_.clear();
     planned_.clear();
@@ -622,6 +626,9 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
     const std::size_t ringStart = onRecord ? offs / kRecordSize : 0;
     std::vector<bool> copies;
     if (indexed_) copies = Repeats(data, slots);
+    MarkForeign(data, slots, copies);
+    MarkClustersOutOfPlace(payload_.data() + data, slots, kHeaderSize + data, rules_, ringStart, Edge::None, Edge::None,
+                           copies);
     std::vector<BadRun> bad;
     std::vector<bool> frame;
     auto sift = [&] {
@@ -656,6 +663,9 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
         // Times that go back inside a ring: the clock was set, or records of
         // the file were copied here. From here on every record is looked up.
         copies = Repeats(data, slots);
+        MarkForeign(data, slots, copies);
+        MarkClustersOutOfPlace(payload_.data() + data, slots, kHeaderSize + data, rules_, ringStart, Edge::None,
+                               Edge::None, copies);
         if (!copies.empty()) {
             sift();
             ordered = inOrderFrom(first);
@@ -734,12 +744,69 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
     return static_cast<std::int64_t>(slots);
 }
 
+void CWinFileEx::FindForeign(std::uint64_t broken) {
+    const std::uint64_t total = payload_.size();
+    if (step_ == 0 || stepVaries_ || (resumeAt_ != kNone && broken < resumeAt_)) return;
+    resumeAt_ = kNone;
+    // The chain's own grid: a logger writes its blocks alike, so its
+    // headers lie a block's length apart. Where one lies there again past
+    // the damage (the file's last block may be shorter), the chain resumes.
+    for (std::uint64_t x = broken + step_; x + kBlockHeaderSize <= total; x += step_) {
+        const std::uint64_t len = GetLe32(payload_.data() + x + 4);
+        if (((Fits(x) || RunsPastEnd(x)) && kBlockHeaderSize + len == step_) ||
+            (Fits(x) && x + kBlockHeaderSize + len == total)) {
+            resumeAt_ = x;
+            break;
+        }
+    }
+    if (resumeAt_ == kNone) return;  // bytes put in or lost: the grid is another from here on
+    // A card's cluster whose every header place (two at least) holds none
+    // holds another place's bytes (clusters swapped, or a copy): none of
+    // its records, nor those it reaches into, are frames of this place.
+    // One with a header in its place was only hit.
+    const std::uint64_t first = (broken + kHeaderSize) / kCardCluster * kCardCluster;
+    for (std::uint64_t c = first; c < resumeAt_ + kHeaderSize; c += kCardCluster) {
+        const std::uint64_t from = c < kHeaderSize ? 0 : c - kHeaderSize;
+        const std::uint64_t to = std::min(total, c + kCardCluster - kHeaderSize);
+        // The header places in it, on the grid through `broken`.
+        std::uint64_t x = from <= broken ? broken - (broken - from) / step_ * step_ : broken + (from - broken + step_ - 1) / step_ * step_;
+        int places = 0;
+        bool held = false;
+        for (; x < to; x += step_) {
+            ++places;
+            held = held || x < broken || x >= resumeAt_;
+        }
+        if (places < 2 || held) continue;
+        if (!foreign_.empty() && foreign_.back().second == from) foreign_.back().second = to;
+        else foreign_.emplace_back(from, to);
+    }
+}
+
+void CWinFileEx::MarkForeign(std::uint64_t data, std::uint64_t slots, std::vector<bool>& notFrames) const {
+    MarkRanges(foreign_, data, static_cast<std::size_t>(slots), kRecordSize, notFrames);
+}
+
+std::vector<bool> CWinFileEx::NotHere(std::uint64_t data, std::uint64_t slots) {
+    std::vector<bool> notFrames = Repeats(data, slots);
+    MarkForeign(data, slots, notFrames);
+    return notFrames;
+}
+
 std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, std::uint64_t length,
                                         std::uint32_t offs) {
     const std::uint64_t data = at + kBlockHeaderSize;
     const std::uint64_t slots = length / kRecordSize;
     const std::uint64_t end = data + length;
     const bool onRecord = offs % kRecordSize == 0 && offs / kRecordSize < slots;
+    // A header where its length ends whose own length leads to the next
+    // block (or the file's end) keeps the grid: only its write position is off.
+    const std::uint64_t total = payload_.size();
+    const std::uint64_t after = end + kBlockHeaderSize <= total ? end + kBlockHeaderSize + GetLe32(payload_.data() + end + 4) : kNone;
+    const bool inPlace = after != kNone && (after == total || Fits(after) || RunsPastEnd(after));
+    if (const std::uint64_t shifted = inPlace ? kNone : ShiftedHeader(end); shifted != kNone) {
+        if (const std::uint64_t behind = PlanShiftedBlock(at, number, length, offs, shifted); behind != kNone) return behind;
+    }
+    FindForeign(end);
     // Only the header behind it may be damaged: the records behind that are
     // frames then. Otherwise the damage behind it may reach into its last
     // records, unless it is a run of zeros that does not.
@@ -748,7 +815,12 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
     const Edge edge = HeaderAlone(end, newest, &proven) ? Edge::None : EdgeAt(end);
     // Its grid holds up to its first damage: past it, bytes may have been
     // inserted or lost, and what looks like records may be none.
-    const std::vector<bool> copies = Repeats(data, slots);
+    std::vector<bool> copies = NotHere(data, slots);
+    MarkClustersOutOfPlace(payload_.data() + data, slots, kHeaderSize + data, rules_, onRecord ? offs / kRecordSize : 0,
+                           Edge::None, edge, copies);
+    // The bytes that hit the header alone may have begun in its last records.
+    if (edge == Edge::None)
+        MarkBrokenBesideDamage(payload_.data() + data, slots, rules_, onRecord ? offs / kRecordSize : 0, false, true, copies);
     const std::vector<BadRun> bad =
         SiftRecords(payload_.data() + data, slots, rules_, false, onRecord ? offs / kRecordSize : 0,
                     copies.empty() ? nullptr : &copies, Edge::None, edge);
@@ -759,6 +831,94 @@ std::uint64_t CWinFileEx::PlanOpenBlock(std::uint64_t at, std::uint32_t number, 
     // Whole, it hands over at the next block's header.
     if (kept == slots) ++number_;
     return PlanDamage(data + kept * kRecordSize, number_, kept == slots, end + kBlockHeaderSize);
+}
+
+std::uint64_t CWinFileEx::ShiftedHeader(std::uint64_t end) const {
+    // Within a record of where the block's length ends, on another grid:
+    // a header of the length of the blocks before (a logger writes them
+    // alike), whose chain goes on, block after block (or to the end of the
+    // file), is no chance of the bytes there.
+    const std::uint64_t total = payload_.size();
+    for (std::uint64_t x = end >= kRecordSize ? end - kRecordSize + 1 : 0; x < end + kRecordSize; ++x) {
+        if (x == end || !Fits(x)) continue;
+        const std::uint64_t length = kBlockHeaderSize + GetLe32(payload_.data() + x + 4);
+        if ((step_ == 0 || stepVaries_) ? ProveChain(x, newest_) == Proof::None
+                                        : length != step_ && x + length != total)
+            continue;
+        std::uint64_t cur = x;
+        int hops = 0;
+        for (; hops < 2 && Fits(cur); ++hops) cur += kBlockHeaderSize + GetLe32(payload_.data() + cur + 4);
+        if (hops == 2 || cur == total || (hops == 1 && RunsPastEnd(cur))) return x;
+    }
+    // Or the end of the file, within a record of where the block ends.
+    if (total > end && total < end + kRecordSize) return total;
+    return kNone;
+}
+
+std::uint64_t CWinFileEx::PlanShiftedBlock(std::uint64_t at, std::uint32_t number, std::uint64_t length,
+                                           std::uint32_t offs, std::uint64_t shifted) {
+    // Bytes were put in or lost inside the block: its records before that
+    // place lie on its own grid, those after it on the grid of the header
+    // behind. Where the place lies, the records tell: on the right grid
+    // they have a frame's shape and go on in time from the one before.
+    const std::uint64_t data = at + kBlockHeaderSize;
+    const std::uint64_t own = std::min(length, shifted > data ? shifted - data : 0) / kRecordSize;  // slots on its grid
+    const std::uint64_t lag = (shifted - data) % kRecordSize;  // the other grid, so far on
+    const std::uint64_t other = shifted >= data + lag + kRecordSize ? (shifted - data - lag) / kRecordSize : 0;
+    constexpr std::uint32_t kCloseBy = 100000;  // 10 s in 100 us
+    // Its whole ring on its own grid is in time from its write position on,
+    // round past its last slot.
+    const std::uint64_t ring = offs % kRecordSize == 0 && offs < length && own * kRecordSize == length
+                                   ? offs / kRecordSize
+                                   : kNone;
+    // A frame's shape, in time with the one before it or the one after it
+    // (the first on a grid follows bytes of the other).
+    auto good = [&](std::uint64_t from, std::uint64_t k, std::uint64_t count) {
+        const RecordLook look = Classify(payload_.data() + from + k * kRecordSize, rules_);
+        if (look != RecordLook::Frame && look != RecordLook::OffTime) return false;
+        auto goesOn = [&](std::uint64_t a, std::uint64_t b) {
+            const std::uint32_t ta = TimeAt(from, a), tb = TimeAt(from, b);
+            return tb >= ta && tb - ta <= kCloseBy;
+        };
+        const bool inRing = from == data && ring != kNone && ring != 0;
+        const bool hasBefore = inRing ? k != ring : k > 0;
+        const bool hasAfter = inRing ? (k + 1) % count != ring : k + 1 < count;
+        return count == 1 || (hasBefore && goesOn((k + count - 1) % count, k)) ||
+               (hasAfter && goesOn(k, (k + 1) % count));
+    };
+    // The place: its own grid's good records before it, the other's after
+    // it, the most of both; as far on as that lets (its own grid is proven).
+    const std::uint64_t n = std::max(own, other);
+    std::vector<int> after(n + 1, 0);
+    for (std::uint64_t k = n; k-- > 0;) after[k] = after[k + 1] + (k < other && good(data + lag, k, other) ? 1 : 0);
+    std::uint64_t split = 0;
+    int best = -1, before = 0;
+    for (std::uint64_t k = 0; k <= n; ++k) {
+        if (before + after[k] >= best) {
+            best = before + after[k];
+            split = k;
+        }
+        if (k < own && good(data, k, own)) ++before;
+    }
+    // Bytes left at the end of the file, too few for a header, with its own
+    // grid holding to its end, are no bytes put in: it is read as it is.
+    if (shifted == payload_.size() && split >= own) return kNone;
+    // The place lies in a record beside that split, which may still look
+    // whole on its grid (and a grid's last record has no frame after it to
+    // tell by): two on either side are left out with what lies between.
+    constexpr std::uint64_t kMargin = 2;
+    const std::uint64_t ownEnd = data + (std::min(split, own) > kMargin ? std::min(split, own) - kMargin : 0) * kRecordSize;
+    const std::uint64_t otherFrom = std::min(shifted, data + lag + std::min(split + kMargin, other) * kRecordSize);
+    RS_TRACE("CWinFileEx::ReadAsFrm", "Block at payload offset:%" PRIu64 " shifted: the next header at %" PRIu64
+             ", its own records up to %" PRIu64 ", the other grid's from %" PRIu64 "\n", at, shifted, ownEnd, otherFrom);
+    if (ownEnd > data)
+        PlanRing(at, number, ownEnd - data, offs < ownEnd - data ? offs : 0,
+                 static_cast<std::uint32_t>((ownEnd - data) / kRecordSize), false, nullptr, false);
+    if (otherFrom > ownEnd) NoteDamage(ownEnd, number, DTU_DAMAGE_RECORDS, DTU_FRAMES_UNKNOWN, otherFrom - ownEnd);
+    if (shifted > otherFrom)
+        PlanRing(otherFrom - kBlockHeaderSize, number, shifted - otherFrom, 0,
+                 static_cast<std::uint32_t>((shifted - otherFrom) / kRecordSize), true, nullptr, false);
+    return shifted;
 }
 
 bool CWinFileEx::HeaderAlone(std::uint64_t at, std::uint32_t before, std::uint64_t* proven) {
@@ -788,12 +948,15 @@ bool CWinFileEx::HeaderAlone(std::uint64_t at, std::uint32_t before, std::uint64
     // Right behind a damaged header, a record outside the file's times is
     // as likely the damage's as a clock's, unless it goes on from the
     // frames before it.
-    if (slots != 0 && Classify(payload_.data() + data, rules_) != RecordLook::Frame) {
+    // Times that span over half of what a time word holds (a clock that
+    // fell, a recording of days) place no record inside them by proof.
+    const bool timesTell = rules_.first <= rules_.last && rules_.last - rules_.first < (std::uint64_t{1} << 31);
+    if (slots != 0 && (!timesTell || Classify(payload_.data() + data, rules_) != RecordLook::Frame)) {
         constexpr std::uint32_t kCloseBy = 100000;  // 10 s in 100 us
         const std::uint32_t t = TimeAt(data, 0);
         if (before == 0 || t < before || t - before > kCloseBy) return false;
     }
-    const std::vector<bool> copies = Repeats(data, slots);
+    const std::vector<bool> copies = NotHere(data, slots);
     return SiftRecords(payload_.data() + data, slots, rules_, false, 0, copies.empty() ? nullptr : &copies).empty();
 }
 
@@ -810,8 +973,13 @@ std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, b
                                      std::uint64_t floor) {
     const std::uint64_t total = payload_.size();
     std::uint64_t q = kNone;
-    const bool allFrames = atHeader && HeaderAlone(from, newest_, &q);  // every record behind the header to where the data go on
-    if (q == kNone && !allFrames) q = FindProven(from, Proof::Weak);
+    // Past clusters of another place's bytes the chain's own grid goes on
+    // where it resumes; headers among those bytes are another place's.
+    const bool resumes = resumeAt_ != kNone && resumeAt_ > from && !foreign_.empty() &&
+                         foreign_.back().second > from && foreign_.back().first < resumeAt_;
+    const bool allFrames = !resumes && atHeader && HeaderAlone(from, newest_, &q);  // every record behind the header to where the data go on
+    if (resumes) q = resumeAt_;
+    else if (q == kNone && !allFrames) q = FindProven(from, Proof::Weak);
     if (q == from) return q;
     const std::uint64_t end = q == kNone ? total : q;
     auto kindOf = [&](std::uint64_t a, std::uint64_t b) {
@@ -821,7 +989,7 @@ std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, b
         return static_cast<std::uint32_t>(atHeader && a == from ? DTU_DAMAGE_HEADER : DTU_DAMAGE_RECORDS);
     };
     auto sift = [&](std::uint64_t data, std::uint64_t slots, Edge before) {
-        const std::vector<bool> copies = Repeats(data, slots);
+        const std::vector<bool> copies = NotHere(data, slots);
         return SiftRecords(payload_.data() + data, slots, rules_, false, 0, copies.empty() ? nullptr : &copies,
                            before);
     };
@@ -981,25 +1149,53 @@ bool CWinFileEx::CopyOf(std::uint64_t original, std::uint64_t at, std::uint64_t 
 }
 
 bool CWinFileEx::RetriedWrite(std::uint64_t original, std::uint64_t at) const {
-    const std::uint32_t offs = GetLe32(payload_.data() + at);
     const std::uint64_t length = GetLe32(payload_.data() + at + 4);
     if (original + length != at) return false;
     const std::uint64_t next = at + kBlockHeaderSize + length;
-    if (!Fits(next)) return true;  // nothing behind it to go on from it
-    const std::uint64_t slots = length / kRecordSize;
-    const std::uint64_t first = offs / kRecordSize;
-    // Its newest frame, the largest step between its frames, and the oldest frame behind it.
-    std::uint32_t newest = TimeAt(original, (first + slots - 1) % slots);
-    std::uint32_t step = 0;
-    for (std::uint64_t k = 1; k < slots; ++k) {
-        const std::uint32_t a = TimeAt(original, (first + k - 1) % slots), b = TimeAt(original, (first + k) % slots);
-        if (b >= a) step = std::max(step, b - a);
+    return !Fits(next) || GoesOnFrom(at, next);  // (nothing behind it to go on from it)
+}
+
+bool CWinFileEx::GoesOnFrom(std::uint64_t before, std::uint64_t after) const {
+    // The newest frame of the one, the oldest of the other, and the largest
+    // step between the frames of either: no block's frames fit between.
+    std::uint32_t step = 0, newest = 0, oldest = 0;
+    for (const std::uint64_t header : {before, after}) {
+        const std::uint64_t slots = GetLe32(payload_.data() + header + 4) / kRecordSize;
+        const std::uint64_t first = GetLe32(payload_.data() + header) / kRecordSize;
+        const std::uint64_t data = header + kBlockHeaderSize;
+        if (slots == 0 || first >= slots) return false;
+        for (std::uint64_t k = 1; k < slots; ++k) {
+            const std::uint32_t a = TimeAt(data, (first + k - 1) % slots), b = TimeAt(data, (first + k) % slots);
+            if (b >= a) step = std::max(step, b - a);
+        }
+        if (header == before) newest = TimeAt(data, (first + slots - 1) % slots);
+        else oldest = TimeAt(data, first);
     }
-    const std::uint64_t nextSlots = GetLe32(payload_.data() + next + 4) / kRecordSize;
-    const std::uint64_t nextFirst = GetLe32(payload_.data() + next) / kRecordSize;
-    if (nextFirst >= nextSlots) return false;
-    const std::uint32_t oldest = TimeAt(next + kBlockHeaderSize, nextFirst);
     return oldest >= newest && oldest - newest <= 2u * step + 1;
+}
+
+std::uint32_t CWinFileEx::MissingBesideCopies(std::uint64_t extra, const std::vector<Copy>& copies) const {
+    // A copy the header counts beyond the blocks present either took a
+    // block's place (the blocks around it leave a gap in time there) or was
+    // counted itself (they go on from each other); a gap elsewhere is a
+    // block lost that nothing sizes. A copy with no sound block on one side
+    // (the last block written again) tells neither.
+    std::uint64_t atGaps = 0, counted = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> around;  // the sound blocks on either side of each copy
+    for (const Copy& copy : copies) {
+        const auto it = std::lower_bound(planned_.begin(), planned_.end(), copy.at);
+        if (it == planned_.begin() || it == planned_.end()) return DTU_FRAMES_UNKNOWN;
+        const bool gap = !GoesOnFrom(*(it - 1), *it);
+        around.emplace_back(*(it - 1), *it);
+        (gap ? atGaps : counted) += copy.bytes;
+    }
+    for (std::size_t k = 1; k < planned_.size(); ++k)
+        if (std::find(around.begin(), around.end(), std::make_pair(planned_[k - 1], planned_[k])) == around.end() &&
+            !GoesOnFrom(planned_[k - 1], planned_[k]))
+            return DTU_FRAMES_UNKNOWN;
+    if (atGaps == 0 && extra <= counted) return 0;
+    if (counted == 0 && extra == atGaps && extra % kRecordSize == 0) return static_cast<std::uint32_t>(extra / kRecordSize);
+    return DTU_FRAMES_UNKNOWN;
 }
 
 void CWinFileEx::PlanBlocks() {
@@ -1013,8 +1209,9 @@ void CWinFileEx::PlanBlocks() {
     std::uint64_t pos = 0;
     std::uint32_t& number = number_;
     number = 0;
-    std::uint64_t promised = 0;      // record bytes the blocks walked so far hold by their own lengths
-    std::uint64_t retried = 0;       // of those, the copies of retried writes, which the header may not count
+    std::uint64_t promised = 0;      // record bytes the blocks walked so far hold by their own lengths, copies left out
+    std::uint64_t retried = 0;       // the copies of retried writes, which the header may count or not
+    std::vector<Copy> copies;        // the blocks the file holds twice
     bool promiseKnown = true;        // false once a block's length says nothing
     bool staleNoted = false;
     std::uint64_t lastPlanned = kNone;  // the header of the last sound block planned
@@ -1023,7 +1220,7 @@ void CWinFileEx::PlanBlocks() {
     std::uint64_t cutAt = 0, cutLength = 0;
     std::uint32_t cutNumber = 0, cutLost = 0;
     auto noteStale = [&] {
-        if (lengthWritten && !staleNoted && promised - retried >= storedLen_) {
+        if (lengthWritten && !staleNoted && promised >= storedLen_) {
             // The logger wrote blocks after it last counted them in the
             // header: what blocks behind that were lost nothing tells.
             NoteDamage(pos, number, DTU_DAMAGE_STALE, DTU_FRAMES_UNKNOWN, 0);
@@ -1067,27 +1264,37 @@ void CWinFileEx::PlanBlocks() {
             const std::uint64_t data = pos + kBlockHeaderSize;
             const std::uint64_t next = data + declared;
             if (const std::int64_t original = SeenBefore(data, declared);
-                original >= 0 && CopyOf(static_cast<std::uint64_t>(original), pos, lastPlanned, lengthWritten && promised >= storedLen_)) {
+                original >= 0 && CopyOf(static_cast<std::uint64_t>(original), pos, lastPlanned, lengthWritten && promised + retried >= storedLen_)) {
                 // Written twice: its frames went out with the first. Written
                 // again right after itself, with the blocks behind going on
                 // from it in time, it is a retried write, which the header
                 // may count or not; elsewhere, or with a gap behind it, it
                 // took a block's place (which the header's count then shows
                 // as missing).
-                if (RetriedWrite(static_cast<std::uint64_t>(original), pos)) {
-                    promised += declared;
-                    retried += declared;
-                }
+                if (RetriedWrite(static_cast<std::uint64_t>(original), pos)) retried += declared;
+                copies.push_back({pos, declared});
                 NoteDamage(pos, number, DTU_DAMAGE_DUPLICATE, 0, kBlockHeaderSize + declared);
                 pos = next;
                 continue;
             }
             lastPlanned = pos;
             planned_.push_back(pos);
+            if (step_ == 0) step_ = kBlockHeaderSize + declared;
+            else if (step_ != kBlockHeaderSize + declared) stepVaries_ = true;
             noteStale();
             promised += declared;
             // A header behind it that runs past the end is the last block's
             // only when its records are records.
+            // Bytes past the last block, too few for a header: bytes put in
+            // inside it, when its records hold its grid only up to a place.
+            if (next < total && next + kBlockHeaderSize > total) {
+                const std::uint64_t shifted = PlanShiftedBlock(pos, number, declared, offs, total);
+                if (shifted != kNone) {
+                    promiseKnown = false;
+                    pos = shifted;
+                    continue;
+                }
+            }
             if (next + kBlockHeaderSize > total || Fits(next) || JoinedHeaderAt(next) ||
                 (RunsPastEnd(next) && (total - next - kBlockHeaderSize < kRecordSize || ShapedRecords(next)))) {
                 PlanRing(pos, number, declared, offs, static_cast<std::uint32_t>(declared / kRecordSize), false);
@@ -1138,12 +1345,13 @@ void CWinFileEx::PlanBlocks() {
                 cutLost = records - static_cast<std::uint32_t>(planned);
             }
             // The header did not count it: nothing tells what followed it.
-            if (!lengthWritten || promised >= storedLen_) promiseKnown = false;
+            if (!lengthWritten || promised + retried >= storedLen_) promiseKnown = false;
             promised += declared;
             break;
         }
         // No proven block begins here: damage up to where one does.
         promiseKnown = false;
+        FindForeign(pos);
         pos = PlanDamage(pos, number, true, 0);
     }
 
@@ -1153,8 +1361,10 @@ void CWinFileEx::PlanBlocks() {
     bool blocksMissing = false;
     if (lengthWritten && promiseKnown && storedLen_ > promised) {
         const std::uint64_t extra = storedLen_ - promised;
-        missing = extra % kRecordSize == 0 ? static_cast<std::uint32_t>(extra / kRecordSize) : DTU_FRAMES_UNKNOWN;
-        blocksMissing = true;
+        missing = !copies.empty()              ? MissingBesideCopies(extra, copies)
+                  : extra % kRecordSize == 0 ? static_cast<std::uint32_t>(extra / kRecordSize)
+                                             : DTU_FRAMES_UNKNOWN;
+        blocksMissing = missing != 0;
     } else if (!lengthWritten && storedFst_ != 0 && storedFst_ != 0xFFFFFFFFu && storedFst_ >= kHeaderSize + total &&
                promiseKnown && !cut) {
         // No length, but the last block's offset lies past the end.

@@ -83,6 +83,15 @@ private:
     // within the file's times or going on from `before` (the newest frame
     // before it).
     bool HeaderAlone(std::uint64_t at, std::uint32_t before, std::uint64_t* proven);
+    // A header within a record of `end` (where a block's length ends) but
+    // not on it, whose chain goes on: bytes put in or lost inside the
+    // block. kNone when none lies there.
+    std::uint64_t ShiftedHeader(std::uint64_t end) const;
+    // Plans such a block: its records up to the place the bytes went in or
+    // out, on its grid, and those after it on the grid of the header at
+    // `shifted`; what lies between is damage. Where the data go on.
+    std::uint64_t PlanShiftedBlock(std::uint64_t at, std::uint32_t number, std::uint64_t length, std::uint32_t offs,
+                                   std::uint64_t shifted);
     // What lies at payload offset `at` as the edge of records before it: a
     // header of zeros, or other damage.
     Edge EdgeAt(std::uint64_t at) const;
@@ -108,6 +117,18 @@ private:
     // `original`, was written again right after it with the blocks behind
     // it going on from it in time.
     bool RetriedWrite(std::uint64_t original, std::uint64_t at) const;
+    // Whether the block at `after` goes on in time from the one at `before`
+    // (their headers) with no room for another block's frames between.
+    bool GoesOnFrom(std::uint64_t before, std::uint64_t after) const;
+    // A block the file holds twice: the copy's header, its data bytes.
+    struct Copy {
+        std::uint64_t at = 0, bytes = 0;
+    };
+    // The frames lost where the header counts `extra` bytes more than the
+    // blocks present hold, and the file holds the blocks `copies` twice:
+    // a number where the times around the copies tell whether the header
+    // counts them or they took lost blocks' places; 0, or unknown.
+    std::uint32_t MissingBesideCopies(std::uint64_t extra, const std::vector<Copy>& copies) const;
     // Whether a second recording's file header lies at `at`, where a block's
     // should: its own start, and a chain of blocks behind it that holds.
     bool JoinedHeaderAt(std::uint64_t at) const;
@@ -140,6 +161,15 @@ private:
     // when none does. Builds the index of those records at its first use.
     std::vector<bool> Repeats(std::uint64_t data, std::uint64_t slots);
     void IndexRecords(std::uint64_t data, std::uint64_t slots);
+    // The chain broke at the header place `broken`: where its own grid
+    // resumes past the damage (resumeAt_), and the card's clusters on the
+    // way that hold another place's bytes (foreign_).
+    void FindForeign(std::uint64_t broken);
+    // Marks in `notFrames` (per slot of the `slots` records at `data`,
+    // sized when first needed) the records those clusters reach.
+    void MarkForeign(std::uint64_t data, std::uint64_t slots, std::vector<bool>& notFrames) const;
+    // Repeats, and the records of clusters of another place's bytes.
+    std::vector<bool> NotHere(std::uint64_t data, std::uint64_t slots);
     // Whether file byte x equals byte x - distance.
     std::function<bool(std::uint64_t, std::uint64_t)> SameBytes() const;
     void NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost,
@@ -179,6 +209,14 @@ private:
     std::vector<std::uint64_t> planned_;
     bool indexed_ = false;
     RecordIndex records_;
+    // Card clusters of another place's bytes (payload ranges, in order), and
+    // where the chain resumes past the damage planned.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> foreign_;
+    std::uint64_t resumeAt_ = kNone;
+    // The length (header and data) of every block the chain led to; their
+    // lengths differ when stepVaries_.
+    std::uint64_t step_ = 0;
+    bool stepVaries_ = false;
 };
 
 }  // namespace recstore

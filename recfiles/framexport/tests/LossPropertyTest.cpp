@@ -287,6 +287,9 @@ TEST(LossProperty, PlainSuccessOnlyWhenNothingWasLost) {
         {106, "block 5 write position 0 moved to 19", "the file's last time taken from the records behind a damaged header too"},
         {200, "block 2 write position 0 moved to 320", "a first record off the file's times that goes on from the frames before it: the header alone was hit"},
         {1482, "block 2 write position 100 moved to 114", "records read off their grid only when three of them go on from the frame before"},
+        {194, "cut inside a block header at 218", "a version-2 ring written from its last slot, the file cut inside the next header: every frame of it is read"},
+        {610, "block 2 write position 0 moved to 160", "a version-2 header hit in its write position alone keeps the grid: its length leads to the next block"},
+        {838, "block 4 write position 0 moved to 400", "a version-2 header hit in its write position alone keeps the grid: its length leads to the next block"},
     };
     for (const Pick& pick : Picks(48, replays)) {
         const int i = pick.recording;
@@ -633,9 +636,7 @@ std::vector<LoggerSample> LoggerSamples(const LoggerRecording& r, testkit::Mutat
         out.push_back({"the file header overwritten", bytes, std::vector<bool>(blocks, true)});
     }
     // (Drawn last: the samples before it stay those the replays name.)
-    // Version 2 is left out: at the edges of a swapped cluster its reader
-    // still takes a record of two clusters' bytes, or loses the blocks between.
-    if (r.v3 && r.whole.size() >= 4 * 4096) {
+    if (r.whole.size() >= 4 * 4096) {
         // Two clusters swapped: a card's file table listing them in the wrong order.
         std::size_t a = cluster(4096), b = cluster(4096);
         if (a > b) std::swap(a, b);
@@ -697,6 +698,7 @@ TEST(LossProperty, ALoggersFramesAsCardsDamageThem) {
         {157, "a copy of 1860 bytes from 65536 at 139264", "a copy of the file's own records in a plain version-3 block is damage, not a clock set back"},
         {314, "a copy of 3897 bytes from 0 at 12288", "the file's last time is no time that records read off their grid agree on"},
         {317, "a copy of 1146 bytes from 28672 at 81920", "a copy of the file's own records in a plain version-3 block is damage, not a clock set back"},
+        {96, "block 22 written again after itself", "the last version-2 block written again, the header counting it: its count unknown, not a block lost"},
     };
     for (const Pick& pick : Picks(8, replays)) {
         const int i = pick.recording;
@@ -849,7 +851,11 @@ void ExpectBusAccount(const OneFileRun& run, const LoggerRecording& r, const std
 }
 
 TEST(LossProperty, ABusRecordedAsLoggersDoAsCardsDamageIt) {
-    for (const Pick& pick : Picks(12, {})) {
+    const std::initializer_list<Replay> replays = {
+        {127, "block 11 appended", "a block appended behind a version-3 header's length: blocks the bus repeats byte for byte are frames"},
+        {111, "block 18 written again after itself", "the last version-2 block written again, the header counting it: its count unknown"},
+    };
+    for (const Pick& pick : Picks(12, replays)) {
         const int i = pick.recording;
         const int failed = Failures();
         testkit::Mutator rng = RecordingRng(0xB05B05, i);

@@ -160,6 +160,21 @@ std::string Overwritten(std::string bytes, std::size_t at, std::size_t count, st
 
 std::vector<Recording> EveryKind() { return {V2Recording(), V3Recording(false), V3Recording(true)}; }
 
+// A bus's frames (`utc`, the times the logger's clock gave them) as a
+// logger records them: version 2 (`packing` 0) in blocks of 100, every
+// other one's ring wrapped, its header starting at `headerMs`; version 3
+// in blocks of 200, plain (1) or compressed (2).
+Recording BusRecording(const std::vector<gen::BusFrame>& bus, const std::vector<std::uint64_t>& utc, int packing,
+                       std::uint64_t headerMs) {
+    if (packing != 0) {
+        const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 200, packing == 2);
+        return Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
+    }
+    gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, headerMs), 100, headerMs);
+    for (std::size_t b = 1; b < file.blocks.size(); b += 2) file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % 100);
+    return Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
+}
+
 const char* KindName(const Recording& r, bool compressed) {
     return !r.v3 ? "version 2" : compressed ? "version 3, compressed" : "version 3, plain";
 }
@@ -208,19 +223,167 @@ TEST(CardDamage, APartialCopyOfTheFilesOwnEarlierBytesIsNoFrames) {
     }
 }
 
-TEST(CardDamage, BytesOverABlockHeaderMakeUpNothing) {
-    // 45 bytes of other data over a block header, from 44 bytes before it to on it.
-    int kind = 0;
-    for (const Recording& r : EveryKind()) {
-        for (const std::size_t block : {1u, 6u, 11u}) {
-            for (std::size_t before = 0; before < 45; before += 4) {
-                const std::size_t at = r.at[block] - before;
-                SCOPED_TRACE(std::string(KindName(r, kind == 2)) + ": 45 bytes at " + std::to_string(at));
-                ExpectTrueAccount(ReadAccount(Overwritten(r.bytes, at, 45, at)), r, Untouched(r, at, at + 45, true));
+TEST(CardDamage, TwoClustersSwappedMakeUpNothingAndAreNamedForWhatTheyAre) {
+    // A card's file table listing two 4 KiB clusters in the wrong order:
+    // each holds the other's bytes. Of a bus as a logger records it, at
+    // every pair of card-aligned places of the file. The frames read are
+    // the file's (out of its order where a cluster lands on the grid of
+    // records), every block the two left whole is read, and no stretch is
+    // named a run of zeros without a record's worth of them (or its own
+    // length, a block header's) in it.
+    gen::BusSpec spec;
+    spec.counters = true;
+    spec.jitterUs = 9;
+    spec.periodsMs = {10, 20, 100};
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
+    // The first frame 0.387 s after the version-2 header's start.
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros + 1000000);
+    for (int packing = 0; packing < 3; ++packing) {
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 613);
+        for (std::size_t a = 4096; a + 2 * 4096 <= r.bytes.size(); a += 4096) {
+            for (std::size_t b = a + 4096; b + 4096 <= r.bytes.size(); b += 4096) {
+                SCOPED_TRACE(std::string(KindName(r, packing == 2)) + ": clusters at " + std::to_string(a) + " and " +
+                             std::to_string(b) + " swapped");
+                std::string bytes = r.bytes;
+                bytes.replace(a, 4096, r.bytes.substr(b, 4096));
+                bytes.replace(b, 4096, r.bytes.substr(a, 4096));
+                std::vector<bool> whole = Untouched(r, a, a + 4096, true);
+                const std::vector<bool> other = Untouched(r, b, b + 4096, true);
+                for (std::size_t k = 0; k < whole.size(); ++k) whole[k] = whole[k] && other[k];
+                const Account account = ReadAccount(bytes);
+                ExpectTrueAccount(account, r, whole);
+                EXPECT_FALSE(account.damage.empty());
+                for (const DTU_DamagedBlock& d : account.damage) {
+                    if (d.kind != DTU_DAMAGE_ZEROS) continue;
+                    std::size_t run = 0, longest = 0;
+                    for (std::size_t i = d.offset; i < std::min<std::size_t>(d.offset + d.length, bytes.size()); ++i) {
+                        run = bytes[i] == '\0' ? run + 1 : 0;
+                        longest = std::max(longest, run);
+                    }
+                    EXPECT_GE(longest, std::min<std::size_t>(d.length, r.v3 ? 80 : 20)) << "named a run of zeros:\n"
+                                                                                        << account.Damage();
+                }
                 if (HasFailure()) return;
             }
         }
-        ++kind;
+    }
+}
+
+TEST(CardDamage, Version2CountsOnlyTheFramesTheFileProvesLost) {
+    // A bus's version-2 recording, 30 blocks of 100 frames, every other
+    // ring wrapped, with blocks the file holds twice, blocks lost and other
+    // damage beside them. A count is a number only where the file proves
+    // it: the frames really lost; otherwise unknown, never more than lost.
+    gen::BusSpec spec;
+    spec.counters = true;
+    spec.jitterUs = 11;
+    spec.messages = 8;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
+    const std::uint64_t headerMs = kHeaderTime + 271;
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 300000), 0, headerMs);
+    const std::size_t blocks = r.at.size() - 1;
+    auto block = [&](std::size_t k) { return r.bytes.substr(r.at[k], r.at[k + 1] - r.at[k]); };
+    auto without = [&](std::size_t k) { return r.bytes.substr(0, r.at[k]) + r.bytes.substr(r.at[k + 1]); };
+    auto put = [](std::string bytes, std::size_t at, std::uint32_t value) {
+        for (int b = 0; b < 4; ++b) bytes[at + static_cast<std::size_t>(b)] = static_cast<char>(value >> (8 * b));
+        return bytes;
+    };
+    // The header counting one block more, the last one 2,008 bytes on.
+    auto countingOneMore = [&](const std::string& bytes) {
+        return put(put(bytes, 4, static_cast<std::uint32_t>(r.at[blocks] - 24 - 8 * blocks + 2000)), 16,
+                   static_cast<std::uint32_t>(r.at[blocks - 1] + 2008));
+    };
+    const std::string sixBefore21 = r.bytes.substr(0, r.at[20]) + block(5) + r.bytes.substr(r.at[20]);
+    const std::string sevenTwice = r.bytes.substr(0, r.at[7]) + block(6) + r.bytes.substr(r.at[7]);
+    const std::string elevenTwice = r.bytes.substr(0, r.at[11]) + block(10) + r.bytes.substr(r.at[11]);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool counted;  // every count a number
+    };
+    const Case cases[] = {
+        // Whether the header counts a copy or the copy took a lost block's
+        // place, the blocks around it tell: they go on from each other in
+        // time, or leave a gap there.
+        {"block 6 copied in before block 21, the header counting it", countingOneMore(sixBefore21), true},
+        {"block 6 copied in before block 21", sixBefore21, true},
+        {"block 6 copied over block 21", r.bytes.substr(0, r.at[20]) + block(5) + r.bytes.substr(r.at[21]), true},
+        {"block 7 written again after itself, the header counting it", countingOneMore(sevenTwice), true},
+        {"block 7 written again after itself", sevenTwice, true},
+        {"cut inside block 16", r.bytes.substr(0, r.at[15] + 8 + 1007), true},
+        {"block 11 lost, cut inside block 16", without(10).substr(0, r.at[15] + 8 + 1007), true},
+        // A copy the header may count, and blocks lost elsewhere or cut off:
+        // nothing tells how many.
+        {"block 11 written again after itself, block 21 lost",
+         r.bytes.substr(0, r.at[11]) + block(10) + r.bytes.substr(r.at[11], r.at[20] - r.at[11]) + r.bytes.substr(r.at[21]),
+         false},
+        {"block 7 written again after itself, cut inside block 16", sevenTwice.substr(0, r.at[15] + 2008 + 8 + 1007), false},
+        {"block 11 lost, block 3 copied in before block 5",
+         r.bytes.substr(0, r.at[4]) + block(2) + r.bytes.substr(r.at[4], r.at[10] - r.at[4]) + r.bytes.substr(r.at[11]),
+         false},
+        {"block 6 copied in before block 21, cut 10,000 bytes short", sixBefore21.substr(0, sixBefore21.size() - 10000),
+         false},
+        // The last block written again after itself: no block after it
+        // tells whether the header counts the copy or a block lost there.
+        {"the last block written again after itself, the header counting it",
+         countingOneMore(r.bytes + block(blocks - 1)), false},
+        // Other damage beside a block lost: its frames are not known.
+        {"block 11 lost, zeros on the cluster at 40960", Zeroed(without(10), 40960, 4096), false},
+        {"block 11 lost, 45 bytes over block 21's header", Overwritten(without(10), r.at[20] - 10, 45, 45), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Account a = ReadAccount(c.bytes);
+        ExpectTrueAccount(a, r, std::vector<bool>(blocks, false));
+        const std::uint64_t lost = r.records.size() - a.records.size();
+        std::uint64_t counted = 0;
+        bool known = true;
+        for (const DTU_DamagedBlock& d : a.damage) {
+            if (d.framesLost == DTU_FRAMES_UNKNOWN) known = false;
+            else counted += d.framesLost;
+        }
+        EXPECT_EQ(known, c.counted) << "lost " << lost << "\n" << a.Damage();
+        if (known) {
+            EXPECT_EQ(counted, lost) << a.Damage();
+        } else {
+            EXPECT_LE(counted, lost) << a.Damage();
+        }
+    }
+}
+
+TEST(CardDamage, BytesOverABlockHeaderMakeUpNothing) {
+    // 45 bytes of other data over a block header, from 44 bytes before it to
+    // on it. In a bus's version-2 recording whose clock fell to 2000-01-01
+    // twice, times wrapped on 32 bits span about all a time word holds and
+    // tell no frame from other bytes: there at every byte, over the headers
+    // of ten blocks and of the last.
+    struct Case {
+        std::string name;
+        Recording r;
+        std::vector<std::size_t> blocks;
+        std::size_t step;
+    };
+    std::vector<Case> cases;
+    int kind = 0;
+    for (Recording& r : EveryKind()) cases.push_back({KindName(r, kind++ == 2), std::move(r), {1, 6, 11}, 4});
+    // 15 messages at 10 and 100 ms, counters on every other one.
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({21, 15, {10, 100}, true}, 3000);
+    constexpr std::uint64_t kY2000 = 946684800ull * 1000000;
+    Recording fallen = BusRecording(
+        bus, gen::ClockTimes(bus, kFirstMicros + 300000, {{1500000, 0, kY2000}, {4000000, 0, kY2000}}), 0,
+        kHeaderTime + 298);
+    std::vector<std::size_t> blocks = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, fallen.at.size() - 2};
+    cases.push_back({"version 2, the clock fallen to 2000-01-01 twice", std::move(fallen), blocks, 1});
+    for (const Case& c : cases) {
+        for (const std::size_t block : c.blocks) {
+            for (std::size_t before = 0; before < 45; before += c.step) {
+                const std::size_t at = c.r.at[block] - before;
+                SCOPED_TRACE(c.name + ": 45 bytes at " + std::to_string(at));
+                ExpectTrueAccount(ReadAccount(Overwritten(c.r.bytes, at, 45, at)), c.r,
+                                  Untouched(c.r, at, at + 45, true));
+                if (HasFailure()) return;
+            }
+        }
     }
 }
 
@@ -245,6 +408,58 @@ TEST(CardDamage, BytesInsertedLoseOnlyTheBlockTheyHit) {
             }
         }
         ++kind;
+    }
+}
+
+TEST(CardDamage, ACutInsideAHeaderLosesNoFrameBeforeIt) {
+    // A version-2 recording of a bus cut 1 to 7 bytes into the header of a
+    // block (a card pulled while the logger wrote it), the block before it
+    // a ring whose write position is any of its slots: every frame before
+    // the cut is read.
+    // 12 messages at 10 and 50 ms, counters on every other one.
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({194, 12, {10, 50}, true}, 600);
+    const std::uint64_t headerMs = kHeaderTime + 451;
+    const std::vector<gen::V2Frame> frames = gen::BusV2Frames(bus, gen::ClockTimes(bus, kFirstMicros + 451000), headerMs);
+    for (std::uint32_t wrap = 0; wrap < 100; wrap += 11) {
+        gen::V2File file = gen::LoggerV2File(frames, 100, headerMs);
+        file.blocks[2].wrapAt = wrap;
+        const Recording r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
+        for (std::size_t into = 1; into < 8; ++into) {
+            const std::size_t cut = r.at[3] + into;
+            SCOPED_TRACE("block 3 written from slot " + std::to_string(wrap) + ", cut at " + std::to_string(cut));
+            ExpectTrueAccount(ReadAccount(r.bytes.substr(0, cut)), r, {true, true, true, false, false, false});
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(CardDamage, BytesPutInWhereTheClockWentBackMakeUpNothing) {
+    // A bus's version-2 recording whose clock a time sync set back 26 s two
+    // seconds in: most of its frames lie before the header's start, their
+    // times wrapped on 32 bits, so that no time tells a frame from other
+    // bytes. One to seven bytes put in at places all over it: records read
+    // a few bytes off their grid are no frames, and the blocks the bytes
+    // did not hit are read whole.
+    gen::BusSpec spec;
+    spec.seed = 45;
+    spec.messages = 13;
+    spec.counters = true;
+    spec.jitterUs = 12;
+    spec.periodsMs = {10, 50, 100};
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 2500);
+    const Recording r =
+        BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 300000, {{2000000, -26000000}}), 0, kHeaderTime + 767);
+    for (std::size_t at = 24 + 13, n = 0; at < r.bytes.size(); at += 397, ++n) {
+        const std::size_t count = 1 + n % 7;
+        SCOPED_TRACE(std::to_string(count) + " bytes put in at " + std::to_string(at));
+        std::string bytes = r.bytes;
+        bytes.insert(at, Overwritten(std::string(count, '\0'), 0, count, at));
+        // The block before the place when it lies in a header (its length now falls short).
+        std::vector<bool> whole = Untouched(r, at, at + 1);
+        for (std::size_t k = 0; k + 1 < r.at.size(); ++k)
+            if (r.at[k + 1] >= at && r.at[k + 1] < at + 8) whole[k] = false;
+        ExpectTrueAccount(ReadAccount(bytes), r, whole);
+        if (HasFailure()) return;
     }
 }
 
@@ -409,21 +624,36 @@ TEST(CardDamage, ABusRecordedWhileItsClockWasSetLosesNoFrame) {
             for (int packing = 0; packing < 3; ++packing) {
                 SCOPED_TRACE(std::string(traffic.what) + ", clock " + clock.what +
                              (packing == 0 ? ", version 2" : packing == 1 ? ", version 3 plain" : ", version 3 compressed"));
-                Recording r;
-                if (packing == 0) {
-                    // A header starting at any millisecond.
-                    gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, kHeaderTime + 437), 100, kHeaderTime + 437);
-                    for (std::size_t b = 1; b < file.blocks.size(); b += 2) file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % 100);
-                    r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
-                } else {
-                    const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 200, packing == 2);
-                    r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
-                }
+                // A version-2 header starting at any millisecond.
+                const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 437);
                 const Account a = ReadAccount(r.bytes);
                 EXPECT_TRUE(a.damage.empty()) << a.Damage();
                 EXPECT_EQ(a.records.size(), r.records.size());
                 EXPECT_TRUE(a.records == r.records);
             }
+        }
+    }
+}
+
+TEST(CardDamage, ABlockAppendedTakesNoneOfTheBlocksABusRepeats) {
+    // Ten messages every 10 ms whose payloads never change, the clock set
+    // back by 1 s: blocks after the step are byte for byte blocks recorded
+    // before it. A block appended behind all the header counts (a write
+    // retried after the header was written) is the one copy: every block
+    // the logger wrote is read.
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({}, 6000);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros, {{3000000, -1000000}});
+    for (int packing = 0; packing < 3; ++packing) {
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 437);
+        const std::size_t blocks = r.at.size() - 1;
+        for (const std::size_t k : {std::size_t{3}, std::size_t{17}, blocks - 1}) {
+            SCOPED_TRACE(std::string(packing == 0 ? "version 2" : packing == 1 ? "version 3 plain" : "version 3 compressed") +
+                         ", block " + std::to_string(k + 1) + " appended");
+            const Account a = ReadAccount(r.bytes + r.bytes.substr(r.at[k], r.at[k + 1] - r.at[k]));
+            // Frames repeat byte for byte here: the records read are those written, in order.
+            EXPECT_EQ(a.records.size(), r.records.size()) << a.Damage();
+            EXPECT_TRUE(a.records == r.records) << a.Damage();
+            EXPECT_FALSE(a.damage.empty());
         }
     }
 }
@@ -440,17 +670,8 @@ TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
     spec.periodsMs = {10, 20, 50, 100};
     const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
     const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
-    // (Compressed blocks are left out: bytes over one fail its checksum.)
-    for (int packing = 0; packing < 2; ++packing) {
-        Recording r;
-        if (packing == 0) {
-            gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, kHeaderTime + 181), 100, kHeaderTime + 181);
-            for (std::size_t b = 1; b < file.blocks.size(); b += 2) file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % 100);
-            r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
-        } else {
-            const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 200, false);
-            r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
-        }
+    for (int packing = 0; packing < 3; ++packing) {
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 181);
         std::vector<std::string> written;
         for (const std::string& record : r.records) written.push_back(AsFrame(record));
         testkit::Mutator rng(0x0BE5 + static_cast<std::uint64_t>(packing));
@@ -459,7 +680,7 @@ TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
             const std::size_t header = r.v3 ? 64 : 24;
             const std::size_t count = 1 + rng.Below(64);
             const std::size_t at = header + rng.Below(r.bytes.size() - header - count);
-            SCOPED_TRACE(std::string(KindName(r, false)) + ": " + std::to_string(count) + " bytes overwritten at " +
+            SCOPED_TRACE(std::string(KindName(r, packing == 2)) + ": " + std::to_string(count) + " bytes overwritten at " +
                          std::to_string(at));
             const Account a = ReadAccount(Overwritten(r.bytes, at, count, rng.Next()));
             ASSERT_TRUE(a.header);
@@ -500,7 +721,7 @@ TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
             }
             if (HasFailure()) return;
         }
-        RecordProperty(std::string(KindName(r, false)) + " unnamed", unnamed);
+        RecordProperty(std::string(KindName(r, packing == 2)) + " unnamed", unnamed);
     }
 }
 

@@ -584,9 +584,11 @@ TEST(Ver2Loss, ABlockWrittenTwiceIsReadOnce) {
         // Again right after itself: nothing lost.
         {"written twice", whole.substr(0, at[2]) + second + whole.substr(at[2]), gen::RecordingOrderV2(file),
          {{3, DTU_DAMAGE_DUPLICATE, at[2], 0}}},
-        // Over block 3: its frames are gone, and the header still counts them.
+        // Over block 3: its frames are gone, and the header still counts
+        // them, or counts the copy (a logger that wrote it twice): these
+        // blocks leave gaps in time between every two, so nothing tells which.
         {"written over block 3", whole.substr(0, at[2]) + second + whole.substr(at[3]), FramesOf(file, {0, 1, 3}),
-         {{3, DTU_DAMAGE_DUPLICATE, at[2], 0}, {5, DTU_DAMAGE_MISSING, whole.size(), 7}}},
+         {{3, DTU_DAMAGE_DUPLICATE, at[2], 0}, {5, DTU_DAMAGE_MISSING, whole.size(), DTU_FRAMES_UNKNOWN}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
