@@ -448,7 +448,7 @@ TEST_F(ConfigTransferRoadTest, ALoggerThatAnswersLateIsNotShownGone) {
         EXPECT_FALSE(frame->IsConnectionLost());
         EXPECT_TRUE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
         // Its answer comes, late (bounded, however loaded the machine).
-        ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() > answered; }, 20000));
+        ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() > answered; }));
     }
     fake->SetBeforeAnswer(nullptr);
     const std::wstring status = frame->StatusText().toStdWString();

@@ -425,7 +425,7 @@ TEST_F(DeviceDialogsRoadTest, ClockReadOfALateLoggerNamesItAndWhy) {
               (std::vector<std::wstring>{L"获取时间失败\n"
                                          L"地址为127.0.0.3的设备没有应答，请检查设备是否开机以及网络连接是否正常!"}));
     // The late answer comes and is taken for what it is.
-    ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() >= 1 && endpoint->DeliveredCount() >= 1; }, 5000));
+    ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() >= 1 && endpoint->DeliveredCount() >= 1; }));
     readEnded->store(false);
     Click(&clock, set_real_time::IDC_READ);
     readEnded->store(true);
@@ -443,8 +443,7 @@ TEST_F(DeviceDialogsRoadTest, ClockReadOfALateLoggerNamesItAndWhy) {
             const int answered = fake->AnswersSent();
             return answered >= static_cast<int>(fake->Requests().size()) &&
                    endpoint->DeliveredCount() >= static_cast<std::uint64_t>(answered);
-        },
-        10000));
+        }));
     fake->SetStatusJson(R"({"DateTime":"2024-03-05T07:08:09.000"})");
     ShortLimits quick{kAnswerWaitMs, 30000};
     Click(&clock, set_real_time::IDC_READ);

@@ -183,7 +183,7 @@ TEST_F(DeviceLogRoadTest, ClosingTheWindowEndsTheFetch) {
     dlg.EnsureBuilt();
     dlg.show();
     testkit::ClickIn(&dlg, device_log::IDC_FETCH);
-    ASSERT_TRUE(Eventually([&] { return RequestsOf(*fake, 4, 1).size() >= 4; }, 10000));
+    ASSERT_TRUE(Eventually([&] { return RequestsOf(*fake, 4, 1).size() >= 4; }));
     h.boxes.answers = {IDYES};
     dlg.reject();  // the close box: the close button waits for the fetch
     EXPECT_FALSE(dlg.isVisible());
