@@ -22,6 +22,7 @@
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
 #include "testkit/VirtualScreen.h"
+#include "testkit/xdisplay/XDisplay.h"
 
 namespace {
 
@@ -191,12 +192,14 @@ QString Shot(const char* name) { return QString::fromStdString(testkit::BinDir()
 // list with the mouse over an entry; the whole screen is saved.
 TEST_F(BitTimerScreenTest, OnALaptopScreen) {
     RUN_ON_VIRTUAL_SCREEN("BITTIMER_ON_SMALL_SCREEN", "1366x768x24");
-    // A normal run of the program says nothing on its outputs.
+    // A normal run of the program says nothing on its outputs, up to its window and beyond.
     testkit::TempDir runtime;
-    const auto run = testkit::RunCommand("cd / && XDG_RUNTIME_DIR=" + testkit::ShellQuote(runtime.path()) +
-                                         " QT_QPA_PLATFORM=xcb timeout 3 " +
-                                         testkit::ShellQuote(testkit::BinDir() + "/bittimer/bittimer") + " 909 2>&1; echo rc=$?");
-    EXPECT_EQ(run.out, "rc=124\n");
+    const testkit::ShownRun run = testkit::RunUntilItsWindowShows(
+        "cd / && XDG_RUNTIME_DIR=" + testkit::ShellQuote(runtime.path()) + " QT_QPA_PLATFORM=xcb exec " +
+        testkit::ShellQuote(testkit::BinDir() + "/bittimer/bittimer") + " 909 2>&1");
+    EXPECT_TRUE(run.shown) << run.output;
+    EXPECT_TRUE(run.running) << run.output;
+    EXPECT_EQ(run.output, "");
 
     plat::SetProgramDirForTesting(testkit::BinDir() + "/bittimer/");
     qApp->setStyleSheet(bittimer::LoadStyleSheet(bittimer::ProgramFolder()));
