@@ -2,6 +2,8 @@
 
 #include "platform/Sync.h"
 
+#include "testkit/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -66,11 +68,7 @@ protected:
 };
 
 bool WaitIdle(CSafeThread& t) {
-    for (int i = 0; i < 500; ++i) {
-        if (t.GetState() == CSafeThread::STATE_IDLE) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return testkit::WaitUntil([&] { return t.GetState() == CSafeThread::STATE_IDLE; });
 }
 
 }  // namespace

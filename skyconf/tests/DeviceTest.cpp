@@ -103,7 +103,7 @@ protected:
     }
     void Reconfigure() { ASSERT_TRUE(service_.SetConfig(Write(config_))); }
     bool WaitFor(const std::function<bool()>& condition) {
-        return testkit::WaitUntil(condition, std::chrono::seconds(5), std::chrono::milliseconds(10));
+        return testkit::WaitUntil(condition, testkit::kHangBound, std::chrono::milliseconds(10));
     }
 
     testkit::MosquittoBroker broker_;
