@@ -1,5 +1,9 @@
 #include "TestUtil.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace testkit {
 
@@ -104,6 +109,49 @@ std::string ShellQuote(const std::string& text) {
         else out += c;
     }
     return out + "'";
+}
+
+UnwritableFile::UnwritableFile(std::string path) : path_(std::move(path)) {
+    namespace fs = std::filesystem;
+    if (geteuid() == 0) {
+        made_ = SetImmutable(true);
+        return;
+    }
+    std::error_code ec;
+    folder_ = fs::path(path_).parent_path().string() + "/.unwritable";
+    const std::string held = folder_ + "/" + fs::path(path_).filename().string();
+    fs::create_directories(folder_, ec);
+    fs::rename(path_, held, ec);
+    if (ec) return;
+    fs::create_symlink(held, path_, ec);
+    made_ = !ec && ::chmod(folder_.c_str(), 0555) == 0;
+}
+
+UnwritableFile::~UnwritableFile() {
+    namespace fs = std::filesystem;
+    if (folder_.empty()) {
+        if (made_) SetImmutable(false);
+        return;
+    }
+    ::chmod(folder_.c_str(), 0755);
+    std::error_code ec;
+    const std::string held = folder_ + "/" + fs::path(path_).filename().string();
+    if (fs::is_symlink(path_, ec)) fs::remove(path_, ec);
+    fs::rename(held, path_, ec);
+    fs::remove_all(folder_, ec);
+}
+
+bool UnwritableFile::SetImmutable(bool on) const {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
 }
 
 }  // namespace testkit

@@ -54,4 +54,23 @@ std::string ReadFile(const std::string& path);
 // Single-quotes a text for the shell.
 std::string ShellQuote(const std::string& text);
 
+// Makes an existing file one that no save can replace or change, whoever runs
+// the test: for root the file becomes immutable; for anyone else it moves into
+// a folder without write rights and its path becomes a link to it. Undone when
+// the object goes. Made() is false where neither could be done.
+class UnwritableFile {
+public:
+    explicit UnwritableFile(std::string path);
+    ~UnwritableFile();
+    UnwritableFile(const UnwritableFile&) = delete;
+    UnwritableFile& operator=(const UnwritableFile&) = delete;
+    bool Made() const { return made_; }
+
+private:
+    bool SetImmutable(bool on) const;
+    std::string path_;
+    std::string folder_;  // the folder without write rights, when one was made
+    bool made_ = false;
+};
+
 }  // namespace testkit

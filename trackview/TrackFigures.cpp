@@ -1,6 +1,9 @@
 #include "trackview/TrackFigures.h"
 
+#include "foundation/LangResource.h"
+#include "platform/CodePage.h"
 #include "platform/NumText.h"
+#include "trackview/TrackViewTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +64,8 @@ std::string FormatDuration(std::int64_t seconds) {
     const int m = static_cast<int>(seconds % 3600 / 60);
     const int s = static_cast<int>(seconds % 60);
     if (days > 0)
-        return sign + plat::Format("%lld天 %02d:%02d:%02d", static_cast<long long>(days), h, m, s);
+        return sign + std::to_string(days) + plat::WideToUtf8(LoadLangString(IDS_TV_DAYS)) +
+               plat::Format(" %02d:%02d:%02d", h, m, s);
     return sign + plat::Format("%02d:%02d:%02d", h, m, s);
 }
 

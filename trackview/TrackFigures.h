@@ -21,8 +21,9 @@ double TrackLengthKm(const std::vector<GpsTrackPoint>& points);
 std::time_t ToCalendarTime(const SYSTEMTIME& local);
 // "%Y-%m-%d %H:%M:%S" of a calendar time in the local zone.
 std::string FormatCalendarTime(std::time_t t);
-// "01:00:00" below one day, "1天 02:03:04" from one day on. Negative spans
-// (times out of order in the file) keep their sign in front.
+// "01:00:00" below one day, "1天 02:03:04" from one day on (the days' unit in
+// the viewer's language, UTF-8). Negative spans (times out of order in the
+// file) keep their sign in front.
 std::string FormatDuration(std::int64_t seconds);
 // "%.3lfkm/h" of distance over duration; "-" when the duration is not positive.
 std::string FormatAverageSpeed(double km, std::int64_t seconds);

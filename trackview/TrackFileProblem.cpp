@@ -1,9 +1,10 @@
 #include "trackview/TrackFileProblem.h"
 
 #include "foundation/GPXFileReader.h"
+#include "foundation/LangResource.h"
 #include "foundation/Utility.h"
 #include "platform/CodePage.h"
-#include "platform/NumText.h"
+#include "trackview/TrackViewTexts.h"
 
 #include <tinyxml.h>
 
@@ -17,43 +18,43 @@ namespace trackview {
 
 namespace {
 
-// The viewer speaks Chinese only: the system's and the parser's own words
-// are English, so each reason is said here in the viewer's language.
+// The system's and the parser's own words are English whatever the viewer
+// speaks: each reason is said here in the viewer's language.
 std::wstring SystemErrorText(int error) {
     switch (error) {
-    case ENOENT: return L"文件不存在";
+    case ENOENT: return LoadLangString(IDS_TV_ERR_MISSING);
     case EACCES:
-    case EPERM: return L"没有读取权限";
-    case EISDIR: return L"这是一个文件夹";
-    case ENOTDIR: return L"路径中有一段不是文件夹";
-    case ENAMETOOLONG: return L"路径过长";
-    case ELOOP: return L"链接层次过多";
-    case EIO: return L"读取出错";
+    case EPERM: return LoadLangString(IDS_TV_ERR_NO_PERMISSION);
+    case EISDIR: return LoadLangString(IDS_TV_ERR_IS_FOLDER);
+    case ENOTDIR: return LoadLangString(IDS_TV_ERR_NOT_FOLDER);
+    case ENAMETOOLONG: return LoadLangString(IDS_TV_ERR_NAME_TOO_LONG);
+    case ELOOP: return LoadLangString(IDS_TV_ERR_LINK_LOOP);
+    case EIO: return LoadLangString(IDS_TV_ERR_READ);
     case EMFILE:
-    case ENFILE: return L"打开的文件过多";
-    case ENOMEM: return L"内存不足";
-    default: return plat::WFormat(L"系统错误（代码 %d）", error);
+    case ENFILE: return LoadLangString(IDS_TV_ERR_TOO_MANY_FILES);
+    case ENOMEM: return LoadLangString(IDS_TV_ERR_NO_MEMORY);
+    default: return FillPlaceholders(LoadLangString(IDS_TV_ERR_SYSTEM), {std::to_wstring(error)});
     }
 }
 
 std::wstring XmlErrorText(int id, bool emptyFile) {
     switch (id) {
-    case TiXmlBase::TIXML_ERROR_OPENING_FILE: return L"无法打开文件";
-    case TiXmlBase::TIXML_ERROR_PARSING_ELEMENT: return L"元素有误";
-    case TiXmlBase::TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME: return L"元素名有误";
-    case TiXmlBase::TIXML_ERROR_READING_ELEMENT_VALUE: return L"元素内容有误或不完整";
-    case TiXmlBase::TIXML_ERROR_READING_ATTRIBUTES: return L"属性有误";
-    case TiXmlBase::TIXML_ERROR_PARSING_EMPTY: return L"空元素有误";
-    case TiXmlBase::TIXML_ERROR_READING_END_TAG: return L"结束标记有误或缺失";
-    case TiXmlBase::TIXML_ERROR_PARSING_UNKNOWN: return L"有无法识别的内容";
-    case TiXmlBase::TIXML_ERROR_PARSING_COMMENT: return L"注释有误";
-    case TiXmlBase::TIXML_ERROR_PARSING_DECLARATION: return L"XML 声明有误";
+    case TiXmlBase::TIXML_ERROR_OPENING_FILE: return LoadLangString(IDS_TV_XML_OPENING);
+    case TiXmlBase::TIXML_ERROR_PARSING_ELEMENT: return LoadLangString(IDS_TV_XML_ELEMENT);
+    case TiXmlBase::TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME: return LoadLangString(IDS_TV_XML_ELEMENT_NAME);
+    case TiXmlBase::TIXML_ERROR_READING_ELEMENT_VALUE: return LoadLangString(IDS_TV_XML_ELEMENT_VALUE);
+    case TiXmlBase::TIXML_ERROR_READING_ATTRIBUTES: return LoadLangString(IDS_TV_XML_ATTRIBUTES);
+    case TiXmlBase::TIXML_ERROR_PARSING_EMPTY: return LoadLangString(IDS_TV_XML_EMPTY_ELEMENT);
+    case TiXmlBase::TIXML_ERROR_READING_END_TAG: return LoadLangString(IDS_TV_XML_END_TAG);
+    case TiXmlBase::TIXML_ERROR_PARSING_UNKNOWN: return LoadLangString(IDS_TV_XML_UNKNOWN);
+    case TiXmlBase::TIXML_ERROR_PARSING_COMMENT: return LoadLangString(IDS_TV_XML_COMMENT);
+    case TiXmlBase::TIXML_ERROR_PARSING_DECLARATION: return LoadLangString(IDS_TV_XML_DECLARATION);
     // Text with no element at all is no XML either; an empty file says so.
-    case TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY: return emptyFile ? L"文件为空" : L"没有任何 XML 元素";
-    case TiXmlBase::TIXML_ERROR_EMBEDDED_NULL: return L"含有空字符";
-    case TiXmlBase::TIXML_ERROR_PARSING_CDATA: return L"CDATA 段有误";
-    case TiXmlBase::TIXML_ERROR_DOCUMENT_TOP_ONLY: return L"根元素有误";
-    default: return plat::WFormat(L"解析错误（代码 %d）", id);
+    case TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY: return LoadLangString(emptyFile ? IDS_TV_XML_EMPTY_FILE : IDS_TV_XML_NO_ELEMENT);
+    case TiXmlBase::TIXML_ERROR_EMBEDDED_NULL: return LoadLangString(IDS_TV_XML_NULL);
+    case TiXmlBase::TIXML_ERROR_PARSING_CDATA: return LoadLangString(IDS_TV_XML_CDATA);
+    case TiXmlBase::TIXML_ERROR_DOCUMENT_TOP_ONLY: return LoadLangString(IDS_TV_XML_TOP_ONLY);
+    default: return FillPlaceholders(LoadLangString(IDS_TV_XML_OTHER), {std::to_wstring(id)});
     }
 }
 
@@ -74,25 +75,26 @@ std::wstring ReadProblem(const std::string& path) {
 
 std::wstring DescribeTrackFileProblem(const std::wstring& path) {
     const std::string native = PathToNative(path);
-    if (std::wstring why = ReadProblem(native); !why.empty()) return L"无法读取文件：" + why;
+    if (std::wstring why = ReadProblem(native); !why.empty()) return FillPlaceholders(LoadLangString(IDS_TV_CANNOT_READ), {why});
 
     struct stat st {};
-    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return L"不是文件";
+    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return LoadLangString(IDS_TV_NOT_A_FILE);
 
     // The reader takes the bytes as the legacy code page; so does this look.
     TiXmlDocument doc;
     if (!doc.LoadFile(native.c_str(), TIXML_ENCODING_LEGACY)) {
         const std::wstring desc = XmlErrorText(doc.ErrorId(), st.st_size == 0);
-        if (doc.ErrorRow() > 0) return plat::WFormat(L"不是有效的 XML 文件（第 %d 行：%ls）", doc.ErrorRow(), desc.c_str());
-        return L"不是有效的 XML 文件（" + desc + L"）";
+        if (doc.ErrorRow() > 0)
+            return FillPlaceholders(LoadLangString(IDS_TV_NOT_XML_AT_LINE), {std::to_wstring(doc.ErrorRow()), desc});
+        return FillPlaceholders(LoadLangString(IDS_TV_NOT_XML), {desc});
     }
     const TiXmlElement* root = doc.RootElement();
-    if (!root) return L"不是有效的 XML 文件（没有根元素）";
+    if (!root) return LoadLangString(IDS_TV_NO_ROOT);
     if (std::string(root->Value()) != "gpx")
-        return L"不是 GPX 轨迹文件（根元素为 <" + plat::LegacyToWide(root->Value()) + L">）";
+        return FillPlaceholders(LoadLangString(IDS_TV_NOT_GPX), {plat::LegacyToWide(root->Value())});
 
     CGPXFileReader reader;
-    if (reader.Load(path) && reader.GetPoints()->empty()) return L"文件中没有带时间的轨迹点";
+    if (reader.Load(path) && reader.GetPoints()->empty()) return LoadLangString(IDS_TV_NO_TIMED_POINT);
     return std::wstring();
 }
 

@@ -1,15 +1,24 @@
 #include "trackview/TrackViewApp.h"
 
+#include "foundation/LangResource.h"
+#include "foundation/TrackViewerFiles.h"
+#include "foundation/Utility.h"
+#include "platform/CodePage.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibraryInfo>
 #include <QLocalServer>
 #include <QLocale>
 #include <QLocalSocket>
 #include <QTranslator>
 #include <QWidget>
+
+#include <memory>
 
 namespace trackview {
 
@@ -47,14 +56,47 @@ bool CTrackViewApp::BecomeSingleInstance() {
     return true;
 }
 
+namespace {
+// Qt's Chinese texts while they are installed.
+QTranslator* g_qtChinese = nullptr;
+
+void SpeakQtEnglish() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (g_qtChinese) QCoreApplication::removeTranslator(g_qtChinese);
+}
+}  // namespace
+
 void InstallQtChinese() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    auto* qt = new QTranslator(QCoreApplication::instance());
-    if (qt->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt);
+    if (!g_qtChinese) {
+        g_qtChinese = new QTranslator(QCoreApplication::instance());
+        if (!g_qtChinese->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+            return;
+    }
+    if (!g_qtChinese->isEmpty()) QCoreApplication::installTranslator(g_qtChinese);
+}
+
+bool ApplyLogstudioLanguage() {
+    // A few dozen bytes when logstudio wrote it: anything much larger is not its file.
+    constexpr qint64 kMaxLanguageFileBytes = 4096;
+    auto chinese = [] {
+        CLangResource::SetCurrent(nullptr);
+        InstallQtChinese();
+        return false;
+    };
+    QFile file(QString::fromStdString(plat::LocateProgramFile(kTrackViewerLanguageFile)));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxLanguageFileBytes) return chinese();
+    const QJsonObject language = QJsonDocument::fromJson(file.read(kMaxLanguageFileBytes)).object();
+    // A name inside language/ only.
+    const std::wstring name = SafeBaseName(language.value(QStringLiteral("file")).toString().toStdWString());
+    if (name.empty()) return chinese();
+    auto resource = std::make_shared<CLangResource>();
+    if (!resource->Load(plat::LocateProgramFile("language/" + plat::WideToUtf8(name)))) return chinese();
+    CLangResource::SetCurrent(resource);
+    // The same rule as logstudio's: a Chinese LANGID has the primary language 0x04.
+    if ((language.value(QStringLiteral("langid")).toInt() & 0x3FF) == 0x04) InstallQtChinese();
+    else SpeakQtEnglish();
+    return true;
 }
 
 QString ReadTileUrl() {

@@ -29,9 +29,15 @@ private:
     QWidget* window_ = nullptr;
 };
 
-// Qt's own dialogs and buttons speak the viewer's Chinese (when Qt's texts
-// are installed).
+// Qt's own dialogs and buttons speak Chinese (when Qt's texts are installed).
 void InstallQtChinese();
+
+// The viewer speaks the language logstudio speaks, as logstudio leaves it in
+// the viewer's language file (foundation/TrackViewerFiles.h): its texts come
+// from that language's resource file, and Qt's own dialogs follow. Without
+// the file, or when it names nothing that can be read, the viewer speaks
+// Chinese. True when the file's language was taken.
+bool ApplyLogstudioLanguage();
 
 // The map tile source from the viewer's settings (config/trackview.ini,
 // [Map] TileUrl); empty turns tiles off.

@@ -6,6 +6,8 @@
 #include "platform/NumText.h"
 #include "trackview/TrackFigures.h"
 #include "trackview/TrackFileProblem.h"
+#include "trackview/TrackViewTexts.h"
+#include "foundation/LangResource.h"
 #include "trackview/WebBrowser2.h"
 
 #include <QAction>
@@ -25,11 +27,12 @@ namespace {
 const wchar_t* const kAppName = L"TrackView";
 
 QString Id(int id) { return QString::number(id); }
+QString Text(UINT id) { return QString::fromStdWString(LoadLangString(id)); }
 }  // namespace
 
 CTrackViewDlg::CTrackViewDlg(ITrackPage* page, QWidget* parent) : QDialog(parent), page_(page) {
     setObjectName(Id(IDD_TRACKVIEW_DIALOG));
-    setWindowTitle(QStringLiteral("GPS轨迹"));
+    setWindowTitle(Text(IDS_TV_TITLE));
     QFont f = font();
     f.setPointSize(9);
     setFont(f);
@@ -45,7 +48,7 @@ CTrackViewDlg::CTrackViewDlg(ITrackPage* page, QWidget* parent) : QDialog(parent
     Ctrl(IDC_BUTTON_STROKE)->setEnabled(false);
 
     // Stands in for the system-menu entry of the About box.
-    auto* about = new QAction(QStringLiteral("关于 TrackView(&A)..."), this);
+    auto* about = new QAction(Text(IDS_TV_ABOUT_ITEM), this);
     connect(about, &QAction::triggered, this, &CTrackViewDlg::ShowAbout);
     addAction(about);
     setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -70,9 +73,7 @@ void CTrackViewDlg::BuildControls() {
         PlaceCtrl(w, x, y, cx, cy);
         return w;
     };
-    auto label = [&](const char* text, int x, int y, int cx, int cy) {
-        place(new QLabel(QString::fromUtf8(text), this), 0, x, y, cx, cy);
-    };
+    auto label = [&](UINT text, int x, int y, int cx, int cy) { place(new QLabel(Text(text), this), 0, x, y, cx, cy); };
     auto readOnly = [&](int id, int x, int y, int cx, int cy) {
         auto* e = new QLineEdit(this);
         e->setReadOnly(true);
@@ -82,40 +83,40 @@ void CTrackViewDlg::BuildControls() {
     QWidget* map = browser_ ? static_cast<QWidget*>(browser_) : new QWidget(this);
     place(map, IDC_EXPLORER, 7, 7, 332, 176);
 
-    label("记录文件路径：", 7, 193, 50, 8);
+    label(IDS_TV_PATH_LABEL, 7, 193, 50, 8);
     readOnly(IDC_EDIT_PATH, 63, 191, 208, 12);
-    auto* browse = new QPushButton(QStringLiteral("浏览"), this);
+    auto* browse = new QPushButton(Text(IDS_TV_BROWSE), this);
     place(browse, IDC_BUTTON_BROWSE, 282, 189, 50, 14);
     connect(browse, &QPushButton::clicked, this, &CTrackViewDlg::OnBrowse);
 
-    label("开始时间：", 7, 209, 35, 8);
+    label(IDS_TV_START_LABEL, 7, 209, 35, 8);
     readOnly(IDC_EDIT_START, 42, 208, 92, 12);
-    label("结束时间：", 7, 226, 35, 8);
+    label(IDS_TV_END_LABEL, 7, 226, 35, 8);
     readOnly(IDC_EDIT_END, 42, 225, 92, 12);
-    label("持续时间：", 7, 243, 34, 8);
+    label(IDS_TV_DURATION_LABEL, 7, 243, 34, 8);
     readOnly(IDC_EDIT_DURATION, 42, 243, 60, 12);
     // Room for six digits of kilometres and five of km/h: long recordings and fast
     // tracks must show their figures whole.
-    label("总路程：", 140, 209, 35, 8);
+    label(IDS_TV_DISTANCE_LABEL, 140, 209, 35, 8);
     readOnly(IDC_EDIT_DISTANCE, 177, 208, 58, 14);
-    label("平均速度：", 140, 226, 35, 8);
+    label(IDS_TV_SPEED_LABEL, 140, 226, 35, 8);
     readOnly(IDC_EDIT_SPEED, 177, 225, 58, 14);
 
-    place(new QGroupBox(QStringLiteral("轨迹"), this), 0, 241, 207, 96, 51);
-    label("宽度：", 246, 223, 22, 8);
+    place(new QGroupBox(Text(IDS_TV_TRACK_GROUP), this), 0, 241, 207, 96, 51);
+    label(IDS_TV_WIDTH_LABEL, 246, 223, 22, 8);
     auto* width = new QLineEdit(this);
     width->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), width));
     place(width, IDC_EDIT_WIDTH, 274, 222, 22, 12);
     // Enter in the width applies it, as the button beside it does.
     connect(width, &QLineEdit::returnPressed, this, &CTrackViewDlg::OnApplyStroke);
-    label("颜色：", 246, 237, 22, 8);
+    label(IDS_TV_COLOUR_LABEL, 246, 237, 22, 8);
     auto* swatch = new QLabel(this);
     swatch->setFrameShape(QFrame::Box);
     swatch->setAutoFillBackground(true);
     swatch->installEventFilter(this);
     place(swatch, IDC_STATIC_COLOR, 274, 236, 24, 12);
     PaintSwatch();
-    auto* stroke = new QPushButton(QStringLiteral("设置"), this);
+    auto* stroke = new QPushButton(Text(IDS_TV_SET), this);
     place(stroke, IDC_BUTTON_STROKE, 305, 227, 25, 14);
     connect(stroke, &QPushButton::clicked, this, &CTrackViewDlg::OnApplyStroke);
 
@@ -125,7 +126,7 @@ void CTrackViewDlg::BuildControls() {
 
     // Created hidden and disabled, and nothing shows it: the page always
     // hears "hideNodes" after a load.
-    auto* nodes = new QCheckBox(QStringLiteral("显示轨迹点"), this);
+    auto* nodes = new QCheckBox(Text(IDS_TV_SHOW_POINTS), this);
     place(nodes, IDC_CHECK_NODES, 176, 111, 53, 10);
     nodes->setVisible(false);
     nodes->setEnabled(false);
@@ -137,14 +138,14 @@ void CTrackViewDlg::OnDocumentComplete(bool ok) {
     Ctrl(IDC_BUTTON_BROWSE)->setEnabled(true);
     Ctrl(IDC_BUTTON_STROKE)->setEnabled(true);
     if (browser_) webPage_.SetDocument(browser_->GetDocument());
-    // Also without a tile source: the page then says that it has no tiles.
-    page_->CallScript("setTiles", {tileUrl_.toStdString()});
+    // Also without a tile source: the page then says that it has no tiles, in the viewer's words.
+    page_->CallScript("setTiles", {tileUrl_.toStdString(), Text(IDS_TV_NO_TILES).toStdString()});
 }
 
 void CTrackViewDlg::OnBrowse() {
-    // Qt's own dialog, which speaks the viewer's Chinese: a desktop's dialog
-    // would speak the desktop's language.
-    QFileDialog files(this, QString(), QString(), QStringLiteral("轨迹文件 (*.gpx)"));
+    // Qt's own dialog, which speaks the viewer's language: a desktop's dialog
+    // would speak the desktop's.
+    QFileDialog files(this, QString(), QString(), Text(IDS_TV_FILE_FILTER));
     files.setOption(QFileDialog::DontUseNativeDialog);
     files.setFileMode(QFileDialog::ExistingFile);
     RunModal(files);
@@ -160,9 +161,9 @@ bool CTrackViewDlg::LoadTrack(const std::wstring& path) {
     PlacedTrack track = loaded ? PlacePoints(*next.GetPoints(), *next.GetTimes(), *next.GetSpeeds()) : PlacedTrack{};
     if (track.points.empty()) {
         // Which file, and why.
-        std::wstring text = L"加载失败\n" + path;
+        std::wstring text = LoadLangString(IDS_TV_LOAD_FAILED) + L"\n" + path;
         std::wstring why = DescribeTrackFileProblem(path);
-        if (why.empty() && loaded && track.skipped > 0) why = L"文件中没有带有效经纬度的轨迹点";
+        if (why.empty() && loaded && track.skipped > 0) why = LoadLangString(IDS_TV_NO_PLACED_POINT);
         if (!why.empty()) text += L"\n" + why;
         GetMessageBoxHost().Show(this, kAppName, text, MB_OK | MB_ICONWARNING);
         return false;
@@ -188,7 +189,8 @@ bool CTrackViewDlg::LoadTrack(const std::wstring& path) {
     page_->CallScript("center");
     ApplyNodes();
     if (track.skipped > 0)
-        GetMessageBoxHost().Show(this, kAppName, plat::WFormat(L"已跳过 %zu 个没有有效经纬度的轨迹点", track.skipped),
+        GetMessageBoxHost().Show(this, kAppName,
+                                 FillPlaceholders(LoadLangString(IDS_TV_POINTS_SKIPPED), {std::to_wstring(track.skipped)}),
                                  MB_OK | MB_ICONINFORMATION);
     return true;
 }
@@ -233,7 +235,7 @@ bool CTrackViewDlg::CheckWidth() {
     bool ok = false;
     const int value = width->text().toInt(&ok);
     if (ok && value >= 1 && value <= 100) return true;
-    GetMessageBoxHost().Show(this, kAppName, L"请输入一个介于 1 和 100 之间的整数。", MB_OK | MB_ICONWARNING);
+    GetMessageBoxHost().Show(this, kAppName, LoadLangString(IDS_TV_WIDTH_RANGE), MB_OK | MB_ICONWARNING);
     width->setFocus();
     width->selectAll();
     return false;
@@ -254,7 +256,8 @@ void CTrackViewDlg::accept() {
 }
 
 void CTrackViewDlg::ShowAbout() {
-    GetMessageBoxHost().Show(this, L"关于 TrackView", L"TrackView，1.0 版", MB_OK | MB_ICONINFORMATION);
+    GetMessageBoxHost().Show(this, LoadLangString(IDS_TV_ABOUT_TITLE), LoadLangString(IDS_TV_ABOUT_TEXT),
+                             MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace trackview

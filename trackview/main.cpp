@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     // The map page is a local file; as root the browser's sandbox cannot run.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
-    trackview::InstallQtChinese();
+    trackview::ApplyLogstudioLanguage();
     trackview::CTrackViewApp single(QStringLiteral("trackview-%1").arg(getuid()));
     if (!single.BecomeSingleInstance()) return 0;
     trackview::CTrackViewDlg dlg;

@@ -2,6 +2,7 @@
 
 #include "foundation/LogFile.h"
 #include "foundation/Utility.h"
+#include "app/device/DeviceNotify.h"
 #include "app/device/NetAddressHelpers.h"
 #include "app/comm/TervixFdPayload.h"
 #include "app/comm/TervixNetPayload.h"
@@ -75,9 +76,16 @@ DeviceReplyDetail CNimbraDevMgr::LastReplyDetail() const {
 }
 
 void CNimbraDevMgr::ForgetDevices() {
+    const NVX_DeviceHandle held = m_handle.load();
     SetDevice(0, m_model.load());
-    std::lock_guard lock(m_lock);
-    m_batch.clear();
+    {
+        std::lock_guard lock(m_lock);
+        m_batch.clear();
+    }
+    // Whichever window left the account (the cloud devices dialog of the
+    // device menu or of a batch, a log-in again after adding a device): the
+    // windows that show the device learn it here.
+    if (held) PostDeviceChange(DEVICE_CLOUD_ACCOUNT_LEFT, 0, std::wstring());
 }
 
 int CNimbraDevMgr::DisconnectServer() {

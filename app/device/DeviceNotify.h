@@ -9,6 +9,9 @@
 constexpr UINT DBT_DEVICEARRIVAL = 0x8000;
 constexpr UINT DBT_DEVICEREMOVECOMPLETE = 0x8004;
 constexpr int DBT_DEVTYP_DEVICEINTERFACE = 5;
+// Not of USB: the cloud account was left (logged out, or logged in again),
+// and the device it held open as the program's device went with it.
+constexpr UINT DEVICE_CLOUD_ACCOUNT_LEFT = 0x8100;
 
 class IDeviceNotifyReceiver {
 public:

@@ -224,13 +224,18 @@ bool CExport::SetBaseTime(std::uint64_t micros) {
     // Version-3 files all count from one origin: the renderers learn of the
     // new file from this call, not from a change of their base time.
     for (CChannelBuffer& channel : channels_) channel.SourceBegins();
+    // The origin is a whole second: the headers that carry it (ASC's date,
+    // BLF's start, TRC's start time) hold no finer part, and a reader adds
+    // each frame's offset to what they hold. A version-2 header starts at
+    // any millisecond, which the offsets then carry.
+    const std::uint64_t origin = micros - micros % 1000000;
     bool ok = true;
     if (micros < baseTime_) {
         if (micros == 0) return true;
         ok = Flush(true);  // an earlier recording starts new output files
         // ... whose times count from it: from the first base they would run backwards.
-        if (micros < firstBaseTime_) {
-            firstBaseTime_ = micros;
+        if (origin < firstBaseTime_) {
+            firstBaseTime_ = origin;
             originOpen_ = true;
         }
     }
@@ -240,7 +245,7 @@ bool CExport::SetBaseTime(std::uint64_t micros) {
         filterLow_ = params_.startTimeMs + kUtc8Millis;
         filterHigh_ = params_.endTimeMs + kUtc8Millis;
         firstFile_ = false;
-        firstBaseTime_ = micros;
+        firstBaseTime_ = origin;
         originOpen_ = true;
     }
     return ok;

@@ -934,6 +934,7 @@ void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
         // what blocks behind its count were lost nothing tells (so the run is
         // no plain success), and it ends no run.
         if (block.kind != DTU_DAMAGE_STALE) ++lane.damagedBlocks;
+        if (block.kind == DTU_DAMAGE_READ) lane.readRefused = true;
         AddIssue(lane, DamagedBlockMessage(path, block));
     }
 }
@@ -1019,6 +1020,7 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     lane.chunkIndex = 0;
     lane.damageReported = 0;
     lane.damagedBlocks = 0;
+    lane.readRefused = false;
 
     std::uint64_t base = 0;
     bool header = false;
@@ -1090,6 +1092,7 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
                 if (!lane.held) idle_.store(true);
                 return WriteFailure(*exporter);
             }
+            if (lane.readRefused) break;
             continue;
         }
         std::uint8_t compressed = 0;
@@ -1120,12 +1123,21 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
             if (!lane.held) idle_.store(true);
             return WriteFailure(*exporter);
         }
+        if (lane.readRefused) break;
     }
     ReportAccount(lane, path);
     if (!exporter->SourceFileEnded()) {
         *ended = true;
         if (!lane.held) idle_.store(true);
         return WriteFailure(*exporter);
+    }
+    if (lane.readRefused) {
+        // The card refused to read the file from a byte on (its line names
+        // it): what was read before it is converted, and, as any failed read
+        // of a source, it ends the run with its result.
+        fileState_[lane.index] = SourceState::Partly;
+        *ended = true;
+        return kXportReadFailed;
     }
     fileState_[lane.index] = SourceState::Through;
     // With "abort" chosen, a damaged file is the last one converted.

@@ -96,6 +96,7 @@ private:
         std::uint64_t chunkCount = 1;
         std::uint32_t damageReported = 0;  // damaged blocks of the current file already reported
         std::uint32_t damagedBlocks = 0;   // of those, the ones that are more than a note (they end a run at damage)
+        bool readRefused = false;          // the card refused to read the current file from some byte on
         bool held = false;
         std::vector<std::wstring> issues;    // held source issues
         std::vector<std::wstring> messages;  // held messages

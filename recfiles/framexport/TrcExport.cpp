@@ -66,6 +66,13 @@ void CExportForTRC::BuildVer3(const SourceRecord& record, const FrameBasis& basi
     frame.kind = 0;
 }
 
+void CExportForTRC::BuildVer2(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
+    BuildTxtVer2(record, basis, frame);
+    // A line holds its offset alone, from the whole second the header's
+    // start time holds: a version-2 header starts at any millisecond.
+    frame.offset += basis.origin % 1000000;
+}
+
 std::unique_ptr<IBuffer> CExportForTRC::MakeRenderer(int kind) {
     if (kind == kKindDigitalInput)
         return std::make_unique<CDIBuffer>(std::make_unique<CTRCBuffer>(), RecordSize(), kExportTrc);

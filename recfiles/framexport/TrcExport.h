@@ -44,7 +44,7 @@ public:
     // Under a trigger by text, records marked by bit 31 of their identifier are refused.
     bool Admits(const SourceRecord& record) override;
     // The TXT frames, version-3 trigger points as plain frames.
-    FrameBuild FrameBuildOf(bool v3) const override { return v3 ? &BuildVer3 : &BuildTxtVer2; }
+    FrameBuild FrameBuildOf(bool v3) const override { return v3 ? &BuildVer3 : &BuildVer2; }
     bool InsertHeader(int handle) override;
 
 protected:
@@ -52,6 +52,7 @@ protected:
 
 private:
     static void BuildVer3(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame);
+    static void BuildVer2(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame);
 };
 
 }  // namespace framexport

@@ -134,6 +134,13 @@ std::wstring XportSettings::TextOf(int key, bool chinese) {
         return chinese ? L"%1$ls: 第 %2$llu 帧的时间早于其输出文件的起始时间, 自该帧起写入新的输出文件"
                        : L"%1$ls: frame %2$llu lies before the start of its output files; new output files begin "
                          L"with it";
+    case kMsgDamageRead:
+        return chinese ? L"存储卡自此字节起拒绝读取 (读取出错), 其后的数据未转换"
+                       : L"the card refused to read from this byte on (a read error); what follows was not converted";
+    case kMsgDamageJoined:
+        return chinese ? L"另一段记录的文件头 (两段记录被拼接), 其后的帧按其自身的起始时间转换"
+                       : L"the file header of a second recording joined to the first; its frames were converted "
+                         L"with its own start";
     case kMsgDamageHeader: return chinese ? L"块头无效, 已跳过" : L"invalid block header, skipped";
     case kMsgDamageInflate: return chinese ? L"无法解压, 已跳过" : L"data do not decompress, skipped";
     case kMsgDamageCut: return chinese ? L"被文件末尾截断" : L"cut short by the end of the file";
@@ -211,6 +218,8 @@ std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBloc
     case DTU_DAMAGE_RECORDS: what = kMsgDamageRecords; break;
     case DTU_DAMAGE_DUPLICATE: what = kMsgDamageDuplicate; break;
     case DTU_DAMAGE_FILE_HEADER: what = kMsgDamageFileHeader; break;
+    case DTU_DAMAGE_READ: what = kMsgDamageRead; break;
+    case DTU_DAMAGE_JOINED: what = kMsgDamageJoined; break;
     default: break;
     }
     const std::wstring lost = block.framesLost == DTU_FRAMES_UNKNOWN ? texts.GetString(kMsgFramesUnknown)

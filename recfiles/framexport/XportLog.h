@@ -53,6 +53,8 @@ enum MessageKey : int {
     kMsgDropOther = 0x2035,
     // format: source path, the frame (counted from 1) before the start of its outputs, where new ones begin
     kMsgOutputsBeginAgain = 0x2036,
+    kMsgDamageRead = 0x2037,
+    kMsgDamageJoined = 0x2038,
 };
 
 // What a run that did not get through left, said at its end, and the names

@@ -13,8 +13,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <new>
+#include <unordered_map>
 
 namespace recstore {
 
@@ -101,6 +104,7 @@ bool CANFDFileReader::Close() {
     heldAt_ = 0;
     held_ = plat::RawArea<std::uint8_t>();
     seen_.Clear();
+    order_ = {};
     plainGrids_.clear();
     newestPlain_ = 0;
     recordsIndexed_ = false;
@@ -442,7 +446,7 @@ std::uint64_t CANFDFileReader::StoredHash(const BlockHeader& block, const std::u
 }
 
 bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, const BlockHeader& block,
-                                 const std::uint8_t* stored, std::uint64_t hash) {
+                                 const std::uint8_t* stored, std::uint64_t hash, std::uint64_t before) {
     bool itself = false;
     const bool copy = seen_.AnyOf(hash, [&](std::uint64_t earlier) {
         if (earlier == offset) return itself = true;  // itself, read again after damage
@@ -456,16 +460,29 @@ bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, con
             GetLe32(bytes.data() + 8) != block.len ||
             std::memcmp(bytes.data() + kBlockHeaderSize, stored, block.len) != 0)
             return false;
-        // Its frames went out with the first. Written again right after
-        // itself, with the block behind going on from it in time, it is a
-        // retried write that lost nothing; behind all the header counts it
-        // lost nothing either. Elsewhere, under a header that counts the file
-        // as it is, it may have taken a block's place: how many frames that
-        // held nothing tells.
-        const bool retried = earlier + kBlockHeaderSize + block.len == offset && ContinuesFrom(offset, block, stored);
-        const bool beyond = LengthWritten() && declaredLength_ <= offset;
-        // A header that counts all but the copy: it was put in, not over a block.
+        // Equal bytes alone prove no copy: a bus whose frames repeat, its
+        // clock set back by whole seconds, records blocks the same as earlier
+        // ones. A copy is one the file's structure shows: written again
+        // right after itself (a retried write: with the block behind going
+        // on from it in time it lost nothing; a clock set back by exactly its
+        // own length at its edge looks the same, and is taken for one),
+        // appended behind all the header counts, put in where the header
+        // counts all but it, lying between blocks that go on from each other
+        // in time without it, or in a copy of clusters.
+        const bool adjacent = earlier + kBlockHeaderSize + block.len == offset;
+        const bool retried = adjacent && ContinuesFrom(offset, block, stored);
+        const bool last = offset + kBlockHeaderSize + block.len >= StoredLength();
+        const bool beyond = LengthWritten() && declaredLength_ <= offset && last;
         const bool putIn = LengthWritten() && declaredLength_ + kBlockHeaderSize + block.len == StoredLength();
+        const bool between = !adjacent && before != kNoBlock &&
+                             (GoesOnPast(before, offset, block.len) || OutOfPlace(earlier, block.len));
+        // ... or a card's copy of clusters that holds it, whole clusters after its like.
+        const bool card = ClustersApart(offset, earlier) &&
+                          CardCopy(kHeaderSize + offset, kHeaderSize + offset + kBlockHeaderSize + block.len,
+                                   offset - earlier, kRecordSize, SameBytes());
+        if (!adjacent && !beyond && !putIn && !between && !card) return false;
+        // Elsewhere, under a header that counts the file as it is, it may
+        // have taken a block's place: how many frames that held nothing tells.
         NoteDamage(offset, number, DTU_DAMAGE_DUPLICATE,
                    retried || beyond || putIn ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN),
                    kBlockHeaderSize + block.len);
@@ -473,7 +490,58 @@ bool CANFDFileReader::ReadBefore(std::uint64_t offset, std::uint32_t number, con
     });
     if (copy) return !itself;
     seen_.Add(hash, offset);
+    if (order_.empty() || order_.back() < offset) order_.push_back(static_cast<std::uint32_t>(offset));
     return false;
+}
+
+bool CANFDFileReader::OutOfPlace(std::uint64_t earlier, std::uint32_t len) {
+    // Its times leave those of the blocks on both sides, which go on from
+    // each other without it (or, first of all, the block behind it goes
+    // back from it): its frames went out there, a later one's the same.
+    std::vector<std::uint8_t> own, after, prior;
+    if (!BlockRecords(earlier, own) || !BlockRecords(earlier + kBlockHeaderSize + len, after)) return false;
+    auto newest = [](const std::vector<std::uint8_t>& records) {
+        std::uint64_t t = 0;
+        for (std::size_t k = 0; k < records.size(); k += kRecordSize) t = std::max(t, GetLe64(records.data() + k));
+        return t;
+    };
+    const std::uint64_t next = GetLe64(after.data());
+    const auto it = std::lower_bound(order_.begin(), order_.end(), static_cast<std::uint32_t>(earlier));
+    if (it == order_.begin()) return next < newest(own);
+    if (!BlockRecords(*(it - 1), prior)) return false;
+    const std::uint64_t before = newest(prior);
+    return (GetLe64(own.data()) < before || newest(own) > next) && next >= before;
+}
+
+bool CANFDFileReader::BlockRecords(std::uint64_t offset, std::vector<std::uint8_t>& out) {
+    std::vector<std::uint8_t> stored;
+    BlockHeader b;
+    {
+        std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
+        std::uint8_t raw[kBlockHeaderSize];
+        if (offset + kBlockHeaderSize > payloadLength_ || !ReadAt(kHeaderSize + offset, raw, sizeof(raw))) return false;
+        b.flags = GetLe32(raw);
+        b.rawLen = GetLe32(raw + 4);
+        b.len = GetLe32(raw + 8);
+        if (!IsValid(b) || offset + kBlockHeaderSize + b.len > payloadLength_) return false;
+        stored.resize(b.len);
+        if (!ReadAt(kHeaderSize + offset + kBlockHeaderSize, stored.data(), b.len)) return false;
+    }
+    out.resize(b.compressed() ? b.rawLen : b.len);
+    if (!b.compressed()) out.swap(stored);
+    else if (InflateBlock(out.data(), b.rawLen, stored.data(), b.len) != 0) return false;
+    return out.size() >= kRecordSize && out.size() % kRecordSize == 0;
+}
+
+bool CANFDFileReader::GoesOnPast(std::uint64_t before, std::uint64_t offset, std::uint32_t len) {
+    std::vector<std::uint8_t> older, itself, newer;
+    if (!BlockRecords(before, older) || !BlockRecords(offset, itself) ||
+        !BlockRecords(offset + kBlockHeaderSize + len, newer))
+        return false;
+    std::uint64_t newest = 0;
+    for (std::size_t k = 0; k < older.size(); k += kRecordSize) newest = std::max(newest, GetLe64(older.data() + k));
+    // It goes back from the block before, and the block behind goes on from that one.
+    return GetLe64(itself.data()) < newest && GetLe64(newer.data()) >= newest;
 }
 
 Edge CANFDFileReader::EdgeBehind(std::uint64_t at, const std::uint8_t* records, std::uint64_t dataAt,
@@ -485,7 +553,8 @@ Edge CANFDFileReader::EdgeBehind(std::uint64_t at, const std::uint8_t* records, 
     // More of its own records (its length fell short), or those of a block
     // whose header alone was lost, are no other bytes.
     std::uint8_t bytes[kZeroEdge];
-    if (at + sizeof(bytes) > payloadLength_ || !ReadAt(kHeaderSize + at, bytes, sizeof(bytes))) return Edge::Damage;
+    if (at + sizeof(bytes) > payloadLength_) return Edge::Damage;
+    if (!ReadAt(kHeaderSize + at, bytes, sizeof(bytes))) return RefusedAt() != kNoRefusal ? Edge::None : Edge::Damage;
     const bool frame = Classify(bytes, rules_) == RecordLook::Frame;
     const bool frameBehind = Classify(bytes + kBlockHeaderSize, rules_) == RecordLook::Frame;
     if (frame || frameBehind) {
@@ -606,14 +675,35 @@ void CANFDFileReader::IndexPlainRecords() {
 bool CANFDFileReader::RepeatsFileRecord(const std::uint8_t* record, std::uint64_t at, const std::uint8_t* data,
                                         std::uint64_t dataAt, std::uint64_t slots) {
     for (std::uint64_t k = 0; k < slots; ++k)
-        if (dataAt + k * kRecordSize != at && std::memcmp(data + k * kRecordSize, record, kRecordSize) == 0) return true;
+        if (ClustersApart(at, dataAt + k * kRecordSize) && std::memcmp(data + k * kRecordSize, record, kRecordSize) == 0)
+            return true;
     if (!recordsIndexed_) IndexPlainRecords();
     std::uint8_t other[kRecordSize];
     return records_.Find(HashOfBytes(record, kRecordSize), [&](std::uint64_t seenAt) {
-        if (seenAt == at) return false;
+        if (!ClustersApart(at, seenAt)) return false;
         std::lock_guard lock(readMutex_);
         return ReadAt(kHeaderSize + seenAt, other, kRecordSize) && std::memcmp(other, record, kRecordSize) == 0;
     });
+}
+
+std::function<bool(std::uint64_t, std::uint64_t)> CANFDFileReader::SameBytes() {
+    // The file's bytes, a cluster at a time, kept for the one question.
+    auto clusters = std::make_shared<std::unordered_map<std::uint64_t, std::vector<std::uint8_t>>>();
+    auto byte = [this, clusters](std::uint64_t x, int* out) {
+        auto [it, fresh] = clusters->try_emplace(x / kCardCluster);
+        if (fresh) {
+            it->second.resize(kCardCluster);
+            std::lock_guard lock(readMutex_);
+            it->second.resize(ReadUpTo(x / kCardCluster * kCardCluster, it->second.data(), kCardCluster));
+        }
+        if (x % kCardCluster >= it->second.size()) return false;
+        *out = it->second[x % kCardCluster];
+        return true;
+    };
+    return [byte](std::uint64_t x, std::uint64_t d) {
+        int a = 0, b = 0;
+        return x >= d && byte(x, &a) && byte(x - d, &b) && a == b;
+    };
 }
 
 std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64_t at, std::uint64_t slots) {
@@ -634,18 +724,24 @@ std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64
         IndexPlainRecords();
     }
     std::vector<bool> repeats;
+    std::vector<std::uint64_t> apart;
     std::uint8_t other[kRecordSize];
     for (std::uint64_t k = 0; k < slots; ++k) {
         const std::uint8_t* record = data + k * kRecordSize;
         if (AllZero(record, kRecordSize)) continue;  // zeros are no copy of anything
         const std::uint64_t hash = HashOfBytes(record, kRecordSize);
         const std::uint64_t here = at + k * kRecordSize;
-        bool known = false, repeated = false;
+        bool known = false;
+        std::uint64_t distance = 0;
         records_.Find(hash, [&](std::uint64_t seenAt) {
             if (seenAt == here) {
                 known = true;  // itself, sifted again
                 return false;
             }
+            // Equal bytes alone prove nothing: a bus repeats frames, and a
+            // clock set back gives them the times they had. Only a card's
+            // copy, whole clusters after what it copies, is no frames.
+            if (!ClustersApart(here, seenAt) || distance != 0) return false;
             const std::uint8_t* seen = nullptr;
             if (seenAt >= at && seenAt < here) {
                 seen = data + (seenAt - at);
@@ -653,15 +749,20 @@ std::vector<bool> CANFDFileReader::Repeats(const std::uint8_t* data, std::uint64
                 std::lock_guard lock(readMutex_);
                 if (ReadAt(kHeaderSize + seenAt, other, kRecordSize)) seen = other;
             }
-            repeated = repeated || (seen && std::memcmp(seen, record, kRecordSize) == 0);
+            if (seen && std::memcmp(seen, record, kRecordSize) == 0) distance = here - seenAt;
             return false;
         });
-        if (repeated) {
-            if (repeats.empty()) repeats.assign(slots, false);
+        if (distance != 0) {
+            if (repeats.empty()) {
+                repeats.assign(slots, false);
+                apart.assign(slots, 0);
+            }
             repeats[k] = true;
+            apart[k] = distance;
         }
         if (!known) records_.Add(hash, here);
     }
+    if (!repeats.empty()) KeepCardCopies(repeats, apart, kHeaderSize + at, kRecordSize, SameBytes());
     return repeats;
 }
 
@@ -675,7 +776,10 @@ std::uint64_t CANFDFileReader::SettleBatch(const std::vector<Piece>& pieces, Bat
         std::uint8_t* data = batch.out.data() + (p.to - outBase);
         const std::uint8_t* stored = batch.stored.data() + (p.offset + kBlockHeaderSize - storedBase);
         const std::uint32_t at = number + static_cast<std::uint32_t>(k);
-        if (ReadBefore(p.offset, at, p.block, stored, batch.hashes[k])) continue;
+        const std::uint64_t before = batch.first + k > 0 ? pieces[batch.first + k - 1].offset
+                                     : prev_.valid                ? prev_.offset
+                                                                  : kNoBlock;
+        if (ReadBefore(p.offset, at, p.block, stored, batch.hashes[k], before)) continue;
         const std::uint64_t frames = Sift(data, raw, p.offset, at, p.block, &batch.bad[k], true);
         if (data != batch.out.data() + kept) std::memmove(batch.out.data() + kept, data, frames);
         kept += frames;
@@ -684,6 +788,28 @@ std::uint64_t CANFDFileReader::SettleBatch(const std::vector<Piece>& pieces, Bat
 }
 
 void CANFDFileReader::NoteStaleLength() {
+    // Blocks a retried write put in twice, one right after the other, the
+    // header may not count: when it counts all but those, it is current.
+    {
+        std::uint64_t at = 0, copies = 0;
+        BlockHeader block, before;
+        bool have = false;
+        std::vector<std::uint8_t> mine, theirs;
+        while (at + kBlockHeaderSize <= StoredLength() && ReadBlockHeader(at, &block) && IsValid(block) &&
+               at + kBlockHeaderSize + block.len <= StoredLength()) {
+            if (have && block.flags == before.flags && block.rawLen == before.rawLen && block.len == before.len) {
+                mine.resize(block.len);
+                theirs.resize(block.len);
+                if (ReadAt(kHeaderSize + at + kBlockHeaderSize, mine.data(), block.len) &&
+                    ReadAt(kHeaderSize + at - block.len, theirs.data(), block.len) && mine == theirs)
+                    copies += kBlockHeaderSize + block.len;
+            }
+            before = block;
+            have = true;
+            at += kBlockHeaderSize + block.len;
+        }
+        if (copies != 0 && at == StoredLength() && declaredLength_ + copies == StoredLength()) return;
+    }
     // The header's length ends on a block boundary behind sound blocks: the
     // blocks from there on were written after it was.
     std::uint64_t offset = 0;
@@ -843,18 +969,36 @@ DTU_DamagedBlock CANFDFileReader::Damaged(std::uint64_t offset, std::uint32_t nu
     return d;
 }
 
+bool CANFDFileReader::StopAtRefusal(std::uint64_t blockOffset, std::uint32_t number) {
+    const std::uint64_t at = RefusedAt();
+    if (at == kNoRefusal) return false;
+    payloadLength_ = std::min(payloadLength_, blockOffset);
+    leftover_ = 0;
+    // Ends the data met at the refused byte are none.
+    std::erase_if(damage_, [&](const DTU_DamagedBlock& d) {
+        return (d.kind == DTU_DAMAGE_CUT || d.kind == DTU_DAMAGE_UNREADABLE || d.kind == DTU_DAMAGE_MISSING) &&
+               d.offset + d.length >= at;
+    });
+    NoteDamage(Damaged(at - kHeaderSize, number, DTU_DAMAGE_READ, DTU_FRAMES_UNKNOWN, realSize_ - at));
+    return true;
+}
+
 void CANFDFileReader::NoteDamage(const DTU_DamagedBlock& d) {
     // The survey and the copy may both come across a block; a stale header
     // is told of apart from the block it is told at.
     for (const DTU_DamagedBlock& seen : damage_)
         if (seen.offset == d.offset && (seen.kind == DTU_DAMAGE_STALE) == (d.kind == DTU_DAMAGE_STALE)) return;
+    // Behind a refused read, nothing ends the data but the refusal.
+    for (const DTU_DamagedBlock& seen : damage_)
+        if (seen.kind == DTU_DAMAGE_READ && d.kind != DTU_DAMAGE_READ && d.offset + d.length >= seen.offset) return;
     damage_.push_back(d);
     static const char* const kWhat[] = {"", "invalid block header, skipped", "data do not inflate, skipped",
                                         "cut by the end of the file", "invalid block header, rest of the file lost",
                                         "invalid block length, read up to the next block",
                                         "file header not updated, blocks from here on read",
                                         "", "blocks the file header counts are missing", "",
-                                        "records that are no frames, left out", "block written twice, copy left out"};
+                                        "records that are no frames, left out", "block written twice, copy left out",
+                                        "file header overwritten", "the card refused to read from here on"};
     char lost[32] = "unknown";
     if (d.framesLost != DTU_FRAMES_UNKNOWN) std::snprintf(lost, sizeof(lost), "%u", d.framesLost);
     RS_TRACE("CANFDFileReader::NoteDamage", "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64
@@ -933,7 +1077,11 @@ CANFDFileReader::Survey CANFDFileReader::GetItemInfo(std::uint64_t request) {
             break;
         }
         BlockHeader block;
-        if (!ReadBlockHeader(offset, &block)) break;
+        if (!ReadBlockHeader(offset, &block)) {
+            survey.unread = offset;
+            survey.unreadBlock = number;
+            break;
+        }
         std::uint64_t end = offset + kBlockHeaderSize + block.len;
         // An invalid header, or a length that runs past the data although a
         // sound block follows: the block is skipped up to where the data go on.
@@ -1015,6 +1163,12 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
     static const char* const kFn = "CANFDFileReader::ReadData";
     std::uint64_t used = 0;
     *delivered = 0;
+    // A read the card refused ends the data at the block it hit, with what
+    // this read took before it; any other failed read fails the read.
+    auto failed = [&](std::uint64_t blockOffset, std::uint32_t number) {
+        *delivered = used;
+        return StopAtRefusal(blockOffset, number);
+    };
     if (leftover_ != 0) {
         RS_TRACE(kFn, "blocksize:%" PRIu64 "\n", leftover_);
         const std::uint64_t take = std::min({leftover_, wanted, capacity});
@@ -1030,7 +1184,7 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
     }
     while (wanted > 0 && readOffset_ + kBlockHeaderSize <= payloadLength_) {
         BlockHeader block;
-        if (!ReadBlockHeader(readOffset_, &block)) return false;
+        if (!ReadBlockHeader(readOffset_, &block)) return failed(readOffset_, nextBlock_);
         std::uint64_t dataAt = readOffset_ + kBlockHeaderSize;
         std::uint64_t next = 0;
         bool searched = true;
@@ -1049,6 +1203,7 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
         const std::uint64_t room = capacity - used;
         const std::uint64_t blockOffset = readOffset_;
         const std::uint32_t number = nextBlock_;
+        const std::uint64_t before = prev_.valid ? prev_.offset : kNoBlock;
         // The frames a plain block gave, sifted in held_: what this read does
         // not take waits in memory for the next. True when the read is done.
         auto deliverHeld = [&](std::uint64_t frames) {
@@ -1078,7 +1233,7 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
                 // Its frames are read; how many it had is not known.
                 const std::uint64_t present = next - dataAt;
                 held_.Reserve(present);
-                if (!ReadAt(kHeaderSize + dataAt, held_.data(), present)) return false;
+                if (!ReadAt(kHeaderSize + dataAt, held_.data(), present)) return failed(blockOffset, number);
                 NoteDamage(blockOffset, number, DTU_DAMAGE_ZEROS, DTU_FRAMES_UNKNOWN, kBlockHeaderSize);
                 prev_ = Previous{blockOffset, next, number, true, false, true, static_cast<std::uint32_t>(present)};
                 readOffset_ = next;
@@ -1105,7 +1260,7 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
             // The destination must hold the whole block; else it waits for the next read.
             if (block.rawLen > room) break;
             if (fileBuffer_.size() < block.len) fileBuffer_.resize(block.len);
-            if (!ReadAt(kHeaderSize + dataAt, fileBuffer_.data(), block.len)) return false;
+            if (!ReadAt(kHeaderSize + dataAt, fileBuffer_.data(), block.len)) return failed(blockOffset, number);
             std::size_t inflated = 0;
             const int rc = InflateBlock(dest + used, block.rawLen, fileBuffer_.data(), block.len, &inflated);
             prev_ = Previous{blockOffset, dataAt + block.len, number, false, rc != 0, true, block.rawLen};
@@ -1122,10 +1277,19 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
                                            : rc == -5 ? DTU_FRAMES_UNKNOWN
                                                       : RecordsIn(block.rawLen);
                 NoteDamage(blockOffset, number, DTU_DAMAGE_INFLATE, lost, kBlockHeaderSize + block.len);
+                // Its length leads to no block: other bytes took its place
+                // (a card's copy ending inside it), and a sound block may
+                // begin among its stored bytes.
+                BlockHeader behind;
+                if (readOffset_ + kBlockHeaderSize <= payloadLength_ && ReadBlockHeader(readOffset_, &behind) &&
+                    !IsValid(behind)) {
+                    const std::uint64_t again = Resync(blockOffset + 1);
+                    if (again != 0 && again < readOffset_) readOffset_ = again;
+                }
                 continue;
             }
             const std::uint64_t hash = StoredHash(block, fileBuffer_.data());
-            if (!ReadBefore(blockOffset, number, block, fileBuffer_.data(), hash))
+            if (!ReadBefore(blockOffset, number, block, fileBuffer_.data(), hash, before))
                 used += Sift(dest + used, block.rawLen, blockOffset, number, block, nullptr, true);
             if (block.rawLen >= wanted) break;
             wanted -= block.rawLen;
@@ -1141,7 +1305,7 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
             CutAt(readOffset_, present);
         }
         held_.Reserve(present);
-        if (present != 0 && !ReadAt(kHeaderSize + dataAt, held_.data(), present)) return false;
+        if (present != 0 && !ReadAt(kHeaderSize + dataAt, held_.data(), present)) return failed(blockOffset, number);
         prev_ = Previous{blockOffset, dataAt + block.len, number, true, false, true, block.rawLen};
         readOffset_ = dataAt + present;
         ++nextBlock_;
@@ -1149,7 +1313,7 @@ bool CANFDFileReader::ReadData(std::uint8_t* dest, std::uint64_t capacity, std::
         // A block the end of the file cut is no copy of a whole one.
         const bool whole = present == block.len;
         if (present != 0 && !(whole && ReadBefore(blockOffset, number, block, held_.data(),
-                                                  StoredHash(block, held_.data()))))
+                                                  StoredHash(block, held_.data()), before)))
             frames = Sift(held_.data(), present, blockOffset, number, block, nullptr, true, Edge::None,
                           whole ? EdgeBehind(dataAt + block.len, held_.data(), dataAt, present / kRecordSize)
                                 : Edge::None);
@@ -1188,6 +1352,7 @@ bool CANFDFileReader::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uin
         Survey survey = GetItemInfo(bufferSize);
         if (survey.dataLength == 0) {
             for (const DTU_DamagedBlock& d : survey.damaged) NoteDamage(d);
+            if (survey.unread != ~0ull && StopAtRefusal(survey.unread, survey.unreadBlock)) return false;
             if (leftover_ != 0 || survey.skipTo <= readOffset_) return false;
             readOffset_ = survey.skipTo;
             nextBlock_ = survey.skipToBlock;

@@ -13,6 +13,7 @@
 #include "platform/WorkerPool.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -73,6 +74,9 @@ private:
         // The sound blocks it counted, where their headers lie and what they
         // say, in file order: a plan of the read takes them from here.
         std::vector<std::pair<std::uint64_t, BlockHeader>> sound;
+        // The block header it could not read (the card refused), or ~0.
+        std::uint64_t unread = ~0ull;
+        std::uint32_t unreadBlock = 0;
     };
 
     bool LoadHeader();
@@ -120,8 +124,15 @@ private:
     static std::uint64_t StoredHash(const BlockHeader& block, const std::uint8_t* stored);
     // Whether the block at `offset` (its stored bytes `stored`) was read
     // before: then it is named and left out. Remembered otherwise.
+    // `before`: the header offset of the block read just before it (kNoBlock when none).
     bool ReadBefore(std::uint64_t offset, std::uint32_t number, const BlockHeader& block, const std::uint8_t* stored,
-                    std::uint64_t hash);
+                    std::uint64_t hash, std::uint64_t before);
+    static constexpr std::uint64_t kNoBlock = ~0ull;
+    // The records of the sound block whose header lies at `offset`, inflated when stored so.
+    bool BlockRecords(std::uint64_t offset, std::vector<std::uint8_t>& out);
+    // Whether the block behind the one at `offset` (`len` stored bytes) goes
+    // on in time from the block at `before`: the one between them is extra.
+    bool GoesOnPast(std::uint64_t before, std::uint64_t offset, std::uint32_t len);
     // Leaves out the records of the block's data that are no frames (the
     // runs `bad`, or those found here when null), naming them (`counted`:
     // with how many, else as not known): the bytes of frames that remain,
@@ -152,6 +163,8 @@ private:
     bool RepeatsFileRecord(const std::uint8_t* record, std::uint64_t at, const std::uint8_t* data,
                            std::uint64_t dataAt, std::uint64_t slots);
     void IndexPlainRecords();
+    // Whether file byte x equals byte x - distance, read a cluster at a time.
+    std::function<bool(std::uint64_t, std::uint64_t)> SameBytes();
     // Whether the block behind the one at `at` (its stored bytes `stored`)
     // goes on from its newest record in time.
     bool ContinuesFrom(std::uint64_t at, const BlockHeader& block, const std::uint8_t* stored);
@@ -181,6 +194,10 @@ private:
                                     std::uint32_t framesLost, std::uint64_t length);
     // Notes a damaged block once and traces it.
     void NoteDamage(const DTU_DamagedBlock& block);
+    // Whether the card refused a read (RefusedAt): then the data end at the
+    // block at `blockOffset` (number `number`), whose bytes did not all come,
+    // and the refusal is named once in place of any end met there.
+    bool StopAtRefusal(std::uint64_t blockOffset, std::uint32_t number);
     void NoteDamage(std::uint64_t offset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost,
                     std::uint64_t length) {
         NoteDamage(Damaged(offset, number, kind, framesLost, length));
@@ -233,6 +250,12 @@ private:
     RecordRules rules_;
     // The blocks read: the hash of what each stores, with where it lies.
     BlockTable seen_;
+    // Where they lie, in file order (payload offsets fit 32 bits: a record
+    // file's length does): the block before one found again.
+    std::vector<std::uint32_t> order_;
+    // Whether the block at `earlier` (`len` stored bytes), read before, lies
+    // out of its place in time: a copy of a later block put in before it.
+    bool OutOfPlace(std::uint64_t earlier, std::uint32_t len);
     // The plain blocks sifted (payload offset of their data, records), the
     // newest time among their records, and, once a time went back, each of
     // their records by the hash of its bytes with where it lies.

@@ -117,8 +117,17 @@ enum DTU_DamageKind {
     // A block the file holds twice: the copy is left out (framesLost counts a block it took the place of).
     DTU_DAMAGE_DUPLICATE = 11,
     // The file header is no header of its version (overwritten): the blocks behind it, which show the version,
-    // are read without it. Covers the header's bytes; framesLost 0, a file header holds no frames.
+    // are read without it. Covers the header's bytes; framesLost 0, a file header holds no frames. Version 2:
+    // its start time is lost, and the file's name tells none either.
     DTU_DAMAGE_FILE_HEADER = 12,
+    // The card refused to read from `offset` on (an input/output error: a flaky card reader, a card pulled):
+    // what was read before it is handed on, nothing from it on. No end of the data; framesLost unknown,
+    // `length` the bytes not read.
+    DTU_DAMAGE_READ = 13,
+    // Version 2: the file header of a second recording joined to the first (`length` 24). Its frames, which
+    // count from its own start, are given on the first one's clock; framesLost 0, or those left out when its
+    // times cannot be given so (a recording that began before the first, or too long after it).
+    DTU_DAMAGE_JOINED = 14,
 };
 
 enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };

@@ -63,6 +63,11 @@ bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const 
 
 bool OffTheGrid(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to, std::uint64_t after,
                 const RecordRules& rules) {
+    return OffGridRun(data, count, from, to, after, rules) != 0;
+}
+
+std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to,
+                       std::uint64_t after, const RecordRules& rules) {
     // Bytes of another record's place rarely read as three records in a row
     // that have a frame's shape and go on in time, each within seconds of
     // the one before, the first seconds after the frame before them or,
@@ -78,7 +83,11 @@ bool OffTheGrid(const std::uint8_t* data, std::size_t count, std::size_t from, s
             const std::uint8_t* record = data + k * size + shift;
             const RecordLook look = Classify(record, rules);
             const std::uint64_t t = RecordTime(record, rules);
-            const bool goesOn = (frames == 0 && rules.wideTime && look == RecordLook::Frame) ||
+            // With 64-bit times the first may be of a clock that was set:
+            // any time a clock shows (below 2^32 seconds) starts the three.
+            const bool clockTime = look == RecordLook::Frame ||
+                                   (look == RecordLook::OffTime && t < (std::uint64_t{1} << 32) * rules.second);
+            const bool goesOn = (frames == 0 && rules.wideTime && clockTime) ||
                                 (previous != 0 && t >= previous && t - previous <= closeBy);
             if ((look != RecordLook::Frame && look != RecordLook::OffTime) || t == 0 || !goesOn) break;
             previous = t;
@@ -89,12 +98,55 @@ bool OffTheGrid(const std::uint8_t* data, std::size_t count, std::size_t from, s
         // bytes merely look so (counters in the data) go on as read.
         std::size_t inOrder = 0;
         for (std::size_t k = from + 1; k < from + frames; ++k) {
+            // (A time of 0 is no clock's: bytes of a header or of zeros read as times.)
             const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
-            inOrder += b >= a && b - a <= closeBy;
+            inOrder += b >= a && b - a <= closeBy && b != 0;
         }
-        if (inOrder * 2 < frames - 1) return true;
+        if (inOrder * 2 < frames - 1) return frames;
     }
-    return false;
+    return 0;
+}
+
+bool CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance, std::uint32_t slack,
+              const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same,
+              std::pair<std::uint64_t, std::uint64_t>* extent) {
+    // A copy's bytes run on past the records or block found: into the
+    // record it began or ended in, across block headers. So far and no further.
+    constexpr std::uint64_t kFarthest = 1u << 20;
+    for (std::uint64_t n = 0; n < kFarthest && from > distance && same(from - 1, distance); ++n) --from;
+    for (std::uint64_t n = 0; n < kFarthest && same(to, distance); ++n) ++to;
+    if (extent) *extent = {from, to};
+    // Bytes beside a copy may equal it by chance: its edge lies a little inside what is equal.
+    return (kCardCluster - from % kCardCluster) % kCardCluster < slack || to % kCardCluster < slack;
+}
+
+void KeepCardCopies(std::vector<bool>& repeats, const std::vector<std::uint64_t>& apart, std::uint64_t at,
+                    std::uint32_t size, const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same) {
+    bool any = false;
+    for (std::size_t k = 0; k < repeats.size();) {
+        if (!repeats[k]) {
+            ++k;
+            continue;
+        }
+        std::size_t end = k;
+        while (end < repeats.size() && repeats[end] && apart[end] == apart[k]) ++end;
+        std::pair<std::uint64_t, std::uint64_t> extent;
+        if (end - k >= 2 && CardCopy(at + k * size, at + end * size, apart[k], size, same, &extent)) {
+            // Every record the copied bytes reach is none of this place's
+            // frames: also those of the file's other bytes it copied (its
+            // header, a block's header, records off their grid).
+            any = true;
+            const std::size_t first = extent.first <= at ? 0 : static_cast<std::size_t>((extent.first - at) / size);
+            const std::size_t last =
+                std::min<std::size_t>(repeats.size(), static_cast<std::size_t>((extent.second - at + size - 1) / size));
+            for (std::size_t r = first; r < last; ++r) repeats[r] = true;
+            end = std::max(end, last);
+        } else {
+            std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(k), repeats.begin() + static_cast<std::ptrdiff_t>(end), false);
+        }
+        k = end;
+    }
+    if (!any) repeats.clear();
 }
 
 RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
@@ -156,6 +208,35 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
     std::vector<std::uint8_t> kinds(slots, kFrame);
     if (i < count) kinds[i + 1] = first;
     for (std::size_t k = i + 1; k < count; ++k) kinds[k + 1] = look(k);
+    if (!sealed) {
+        // A clock that is set moves every frame after it, not a few: records
+        // whose times leave those of the frames on both sides of them by
+        // more than ten seconds, while those go on from each other, had
+        // their time words overwritten (a few dozen bytes over them: as many
+        // records as 64 bytes reach).
+        const std::uint64_t closeBy = 10 * rules.second;
+        const std::size_t reach = 64 / rules.size + 1;
+        auto goesOn = [&](std::uint64_t from, std::uint64_t to) { return to >= from && to - from <= closeBy; };
+        auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
+        for (std::size_t k = std::max<std::size_t>(i, 2) - 1; k + 1 < count; ++k) {
+            if (kinds[k] == kHard) continue;
+            const std::uint64_t a = time(k - 1);
+            std::size_t end = k + 1;
+            while (end < count && end - k <= reach && !goesOn(a, time(end))) ++end;
+            if (end == count || !goesOn(a, time(end)) || kinds[end + 1] == kHard) continue;
+            // (Where a ring was written from, the records after go back from
+            // the one before it: none goes on from that one.)
+            const std::uint64_t e = time(end);
+            bool out = true;
+            for (std::size_t m = k; m < end; ++m) {
+                const std::uint64_t t = time(m);
+                out = out && (t + closeBy < a || t > e + closeBy);
+            }
+            if (!out) continue;
+            for (std::size_t m = k; m < end; ++m) kinds[m + 1] = kHard;
+            k = end - 1;
+        }
+    }
     if (before != Edge::None) kinds[0] = kHard;
     if (after != Edge::None) kinds[count + 1] = kHard;
     const std::size_t size = rules.size;
@@ -184,6 +265,30 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             const std::uint64_t after = first > 0 ? RecordTime(data + (first - 1) * size, rules) : 0;
             const std::size_t to = std::min(i, count + 1) - 1;
             hard = NoClocks(data, first, to, rules) || OffTheGrid(data, count, first, to, after, rules);
+            if (!hard) {
+                // The frames of a clock that was set go on from each other;
+                // where their times break inside the run, bytes read off
+                // their grid (a copy a few bytes off) may begin: those alone,
+                // and the records beside them, are no frames.
+                const std::uint64_t closeBy = 10 * rules.second;
+                for (std::size_t k = first + 1; k < to; ++k) {
+                    const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
+                    if (b != 0 && b >= a && b - a <= closeBy) continue;
+                    const std::size_t off = OffGridRun(data, count, k, to, a, rules);
+                    if (off == 0) continue;
+                    BadRun inside;
+                    inside.first = k - 1;
+                    inside.count = std::min(k + off + 1, count) - inside.first;
+                    if (!runs.empty() && runs.back().first + runs.back().count >= inside.first) {
+                        BadRun& last = runs.back();
+                        last.count = std::max(last.first + last.count, inside.first + inside.count) - last.first;
+                        last.zeros = last.copies = false;
+                    } else {
+                        runs.push_back(inside);
+                    }
+                    k += off;
+                }
+            }
         }
         if (!hard) continue;
         run.count = i - run.first;

@@ -14,6 +14,8 @@
 // reaches.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace recstore {
@@ -59,6 +61,39 @@ bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const 
 // read on their grid they mostly do not.
 bool OffTheGrid(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to, std::uint64_t after,
                 const RecordRules& rules);
+// The same: how many records from `from` on are such records, 0 when none.
+std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to,
+                       std::uint64_t after, const RecordRules& rules);
+
+// A card hands back whole clusters of a file where others were: a copy of
+// the file's own bytes lies a whole number of clusters from what it copies,
+// and begins or ends at a cluster's edge. Records a bus repeats (a periodic
+// frame, a clock set back) lie anywhere.
+constexpr std::uint64_t kCardCluster = 4096;
+
+// Whether the record at payload offset `at` lies a whole number of clusters
+// after the equal one at `seenAt` (the file's header is one length ahead of both).
+inline bool ClustersApart(std::uint64_t at, std::uint64_t seenAt) {
+    return at > seenAt && (at - seenAt) % kCardCluster == 0;
+}
+
+// Whether the bytes [from, to) of the file, equal to those `distance`
+// before them, are part of a card's copy: followed byte by byte beyond them
+// as far as they go (`same(x, distance)`: whether file byte x equals byte
+// x - distance), they begin or end within `slack` bytes of a cluster's edge.
+// `extent`, when given, receives the copied bytes as far as they go.
+bool CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance, std::uint32_t slack,
+              const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same,
+              std::pair<std::uint64_t, std::uint64_t>* extent = nullptr);
+
+// Keeps of `repeats` (per record of `size` bytes from file offset `at`,
+// whether it repeats a record whole clusters before it; `apart`, how far)
+// only the runs a card's copy makes: two records or more, at one distance,
+// whose copied bytes, followed byte by byte beyond them as far as they go
+// (`same(x)`: whether file byte x equals byte x - distance), begin or end at
+// a cluster's edge. Empty when none is left.
+void KeepCardCopies(std::vector<bool>& repeats, const std::vector<std::uint64_t>& apart, std::uint64_t at,
+                    std::uint32_t size, const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same);
 
 // A run of records that are no frames, counted in records from the data's start.
 struct BadRun {

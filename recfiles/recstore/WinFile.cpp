@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace recstore {
@@ -30,6 +31,7 @@ bool CWinFile::Open(const DTU_OpenParams* params) {
     realSize_ = 0;
     readOnly_ = false;
     seekPending_ = false;
+    refusedAt_.store(kNoRefusal);
     if (path_.empty()) return false;
 
     const char* modeText = "rb";
@@ -148,25 +150,42 @@ bool CWinFile::CloseStream() {
 
 bool CWinFile::ReadAt(std::uint64_t offset, void* out, std::size_t size) {
     if (!stream_ || offset > realSize_ || size > realSize_ - offset) return false;
-    if (!readOnly_) {
-        if (fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-        return std::fread(out, 1, size, stream_) == size;
-    }
-    // A file only read is read where asked, in one call: a seek of the stream
-    // drops its buffer, and a read through it costs a second call and copy
-    // for its last bytes. The stream goes where such a read would have left
-    // it once it is used again.
-    const int fd = fileno(stream_);
+    return ReadUpTo(offset, out, size) == size;
+}
+
+std::size_t CWinFile::ReadUpTo(std::uint64_t offset, void* out, std::size_t size) {
+    if (!stream_ || offset > realSize_) return 0;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, realSize_ - offset));
     std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, static_cast<char*>(out) + got, size - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
+    if (!readOnly_) {
+        if (fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+        got = std::fread(out, 1, size, stream_);
+    } else {
+        // A file only read is read where asked, in one call: a seek of the
+        // stream drops its buffer, and a read through it costs a second call
+        // and copy for its last bytes. The stream goes where such a read would
+        // have left it once it is used again.
+        const int fd = fileno(stream_);
+        while (got < size) {
+            const ssize_t n = ::pread(fd, static_cast<char*>(out) + got, size - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        seekPending_ = true;
+        seekTo_ = offset + got;
     }
-    seekPending_ = true;
-    seekTo_ = offset + got;
-    return got == size;
+    // Short of the size measured at the open: the card refused the rest (an
+    // input/output error), or the file shrank under us. Either way the bytes
+    // from there on were not read, which is no end of the data.
+    if (got < size) {
+        RS_TRACE("CWinFile::ReadAt", "File: %s refused to read from byte %" PRIu64 " (%s)\n", path_.c_str(),
+                 offset + got, std::strerror(errno));
+        std::uint64_t before = refusedAt_.load(std::memory_order_relaxed);
+        while (offset + got < before && !refusedAt_.compare_exchange_weak(before, offset + got, std::memory_order_acq_rel)) {
+        }
+    }
+    return got;
 }
 
 void CWinFile::SyncStream() {

@@ -3,6 +3,7 @@
 // plain output file.
 #include "recfiles/recstore/IFile.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace recstore {
@@ -24,15 +25,24 @@ public:
     bool Close() override;
     bool GetVer2HeaderInfo(DTU_Ver2Header* out) override;
 
+    // A read the file system refused (a flaky card reader, a card pulled):
+    // the file offset of the first byte it did not give, or kNoRefusal.
+    static constexpr std::uint64_t kNoRefusal = ~0ull;
+    std::uint64_t RefusedAt() const { return refusedAt_.load(std::memory_order_acquire); }
+
 protected:
     // Reads exactly `size` bytes at `offset`; false on a short read.
     bool ReadAt(std::uint64_t offset, void* out, std::size_t size);
+    // The bytes read at `offset`, up to `size`: fewer at the end of the file
+    // or where the file system refused a read (then RefusedAt tells where).
+    std::size_t ReadUpTo(std::uint64_t offset, void* out, std::size_t size);
     // False (errno set) when a write failed or the buffered bytes did not reach the file.
     bool CloseStream();
 
     std::FILE* stream_ = nullptr;
     int writeError_ = 0;  // errno of the first failed write since the open
     std::uint64_t realSize_ = 0;  // size measured at open, 64 bits
+    std::atomic<std::uint64_t> refusedAt_{kNoRefusal};  // since the open; batches read on other threads
 
 private:
     // The stream's position as the last ReadAt left it, applied before the

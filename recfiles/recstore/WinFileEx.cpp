@@ -79,6 +79,17 @@ void CWinFileEx::NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, s
     RS_TRACE("CWinFileEx::ReadAsFrm",
              "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64 ", length:%" PRIu64 ", kind:%u, frames lost:%s\n",
              path_.c_str(), d.block, d.offset, d.length, kind, lost);
+    // A header of zeros before zeros where the blocks were is one run of them.
+    if (!damage_.empty() && kind == DTU_DAMAGE_ZEROS && damage_.back().kind == DTU_DAMAGE_FILE_HEADER &&
+        d.offset >= kHeaderSize && d.offset <= kHeaderSize + kBlockHeaderSize &&
+        AllZero(payload_.data(), std::min<std::uint64_t>(payload_.size(), d.offset - kHeaderSize))) {
+        DTU_DamagedBlock& last = damage_.back();
+        last.kind = DTU_DAMAGE_ZEROS;
+        last.block = number;
+        last.framesLost = framesLost;
+        last.length = d.offset + length - last.offset;
+        return;
+    }
     // Zeros and records that are no frames, one right after the other, are one damaged range.
     auto local = [](std::uint32_t k) { return k == DTU_DAMAGE_ZEROS || k == DTU_DAMAGE_RECORDS; };
     if (!damage_.empty() && local(kind) && local(damage_.back().kind) &&
@@ -92,6 +103,21 @@ void CWinFileEx::NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, s
         return;
     }
     damage_.push_back(d);
+}
+
+void CWinFileEx::NoteRefusal() {
+    // The blocks were planned on the bytes read: a block that runs into the
+    // refused byte, or blocks the header counts behind it, are no cut end.
+    const std::uint64_t at = RefusedAt();
+    std::uint32_t number = number_ + 1;
+    std::erase_if(damage_, [&](const DTU_DamagedBlock& d) {
+        const bool end = (d.kind == DTU_DAMAGE_CUT || d.kind == DTU_DAMAGE_MISSING || d.kind == DTU_DAMAGE_LENGTH ||
+                          d.kind == DTU_DAMAGE_STALE) &&
+                         d.offset + d.length >= at;
+        if (end) number = std::min(number, d.block);
+        return end;
+    });
+    NoteDamage(at - kHeaderSize, number, DTU_DAMAGE_READ, DTU_FRAMES_UNKNOWN, realSize_ - at);
 }
 
 bool CWinFileEx::SoundHeader(std::uint32_t offs, std::uint64_t len) {
@@ -276,6 +302,14 @@ void CWinFileEx::IndexRecords(std::uint64_t data, std::uint64_t slots) {
     }
 }
 
+std::function<bool(std::uint64_t, std::uint64_t)> CWinFileEx::SameBytes() const {
+    return [this](std::uint64_t x, std::uint64_t d) {
+        // File offsets: the header's bytes, then the payload's.
+        auto at = [&](std::uint64_t y) { return y < kHeaderSize ? rawHeader_[y] : payload_[y - kHeaderSize]; };
+        return x >= d && x < kHeaderSize + payload_.size() && at(x) == at(x - d);
+    };
+}
+
 std::vector<bool> CWinFileEx::Repeats(std::uint64_t data, std::uint64_t slots) {
     if (!indexed_) {
         // Built once, when a ring's times first go back: a file whose times
@@ -284,19 +318,32 @@ std::vector<bool> CWinFileEx::Repeats(std::uint64_t data, std::uint64_t slots) {
         for (const auto& [at, count] : grids_) IndexRecords(at, count);
     }
     std::vector<bool> repeats;
+    std::vector<std::uint64_t> apart;
     for (std::uint64_t k = 0; k < slots; ++k) {
         const std::uint8_t* record = payload_.data() + data + k * kRecordSize;
         if (Classify(record, rules_) == RecordLook::Zeros) continue;
         const std::uint64_t hash = HashOfBytes(record, kRecordSize);
-        const bool repeated = records_.Find(hash, [&](std::uint64_t seenAt) {
-            return seenAt != data + k * kRecordSize && std::memcmp(payload_.data() + seenAt, record, kRecordSize) == 0;
+        // Equal bytes alone prove nothing: a bus repeats frames, and a clock
+        // set back gives them the times they had. Only a card's copy, whole
+        // clusters after what it copies, is no frames.
+        const std::uint64_t here = data + k * kRecordSize;
+        std::uint64_t distance = 0;
+        records_.Find(hash, [&](std::uint64_t seenAt) {
+            if (!ClustersApart(here, seenAt) || std::memcmp(payload_.data() + seenAt, record, kRecordSize) != 0) return false;
+            distance = here - seenAt;
+            return true;
         });
-        if (repeated) {
-            if (repeats.empty()) repeats.assign(slots, false);
+        if (distance != 0) {
+            if (repeats.empty()) {
+                repeats.assign(slots, false);
+                apart.assign(slots, 0);
+            }
             repeats[k] = true;
+            apart[k] = distance;
         }
-        records_.Add(hash, data + k * kRecordSize);
+        records_.Add(hash, here);
     }
+    if (!repeats.empty()) KeepCardCopies(repeats, apart, kHeaderSize + data, kRecordSize, SameBytes());
     return repeats;
 }
 
@@ -304,6 +351,7 @@ void CWinFileEx::ResetReadState() {
     runs_.clear();
     seen_.clear();
     grids_.clear();
+    planned_.clear();
     records_.Clear();
     indexed_ = false;
     run_ = 0;
@@ -362,8 +410,8 @@ void CWinFileEx::RepairLength() {
 bool CWinFileEx::LoadHeader() {
     static const char* const kFn = "CWinFileEx::GetVer2HeaderInfo";
     damage_.clear();  // of the file opened before, also when this one has no header
-    std::uint8_t raw[kHeaderSize];
-    if (!ReadAt(0, raw, sizeof(raw))) return false;
+    std::uint8_t* raw = rawHeader_;
+    if (!ReadAt(0, raw, kHeaderSize)) return false;
     header_.type = GetLe16(raw);
     header_.ver = GetLe16(raw + 2);
     header_.len = GetLe32(raw + 4);
@@ -393,11 +441,19 @@ bool CWinFileEx::LoadHeader() {
 bool CWinFileEx::GetTimeRange() {
     static const char* const kFn = "CWinFileEx::GetTimeRange";
     SYSTEMTIME local;
-    bool valid = header_.time >= kMinValidTimeMs &&
+    // No logger's clock reads past 32 bits of seconds: random bytes over the
+    // start land there nearly always.
+    constexpr std::uint64_t kClockMs = (std::uint64_t{1} << 32) * 1000;
+    bool valid = header_.time >= kMinValidTimeMs && header_.time < kClockMs &&
                  plat::SecondsToLocal(static_cast<std::int64_t>(header_.time / 1000), &local);
     if (!valid) {
         header_.time = TimeFromFileName(path_);
         RS_TRACE(kFn, "Invalid timestamp, get timestamp from filename, now:%" PRIu64 "\n", header_.time);
+        // Neither the header nor the file's name tells when it began: the
+        // frames have no date, which is named (a card's first cluster is the
+        // one most often lost).
+        // (Named with the first block, which it stands before.)
+        if (header_.time == 0) damage_.push_back({1, DTU_DAMAGE_FILE_HEADER, 0, 0, 0, kHeaderSize});
     }
     storedLst_ = header_.lst;
     if (header_.lst != 0) header_.time += static_cast<std::int64_t>(header_.lst) * 1000;
@@ -410,9 +466,17 @@ bool CWinFileEx::GetTimeRange() {
 
     std::uint8_t block[kBlockHeaderSize];
     std::uint8_t frame[kRecordSize];
+    // A card that refuses to read the blocks leaves the times unknown: the
+    // reads name where it refused.
+    auto refused = [&] {
+        if (RefusedAt() == kNoRefusal) return false;
+        header_.fst = 0;
+        header_.lst = 0;
+        return true;
+    };
     if (!ReadAt(kHeaderSize, block, sizeof(block))) {
         RS_TRACE(kFn, "Read first block header failed!, offset:%u\n", kHeaderSize);
-        return false;
+        return refused();
     }
     std::uint32_t offs = GetLe32(block);
     std::uint32_t len = GetLe32(block + 4);
@@ -426,7 +490,7 @@ bool CWinFileEx::GetTimeRange() {
     std::uint64_t at = kHeaderSize + kBlockHeaderSize + static_cast<std::uint64_t>(offs);
     if (!ReadAt(at, frame, sizeof(frame))) {
         RS_TRACE(kFn, "Read first frame failed!, offset:%" PRIu64 "\n", at);
-        return false;
+        return refused();
     }
     header_.fst = GetLe32(frame);
 
@@ -520,9 +584,15 @@ bool CWinFileEx::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t
     if (!payloadLoaded_) {
         std::size_t size = static_cast<std::size_t>(realSize_ > kHeaderSize ? realSize_ - kHeaderSize : 0);
         payload_.resize(size);
-        if (size != 0 && !ReadAt(kHeaderSize, payload_.data(), size)) return false;
+        if (size != 0) {
+            // What the card gives up to a refused read is read as it is.
+            const std::size_t got = ReadUpTo(kHeaderSize, payload_.data(), size);
+            if (got < size && RefusedAt() == kNoRefusal) return false;
+            payload_.resize(got);
+        }
         payloadLoaded_ = true;
         PlanBlocks();
+        if (RefusedAt() != kNoRefusal) NoteRefusal();
         run_ = 0;
         runAt_ = runs_.empty() ? 0 : runs_.front().from;
     }
@@ -826,6 +896,90 @@ std::uint64_t CWinFileEx::PlanDamage(std::uint64_t from, std::uint32_t number, b
     return end;
 }
 
+bool CWinFileEx::JoinedHeaderAt(std::uint64_t at) const {
+    const std::uint64_t total = payload_.size();
+    if (at + kHeaderSize + kBlockHeaderSize > total) return false;
+    const std::uint8_t* head = payload_.data() + at;
+    constexpr std::uint64_t kClockMs = (std::uint64_t{1} << 32) * 1000;
+    const std::uint64_t start = GetLe64(head + 8);
+    if (GetLe16(head + 2) != 2 || start < kMinValidTimeMs || start >= kClockMs) return false;
+    return Fits(at + kHeaderSize) && ProveChain(at + kHeaderSize, 0) != Proof::None;
+}
+
+bool CWinFileEx::ShiftChain(std::uint64_t at, std::uint64_t units, std::uint64_t* records) {
+    *records = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::uint64_t cur = at; Fits(cur) && !JoinedHeaderAt(cur); cur += kBlockHeaderSize + GetLe32(payload_.data() + cur + 4)) {
+            const std::uint64_t slots = GetLe32(payload_.data() + cur + 4) / kRecordSize;
+            for (std::uint64_t k = 0; k < slots; ++k) {
+                std::uint8_t* record = payload_.data() + cur + kBlockHeaderSize + k * kRecordSize;
+                const std::uint64_t t = GetLe32(record) + units;
+                if (pass == 0) {
+                    ++*records;
+                    if (t > 0xFFFFFFFFull) return false;
+                } else {
+                    for (int b = 0; b < 4; ++b) record[b] = static_cast<std::uint8_t>(t >> (8 * b));
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool CWinFileEx::CopyOf(std::uint64_t original, std::uint64_t at, std::uint64_t before, bool beyondCount) const {
+    // Equal bytes alone prove no copy: a bus whose frames repeat, its clock
+    // set back by whole seconds, records blocks the same as earlier ones. A
+    // copy is one the file's structure shows: written again right after
+    // itself (a clock set back by exactly a block's length at its edge looks
+    // the same, and is taken for a retried write), appended behind all the
+    // header counts, or lying between blocks that go on from each other in
+    // time without it.
+    const std::uint64_t length = GetLe32(payload_.data() + at + 4);
+    const std::uint64_t next = at + kBlockHeaderSize + length;
+    if (original + length == at) return true;
+    // The earlier one may be the copy, put in before its own place: its
+    // times leave those of the blocks on both sides, which go on from each
+    // other without it (or, first of all, the block behind it goes back
+    // from it). Its frames went out there; this one's are the same.
+    auto oldest = [&](std::uint64_t header) {
+        const std::uint64_t slots = GetLe32(payload_.data() + header + 4) / kRecordSize;
+        const std::uint64_t first = GetLe32(payload_.data() + header) / kRecordSize;
+        return first < slots ? TimeAt(header + kBlockHeaderSize, first) : 0u;
+    };
+    auto newestOf = [&](std::uint64_t header) {
+        return NewestInRing(header + kBlockHeaderSize, GetLe32(payload_.data() + header + 4) / kRecordSize,
+                            GetLe32(payload_.data() + header) / kRecordSize);
+    };
+    const std::uint64_t earlier = original - kBlockHeaderSize;
+    const std::uint64_t behindEarlier = original + length;
+    if (Fits(behindEarlier) && behindEarlier != at) {
+        const auto it = std::lower_bound(planned_.begin(), planned_.end(), earlier);
+        const std::uint32_t own = newestOf(earlier);
+        if (it == planned_.begin()) {
+            if (own != 0 && oldest(behindEarlier) < own) return true;
+        } else {
+            const std::uint32_t newest = newestOf(*(it - 1));
+            const std::uint32_t next = oldest(behindEarlier);
+            if (newest != 0 && (oldest(earlier) < newest || own > next) && next >= newest) return true;
+        }
+    }
+    // ... or a card's copy of clusters that holds it, whole clusters after its like.
+    const std::uint64_t like = original - kBlockHeaderSize;
+    if (ClustersApart(at, like) && CardCopy(kHeaderSize + at, kHeaderSize + next, at - like, kRecordSize, SameBytes()))
+        return true;
+    if (next >= payload_.size()) return beyondCount;
+    if (before == kNone || !Fits(next)) return false;
+    const std::uint64_t beforeSlots = GetLe32(payload_.data() + before + 4) / kRecordSize;
+    const std::uint32_t newest =
+        NewestInRing(before + kBlockHeaderSize, beforeSlots, GetLe32(payload_.data() + before) / kRecordSize);
+    const std::uint64_t nextSlots = GetLe32(payload_.data() + next + 4) / kRecordSize;
+    const std::uint64_t nextFirst = GetLe32(payload_.data() + next) / kRecordSize;
+    const std::uint64_t first = GetLe32(payload_.data() + at) / kRecordSize;
+    // It goes back from the block before, and the block behind goes on from that one.
+    return newest != 0 && nextFirst < nextSlots && first < length / kRecordSize &&
+           TimeAt(at + kBlockHeaderSize, first) < newest && TimeAt(next + kBlockHeaderSize, nextFirst) >= newest;
+}
+
 bool CWinFileEx::RetriedWrite(std::uint64_t original, std::uint64_t at) const {
     const std::uint32_t offs = GetLe32(payload_.data() + at);
     const std::uint64_t length = GetLe32(payload_.data() + at + 4);
@@ -860,14 +1014,16 @@ void CWinFileEx::PlanBlocks() {
     std::uint32_t& number = number_;
     number = 0;
     std::uint64_t promised = 0;      // record bytes the blocks walked so far hold by their own lengths
+    std::uint64_t retried = 0;       // of those, the copies of retried writes, which the header may not count
     bool promiseKnown = true;        // false once a block's length says nothing
     bool staleNoted = false;
+    std::uint64_t lastPlanned = kNone;  // the header of the last sound block planned
     // A block the end of the file cut: noted last, with what the header counts after it.
     bool cut = false;
     std::uint64_t cutAt = 0, cutLength = 0;
     std::uint32_t cutNumber = 0, cutLost = 0;
     auto noteStale = [&] {
-        if (lengthWritten && !staleNoted && promised >= storedLen_) {
+        if (lengthWritten && !staleNoted && promised - retried >= storedLen_) {
             // The logger wrote blocks after it last counted them in the
             // header: what blocks behind that were lost nothing tells.
             NoteDamage(pos, number, DTU_DAMAGE_STALE, DTU_FRAMES_UNKNOWN, 0);
@@ -884,27 +1040,55 @@ void CWinFileEx::PlanBlocks() {
             promiseKnown = false;
             break;
         }
+        if (JoinedHeaderAt(pos)) {
+            // A second recording joined to this one: its frames count from
+            // its own start. Behind the first one's header count nothing is
+            // stale.
+            const std::uint64_t start = GetLe64(payload_.data() + pos + 8) +
+                                        static_cast<std::int64_t>(static_cast<std::int32_t>(GetLe32(payload_.data() + pos + 20))) * 1000;
+            std::uint64_t records = 0;
+            const bool later = start >= header_.time && ShiftChain(pos + kHeaderSize, (start - header_.time) * 10, &records);
+            RS_TRACE(kFn, "A second recording's header at payload offset:%" PRIu64 ", start:%" PRIu64 "%s\n", pos, start,
+                     later ? "" : ", its times cannot be given on the first one's clock");
+            NoteDamage(pos, number, DTU_DAMAGE_JOINED, later ? 0 : static_cast<std::uint32_t>(records), kHeaderSize);
+            staleNoted = true;
+            promiseKnown = false;
+            --number;
+            pos += kHeaderSize;
+            if (!later) {
+                // Left out: walk its chain past it.
+                while (Fits(pos)) pos += kBlockHeaderSize + GetLe32(payload_.data() + pos + 4);
+            }
+            continue;
+        }
         const std::uint32_t offs = GetLe32(payload_.data() + pos);
         const std::uint64_t declared = GetLe32(payload_.data() + pos + 4);
         if (Fits(pos)) {
             const std::uint64_t data = pos + kBlockHeaderSize;
             const std::uint64_t next = data + declared;
-            if (const std::int64_t original = SeenBefore(data, declared); original >= 0) {
+            if (const std::int64_t original = SeenBefore(data, declared);
+                original >= 0 && CopyOf(static_cast<std::uint64_t>(original), pos, lastPlanned, lengthWritten && promised >= storedLen_)) {
                 // Written twice: its frames went out with the first. Written
                 // again right after itself, with the blocks behind going on
-                // from it in time, it is a retried write the header counts;
-                // elsewhere, or with a gap behind it, it took a block's place
-                // (which the header's count then shows as missing).
-                if (RetriedWrite(static_cast<std::uint64_t>(original), pos)) promised += declared;
+                // from it in time, it is a retried write, which the header
+                // may count or not; elsewhere, or with a gap behind it, it
+                // took a block's place (which the header's count then shows
+                // as missing).
+                if (RetriedWrite(static_cast<std::uint64_t>(original), pos)) {
+                    promised += declared;
+                    retried += declared;
+                }
                 NoteDamage(pos, number, DTU_DAMAGE_DUPLICATE, 0, kBlockHeaderSize + declared);
                 pos = next;
                 continue;
             }
+            lastPlanned = pos;
+            planned_.push_back(pos);
             noteStale();
             promised += declared;
             // A header behind it that runs past the end is the last block's
             // only when its records are records.
-            if (next + kBlockHeaderSize > total || Fits(next) ||
+            if (next + kBlockHeaderSize > total || Fits(next) || JoinedHeaderAt(next) ||
                 (RunsPastEnd(next) && (total - next - kBlockHeaderSize < kRecordSize || ShapedRecords(next)))) {
                 PlanRing(pos, number, declared, offs, static_cast<std::uint32_t>(declared / kRecordSize), false);
                 pos = next;

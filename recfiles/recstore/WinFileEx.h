@@ -7,6 +7,7 @@
 #include "recfiles/recstore/RecordSift.h"
 #include "recfiles/recstore/WinFile.h"
 
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -107,6 +108,18 @@ private:
     // `original`, was written again right after it with the blocks behind
     // it going on from it in time.
     bool RetriedWrite(std::uint64_t original, std::uint64_t at) const;
+    // Whether a second recording's file header lies at `at`, where a block's
+    // should: its own start, and a chain of blocks behind it that holds.
+    bool JoinedHeaderAt(std::uint64_t at) const;
+    // Puts the records of the chain of blocks from `at` on the first
+    // recording's clock, `units` (100 us) later; false when a time would
+    // not fit, and then nothing is changed. The records given so, in *records.
+    bool ShiftChain(std::uint64_t at, std::uint64_t units, std::uint64_t* records);
+    // Whether the block at `at`, whose data equal those at `original`, is a
+    // copy the file's structure shows (see PlanBlocks); `before`: the header
+    // of the sound block planned before it (kNone when none); `beyondCount`:
+    // the header counted every block before it.
+    bool CopyOf(std::uint64_t original, std::uint64_t at, std::uint64_t before, bool beyondCount) const;
     // A header the logger could have written: a ring offset inside a length
     // of whole records. Its counts can be believed.
     static bool SoundHeader(std::uint32_t offs, std::uint64_t len);
@@ -127,10 +140,16 @@ private:
     // when none does. Builds the index of those records at its first use.
     std::vector<bool> Repeats(std::uint64_t data, std::uint64_t slots);
     void IndexRecords(std::uint64_t data, std::uint64_t slots);
+    // Whether file byte x equals byte x - distance.
+    std::function<bool(std::uint64_t, std::uint64_t)> SameBytes() const;
     void NoteDamage(std::uint64_t payloadOffset, std::uint32_t number, std::uint32_t kind, std::uint32_t framesLost,
                     std::uint64_t length);
+    // The card refused to read the payload from RefusedAt() on: what the
+    // planning named for the end it met there is no end of the data.
+    void NoteRefusal();
 
     DTU_Ver2Header header_{};
+    std::uint8_t rawHeader_[kHeaderSize] = {};  // as the file holds it
     std::uint32_t storedLen_ = 0;  // `len` and `fst` as the file has them
     std::uint32_t storedFst_ = 0;
     bool headerLoaded_ = false;
@@ -156,6 +175,8 @@ private:
     // The grids planned so far (data offset, slots), and, once a ring's
     // times went back, every record on them by its bytes.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> grids_;
+    // The headers of the sound blocks planned, in file order.
+    std::vector<std::uint64_t> planned_;
     bool indexed_ = false;
     RecordIndex records_;
 };

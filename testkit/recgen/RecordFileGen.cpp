@@ -263,6 +263,95 @@ V3File LoggerV3File(const std::vector<V3Frame>& frames, std::size_t perBlock, bo
     return file;
 }
 
+std::vector<BusFrame> RecordBus(const BusSpec& spec, std::size_t count) {
+    struct Message {
+        std::uint32_t id;
+        std::uint64_t period, next;
+        bool status, counter;
+        std::array<std::uint8_t, 8> data;
+    };
+    Lcg rng{spec.seed};
+    std::vector<Message> messages;
+    std::vector<bool> taken(0x800, false);
+    for (std::size_t m = 0; m < spec.messages; ++m) {
+        Message msg{};
+        do msg.id = 0x100 + rng.Next() % 0x700;
+        while (taken[msg.id]);
+        taken[msg.id] = true;
+        msg.period = std::uint64_t{spec.periodsMs.empty() ? 10u : spec.periodsMs[m % spec.periodsMs.size()]} * 1000;
+        // The messages of one rate go out one after the other within its slot.
+        msg.next = m * 200;
+        msg.status = m % 3 == 0;
+        msg.counter = spec.counters && !msg.status && m % 2 == 1;
+        for (std::uint8_t& b : msg.data) b = static_cast<std::uint8_t>(rng.Next());
+        messages.push_back(msg);
+    }
+    std::vector<BusFrame> out;
+    out.reserve(count);
+    while (out.size() < count) {
+        Message* due = &messages.front();
+        for (Message& msg : messages)
+            if (msg.next < due->next) due = &msg;
+        BusFrame f;
+        f.at = due->next + (spec.jitterUs == 0 ? 0 : rng.Next() % (spec.jitterUs + 1));
+        f.id = due->id;
+        f.data = due->data;
+        out.push_back(f);
+        due->next += due->period;
+        if (due->counter) due->data[0] = static_cast<std::uint8_t>((due->data[0] & 0xF0) | ((due->data[0] + 1) & 0x0F));
+        else if (!due->status && spec.values) due->data[7] = static_cast<std::uint8_t>(rng.Next());  // a measured value
+    }
+    // Jitter may put a frame behind the next one's time: the bus sends them in the order they went out.
+    for (std::size_t k = 1; k < out.size(); ++k) out[k].at = std::max(out[k].at, out[k - 1].at + 1);
+    return out;
+}
+
+std::vector<std::uint64_t> ClockTimes(const std::vector<BusFrame>& frames, std::uint64_t startUs,
+                                      const std::vector<ClockSet>& sets) {
+    std::vector<std::uint64_t> out;
+    out.reserve(frames.size());
+    std::int64_t offset = static_cast<std::int64_t>(startUs);
+    std::size_t next = 0;
+    for (const BusFrame& f : frames) {
+        while (next < sets.size() && sets[next].atUs <= f.at) {
+            const ClockSet& set = sets[next++];
+            offset = set.toUs ? static_cast<std::int64_t>(*set.toUs) - static_cast<std::int64_t>(set.atUs)
+                              : offset + set.byUs;
+        }
+        out.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(f.at) + offset));
+    }
+    return out;
+}
+
+std::vector<V2Frame> BusV2Frames(const std::vector<BusFrame>& frames, const std::vector<std::uint64_t>& utcUs,
+                                 std::uint64_t headerMs) {
+    constexpr std::uint64_t kUtc8Us = 28800ull * 1000000;
+    std::vector<V2Frame> out(frames.size());
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        V2Frame& f = out[k];
+        // The logger's clock (UTC+8) less the header's start, in 100 us, on 32 bits.
+        const std::int64_t since = static_cast<std::int64_t>(utcUs[k] + kUtc8Us) - static_cast<std::int64_t>(headerMs * 1000);
+        const std::int64_t units = since >= 0 ? since / 100 : -((-since + 99) / 100);
+        f.time = static_cast<std::uint32_t>(units);
+        f.id = frames[k].id;
+        f.dlc = 8;
+        f.data = frames[k].data;
+    }
+    return out;
+}
+
+std::vector<V3Frame> BusV3Frames(const std::vector<BusFrame>& frames, const std::vector<std::uint64_t>& utcUs) {
+    std::vector<V3Frame> out(frames.size());
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        V3Frame& f = out[k];
+        f.time = utcUs[k];
+        f.id = frames[k].id;
+        f.length = 8;
+        std::copy(frames[k].data.begin(), frames[k].data.end(), f.data.begin());
+    }
+    return out;
+}
+
 std::uint64_t WriteLargeV3File(const std::string& path, std::uint64_t targetBytes, std::uint32_t framesPerBlock,
                                bool compressed) {
     std::FILE* out = std::fopen(path.c_str(), "wb");

@@ -66,6 +66,55 @@ std::vector<V2Frame> MakeLoggerV2Frames(std::size_t count, std::uint32_t seed, s
 // The frames in blocks of `perBlock` (the last may hold fewer), header time `time`.
 V2File LoggerV2File(const std::vector<V2Frame>& frames, std::size_t perBlock, std::uint64_t time);
 
+// ---- a bus as a logger records it ------------------------------------------------
+
+// The traffic of a bus: `messages` periodic messages (standard identifiers
+// below 0x800, eight data bytes) at the rates of `periodsMs` in turn, the
+// first of every three a status frame whose payload never changes, every
+// other one with a rolling counter in its first byte when `counters` is
+// set, the rest with a measured value in their last byte when `values` is
+// set (else unchanged too); each frame up to `jitterUs` late (a real bus:
+// 5-20 us).
+struct BusSpec {
+    std::uint32_t seed = 1;
+    std::size_t messages = 10;
+    std::vector<std::uint32_t> periodsMs = {10};
+    bool counters = false;
+    bool values = false;
+    std::uint32_t jitterUs = 0;
+};
+
+// A frame of the bus: its time in microseconds after the recording began (the bus's own time).
+struct BusFrame {
+    std::uint64_t at = 0;
+    std::uint32_t id = 0;
+    std::array<std::uint8_t, 8> data{};
+};
+
+// The first `count` frames the bus carries, in time order.
+std::vector<BusFrame> RecordBus(const BusSpec& spec, std::size_t count);
+
+// A setting of the logger's clock while it records: from bus time `atUs` on,
+// the clock goes `byUs` (a time sync setting it back or forward), or, when
+// `toUs` is given, reads that time then (microseconds since 1970, UTC: a
+// real-time clock that restarts at 2000-01-01).
+struct ClockSet {
+    std::uint64_t atUs = 0;
+    std::int64_t byUs = 0;
+    std::optional<std::uint64_t> toUs = std::nullopt;
+};
+
+// The time the logger's clock gives each frame, UTC microseconds, the clock
+// reading `startUs` when the bus time was 0 and set as `sets` say (in order of atUs).
+std::vector<std::uint64_t> ClockTimes(const std::vector<BusFrame>& frames, std::uint64_t startUs,
+                                      const std::vector<ClockSet>& sets = {});
+
+// The frames as version-2 records: times in 100 us after the header's start
+// `headerMs` (the logger's clock, UTC+8, milliseconds, any millisecond),
+// on 32 bits as the logger counts them (a time before the start wraps).
+std::vector<V2Frame> BusV2Frames(const std::vector<BusFrame>& frames, const std::vector<std::uint64_t>& utcUs,
+                                 std::uint64_t headerMs);
+
 // ---- version 3 ---------------------------------------------------------------
 
 struct V3Frame {
@@ -116,6 +165,9 @@ std::vector<V3Frame> MakeLoggerV3Frames(std::size_t count, std::uint32_t seed,
 // The frames in blocks of `perBlock`, plain or compressed, with the header
 // times a logger writes (first and last record, start).
 V3File LoggerV3File(const std::vector<V3Frame>& frames, std::size_t perBlock, bool compressed);
+
+// The frames as version-3 records of those times.
+std::vector<V3Frame> BusV3Frames(const std::vector<BusFrame>& frames, const std::vector<std::uint64_t>& utcUs);
 
 // Writes a large version-3 file block by block (for benchmarks): blocks of
 // `framesPerBlock` records, zlib or plain, until about `targetBytes` of

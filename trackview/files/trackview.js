@@ -1,6 +1,7 @@
 // The map page of trackview. The viewer calls the global functions below with
 // string arguments: clear, add, center, showNodes, hideNodes, setStroke, and
-// setTiles for the tile source from its settings (an empty one: no tiles).
+// setTiles for the tile source from its settings (an empty one: no tiles) with
+// the words of the notice shown while there are none, in the viewer's language.
 (function () {
   'use strict';
   var map = L.map('map', { zoomControl: true, attributionControl: true }).setView([30, 114], 3);
@@ -54,10 +55,12 @@
   // A short notice on the map while it has no tiles to show: none configured,
   // or the server does not answer. The track and its scale draw all the same.
   var notice = L.control({ position: 'topright' });
+  var noticeText = '地图图块不可用';
+  var noticeBox = null;
   notice.onAdd = function () {
-    var box = L.DomUtil.create('div', 'tiles-notice');
-    box.textContent = '地图图块不可用';
-    return box;
+    noticeBox = L.DomUtil.create('div', 'tiles-notice');
+    noticeBox.textContent = noticeText;  // text only: it comes from outside the page
+    return noticeBox;
   };
   var noticeShown = false;
   function showNotice(show) {
@@ -67,7 +70,11 @@
   }
   var tileWait = null;
 
-  window.setTiles = function (url) {
+  window.setTiles = function (url, text) {
+    if (text) {
+      noticeText = String(text);
+      if (noticeBox) noticeBox.textContent = noticeText;
+    }
     if (tiles) { map.removeLayer(tiles); tiles = null; }
     if (tileWait) { clearTimeout(tileWait); tileWait = null; }
     url = String(url);
@@ -87,4 +94,5 @@
   window.nodesShown = function () { return map.hasLayer(nodes); };
   window.zoomLevel = function () { return map.getZoom(); };
   window.tilesNoticeShown = function () { return noticeShown; };
+  window.tilesNoticeText = function () { return noticeShown && noticeBox ? noticeBox.textContent : ''; };
 })();

@@ -5,6 +5,7 @@
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
 #include "platform/NumText.h"
+#include "platform/ProgramDir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 namespace trackview {
 
@@ -296,6 +299,81 @@ TEST_F(TrackViewDlgTest, QtWindowsSpeakChinese) {
     EXPECT_NE(latin[0].find("missing.gpx"), std::string::npos) << latin[0];
 }
 
+// The viewer speaks the language logstudio leaves it: the dialog, the words
+// the map shows without tiles, the figures and the reason a file shows no
+// track come from logstudio's English resources. Without that file, or with
+// one that names nothing readable inside the language folder, it speaks Chinese.
+TEST_F(TrackViewDlgTest, SpeaksTheLanguageLogstudioLeftIt) {
+    namespace fs = std::filesystem;
+    testkit::TempDir program;
+    fs::create_directories(program.file("language"));
+    for (const char* f : {"zh_cn.xml", "en_us.xml"})
+        fs::copy_file(testkit::SourceDir() + "/app/files/language/" + f, program.file(std::string("language/") + f));
+    plat::SetProgramDirForTesting(program.path());
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;  // the language file logstudio left
+        bool english;
+    };
+    const Case cases[] = {
+        {"English", R"({"file":"en_us.xml","langid":1033})", true},
+        {"Chinese", R"({"file":"zh_cn.xml","langid":2052})", false},
+        {"no file", std::nullopt, false},
+        {"a file outside the language folder", R"({"file":"../../../etc/hostname","langid":1033})", false},
+        {"not JSON", "en_us.xml", false},
+    };
+    const std::string days = Write("days.gpx", Gpx(Point(0, 0, "2021-05-01T00:00:00Z") + Point(0, 0.01, "2021-05-02T02:03:04Z")));
+    const std::string missing = dir_.file("missing.gpx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(program.file("language/trackview.json"));
+        if (c.file) {
+            ASSERT_TRUE(testkit::WriteFile(program.file("language/trackview.json"), *c.file));
+        }
+        EXPECT_EQ(ApplyLogstudioLanguage(), c.file && (c.english || c.file->find("zh_cn") != std::string::npos));
+        page_.calls.clear();
+        boxes_.texts.clear();
+        CTrackViewDlg dlg(&page_);
+        dlg.OnDocumentComplete(true);
+        ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(days).toStdWString()));
+        EXPECT_FALSE(dlg.LoadTrack(QString::fromStdString(missing).toStdWString()));
+        QStringList labels;
+        for (const QLabel* l : dlg.findChildren<QLabel*>())
+            if (!l->text().isEmpty()) labels << l->text();
+        const QString browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE))->text();
+        ASSERT_FALSE(page_.calls.empty());
+        const std::vector<std::string>& tiles = page_.calls[0].args;  // the source, then the notice's words
+        const std::string notice = tiles.size() == 2 ? tiles[1] : "(no words given)";
+        const std::wstring failed = boxes_.texts.empty() ? std::wstring() : boxes_.texts.back();
+        if (c.english) {
+            EXPECT_EQ(dlg.windowTitle(), "GPS Track");
+            EXPECT_EQ(labels, (QStringList{"File:", "Start:", "End:", "Duration:", "Distance:", "Speed:", "Width:", "Colour:"}));
+            EXPECT_EQ(browse, "Browse");
+            EXPECT_EQ(notice, "Map tiles unavailable");
+            EXPECT_EQ(Text(dlg, IDC_EDIT_DURATION), "1d 02:03:04");
+            EXPECT_EQ(failed, L"The track could not be loaded\n" + QString::fromStdString(missing).toStdWString() +
+                                  L"\nThe file cannot be read: it does not exist");
+        } else {
+            EXPECT_EQ(dlg.windowTitle(), "GPS轨迹");
+            EXPECT_EQ(labels, (QStringList{"记录文件路径：", "开始时间：", "结束时间：", "持续时间：", "总路程：", "平均速度：",
+                                           "宽度：", "颜色："}));
+            EXPECT_EQ(browse, "浏览");
+            EXPECT_EQ(notice, "地图图块不可用");
+            EXPECT_EQ(Text(dlg, IDC_EDIT_DURATION), "1天 02:03:04");
+            EXPECT_EQ(failed, L"加载失败\n" + QString::fromStdString(missing).toStdWString() + L"\n无法读取文件：文件不存在");
+        }
+        if (const char* shots = std::getenv("LS_SHOTS_DIR"); shots && c.file) {
+            dlg.show();
+            QApplication::processEvents();
+            const std::string shot = std::string(shots) + "/trackview_language_" + (c.english ? "en" : "zh") + ".png";
+            EXPECT_TRUE(dlg.grab().save(QString::fromStdString(shot)));
+        }
+    }
+    fs::remove(program.file("language/trackview.json"));
+    ApplyLogstudioLanguage();
+    plat::SetProgramDirForTesting("");
+}
+
 TEST_F(TrackViewDlgTest, StrokeAndButtons) {
     CTrackViewDlg dlg(&page_);
     auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
@@ -308,7 +386,7 @@ TEST_F(TrackViewDlgTest, StrokeAndButtons) {
     // Without a tile source the page hears so, and says it on the map.
     ASSERT_EQ(page_.calls.size(), 1u);
     EXPECT_EQ(page_.calls[0].name, "setTiles");
-    EXPECT_EQ(page_.calls[0].args, std::vector<std::string>{""});
+    EXPECT_EQ(page_.calls[0].args, (std::vector<std::string>{"", "地图图块不可用"}));
     page_.calls.clear();
 
     stroke->click();

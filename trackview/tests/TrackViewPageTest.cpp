@@ -6,6 +6,7 @@
 #include "trackview/TrackViewDlg.h"
 #include "trackview/WebBrowser2.h"
 
+#include "foundation/LangResource.h"
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"
 #include "testkit/QtTestApp.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>  // geteuid
 
 namespace trackview {
@@ -174,6 +176,31 @@ TEST_F(TrackViewPage, WithoutTilesTheMapSaysSo) {
         EXPECT_TRUE(WaitFor([&] { return GreenPixels(dlg, &shot) > 50; }, 20000)) << "no track drawn";
         if (c.tiles.isEmpty()) shot.save(QString::fromStdString(testkit::BinDir() + "/../tests/trackview-no-tiles.png"));
     }
+}
+
+// The map says it in the viewer's language: English words when the viewer
+// speaks English.
+TEST_F(TrackViewPage, TheMapsNoticeSpeaksTheViewersLanguage) {
+    RUN_ON_VIRTUAL_SCREEN("TRACKVIEW_ON_XVFB", "1366x768x24");
+    testkit::TempDir dir;
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        auto resource = std::make_shared<CLangResource>();
+        ASSERT_TRUE(resource->Load(testkit::SourceDir() + (english ? "/app/files/language/en_us.xml" : "/app/files/language/zh_cn.xml")));
+        CLangResource::SetCurrent(resource);
+        CTrackViewDlg dlg;
+        dlg.SetTileUrl(QString());
+        dlg.show();
+        auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
+        if (!WaitFor([&] { return browse->isEnabled(); }, 30000)) GTEST_SKIP() << "no page";
+        ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(TrackFile(dir)).toStdWString()));
+        EXPECT_TRUE(WaitFor([&] { return RunScript(dlg, "tilesNoticeShown()").toBool(); }, 15000));
+        EXPECT_EQ(RunScript(dlg, "tilesNoticeText()").toString(), english ? "Map tiles unavailable" : "地图图块不可用");
+        QImage shot;
+        WaitFor([&] { return GreenPixels(dlg, &shot) > 50; }, 20000);
+        shot.save(QString::fromStdString(testkit::BinDir() + "/../tests/trackview-notice-" + (english ? "en" : "zh") + ".png"));
+    }
+    CLangResource::SetCurrent(nullptr);
 }
 
 }  // namespace

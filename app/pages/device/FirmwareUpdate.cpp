@@ -97,8 +97,14 @@ CFirmwareUpdate::~CFirmwareUpdate() {
 
 void CFirmwareUpdate::LoadConfig() {
     Ctrl<QLineEdit>(IDC_FW_PATH)->setText(QString::fromStdWString(RememberedSetting(&CGenGlobal::Firmware)));
-    Ctrl<QPushButton>(IDC_FW_CANCEL)->setVisible(GetDeviceMgr()->Connection().CancelsFirmwareUpdate);
+    ShowCancel();
     RefreshUpdateButton();
+}
+
+void CFirmwareUpdate::ShowCancel() {
+    // A transfer stops on Cancel where the connection can tell it to; the
+    // device's check of an image it holds whole can always be waited for no longer.
+    Ctrl<QPushButton>(IDC_FW_CANCEL)->setVisible(GetDeviceMgr()->Connection().CancelsFirmwareUpdate || m_checking);
 }
 
 void CFirmwareUpdate::SaveConfig() {
@@ -138,11 +144,13 @@ void CFirmwareUpdate::SetStatus(UINT id, std::optional<int> percent) {
     ShowStatus();
 }
 
-void CFirmwareUpdate::ShowStatus() {
+std::wstring CFirmwareUpdate::StatusText() const {
     std::wstring text = LoadLangString(m_statusId);
     if (m_statusPercent) text = FillSpecs(text, {{L"%d", std::to_wstring(*m_statusPercent)}});
-    Ctrl<QLabel>(IDC_FW_STATUS)->setText(QString::fromStdWString(text));
+    return text;
 }
+
+void CFirmwareUpdate::ShowStatus() { Ctrl<QLabel>(IDC_FW_STATUS)->setText(QString::fromStdWString(StatusText())); }
 
 void CFirmwareUpdate::SetProgress(int value) { Ctrl<QProgressBar>(IDC_FW_PROGRESS)->setValue(std::clamp(value, 0, 100)); }
 
@@ -191,6 +199,8 @@ void CFirmwareUpdate::OnUpdate() {
 }
 
 void CFirmwareUpdate::OnCancel() {
+    // The device holds the image whole and checks it by itself: only the wait ends.
+    if (m_checking) return End(IDS_FW_CHECK_CANCELLED, false);
     m_tick.Drop();
     IDeviceMgr* mgr = GetDeviceMgr();
     if (mgr->Connection().CancelsFirmwareUpdate) mgr->CancelFirmwareUpdate();
@@ -201,12 +211,14 @@ void CFirmwareUpdate::OnCancel() {
     SetBusy(false);
 }
 
-void CFirmwareUpdate::End(UINT statusId, bool box) {
+void CFirmwareUpdate::End(UINT statusId, bool box, std::optional<int> value) {
     m_tick.Drop();
     GetTimerHost().KillTimer(this, kFwProgressTimer);
     GetTimerHost().KillTimer(this, kFwVerifyTimer);
-    SetStatus(statusId);
-    if (box) ShowNoticeMessageById(this, statusId);
+    m_checking = false;
+    ShowCancel();
+    SetStatus(statusId, value);
+    if (box) ShowNoticeMessage(this, StatusText());
     SetBusy(false);
 }
 
@@ -226,7 +238,9 @@ void CFirmwareUpdate::OnProgress(std::optional<int> percent) {
         SetStatus(IDS_FW_PROGRESS, *percent);
     }
     switch (step) {
-    case CFirmwarePoll::Step::Failed: End(IDS_FW_SEND_FAILED, true); break;
+    // Each limit says itself which it was.
+    case CFirmwarePoll::Step::NoAnswer: End(IDS_FW_NO_ANSWER_SENDING, true); break;
+    case CFirmwarePoll::Step::Stalled: End(IDS_FW_STALLED, true); break;
     case CFirmwarePoll::Step::Sent:
         // A device that reports no check of the image answers a fixed "verified":
         // it may have restarted mid-update and never held the image. What is
@@ -238,6 +252,8 @@ void CFirmwareUpdate::OnProgress(std::optional<int> percent) {
         GetTimerHost().KillTimer(this, kFwProgressTimer);
         SetStatus(IDS_FW_SENT);
         m_poll.StartVerify();
+        m_checking = true;
+        ShowCancel();
         GetTimerHost().SetTimer(this, kFwVerifyTimer, kFwTimerMs, [this] { OnVerifyTick(); });
         break;
     case CFirmwarePoll::Step::Going: break;
@@ -245,6 +261,9 @@ void CFirmwareUpdate::OnProgress(std::optional<int> percent) {
 }
 
 void CFirmwareUpdate::OnVerifyTick() {
+    // A device that stays "checking" is waited for a bounded time, whatever it answers.
+    if (m_poll.OnCheckTick())
+        return End(IDS_FW_CHECK_TIMED_OUT, true, CFirmwarePoll::kMaxCheckTicks * kFwTimerMs / 60000);
     m_tick.Start(
         [](IDeviceMgr& devices) {
             int state = 0;
@@ -255,7 +274,8 @@ void CFirmwareUpdate::OnVerifyTick() {
 
 void CFirmwareUpdate::OnState(std::optional<int> state) {
     if (!state) {
-        if (m_poll.OnStateReadFailed()) End(IDS_FW_IDLE, false);
+        // Said as what it is: the device went silent, its check's outcome is not known.
+        if (m_poll.OnStateReadFailed()) End(IDS_FW_CHECK_NO_ANSWER, false);
         return;
     }
     switch (ClassifyFirmwareState(GetModelDeviceType(GetDeviceMgr()->GetCurDevice().Model), *state)) {

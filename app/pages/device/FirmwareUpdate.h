@@ -40,14 +40,20 @@ private:
     void OnState(std::optional<int> state);
     // The status line: a string id, with the percent for the progress text.
     void SetStatus(UINT id, std::optional<int> percent = std::nullopt);
+    std::wstring StatusText() const;
     void ShowStatus();
+    // Cancel is there while it can end the wait under way (and always for a
+    // connection that stops its transfers).
+    void ShowCancel();
     void SetProgress(int value);
     void SetBusy(bool busy);
-    // The update ends: both timers stop, the status shows id, optionally in a box too.
-    void End(UINT statusId, bool box);
+    // The update ends: both timers stop, the status shows id (its "%d" filled
+    // with value), optionally in a box too.
+    void End(UINT statusId, bool box, std::optional<int> value = std::nullopt);
 
     CFirmwarePoll m_poll;
     bool m_updating = false;
+    bool m_checking = false;  // the image is sent; the device's check is waited for
     UINT m_statusId;
     std::optional<int> m_statusPercent;
     CDeviceRequest m_presence{this};

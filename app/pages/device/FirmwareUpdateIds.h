@@ -38,6 +38,14 @@ constexpr UINT IDS_FW_NO_DEVICE = 611;
 constexpr UINT IDS_FW_CANCEL = 1068;
 constexpr UINT IDS_FW_CANCELLED = 1072;
 constexpr UINT IDS_FW_SENT_UNCHECKED = 4943;  // sent; the device reports no check
+// How a wait on the device ended when the device did not end it: the check
+// still under way at its limit ("%d" minutes), cancelled, or no longer
+// answered; the transfer's progress standing still, or no longer answered.
+constexpr UINT IDS_FW_CHECK_TIMED_OUT = 4972;
+constexpr UINT IDS_FW_CHECK_CANCELLED = 4973;
+constexpr UINT IDS_FW_STALLED = 4974;
+constexpr UINT IDS_FW_NO_ANSWER_SENDING = 4975;
+constexpr UINT IDS_FW_CHECK_NO_ANSWER = 4976;
 
 // The file picker's filter and default extension.
 inline constexpr const wchar_t* kFirmwareFilter = L"TERVIX Firmware Files(*.bin)|*.bin|All Files(*.*)|*.*||";

@@ -48,9 +48,11 @@ void RegisterDevicePages() {
     GetShellDialogs().cloudDevices = [](QWidget* parent, DevConnectInfo& device) {
         CDialogCloudDevices dlg(nullptr, parent);
         dlg.SetSelectedDevice(device);
-        if (dlg.DoModal() != IDOK) return false;
+        const bool chosen = dlg.DoModal() == IDOK;
+        // Closed, the dialog still tells the device it left open (its data
+        // download opens the device it reads from).
         device = dlg.GetSelectedDevice();
-        return true;
+        return chosen;
     };
     GetShellDialogs().batchConfig = [](QWidget* parent) {
         CDialogBatchConfig dlg(nullptr, parent);

@@ -118,7 +118,7 @@ void CFirmwarePoll::StartTransfer() {
 }
 
 CFirmwarePoll::Step CFirmwarePoll::OnProgress(std::optional<int> value) {
-    if (!value) return ++m_failed > kMaxFailedReads ? Step::Failed : Step::Going;
+    if (!value) return ++m_failed > kMaxFailedReads ? Step::NoAnswer : Step::Going;
     if (*value == g_lastProgress) {
         ++m_same;
     } else {
@@ -126,9 +126,14 @@ CFirmwarePoll::Step CFirmwarePoll::OnProgress(std::optional<int> value) {
         m_same = 0;
     }
     if (*value >= 100) return Step::Sent;
-    return m_same > kMaxSameProgress ? Step::Failed : Step::Going;
+    return m_same > kMaxSameProgress ? Step::Stalled : Step::Going;
 }
 
-void CFirmwarePoll::StartVerify() { m_failed = 0; }
+void CFirmwarePoll::StartVerify() {
+    m_failed = 0;
+    m_checkTicks = 0;
+}
 
 bool CFirmwarePoll::OnStateReadFailed() { return ++m_failed > kMaxFailedReads; }
+
+bool CFirmwarePoll::OnCheckTick() { return ++m_checkTicks > kMaxCheckTicks; }

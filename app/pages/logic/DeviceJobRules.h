@@ -76,17 +76,26 @@ class CFirmwarePoll {
 public:
     static constexpr int kMaxFailedReads = 20;
     static constexpr int kMaxSameProgress = 120;
-    enum class Step { Going, Sent, Failed };
+    // Ticks of the verification timer (500 ms each) the device may take to
+    // check an image: three minutes. A device still checking then is waited
+    // for no longer.
+    static constexpr int kMaxCheckTicks = 360;
+    // Going on; the image sent whole; no answer to more than 20 reads; the
+    // progress stood still for more than 120 reads.
+    enum class Step { Going, Sent, NoAnswer, Stalled };
 
     // A transfer starts: both counters begin at 0.
     void StartTransfer();
-    // One progress read (nullopt: it failed). Sent at 100 or more; Failed after
-    // more than 20 failed reads or more than 120 repeats of one value.
+    // One progress read (nullopt: it failed). Sent at 100 or more; NoAnswer
+    // after more than 20 failed reads, Stalled after more than 120 repeats of one value.
     Step OnProgress(std::optional<int> value);
-    // The verification starts: the failed reads begin at 0.
+    // The verification starts: its failed reads and ticks begin at 0.
     void StartVerify();
     // One failed state read; true once more than 20 have failed.
     bool OnStateReadFailed();
+    // One tick of the verification timer; true once the device has had its
+    // three minutes to check the image.
+    bool OnCheckTick();
 
     int FailedReads() const { return m_failed; }
     int SameProgress() const { return m_same; }
@@ -94,4 +103,5 @@ public:
 private:
     int m_failed = 0;
     int m_same = 0;
+    int m_checkTicks = 0;
 };

@@ -632,12 +632,12 @@ void CMainFrame::FitToScreen() {
 QString CMainFrame::StatusText() const { return m_statusText ? m_statusText->FullText() : QString(); }
 
 void CMainFrame::ShowStatus(const QString& text) {
-    m_statusFromPresence = false;
+    m_statusOfDevice = false;
     if (m_statusText) m_statusText->ShowFixed(text);
 }
 
 void CMainFrame::ShowStatus(std::function<QString()> make) {
-    m_statusFromPresence = false;
+    m_statusOfDevice = false;
     if (m_statusText) m_statusText->Show(std::move(make));
 }
 
@@ -808,8 +808,8 @@ void CMainFrame::OpenStartPage() {
 void CMainFrame::SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter) {
     m_connectionLost = false;
     m_presence.Reset();
-    // What the last device's replies showed is not said of this one.
-    if (m_statusFromPresence) ShowStatus(QString());
+    // What was said of the last device (its replies, that it was let go) is not said of this one.
+    if (m_statusOfDevice) ShowStatus(QString());
     SetConfigNotFromDevice(false);
     m_selectedModel = dev.Model;
     m_selectedDevice = dev;
@@ -856,12 +856,23 @@ void CMainFrame::OnDeviceModelChosen(int currentModel, int currentKind, int chos
         if (!dialogs.searchNetDevices || !dialogs.searchNetDevices(this, copy)) return;
     } else if (chosenModel == kChoiceCloudDevice) {
         if (!dialogs.cloudDevices || !dialogs.cloudDevices(this, copy)) {
-            // The dialog may have opened a device; the current one stays open.
-            if (!GetConnectionKind(currentKind).CloudAccount) DeviceMgr()->CloseCloudDevice();
-            // Unless the account was left in the dialog: its device is no longer
-            // open, nor this account's; it stays the model's, without its id.
-            else if (DeviceMgr()->GetCloudHandle() == 0) LetGoOfCloudDevice();
-            return;
+            // The dialog may have opened a device (its data download opens the
+            // one it reads from); closed, it leaves the window's device as it was.
+            if (!GetConnectionKind(currentKind).CloudAccount) {
+                DeviceMgr()->CloseCloudDevice();
+                return;
+            }
+            // A cloud device shown is the account's one open device, which the
+            // download took in its place: the window shows the device its
+            // commands now go to, or none where the download's could not open.
+            // An account left in the dialog has posted its own notice, which
+            // lets go first and says why.
+            if (DeviceMgr()->GetCloudHandle() == 0) {
+                QMetaObject::invokeMethod(this, [this] { LetGoOfCloudDevice(IDS_CLOUD_DEVICE_CLOSED); },
+                                          Qt::QueuedConnection);
+                return;
+            }
+            if (copy.CloudId == m_selectedDevice.CloudId) return;
         }
     } else {
         // Choosing again the model of a device chosen by its model changes nothing.
@@ -909,11 +920,14 @@ int CMainFrame::RunConfigTransfer(int direction, BOOL closeWhenDone) {
     return travelled == 1 ? 1 : 0;
 }
 
-void CMainFrame::LetGoOfCloudDevice() {
+void CMainFrame::LetGoOfCloudDevice(UINT why) {
+    // Only a device of the account, shown with its id, is the account's.
+    if (!GetConnectionKind(m_selectedDevice.ConnKind).CloudAccount || m_selectedDevice.CloudId.empty()) return;
     DevConnectInfo gone = m_selectedDevice;
     gone.CloudId.clear();
     SwitchDeviceType(gone, FALSE);
-    ShowStatus([] { return Text(IDS_CLOUD_DEVICE_LET_GO); });
+    ShowStatus([why] { return Text(why); });
+    m_statusOfDevice = true;
 }
 
 void CMainFrame::SetConfigNotFromDevice(bool notRead) {
@@ -928,6 +942,7 @@ void CMainFrame::SetConfigNotFromDevice(bool notRead) {
 // Device changes and events ----------------------------------------------------------------------
 
 void CMainFrame::OnDeviceChange(UINT event, int deviceType, const std::wstring& name) {
+    if (event == DEVICE_CLOUD_ACCOUNT_LEFT) return LetGoOfCloudDevice();
     if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
     const bool arrival = event == DBT_DEVICEARRIVAL;
     plat::OutputDebugString(plat::Format("%cDevice type : %d\r\n", arrival ? '+' : '-', deviceType).c_str());
@@ -1002,7 +1017,7 @@ void CMainFrame::NoteDeviceReply(DeviceReply reply, const DeviceReplyDetail& det
         this,
         [this] {
             ShowStatus([this] { return QString::fromStdWString(m_presence.Text()); });
-            m_statusFromPresence = true;
+            m_statusOfDevice = true;
             UpdateCommandUI();
         },
         Qt::QueuedConnection);
@@ -1077,7 +1092,9 @@ bool CMainFrame::CloseSequence() {
     // The check cannot hold the close for long: it is cut short and waited
     // for a bounded time.
     m_autoUpdate->Stop(kUpdateStopWaitMs);
-    SaveDefaults();
+    // Said while the window is still there: after it nobody would see it.
+    SaveDefaultsOrSay();
+    SaveSettingsOrSay();
     if (m_removeInstanceMark) m_removeInstanceMark();
     UnregisterDeviceNotify(this);
     IDeviceMgr* mgr = DeviceMgr();
@@ -1171,18 +1188,36 @@ std::vector<int> CMainFrame::SaveDefaults() {
     return failed;
 }
 
-void CMainFrame::OnSaveDefaultConfig() {
+bool CMainFrame::SaveDefaultsOrSay() {
     errno = 0;
     const std::vector<int> failed = SaveDefaults();
     const int error = errno;
+    if (failed.empty()) return true;
     std::wstring folder;
     GetConfigDirectory(folder);
-    if (!failed.empty()) {
+    const std::wstring file = folder + GetModelDefaultConfigFile(failed.front());
+    ShowFileError(IDS_SAVE_FAILED, file, FileProblemText(file, error, FileAccess::Write));
+    return false;
+}
+
+void CMainFrame::SaveSettingsOrSay() {
+    CGenGlobal* global = CGenGlobal::Instance();
+    if (!global || global->SaveSettings()) return;
+    const CGenGlobal::SaveProblem& problem = global->LastSaveProblem();
+    if (problem.file) {
+        const std::wstring file = PathFromNative(CGenGlobal::SettingsPath());
+        ShowFileError(IDS_SETTINGS_NOT_SAVED, file, FileProblemText(file, problem.error, FileAccess::Write));
+    }
+    if (problem.password) ShowMessageBox(this, LoadLangString(IDS_PASSWORD_NOT_KEPT), MSG_KIND_ERROR, 0);
+}
+
+void CMainFrame::OnSaveDefaultConfig() {
+    if (!SaveDefaultsOrSay()) {
         ShowStatus(QString());
-        const std::wstring file = folder + GetModelDefaultConfigFile(failed.front());
-        ShowFileError(IDS_SAVE_FAILED, file, FileProblemText(file, error, FileAccess::Write));
         return;
     }
+    std::wstring folder;
+    GetConfigDirectory(folder);
     ShowStatus([folder] { return TextWith(IDS_DEFAULTS_SAVED, folder); });
 }
 

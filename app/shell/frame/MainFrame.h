@@ -11,6 +11,7 @@
 #include "app/device/DeviceRequest.h"
 #include "foundation/EventBus.h"
 #include "app/shell/navigation/PageManager.h"
+#include "app/shell/ids/ShellIds.h"
 #include "app/update/UpdateCheckJob.h"
 #include "app/config/DevConnectInfo.h"
 #include "app/config/IniDocument.h"
@@ -225,14 +226,22 @@ private:
     void RecordingCommand(int start);
     // Saves the pages and every model's default file; the models that failed.
     std::vector<int> SaveDefaults();
+    // SaveDefaults, and a box for the first file that failed; true when every one was written.
+    bool SaveDefaultsOrSay();
+    // Writes the program settings; a failure is said in a box (the file and
+    // why, or the password the secret store refused).
+    void SaveSettingsOrSay();
     // A default configuration of a newer build laid beside one the user saved is told once.
     void TellShippedDefaults();
     // Names the default files the start could not read whole (one notice).
     void TellUnreadDefaults();
     void SetConfigNotFromDevice(bool notRead);
-    // The cloud device chosen before is no longer open in the account: it is let
-    // go (the model stays, its id goes) and the status line says so.
-    void LetGoOfCloudDevice();
+    // The cloud device shown is no longer open: it is let go (the model stays,
+    // its id goes) and the status line says why until the next device is
+    // chosen. Every way the account is left comes here, by the notice the
+    // cloud account posts (DEVICE_CLOUD_ACCOUNT_LEFT); so does a device the
+    // cloud devices dialog closed in favour of one that did not open.
+    void LetGoOfCloudDevice(UINT why = IDS_CLOUD_DEVICE_LET_GO);
     // The text of a greyed command's reason; empty when there is nothing to say.
     QString GreyReasonText(UINT command, const DeviceCommandState& s) const;
     // Asks the device for the password where the model guards its commands; false, with
@@ -255,7 +264,9 @@ private:
     IDeviceMgr* DeviceMgr() const;
 
     CStatusLine* m_statusText = nullptr;
-    bool m_statusFromPresence = false;  // the pane says what the device's replies showed
+    // The pane speaks of the device shown (what its replies showed, or that it
+    // was let go): it goes when another device is chosen.
+    bool m_statusOfDevice = false;
     QLabel* m_lockPanes[3] = {};
     std::function<plat::KeyboardLocks()> m_readLocks;
     bool m_configNotFromDevice = false;

@@ -45,7 +45,8 @@ struct CShellDialogs {
     std::function<bool(QWidget* parent, DbcSelectedSignal& picked)> selectDbcSignal;
     std::function<void(QWidget* parent)> batchConfig;
     // Network device search and cloud device list: preset with `device`, on OK
-    // `device` holds the choice and the result is true.
+    // `device` holds the choice and the result is true. The cloud device list
+    // hands back the device it left open also when it was closed.
     std::function<bool(QWidget* parent, DevConnectInfo& device)> searchNetDevices;
     std::function<bool(QWidget* parent, DevConnectInfo& device)> cloudDevices;
 };

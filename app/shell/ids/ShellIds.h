@@ -52,6 +52,8 @@ constexpr UINT IDS_SHIPPED_DEFAULT_BESIDE = 4811;
 constexpr UINT IDS_CONFIG_NOT_READ = 4812;
 constexpr UINT IDS_TITLE_CONFIG_NOT_READ = 4813;
 constexpr UINT IDS_CLOUD_DEVICE_LET_GO = 4945;
+// The cloud device shown was closed and no other opened in its place.
+constexpr UINT IDS_CLOUD_DEVICE_CLOSED = 4977;
 constexpr UINT IDS_ASK_WRITE_NOT_READ = 4814;
 constexpr UINT IDS_DEVICE_INFO_FAILED = 444;
 constexpr UINT IDS_CLEAR_STORAGE_FAILED = 445;
@@ -64,6 +66,10 @@ constexpr UINT IDS_PASSWORD_REQUIRED = 818;
 constexpr UINT IDS_NEW_VERSION_FOUND = 840;
 constexpr UINT IDS_ASK_DOWNLOAD_UPDATE = 843;
 constexpr UINT IDS_NO_UPDATE_SERVER = 4800;  // "%s": the settings file
+// The settings could not be written at the window's close: the box's first
+// line (the file and the reason follow), and the password the secret store refused.
+constexpr UINT IDS_SETTINGS_NOT_SAVED = 4970;
+constexpr UINT IDS_PASSWORD_NOT_KEPT = 4971;
 constexpr UINT IDS_FACTORY_FAILED = 912;
 constexpr UINT IDS_FACTORY_DONE = 913;
 constexpr UINT IDS_CLOUD_PAUSE_CONFIRM = 1089;

@@ -4,6 +4,7 @@
 #include "app/shell/navigation/ModuleTable.h"
 #include "app/shell/navigation/PageManager.h"
 #include "app/config/DeviceModelInfo.h"
+#include "foundation/TrackViewerFiles.h"
 #include "platform/ProgramDir.h"
 
 #include <QProcess>
@@ -60,7 +61,7 @@ BOOL CModuleNode::Open() { return CPageManager::GetInstance().ShowPage(m_moduleI
 
 void CLaunchOnlineGPSTrackNode::SetLauncher(Launcher launcher) { TrackLauncher() = std::move(launcher); }
 
-QString CLaunchOnlineGPSTrackNode::ViewerPath() { return QString::fromStdString(plat::GetProgramDir() + "trackview"); }
+QString CLaunchOnlineGPSTrackNode::ViewerPath() { return QString::fromStdString(plat::GetProgramDir() + kTrackViewerProgram); }
 
 BOOL CLaunchOnlineGPSTrackNode::Open() {
     // A failed start is not reported, as with any shell start.

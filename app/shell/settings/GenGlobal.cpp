@@ -2,6 +2,7 @@
 
 #include "foundation/BuiltinStrings.h"
 #include "foundation/LangResource.h"
+#include "foundation/TrackViewerFiles.h"
 #include "app/kit/MessageBoxHost.h"
 #include "platform/secrets/SecretStore.h"
 #include "app/shell/ids/ShellIds.h"
@@ -14,6 +15,8 @@
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -196,7 +199,9 @@ CGenGlobal::CGenGlobal(ISecretStore* secrets) : m_secrets(secrets) {
 }
 
 CGenGlobal::~CGenGlobal() {
-    SaveSettings();
+    // A save that failed at the window's close has been said there; it is not
+    // tried again unseen unless something changed since.
+    if (!m_lastSaveTried || *m_lastSaveTried != SavedForm()) SaveSettings();
     RemoveCloudSettings(this);
     CGenGlobal* self = this;
     g_instance.compare_exchange_strong(self, nullptr);
@@ -290,7 +295,17 @@ void CGenGlobal::WriteSettings(IniDocument& doc) const {
     if (!Calculator.empty()) doc.SetValue(kMain, L"Calculator", Calculator);
 }
 
+std::map<std::pair<std::wstring, std::wstring>, std::wstring> CGenGlobal::SavedForm() const {
+    IniDocument doc;
+    WriteSettings(doc);
+    auto values = OwnedValues(doc);
+    values[{kNimbra, kPassSecretKey}] = Pass;
+    return values;
+}
+
 bool CGenGlobal::SaveSettings() {
+    m_lastSaveTried = SavedForm();
+    m_saveProblem = {};
     IniDocument doc;
     WriteSettings(doc);
     const std::string path = SettingsPath();
@@ -325,6 +340,7 @@ bool CGenGlobal::SaveSettings() {
         if (userChanged && !weChanged && key.second != L"Pass") doc.SetValue(key.first, key.second, value);
     }
     ok = ok && plat::WriteFileAtomic(path, MergeSettingsFile(old, doc));
+    if (!ok) m_saveProblem = {true, errno, false};
     if (ok) {
         // What this save wrote is what the next one compares with.
         m_fileAtLoad = OwnedValues(doc);
@@ -332,6 +348,7 @@ bool CGenGlobal::SaveSettings() {
     }
     if (SecretsUsable()) {
         const bool stored = Pass.empty() ? m_secrets->Remove(kPassSecretKey) : m_secrets->Write(kPassSecretKey, Pass);
+        m_saveProblem.password = !stored;
         ok = ok && stored;
     }
     return ok;
@@ -388,6 +405,16 @@ bool CGenGlobal::SaveLanguageChoice() {
         const std::string path = plat::LocateProgramFile(kCalculatorLanguageFile);
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) plat::WriteFileAtomic(path, text);
+        // The track viewer, where it is installed, speaks the same language:
+        // it takes logstudio's own resource file.
+        if (std::filesystem::is_regular_file(plat::GetProgramDir() + kTrackViewerProgram, ec)) {
+            QJsonObject viewer;
+            viewer.insert(QStringLiteral("file"), QString::fromStdWString(entry.file));
+            viewer.insert(QStringLiteral("langid"), static_cast<int>(entry.GetLangId()));
+            const std::string file = plat::GetDataDir() + kTrackViewerLanguageFile;
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+            plat::WriteFileAtomic(file, QJsonDocument(viewer).toJson(QJsonDocument::Compact).toStdString());
+        }
     }
     return stored;
 }

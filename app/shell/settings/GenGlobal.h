@@ -74,7 +74,9 @@ public:
     // secret store (may be null: none) keeps the cloud password between runs and
     // must outlive this object.
     explicit CGenGlobal(ISecretStore* secrets = nullptr);
-    // Writes the settings and unregisters.
+    // Writes the settings changed since the last save (all of them when none
+    // was tried) and unregisters. The program saves them at its window's
+    // close, where a failure can be said; what changes after is written here.
     virtual ~CGenGlobal();
     CGenGlobal(const CGenGlobal&) = delete;
     CGenGlobal& operator=(const CGenGlobal&) = delete;
@@ -95,6 +97,14 @@ public:
     // (the old file then stays as it was) or the secret store refused the
     // password.
     bool SaveSettings();
+    // What the last save could not keep: the file, with the system's error
+    // (errno), and the password in the secret store.
+    struct SaveProblem {
+        bool file = false;
+        int error = 0;
+        bool password = false;
+    };
+    const SaveProblem& LastSaveProblem() const { return m_saveProblem; }
     void WriteSettings(IniDocument& doc) const;
     static std::string SettingsPath();
 
@@ -113,7 +123,8 @@ public:
     int GetCurLangIndex() const { return m_curLangIndex; }
     // Takes index as the current one when it is a valid index.
     BOOL SetCurLangIndex(int index);
-    // Stores [LAST] Sel and points the calculator's language file at the current
+    // Stores [LAST] Sel and points the calculator's language file and, where
+    // the track viewer is installed, its language file at the current
     // language; false when Sel could not be stored.
     bool SaveLanguageChoice();
     // Appends a fresh "Language" popup (one action per entry, data = command id)
@@ -147,6 +158,8 @@ private:
     // save compares with.
     void NoteSettingsAsRead(const IniDocument& file);
     void RecallPass();
+    // The settings as a save would keep them, the password included.
+    std::map<std::pair<std::wstring, std::wstring>, std::wstring> SavedForm() const;
 
     std::vector<LangEntry> m_languages;
     int m_curLangIndex = 0;
@@ -158,6 +171,9 @@ private:
     SettingValues m_fileAtLoad;
     SettingValues m_oursAtLoad;
     ISecretStore* m_secrets = nullptr;
+    // The settings the last save was given (whatever became of it).
+    std::optional<SettingValues> m_lastSaveTried;
+    SaveProblem m_saveProblem;
 };
 
 // The registered CGenGlobal; throws std::logic_error when none exists.

@@ -2,6 +2,9 @@
 
 #include "app/shell/frame/MainFrame.h"
 #include "app/shell/start/SingleInstance.h"
+#include "app/shell/navigation/ConfigTree.h"
+#include "app/shell/navigation/ProjectModuleNode.h"
+#include "app/shell/navigation/ProjectWorkspace.h"
 #include "app/shell/start/SplashDlg.h"
 #include "app/shell/tests/ShellTestKit.h"
 #include "testkit/QtTestApp.h"
@@ -230,6 +233,41 @@ TEST_F(ShellStartTest, StartsAndSwitchesLanguageBetweenTheResourceFiles) {
     app->OnLanguageCommand(40000);
     QCoreApplication::processEvents();
     EXPECT_EQ(MenuTitles(frame->menuBar()).front(), QStringLiteral("文件(&F)"));
+}
+
+// On an English screen (chosen from the Language menu) the tree's GPS Track
+// item starts the track viewer beside the program, and the viewer's language
+// file names logstudio's English resources, so that the viewer speaks
+// English too; back in Chinese, the file follows.
+TEST_F(ShellStartTest, TheTrackViewerStartedFromTheTreeSpeaksTheLanguageShown) {
+    ASSERT_TRUE(app->InitInstance(QString::fromStdString(lockDir.path())));
+    CMainFrame* frame = app->MainFrame();
+    const std::string viewerLanguage = folder.file("language/trackview.json");
+    // No viewer installed: nothing is written for it.
+    EXPECT_FALSE(std::filesystem::exists(viewerLanguage));
+    ASSERT_TRUE(testkit::WriteFile(folder.file("trackview"), "#!/bin/sh\n"));  // the viewer beside the program
+    QString started;
+    CLaunchOnlineGPSTrackNode::SetLauncher([&](const QString& p) { return started = p, true; });
+    DevConnectInfo kd2;
+    kd2.Model = 3;  // a model with the GPS track item
+    kd2.ConnKind = DevConnUsb;
+    frame->SwitchDeviceType(kd2, FALSE);
+    const struct {
+        UINT command;
+        const char* file;
+    } languages[] = {{40001, R"({"file":"en_us.xml","langid":1033})"}, {40000, R"({"file":"zh_cn.xml","langid":2052})"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.file);
+        app->OnLanguageCommand(l.command);
+        QCoreApplication::processEvents();
+        started.clear();
+        CConfigTree* tree = frame->Tree();
+        tree->setCurrentItem(tree->FindModuleItem(28));
+        EXPECT_EQ(tree->Workspace().OnClick(QPoint(), 0), 28);
+        EXPECT_EQ(started.toStdString(), folder.file("trackview"));
+        EXPECT_EQ(testkit::ReadFile(viewerLanguage), l.file);
+    }
+    CLaunchOnlineGPSTrackNode::SetLauncher(nullptr);
 }
 
 TEST_F(ShellStartTest, AMissingLanguageFileLeavesTheLanguageAsItWas) {

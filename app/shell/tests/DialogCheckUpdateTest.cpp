@@ -201,6 +201,37 @@ TEST_F(DialogCheckUpdateTest, WithoutAServerTheCheckSaysWhereToSetOne) {
     EXPECT_EQ(fetch.versionStarts, 1);
 }
 
+// Ticking the check at start-up with no update server set says, there and
+// then, that nothing will be checked and where the server is set; clearing
+// the box, or ticking it with a server named, says nothing.
+TEST_F(DialogCheckUpdateTest, TickingTheStartUpCheckWithoutAServerSaysSo) {
+    std::wstring said = LoadLangString(IDS_NO_UPDATE_SERVER);
+    said.replace(said.find(L"%s"), 2, plat::Utf8ToWide(CGenGlobal::SettingsPath()));
+    struct Case {
+        const char* name;
+        const char* server;
+        int before;  // the setting when the dialog opens
+        std::wstring log;
+    };
+    const Case cases[] = {
+        {"ticked, no server", "", 0, said + L"\r\n"},
+        {"cleared, no server", "", 1, L""},
+        {"ticked, a server named", "127.0.0.1:1", 0, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        global->UpdateAutoCheck = c.before;
+        CDialogCheckUpdate dlg(false, true, nullptr, fetch, c.server);
+        dlg.EnsureBuilt();
+        dlg.Ctrl<QCheckBox>(CDialogCheckUpdate::IDC_AUTO_CHECK)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dlg.LogText(), c.log);
+        dlg.accept();
+        EXPECT_EQ(global->UpdateAutoCheck, c.before ? 0 : 1);
+        EXPECT_EQ(fetch.versionStarts, 0);
+    }
+}
+
 TEST_F(DialogCheckUpdateTest, ClosingDuringTheCheckCancelsAndWaitsForTheWorker) {
     fetch.versionHangs = true;
     auto dlg = std::make_unique<CDialogCheckUpdate>(true, false, nullptr, fetch, "127.0.0.1:1");

@@ -12,6 +12,9 @@
 #include "app/device/DeviceCommandRules.h"
 #include "app/shell/tests/ShellFrameFixture.h"
 #include "app/shell/tests/ShellTestKit.h"
+#include "app/shell/update/DialogCheckUpdate.h"
+#include "app/kit/FileProblem.h"
+#include "app/config/DeviceCfgMgr.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
@@ -21,6 +24,7 @@
 #include "platform/CodePage.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMenu>
@@ -40,6 +44,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <cstring>
 #include <system_error>
 
@@ -321,9 +326,11 @@ TEST_F(MainFrameTest, ALoggerOfACloudAccountLeftIsLetGo) {
     ASSERT_TRUE(frame->Action(ID_DEVICE_INFO)->isEnabled());
 
     GetShellDialogs().cloudDevices = [this](QWidget*, DevConnectInfo&) {
-        // Logged out in the dialog: the library closed every device it held.
+        // Logged out in the dialog: the library closed every device it held,
+        // and the account says so.
         devices.cloudHandle = 0;
         devices.deviceCount = 0;
+        PostDeviceChange(DEVICE_CLOUD_ACCOUNT_LEFT, 0, L"");
         return false;
     };
     frame->OnDeviceModelChosen(12, DevConnCloud, kChoiceCloudDevice);
@@ -789,6 +796,70 @@ TEST_F(MainFrameTest, DownloadWithoutPasswordAndUploadReloadsThePages) {
     };
     frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
     EXPECT_EQ(flagDuringTransfer, 1);
+}
+
+// A setting changed in the program (the check at start-up, ticked in Help >
+// Check for updates) is written when the window closes. A settings file no
+// save can replace, or default configurations that cannot be written, are
+// said then, in a box over the window with the file and why; the settings
+// file stays as it was.
+TEST_F(MainFrameTest, ASaveThatFailsAtTheCloseIsSaid) {
+    struct Case {
+        const char* name;
+        bool settingsWritable;
+        bool defaultsWritable;
+    };
+    const Case cases[] = {
+        {"both written", true, true},
+        {"settings file read-only", false, true},
+        {"default configurations refused", true, false},
+    };
+    const std::string settings = folder.file("logstudio.ini");
+    const std::string before = "[Main]\r\nUpdateAutoCheck=0\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The program starts on that file.
+        frame.reset();
+        global.reset();
+        testkit::WriteFile(settings, before);
+        global = std::make_unique<CGenGlobal>();
+        StartFrame();
+        boxes.shown.clear();
+        std::optional<testkit::UnwritableFile> locked;
+        if (!c.settingsWritable) {
+            locked.emplace(settings);
+            if (!locked->Made()) GTEST_SKIP() << "no way here to make a file unwritable";
+        }
+        RecordingCfg::saveResult = c.defaultsWritable;
+        RecordingCfg::saveErrno = ENOSPC;
+        // The user ticks the check at start-up and closes the dialog, then the window.
+        modal.hook = [](QDialog& d) {
+            auto& dlg = dynamic_cast<CDialogCheckUpdate&>(d);
+            dlg.Ctrl<QCheckBox>(CDialogCheckUpdate::IDC_AUTO_CHECK)->click();
+            dlg.accept();
+            return dlg.result();
+        };
+        frame->OnCheckUpdate();
+        ASSERT_EQ(global->UpdateAutoCheck, 1);
+        EXPECT_TRUE(frame->close());
+        RecordingCfg::saveResult = true;
+
+        std::vector<std::wstring> expected;
+        if (!c.defaultsWritable) {
+            std::wstring configs;
+            GetConfigDirectory(configs);
+            expected.push_back(Str(IDS_SAVE_FAILED) + L"\n" + configs + GetModelDefaultConfigFile(0) + L"\n" +
+                               Str(IDS_FILE_DISK_FULL));
+        }
+        if (!c.settingsWritable)
+            expected.push_back(Str(IDS_SETTINGS_NOT_SAVED) + L"\n" + PathFromNative(settings) + L"\n" +
+                               Str(IDS_FILE_NO_WRITE_PERMISSION));
+        EXPECT_EQ(boxes.Texts(), expected);
+        locked.reset();
+        const std::string after = testkit::ReadFile(settings);
+        if (c.settingsWritable) EXPECT_NE(after.find("UpdateAutoCheck=1\r\n"), std::string::npos) << after;
+        else EXPECT_EQ(after, before);
+    }
 }
 
 TEST_F(MainFrameTest, ClosingAsksEveryPageAndStopsWhenOneRefuses) {

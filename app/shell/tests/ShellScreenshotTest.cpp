@@ -14,6 +14,7 @@
 #include "app/shell/ids/ShellIds.h"
 #include "app/kit/UiSeams.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/FileProblem.h"
 #include "app/config/DeviceModelInfo.h"
 #include "foundation/Utility.h"
 #include "app/shell/tests/ShellFrameFixture.h"
@@ -24,6 +25,7 @@
 #include "testkit/fakes/FakeDeviceManager.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QElapsedTimer>
@@ -306,6 +308,27 @@ TEST(ShellScreenshot, CustomizeSheetFailedReadAndUpdateWithoutServer) {
         Settle(300);
         shoot("shell-update-no-server-" + lang + ".png");
         update.hide();
+        // The check at start-up ticked with no server: said where it is ticked.
+        CDialogCheckUpdate ticked(false, true, frame, DefaultCloudFetch(), "");
+        ticked.EnsureBuilt();
+        ticked.show();
+        ticked.Ctrl<QCheckBox>(CDialogCheckUpdate::IDC_AUTO_CHECK)->setChecked(false);
+        ticked.Ctrl<QCheckBox>(CDialogCheckUpdate::IDC_AUTO_CHECK)->click();
+        Settle(300);
+        shoot("shell-update-tick-no-server-" + lang + ".png");
+        ticked.hide();
+
+        // The settings that could not be written at the close, said over the window.
+        const std::wstring settings = PathFromNative(CGenGlobal::SettingsPath());
+        std::unique_ptr<QMessageBox> notSaved = CQtMessageBoxHost::CreateBox(
+            frame, MessageBoxCaption(MSG_KIND_ERROR),
+            LoadLangString(IDS_SETTINGS_NOT_SAVED) + L"\n" + settings + L"\n" +
+                FileProblemText(settings, EACCES, FileAccess::Write),
+            MB_OK | MB_ICONERROR);
+        notSaved->show();
+        Settle(300);
+        shoot("shell-settings-not-saved-" + lang + ".png");
+        notSaved->hide();
     }
     GetShellDialogs() = CShellDialogs();
     frame->CloseSequence();

@@ -91,6 +91,7 @@ void CDialogCheckUpdate::BuildDialog() {
 
     for (int id : {IDC_AUTO_CHECK, IDC_NOTE, IDC_CHECK, IDC_CLEAR, IDC_CLOSE}) BindTemplateText(id);
     connect(m_check, &QPushButton::clicked, this, &CDialogCheckUpdate::OnBnClickedCheck);
+    connect(m_autoCheck, &QCheckBox::clicked, this, &CDialogCheckUpdate::OnAutoCheckClicked);
     connect(clear, &QPushButton::clicked, this, &CDialogCheckUpdate::OnBnClickedClear);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -123,13 +124,23 @@ void CDialogCheckUpdate::AppendLog(const std::wstring& text, bool append) {
 
 void CDialogCheckUpdate::AppendLogA(const std::string& text) { AppendLog(AnsiToWide(text)); }
 
+void CDialogCheckUpdate::SayNoServer() {
+    std::wstring text = LoadLangString(IDS_NO_UPDATE_SERVER);
+    if (const size_t at = text.find(L"%s"); at != std::wstring::npos)
+        text.replace(at, 2, plat::Utf8ToWide(CGenGlobal::SettingsPath()));
+    AppendLog(text);
+}
+
+void CDialogCheckUpdate::OnAutoCheckClicked(bool on) {
+    // A check at start-up without a server would ask nothing: the user
+    // learns it where the box is ticked, with where the server is set.
+    if (on && !m_job->Checker().HasServer()) SayNoServer();
+}
+
 void CDialogCheckUpdate::OnBnClickedCheck() {
     if (!m_job->Checker().HasServer()) {
         // Nothing to ask: the user learns where the server is set.
-        std::wstring text = LoadLangString(IDS_NO_UPDATE_SERVER);
-        if (const size_t at = text.find(L"%s"); at != std::wstring::npos)
-            text.replace(at, 2, plat::Utf8ToWide(CGenGlobal::SettingsPath()));
-        AppendLog(text);
+        SayNoServer();
         return;
     }
     if (m_checking) {

@@ -29,6 +29,8 @@ public:
     ~CDialogCheckUpdate() override;
 
     void OnBnClickedCheck();
+    // The user ticked or cleared "check at start-up".
+    void OnAutoCheckClicked(bool on);
     void OnBnClickedClear();
     // The worker's result (wParam 1) or a start request (wParam 2, lParam not 0).
     void OnCheckMessage(int wParam, int lParam);
@@ -52,6 +54,8 @@ protected:
 
 private:
     void SaveAutoCheck();
+    // The log says that no update server is set, and where to set it.
+    void SayNoServer();
     void StopTimer();
     void SetVersionLabel();
 

@@ -4,6 +4,9 @@
 // damaged-blocks result, naming the file, the block and the frames lost.
 #include "FxTestUtil.h"
 
+#include "testkit/Mutation.h"
+#include "testkit/readfault/ReadFault.h"
+
 #include <dlfcn.h>
 
 namespace fxtest {
@@ -402,6 +405,131 @@ print(len(m), ids == list(range(len(m))), back, round(m[6000].timestamp - m[5999
         const std::string out = dir.file(std::to_string(type) + "/CAN0_CHANNEL/CH0_rec") + (type == kExportBlf ? ".blf" : ".asc");
         EXPECT_EQ(RunPython(read, {out}), "12000 True [6000] -0.999\n");
     }
+}
+
+TEST(RefusedRead, EveryBlockOfASmallFileIsNamedWithItsByteNeverPlainSuccess) {
+    // A card that refuses to read from some byte on (a flaky card reader, a
+    // card pulled): at every block of a small file, at its header and inside
+    // its data, version 2 and version 3 plain and compressed. The run ends
+    // with the read failure, the file's line names the byte, and every
+    // frame converted is one of the file's, in its order, those of the
+    // blocks read whole all there.
+    rg::BusSpec spec;
+    spec.counters = true;
+    spec.periodsMs = {10, 20, 100};
+    const std::vector<rg::BusFrame> bus = rg::RecordBus(spec, 1200);
+    const std::vector<std::uint64_t> utc = rg::ClockTimes(bus, kT0);
+    struct Kind {
+        const char* what;
+        std::string bytes;
+        std::vector<std::size_t> at;
+        std::size_t perBlock;
+    };
+    std::vector<Kind> kinds;
+    {
+        const std::uint64_t headerMs = static_cast<std::uint64_t>(kDeviceStart) * 1000;
+        const rg::V2File v2 = rg::LoggerV2File(rg::BusV2Frames(bus, utc, headerMs), 200, headerMs);
+        kinds.push_back({"version 2", rg::BuildV2(v2), rg::BlockOffsetsV2(v2), 200});
+    }
+    for (const bool compressed : {false, true}) {
+        const rg::V3File v3 = rg::LoggerV3File(rg::BusV3Frames(bus, utc), 200, compressed);
+        kinds.push_back({compressed ? "version 3 compressed" : "version 3 plain", rg::BuildV3(v3), rg::BlockOffsetsV3(v3), 200});
+    }
+    for (const Kind& kind : kinds) {
+        const OneFileRun whole = ConvertOneFile(kind.bytes);
+        ASSERT_EQ(whole.code, kXportOk) << whole.issues;
+        for (std::size_t block = 0; block + 1 < kind.at.size(); ++block) {
+            for (const std::size_t into : {std::size_t{0}, std::size_t{333}}) {
+                const std::size_t from = kind.at[block] + into;
+                SCOPED_TRACE(std::string(kind.what) + ": reads refused from byte " + std::to_string(from));
+                testkit::TempDir dir;
+                fs::create_directories(dir.file("rec"));
+                const std::string path = dir.file("rec/rec.CRF");
+                ASSERT_TRUE(testkit::WriteFile(path, kind.bytes));
+                testkit::RefusedReads refused(path, from);
+                FrameXportParams p = Params(dir.file("rec"), dir.file("out"), kExportCsv);
+                p.relativeTime = 0;
+                framexport::CFrameXportMgr manager;
+                ASSERT_TRUE(manager.Init(&p));
+                EXPECT_EQ(manager.Start(), kXportReadFailed);
+                EXPECT_GT(refused.Refused(), 0u);
+                std::vector<std::wstring> issues;
+                manager.GetIssues(&issues);
+                const std::string told = Joined(issues);
+                const std::string line = "数据块损坏: " + path + " 第" + std::to_string(block + 1) + "块 (偏移 " +
+                                         std::to_string(from) + ", " + std::to_string(kind.bytes.size() - from) +
+                                         " 字节): 存储卡自此字节起拒绝读取 (读取出错), 其后的数据未转换, 丢失帧数: 未知";
+                EXPECT_NE(told.find(line), std::string::npos) << told;
+                // ... and the file is no file left out: it was converted in part.
+                EXPECT_NE(told.find("只转换了一部分: " + path), std::string::npos) << told;
+                EXPECT_EQ(told.find("未转换: " + path), std::string::npos) << told;
+                // The frames read: those of the file before the refused byte, in order.
+                std::vector<std::string> lines;
+                if (fs::exists(dir.file("out/CAN0_CHANNEL/CH0_rec.csv"))) {
+                    lines = Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_rec.csv")));
+                    if (!lines.empty()) lines.erase(lines.begin());
+                }
+                ASSERT_LE(lines.size(), whole.lines.size());
+                EXPECT_GE(lines.size(), block * kind.perBlock);
+                EXPECT_TRUE(std::equal(lines.begin(), lines.end(), whole.lines.begin())) << told;
+            }
+        }
+    }
+}
+
+TEST(CardDamage, AVersion2HeaderWhoseStartIsLostIsNamed) {
+    // A card's first cluster is the one most often lost: the header's first
+    // 16 or 24 bytes zeroed, or its start time other bytes. With a name that
+    // tells no date either, the frames have no date: never plain success.
+    rg::BusSpec spec;
+    spec.counters = true;
+    const std::vector<rg::BusFrame> bus = rg::RecordBus(spec, 600);
+    const std::uint64_t headerMs = static_cast<std::uint64_t>(kDeviceStart) * 1000 + 250;
+    const rg::V2File file =
+        rg::LoggerV2File(rg::BusV2Frames(bus, rg::ClockTimes(bus, (headerMs - 28800000) * 1000), headerMs), 100, headerMs);
+    const std::string whole = rg::BuildV2(file);
+    ASSERT_EQ(ConvertOneFile(whole).code, kXportOk);
+    std::string random = whole;
+    testkit::Mutator rng(0x5747);
+    for (std::size_t b = 8; b < 16; ++b) random[b] = static_cast<char>(rng.Next());
+    const std::pair<const char*, std::string> cases[] = {
+        {"first 16 bytes zeroed", std::string(16, '\0') + whole.substr(16)},
+        {"first 24 bytes zeroed", std::string(24, '\0') + whole.substr(24)},
+        {"start time other bytes", random},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        const OneFileRun run = ConvertOneFile(bytes);
+        EXPECT_EQ(run.code, kXportDamaged);
+        EXPECT_EQ(run.issues, Issue(1, 0, 24, "文件头无效, 其后的数据块已按其版本读取", "0"));
+        EXPECT_EQ(run.lines.size(), bus.size());
+    }
+}
+
+TEST(CardDamage, TwoVersion2RecordingsJoinedKeepEachItsOwnTime) {
+    // A copy joined a second recording, three days later, to the first:
+    // its frames count from its own header's start, and come out so, every
+    // line with the time the logger gave it; the join is named.
+    rg::BusSpec spec;
+    spec.counters = true;
+    const std::vector<rg::BusFrame> bus = rg::RecordBus(spec, 500);
+    const std::uint64_t firstMs = static_cast<std::uint64_t>(kDeviceStart) * 1000 + 120;
+    const std::uint64_t secondMs = firstMs + 3 * 86400000ull + 345;
+    const rg::V2File first =
+        rg::LoggerV2File(rg::BusV2Frames(bus, rg::ClockTimes(bus, (firstMs - 28800000) * 1000), firstMs), 100, firstMs);
+    const rg::V2File second =
+        rg::LoggerV2File(rg::BusV2Frames(bus, rg::ClockTimes(bus, (secondMs - 28800000) * 1000), secondMs), 100, secondMs);
+    const OneFileRun a = ConvertOneFile(rg::BuildV2(first)), b = ConvertOneFile(rg::BuildV2(second));
+    ASSERT_EQ(a.code, kXportOk);
+    ASSERT_EQ(b.code, kXportOk);
+    const std::string firstBytes = rg::BuildV2(first);
+    const OneFileRun run = ConvertOneFile(firstBytes + rg::BuildV2(second));
+    EXPECT_EQ(run.code, kXportDamaged);
+    std::vector<std::string> lines = a.lines;
+    lines.insert(lines.end(), b.lines.begin(), b.lines.end());
+    EXPECT_EQ(run.lines, lines);
+    EXPECT_EQ(run.issues, Issue(6, firstBytes.size(), 24,
+                                "另一段记录的文件头 (两段记录被拼接), 其后的帧按其自身的起始时间转换", "0"));
 }
 
 TEST(FramesNotConverted, AreCountedAndNamed) {

@@ -629,6 +629,23 @@ std::vector<LoggerSample> LoggerSamples(const LoggerRecording& r, testkit::Mutat
         for (std::size_t b = 0; b < 64; ++b) bytes[b] = static_cast<char>(rng.Next());
         out.push_back({"the file header overwritten", bytes, std::vector<bool>(blocks, true)});
     }
+    // (Drawn last: the samples before it stay those the replays name.)
+    // Version 2 is left out: at the edges of a swapped cluster its reader
+    // still takes a record of two clusters' bytes, or loses the blocks between.
+    if (r.v3 && r.whole.size() >= 4 * 4096) {
+        // Two clusters swapped: a card's file table listing them in the wrong order.
+        std::size_t a = cluster(4096), b = cluster(4096);
+        if (a > b) std::swap(a, b);
+        if (b >= a + 4096 && b + 4096 <= r.whole.size()) {
+            std::string bytes = r.whole;
+            bytes.replace(a, 4096, r.whole.substr(b, 4096));
+            bytes.replace(b, 4096, r.whole.substr(a, 4096));
+            std::vector<bool> whole = untouched(a, a + 4096);
+            const std::vector<bool> other = untouched(b, b + 4096);
+            for (std::size_t k = 0; k < blocks; ++k) whole[k] = whole[k] && other[k];
+            out.push_back({"clusters at " + std::to_string(a) + " and " + std::to_string(b) + " swapped", bytes, whole});
+        }
+    }
     return out;
 }
 
@@ -696,6 +713,164 @@ TEST(LossProperty, ALoggersFramesAsCardsDamageThem) {
     }
 }
 
+// The text of a line's time, UTC milliseconds: "2023-01-02_03:04:05.678".
+std::string TimeText(std::int64_t ms) {
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm t{};
+    gmtime_r(&seconds, &t);
+    char text[48];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d_%02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+    return text;
+}
+
+// ---- a bus as loggers record it -------------------------------------------------
+
+// A logger's recording of a bus (periodic messages at several rates, status
+// frames whose payload never changes, counters or not, a few microseconds
+// of jitter or none), its clock set back by whole seconds, falling to
+// 2000-01-01 twice, or left alone; a version-2 header starting at any
+// millisecond. Frames repeat byte for byte: told apart by nothing but their
+// place in the file.
+LoggerRecording MakeBusLogger(testkit::Mutator& rng, int packing, std::string* what) {
+    constexpr std::uint64_t kY2000 = 946684800ull * 1000000;
+    rg::BusSpec spec;
+    spec.seed = static_cast<std::uint32_t>(rng.Next());
+    spec.messages = 4 + rng.Below(12);
+    static const std::uint32_t kRates[] = {10, 20, 50, 100, 1000};
+    spec.periodsMs.clear();
+    for (std::size_t k = 0, n = 1 + rng.Below(3); k < n; ++k) spec.periodsMs.push_back(kRates[rng.Below(5)]);
+    spec.counters = rng.Below(2) == 1;
+    spec.jitterUs = rng.Below(2) == 1 ? 5 + static_cast<std::uint32_t>(rng.Below(16)) : 0;
+    const std::size_t count = 1500 + rng.Below(1501);
+    const std::vector<rg::BusFrame> bus = rg::RecordBus(spec, count);
+    // The clock's settings fall on whole 10 ms of the bus, inside the recording.
+    const std::uint64_t span = bus.back().at;
+    auto somewhen = [&] { return (1 + rng.Below(std::max<std::uint64_t>(span / 10000, 2) - 1)) * 10000; };
+    std::vector<rg::ClockSet> sets;
+    switch (rng.Below(4)) {
+    case 0: *what = "clock left alone"; break;
+    case 1: {
+        const std::int64_t by = -static_cast<std::int64_t>(1 + rng.Below(60)) * 1000000;
+        sets.push_back({somewhen(), by});
+        *what = "clock set back " + std::to_string(-by / 1000000) + " s";
+        break;
+    }
+    case 2: {
+        std::uint64_t a = somewhen(), b = somewhen();
+        if (a > b) std::swap(a, b);
+        sets.push_back({a, -1000000});
+        sets.push_back({b, -1000000});
+        *what = "clock set back 1 s twice";
+        break;
+    }
+    default: {
+        std::uint64_t a = somewhen(), b = somewhen();
+        if (a > b) std::swap(a, b);
+        sets.push_back({a, 0, kY2000});
+        if (b != a) sets.push_back({b, 0, kY2000});
+        *what = "clock falls to 2000-01-01 twice";
+        break;
+    }
+    }
+    *what += ", " + std::to_string(spec.messages) + " messages, jitter " + std::to_string(spec.jitterUs) + " us" +
+             (spec.counters ? ", counters" : "");
+    // A version-2 header starts at any millisecond, the recording's frames after it.
+    const std::uint64_t headerMs = static_cast<std::uint64_t>(kDeviceStart) * 1000 + rng.Below(1000);
+    const std::vector<std::uint64_t> utc = rg::ClockTimes(bus, packing == 0 ? (headerMs - 28800000) * 1000 : kT0, sets);
+    LoggerRecording r;
+    r.v3 = packing != 0;
+    for (const std::uint64_t t : utc) r.ms.push_back(static_cast<std::int64_t>(t / 1000));
+    if (r.v3) {
+        r.perBlock = 200;
+        const rg::V3File file = rg::LoggerV3File(rg::BusV3Frames(bus, utc), r.perBlock, packing == 2);
+        r.whole = rg::BuildV3(file);
+        r.at = rg::BlockOffsetsV3(file);
+    } else {
+        r.perBlock = 100;
+        const std::vector<rg::V2Frame> frames = rg::BusV2Frames(bus, utc, headerMs);
+        rg::V2File file = rg::LoggerV2File(frames, r.perBlock, headerMs);
+        for (rg::V2Block& block : file.blocks)
+            block.wrapAt = rng.Below(2) == 1 ? static_cast<std::uint32_t>(rng.Below(block.frames.size())) : 0;
+        r.whole = rg::BuildV2(file);
+        r.at = rg::BlockOffsetsV2(file);
+        // A version-2 record holds 100 us after the header's start, on 32
+        // bits: the time its line shows (a clock before the start wraps).
+        for (std::size_t k = 0; k < frames.size(); ++k)
+            r.ms[k] = static_cast<std::int64_t>((headerMs - 28800000) * 1000 + frames[k].time * 100ull) / 1000;
+    }
+    // The undamaged file: plain success but for the note of a clock set
+    // back, and every frame with the time the logger gave it.
+    const OneFileRun reference = ConvertOneFile(r.whole);
+    EXPECT_EQ(reference.code, kXportOk) << reference.issues;
+    EXPECT_EQ(reference.lines.size(), count);
+    for (std::size_t k = 0; k < std::min(count, reference.lines.size()); ++k) {
+        EXPECT_EQ(reference.lines[k].substr(0, reference.lines[k].find(',')), TimeText(r.ms[k])) << "frame " << k;
+        if (testing::Test::HasFailure()) break;
+    }
+    r.lines = reference.lines;
+    return r;
+}
+
+// The account of a damaged bus recording: plain success only with every
+// line; otherwise the damaged result, its lines the file's, no line more
+// often than the file holds it (a cluster out of place gives its frames out
+// of the file's order), every line of a block left whole there, and the
+// frames lacking those the damage lines count.
+void ExpectBusAccount(const OneFileRun& run, const LoggerRecording& r, const std::vector<bool>& whole) {
+    if (run.code == kXportOk) {
+        // Every frame, in the order the file holds them (clusters swapped hold them in another).
+        EXPECT_EQ(run.lines.size(), r.lines.size()) << "plain success without every frame";
+    } else {
+        EXPECT_EQ(run.code, kXportDamaged) << run.issues;
+    }
+    // Outputs of channel 0 only, new ones beginning where the clock fell before their start.
+    for (const std::string& output : run.outputs)
+        EXPECT_EQ(output.rfind("CAN0_CHANNEL/CH0_rec", 0), 0u) << "an output of frames made up: " << output;
+    std::map<std::string, std::ptrdiff_t> held, kept;  // the file's lines, and those of the blocks left whole
+    for (std::size_t i = 0; i < r.lines.size(); ++i) {
+        ++held[r.lines[i]];
+        if (whole[std::min(i / r.perBlock, whole.size() - 1)]) ++kept[r.lines[i]];
+    }
+    for (const std::string& line : run.lines) {
+        ASSERT_GT(held[line]--, 0) << "made up or more often than the file holds it: " << line << "\n" << run.issues;
+        --kept[line];
+    }
+    for (const auto& [line, left] : kept) ASSERT_LE(left, 0) << "of a block left whole, missing: " << line << "\n" << run.issues;
+    std::uint64_t counted = 0;
+    if (CountedLoss(run.issues, &counted)) {
+        EXPECT_EQ(counted, r.lines.size() - run.lines.size()) << run.issues;
+    } else {
+        EXPECT_LE(counted, r.lines.size() - run.lines.size()) << run.issues;
+    }
+}
+
+TEST(LossProperty, ABusRecordedAsLoggersDoAsCardsDamageIt) {
+    for (const Pick& pick : Picks(12, {})) {
+        const int i = pick.recording;
+        const int failed = Failures();
+        testkit::Mutator rng = RecordingRng(0xB05B05, i);
+        const int packing = i % 3;
+        std::string what;
+        const LoggerRecording r = MakeBusLogger(rng, packing, &what);
+        const std::string name = "recording " + std::to_string(i) +
+                                 (packing == 0 ? " (version 2, " : packing == 1 ? " (version 3 plain, " : " (version 3 compressed, ") +
+                                 what + ")";
+        if (Failures() > failed) {
+            ADD_FAILURE() << name << ": the undamaged file";
+            if (Leave(failed)) return;
+            continue;
+        }
+        for (const LoggerSample& s : LoggerSamples(r, rng)) {
+            if (!pick.Takes(s.what)) continue;
+            SCOPED_TRACE(name + ": " + s.what);
+            ExpectBusAccount(ConvertOneFile(s.bytes), r, s.whole);
+            if (Failures() > failed) break;  // the first failing sample names the case that replays it
+        }
+        if (Leave(failed)) return;
+    }
+}
+
 TEST(LossProperty, AClusterOfZerosReadsTrueInAnOutsideReader) {
     // A version-2 card that lost a 4 KiB cluster, converted to ASC and read
     // by python-can: no frame the logger did not write (bytes behind zeros
@@ -740,15 +915,53 @@ for x in m:
     }
 }
 
-// The text of a line's time, UTC milliseconds: "2023-01-02_03:04:05.678".
-std::string TimeText(std::int64_t ms) {
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm t{};
-    gmtime_r(&seconds, &t);
-    char text[48];
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02d_%02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
-    return text;
+TEST(LossProperty, AVersion2HeaderStartingAtAnyMillisecondGivesEveryFrameItsTime) {
+    // A logger's version-2 file whose header starts at 03:04:05.437 (its
+    // clock's milliseconds, as every logger's file does): each frame's time
+    // is the header's start plus its own, to the 100 us a record holds, read
+    // by outside readers with absolute times (the ASC date line and BLF's
+    // start plus each offset; TRC's start time plus its offsets).
+    rg::BusSpec bus;
+    bus.counters = true;
+    bus.periodsMs = {10, 20, 100};
+    const std::vector<rg::BusFrame> frames = rg::RecordBus(bus, 600);
+    const std::uint64_t headerMs = static_cast<std::uint64_t>(kDeviceStart) * 1000 + 437;
+    const std::vector<std::uint64_t> utc = rg::ClockTimes(frames, (headerMs - 28800000) * 1000);
+    const rg::V2File file = rg::LoggerV2File(rg::BusV2Frames(frames, utc, headerMs), 100, headerMs);
+    SourceFolder dir;
+    ASSERT_TRUE(testkit::WriteFile(dir.src + "/rec.CRF", rg::BuildV2(file)));
+    std::string expected;
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        expected += plat::Format("%llu %X\n", static_cast<unsigned long long>(utc[k] / 100 * 100), frames[k].id);
+    const char* read = R"(
+import can, sys, re, datetime
+path = sys.argv[1]
+if path.endswith('.asc'):
+    m = [(x.timestamp, x.arbitration_id) for x in can.ASCReader(path, relative_timestamp=False)]
+elif path.endswith('.blf'):
+    m = [(x.timestamp, x.arbitration_id) for x in can.BLFReader(path)]
+else:
+    # TRC: the start time (local time), then each line's offset in ms.
+    text = open(path, encoding='latin-1').read()
+    at = re.search(r'Start time: (\d+)/(\d+)/(\d+) (\d+):(\d+):(\d+)', text).groups()
+    start = datetime.datetime(*map(int, at), tzinfo=datetime.timezone.utc).timestamp()
+    m = []
+    for line in text.splitlines():
+        f = line.split()
+        if line.startswith(';') or len(f) < 5: continue
+        m.append((start + float(f[1]) / 1000, int(f[4], 16)))
+for t, i in m:
+    print(round(t * 1e6), '%X' % i)
+)";
+    for (const int type : {kExportAsc, kExportBlf, kExportTrc}) {
+        SCOPED_TRACE(type);
+        const std::string out = dir.dir.file("out" + std::to_string(type));
+        FrameXportParams p = Params(dir.src, out, type);
+        p.relativeTime = 0;
+        EXPECT_EQ(Convert(p), kXportOk);
+        const std::string ext = type == kExportAsc ? ".asc" : type == kExportBlf ? ".blf" : ".trc";
+        EXPECT_EQ(RunPython(read, {out + "/CAN0_CHANNEL/CH0_rec" + ext}), expected);
+    }
 }
 
 TEST(LossProperty, AClockThatLeavesTheRecordingsTimesLosesNoFrame) {

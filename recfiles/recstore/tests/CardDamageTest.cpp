@@ -269,7 +269,10 @@ TEST(CardDamage, ABlockWrittenTwiceLosesNothingAndSaysSo) {
                 twice[16 + b] = static_cast<char>(last >> (8 * b));
             }
         }
+        // The card wrote it twice, the header as the logger wrote it.
+        const std::string again = r.bytes.substr(0, r.at[k + 1]) + block + r.bytes.substr(r.at[k + 1]);
         for (const auto& [what, bytes] : {std::pair<const char*, std::string>{"written again after itself", twice},
+                                          {"written again after itself, the header counting it once", again},
                                           {"appended", r.bytes + block}}) {
             SCOPED_TRACE(std::string(KindName(r, kind == 2)) + ": block 5 " + what);
             const Account a = ReadAccount(bytes);
@@ -367,6 +370,137 @@ TEST(CardDamage, AClockThatLeavesTheFilesTimesIsNoDamage) {
             EXPECT_EQ(a.records.size(), r.records.size());
             EXPECT_TRUE(a.records == r.records);
         }
+    }
+}
+
+TEST(CardDamage, ABusRecordedWhileItsClockWasSetLosesNoFrame) {
+    // A bus as a logger records it: ten messages every 10 ms whose payloads
+    // never change, or with counters and a few microseconds of jitter. A
+    // time sync sets the clock back by whole seconds, or the real-time clock
+    // restarts at 2000-01-01 twice: the frames after the step are byte for
+    // byte frames recorded before it, and frames all the same. Every record
+    // is read as written, in the file's order, and nothing is named damaged.
+    constexpr std::uint64_t kY2000 = 946684800ull * 1000000;
+    struct Traffic {
+        const char* what;
+        gen::BusSpec spec;
+    };
+    gen::BusSpec steady;
+    gen::BusSpec lively;
+    lively.seed = 3;
+    lively.counters = true;
+    lively.jitterUs = 20;
+    lively.periodsMs = {10, 20, 100};
+    const Traffic traffics[] = {{"payloads unchanged", steady}, {"counters and jitter", lively}};
+    struct Clock {
+        const char* what;
+        std::size_t frames;
+        std::vector<gen::ClockSet> sets;
+    };
+    const Clock clocks[] = {
+        {"set back 1 s", 6000, {{3000000, -1000000}}},
+        {"set back 60 s", 15000, {{5000000, -60000000}, {9000000, -60000000}}},
+        {"falls to 2000-01-01 twice", 6000, {{1000000, 0, kY2000}, {4000000, 0, kY2000}}},
+    };
+    for (const Traffic& traffic : traffics) {
+        for (const Clock& clock : clocks) {
+            const std::vector<gen::BusFrame> bus = gen::RecordBus(traffic.spec, clock.frames);
+            const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros, clock.sets);
+            for (int packing = 0; packing < 3; ++packing) {
+                SCOPED_TRACE(std::string(traffic.what) + ", clock " + clock.what +
+                             (packing == 0 ? ", version 2" : packing == 1 ? ", version 3 plain" : ", version 3 compressed"));
+                Recording r;
+                if (packing == 0) {
+                    // A header starting at any millisecond.
+                    gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, kHeaderTime + 437), 100, kHeaderTime + 437);
+                    for (std::size_t b = 1; b < file.blocks.size(); b += 2) file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % 100);
+                    r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
+                } else {
+                    const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 200, packing == 2);
+                    r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
+                }
+                const Account a = ReadAccount(r.bytes);
+                EXPECT_TRUE(a.damage.empty()) << a.Damage();
+                EXPECT_EQ(a.records.size(), r.records.size());
+                EXPECT_TRUE(a.records == r.records);
+            }
+        }
+    }
+}
+
+TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
+    // 1 to 64 random bytes over a bus's recording at 1,000 places of each
+    // kind of file. A record of which only a few bytes changed may still be
+    // a frame's: no reader can see it. Beyond that one record nothing may be
+    // missing or made up without the damage being named, and what is read
+    // is the file's records in order but for that one.
+    gen::BusSpec spec;
+    spec.counters = true;
+    spec.jitterUs = 12;
+    spec.periodsMs = {10, 20, 50, 100};
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    // (Compressed blocks are left out: bytes over one fail its checksum.)
+    for (int packing = 0; packing < 2; ++packing) {
+        Recording r;
+        if (packing == 0) {
+            gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, kHeaderTime + 181), 100, kHeaderTime + 181);
+            for (std::size_t b = 1; b < file.blocks.size(); b += 2) file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % 100);
+            r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
+        } else {
+            const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 200, false);
+            r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
+        }
+        std::vector<std::string> written;
+        for (const std::string& record : r.records) written.push_back(AsFrame(record));
+        testkit::Mutator rng(0x0BE5 + static_cast<std::uint64_t>(packing));
+        int unnamed = 0;
+        for (int n = 0; n < 1000; ++n) {
+            const std::size_t header = r.v3 ? 64 : 24;
+            const std::size_t count = 1 + rng.Below(64);
+            const std::size_t at = header + rng.Below(r.bytes.size() - header - count);
+            SCOPED_TRACE(std::string(KindName(r, false)) + ": " + std::to_string(count) + " bytes overwritten at " +
+                         std::to_string(at));
+            const Account a = ReadAccount(Overwritten(r.bytes, at, count, rng.Next()));
+            ASSERT_TRUE(a.header);
+            // What was read, matched in order against what was written. A
+            // record read in the place of one written, the same frame but its
+            // data or its time by less than ten seconds, is one no reader can
+            // tell (a clock's frames go on so); one record at most may be
+            // otherwise none of them.
+            std::size_t next = 0, madeUp = 0;
+            for (const std::string& record : a.records) {
+                const std::string frame = AsFrame(record);
+                std::size_t k = next;
+                while (k < written.size() && written[k] != frame) ++k;
+                if (k < written.size()) {
+                    next = k + 1;
+                    continue;
+                }
+                if (next < written.size()) {
+                    const std::string& was = r.records[next];
+                    const std::size_t head = r.v3 ? 8 : 4, frameAt = r.v3 ? 16 : 12;
+                    const auto time = [&](const std::string& x) {
+                        std::uint64_t t = 0;
+                        for (std::size_t b = head; b-- > 0;) t = t << 8 | static_cast<std::uint8_t>(x[b]);
+                        return t;
+                    };
+                    const std::uint64_t second = 10 * (r.v3 ? 1000000 : 10000);
+                    const std::uint64_t t0 = time(was), t1 = time(record);
+                    const bool tell = record.compare(head, frameAt - head, was, head, frameAt - head) != 0 ||
+                                      (t0 > t1 ? t0 - t1 : t1 - t0) >= second;
+                    madeUp += tell;
+                }
+                ++next;
+            }
+            EXPECT_LE(madeUp, 1u) << a.Damage();
+            if (a.damage.empty()) {
+                ++unnamed;
+                EXPECT_EQ(a.records.size(), r.records.size()) << "frames missing, nothing named";
+            }
+            if (HasFailure()) return;
+        }
+        RecordProperty(std::string(KindName(r, false)) + " unnamed", unnamed);
     }
 }
 

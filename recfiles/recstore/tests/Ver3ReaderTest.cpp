@@ -548,10 +548,21 @@ TEST(Ver3Reader, TheBlocksReadCostEightBytesEachAndCopiesAreStillFound) {
         std::size_t bytes;
         std::vector<DTU_DamagedBlock> damage;
     };
-    auto readKeeping = [&](std::uint32_t framesPerBlock, const std::vector<std::size_t>& copies) {
+    // Each copy of block `first` put in behind block `second` (counted from 0 among the blocks written).
+    auto readKeeping = [&](std::uint32_t framesPerBlock, const std::vector<std::pair<std::size_t, std::size_t>>& copies) {
         gen::V3File file = FileOf({});
-        for (std::uint32_t k = 0; k < kFrames / framesPerBlock; ++k) file.blocks.push_back(Block(framesPerBlock, k + 1, false));
-        for (std::size_t from : copies) file.blocks.push_back(file.blocks[from]);
+        for (std::uint32_t k = 0; k < kFrames / framesPerBlock; ++k) {
+            // A second a block: the blocks go on from each other in time.
+            // Compressed: the records of plain ones are kept for copies of
+            // their own (a grid a block), which this does not count.
+            gen::V3Block block;
+            block.compressed = true;
+            block.frames = gen::MakeV3Frames(framesPerBlock, k + 1, 1700000000000000ull + k * 1000000ull);
+            file.blocks.push_back(std::move(block));
+        }
+        const std::vector<gen::V3Block> written = file.blocks;
+        for (auto it = copies.rbegin(); it != copies.rend(); ++it)
+            file.blocks.insert(file.blocks.begin() + static_cast<std::ptrdiff_t>(it->second + 1), written[it->first]);
         OpenedV3 f(gen::BuildV3(file));
         const std::size_t before = heldByAllocator();
         const ReadResult read = ReadAll(f.handle, 1u << 20);
@@ -567,12 +578,15 @@ TEST(Ver3Reader, TheBlocksReadCostEightBytesEachAndCopiesAreStillFound) {
     EXPECT_LE(perBlock, 16.0) << "kept " << many.bytes << " bytes for " << kFrames << " blocks, " << few.bytes
                               << " for 16";
 
-    // Copies of the first block, of one in the middle and of the one just before.
-    const Held copied = readKeeping(1, {0, 9000, kFrames - 1});
+    // Copies of the first block and of one in the middle, put in where the
+    // blocks around them go on from each other, and of the last, written
+    // again right after itself: what shows them copies (equal bytes alone do not).
+    const Held copied = readKeeping(1, {{0, 100}, {9000, 12000}, {kFrames - 1, kFrames - 1}});
     ASSERT_EQ(copied.damage.size(), 3u);
+    const std::uint32_t numbers[] = {102, 12003, kFrames + 3};
     for (std::uint32_t k = 0; k < 3; ++k) {
         EXPECT_EQ(copied.damage[k].kind, static_cast<std::uint32_t>(DTU_DAMAGE_DUPLICATE));
-        EXPECT_EQ(copied.damage[k].block, kFrames + 1 + k);
+        EXPECT_EQ(copied.damage[k].block, numbers[k]);
     }
 }
 
@@ -645,10 +659,12 @@ TEST(Ver3Loss, DamageIsNamedWithItsRangeAndCount) {
     const std::string g1 = gen::EncodeV3(file.blocks[0].frames), g2 = gen::EncodeV3(file.blocks[1].frames),
                       g3 = gen::EncodeV3(file.blocks[2].frames);
     const std::size_t data = at[1] + 12;
-    // A time a clock step put two days beyond the header's last is a frame,
-    // in a plain block as in an inflated one.
+    // Times a clock step put two days beyond the header's last are frames,
+    // in a plain block as in an inflated one. (A step moves every frame
+    // after it: one frame alone out and back is bytes over its time.)
     gen::V3File stepped = file;
-    stepped.blocks[1].frames[8].time = (1700000100ull + 2 * 86400) * 1000000;
+    for (std::size_t k = 8; k < stepped.blocks[1].frames.size(); ++k)
+        stepped.blocks[1].frames[k].time = (1700000100ull + 2 * 86400) * 1000000 + k;
     stepped.blocks[2].frames[4].time = (1700000100ull + 2 * 86400) * 1000000;
     struct Case {
         const char* what;

@@ -25,9 +25,17 @@
 #include "app/pages/device/DialogCloudDevices.h"
 #include "app/pages/device/DialogCloudDevicesIds.h"
 #include "app/pages/device/tests/CloudFixture.h"
+#include "app/pages/logic/CloudRules.h"
+#include "app/shell/bars/DevListBtn.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/frame/ShellDialogs.h"
+#include "app/shell/ids/ShellIds.h"
+#include "app/device/DeviceCommandIds.h"
+#include "app/config/DeviceModelInfo.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/LoopTurns.h"
 
+#include <QAction>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -141,6 +149,68 @@ void ServeRecordFiles(FakeDevice& device, const std::vector<RecordFile>& files, 
     });
 }
 
+// The main window with the test's cloud account as the program's; the
+// configuration read after a device is chosen is not these tests' matter.
+class CloudWindow {
+public:
+    CloudWindow(testkit::PageHarness& h, ICloudAccount* account) : h_(h), before_(InstallCloudAccount(account)) {
+        GetShellDialogs().configTransfer = [](QWidget*, const ConfigTransferJob&) { return IDOK; };
+        frame = std::make_unique<CMainFrame>();
+        created = frame->Create();
+        if (created) frame->OpenStartPage();
+    }
+    ~CloudWindow() {
+        h_.modal.hook = nullptr;
+        frame.reset();
+        GetShellDialogs().configTransfer = nullptr;
+        InstallCloudAccount(before_);
+    }
+    CloudWindow(const CloudWindow&) = delete;
+    CloudWindow& operator=(const CloudWindow&) = delete;
+
+    // The device menu's cloud entry; in its dialog `script` runs after the
+    // first listing, and `onData` answers the data dialog it opens.
+    void ChooseFromMenu(const std::function<void(CDialogCloudDevices&)>& script,
+                        const std::function<int(CDialogCloudDeviceData&)>& onData = {}) {
+        h_.modal.hook = [&](QDialog& d) {
+            if (auto* data = dynamic_cast<CDialogCloudDeviceData*>(&d)) return onData ? onData(*data) : int(IDCANCEL);
+            auto& dlg = dynamic_cast<CDialogCloudDevices&>(d);
+            h_.timers.Fire(&dlg, cloud_devices::kFirstRefreshTimer);
+            EXPECT_TRUE(CloudFixture::Settle(dlg));
+            script(dlg);
+            return dlg.result();
+        };
+        frame->DeviceButton()->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(kCloudDeviceEntry)));
+        QCoreApplication::processEvents();
+        frame->UpdateCommandUI();
+    }
+    // Logged in (as the dialog's fields name), row `row` alone ticked and `button` pressed.
+    static std::function<void(CDialogCloudDevices&)> OpenRow(int row, int button = IDOK) {
+        return [row, button](CDialogCloudDevices& dlg) {
+            // Logged in already after the first time.
+            if (dlg.Ctrl<QPushButton>(cloud_devices::IDC_CONNECT)->isEnabled()) {
+                ClickIn(&dlg, cloud_devices::IDC_CONNECT);
+                ASSERT_TRUE(CloudFixture::Settle(dlg));
+            }
+            auto* list = dlg.Ctrl<CReportList>(cloud_devices::IDC_LIST);
+            ASSERT_EQ(list->RowCount(), 3);
+            for (int r = 0; r < list->RowCount(); ++r) list->SetChecked(r, r == row);
+            ClickIn(&dlg, button);
+            ASSERT_TRUE(CloudFixture::Settle(dlg));
+        };
+    }
+    bool Shows(const std::string& id) const {
+        return frame->TitleText().endsWith(QString::fromStdString("(ID: " + id + ")"));
+    }
+
+    std::unique_ptr<CMainFrame> frame;
+    bool created = false;
+
+private:
+    testkit::PageHarness& h_;
+    ICloudAccount* before_;
+};
+
 class CloudRoadTest : public ::testing::Test {
 protected:
     // The library takes the root it trusts once per process: one for every test here.
@@ -162,12 +232,16 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(broker.AddUser("alice", "mqtt-token"));
+        ASSERT_TRUE(broker.AddUser("bob", "mqtt-token"));
         ASSERT_TRUE(broker.AddUser("dev", "devpw"));
         ASSERT_TRUE(broker.Start());
         Json::Value config;
         config["users"]["alice"]["password"] = "pw";
         config["users"]["alice"]["jwt"] = "jwt-1";
         config["users"]["alice"]["data"]["username"] = "alice";
+        config["users"]["bob"]["password"] = "pw2";
+        config["users"]["bob"]["jwt"] = "jwt-2";
+        config["users"]["bob"]["data"]["username"] = "bob";
         config["devices"].append(AccountDevice("tervix-kgy", cloudtest::ValidId(1), "TERVIX-KE2"));
         config["devices"].append(AccountDevice("tervix-kgy", cloudtest::ValidId(2), "TERVIX-KE2"));
         config["devices"].append(AccountDevice("tervix-kgx", cloudtest::ValidId(3), "TERVIX-KD1"));
@@ -321,6 +395,138 @@ TEST_F(CloudRoadTest, ALoggerOfAnAccountLeftIsNoLongerCounted) {
     }
     EXPECT_EQ(devices->GetCloudHandle(), 0);
     EXPECT_EQ(devices->GetDeviceCount(), 0);
+}
+
+// The main window shows a logger of the account. Wherever the user then
+// leaves the account (logs out, then in as another) in the cloud devices
+// dialog, opened from the device menu or from Batch > Add Devices, the window
+// lets go of the logger: its id leaves the title, its commands go grey and
+// the status line says why. The next logger opened takes the line away.
+TEST_F(CloudRoadTest, TheLoggerShownIsLetGoOnEveryRoadTheAccountIsLeft) {
+    CloudWindow window(h, cloud.get());
+    ASSERT_TRUE(window.created);
+    CMainFrame* frame = window.frame.get();
+    const std::wstring letGo = LoadLangString(IDS_CLOUD_DEVICE_LET_GO);
+    // In the cloud devices dialog: log out, then in as bob, as the user types it.
+    auto leaveForBob = [](CDialogCloudDevices& dlg) {
+        ClickIn(&dlg, cloud_devices::IDC_DISCONNECT);
+        ASSERT_TRUE(CloudFixture::Settle(dlg));
+        testkit::TypeInto(&dlg, cloud_devices::IDC_USER, QStringLiteral("bob"));
+        testkit::TypeInto(&dlg, cloud_devices::IDC_PASSWORD, QStringLiteral("pw2"));
+        ClickIn(&dlg, cloud_devices::IDC_CONNECT);
+        ASSERT_TRUE(CloudFixture::Settle(dlg));
+        ASSERT_EQ(dlg.Ctrl<CReportList>(cloud_devices::IDC_LIST)->RowCount(), 3);
+    };
+    auto chooseFromMenu = [&](const std::function<void(CDialogCloudDevices&)>& script) { window.ChooseFromMenu(script); };
+    auto openRow = [](int row) { return CloudWindow::OpenRow(row); };
+    auto shows = [&](const std::string& id) { return window.Shows(id); };
+
+    struct Road {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Road roads[] = {
+        {"the device menu's dialog, cancelled",
+         [&] {
+             chooseFromMenu([&](CDialogCloudDevices& dlg) {
+                 leaveForBob(dlg);
+                 ClickIn(&dlg, IDCANCEL);
+             });
+         }},
+        {"Batch > Add Devices, two of bob's loggers picked",
+         [&] {
+             h.modal.hook = [&](QDialog& d) {
+                 if (auto* pick = dynamic_cast<CDialogCloudDevices*>(&d)) {
+                     h.timers.Fire(pick, cloud_devices::kFirstRefreshTimer);
+                     EXPECT_TRUE(CloudFixture::Settle(*pick));
+                     leaveForBob(*pick);
+                     auto* list = pick->Ctrl<CReportList>(cloud_devices::IDC_LIST);
+                     list->SetChecked(0, true);
+                     list->SetChecked(1, true);
+                     ClickIn(pick, IDOK);
+                     EXPECT_TRUE(CloudFixture::Settle(*pick));
+                     return pick->result();
+                 }
+                 auto& batch = dynamic_cast<CDialogBatchConfig&>(d);
+                 ClickIn(&batch, batch_config::IDC_PICK);
+                 EXPECT_EQ(batch.Batch().size(), 2u);
+                 static_cast<QDialog&>(batch).reject();  // the window's close box
+                 return batch.result();
+             };
+             ASSERT_TRUE(frame->Action(ID_BATCH_CONFIG)->isEnabled());
+             frame->Action(ID_BATCH_CONFIG)->trigger();
+             QCoreApplication::processEvents();
+             frame->UpdateCommandUI();
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        // The account's first logger, chosen from the device menu (alice's at first).
+        chooseFromMenu(openRow(0));
+        ASSERT_TRUE(shows(cloudtest::ValidId(1))) << frame->TitleText().toStdString();
+        ASSERT_TRUE(frame->Action(ID_DEVICE_INFO)->isEnabled());
+        EXPECT_NE(frame->StatusText().toStdWString(), letGo);
+
+        road.leave();
+        // The logger went with the account: nothing of it is shown as open.
+        ASSERT_TRUE(CloudFixture::Pump([&] { return frame->StatusText().toStdWString() == letGo; }))
+            << frame->StatusText().toStdString();
+        EXPECT_FALSE(frame->TitleText().contains(QString::fromStdString(cloudtest::ValidId(1))))
+            << frame->TitleText().toStdString();
+        EXPECT_EQ(frame->GetSelectedModel(), 12);
+        EXPECT_EQ(devices->GetCloudHandle(), 0);
+        for (UINT command : {ID_DEVICE_INFO, ID_DOWNLOAD_CONFIG, ID_GET_DEVICE_CONFIG, ID_SET_REALTIME_CLOCK})
+            EXPECT_FALSE(frame->Action(command)->isEnabled()) << command;
+
+        // Bob's second logger from the device menu: the line of the logger let go goes.
+        chooseFromMenu(openRow(1));
+        EXPECT_TRUE(shows(cloudtest::ValidId(2))) << frame->TitleText().toStdString();
+        EXPECT_NE(frame->StatusText().toStdWString(), letGo);
+        EXPECT_TRUE(frame->Action(ID_DEVICE_INFO)->isEnabled());
+    }
+    h.modal.hook = nullptr;
+}
+
+// The window shows one of the account's loggers. The cloud devices dialog's
+// data download opens the logger it reads from in that one's place (the
+// account holds one device open); closed afterwards, the dialog leaves the
+// window showing the logger its commands now go to. Where the logger for the
+// data does not open, the one shown was closed all the same: the window lets
+// go of it and says so.
+TEST_F(CloudRoadTest, TheWindowShowsTheLoggerADataDownloadLeftOpen) {
+    CloudWindow window(h, cloud.get());
+    ASSERT_TRUE(window.created);
+    CMainFrame* frame = window.frame.get();
+    window.ChooseFromMenu(CloudWindow::OpenRow(0));
+    ASSERT_TRUE(window.Shows(cloudtest::ValidId(1))) << frame->TitleText().toStdString();
+
+    // The third logger's data looked at, the dialog closed.
+    int dataDialogs = 0;
+    window.ChooseFromMenu(
+        [](CDialogCloudDevices& dlg) {
+            CloudWindow::OpenRow(2, cloud_devices::IDC_DOWNLOAD)(dlg);
+            ClickIn(&dlg, IDCANCEL);
+        },
+        [&](CDialogCloudDeviceData&) { return ++dataDialogs, int(IDCANCEL); });
+    ASSERT_EQ(dataDialogs, 1);
+    EXPECT_TRUE(window.Shows(cloudtest::ValidId(3))) << frame->TitleText().toStdString();
+    EXPECT_EQ(frame->GetSelectedModel(), CloudModelIndex("TERVIX-KD1"));
+    EXPECT_NE(devices->GetCloudHandle(), 0);
+    EXPECT_TRUE(frame->Action(ID_DEVICE_INFO)->isEnabled());
+
+    // The broker gone, the first logger's data asked for: the third is closed
+    // for it, and it does not open.
+    window.ChooseFromMenu([&](CDialogCloudDevices& dlg) {
+        broker.Stop();
+        CloudWindow::OpenRow(0, cloud_devices::IDC_DOWNLOAD)(dlg);
+        ClickIn(&dlg, IDCANCEL);
+    });
+    EXPECT_EQ(devices->GetCloudHandle(), 0);
+    EXPECT_FALSE(frame->TitleText().contains(QString::fromStdString(cloudtest::ValidId(3))))
+        << frame->TitleText().toStdString();
+    EXPECT_EQ(frame->StatusText().toStdWString(), LoadLangString(IDS_CLOUD_DEVICE_CLOSED));
+    for (UINT command : {ID_DEVICE_INFO, ID_DOWNLOAD_CONFIG, ID_GET_DEVICE_CONFIG, ID_SET_REALTIME_CLOCK})
+        EXPECT_FALSE(frame->Action(command)->isEnabled()) << command;
 }
 
 // Two loggers picked, the second gone offline before the run: the first gets

@@ -8,6 +8,7 @@
 #include "app/comm/DeviceMgr.h"
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/comm/tests/NetFakeFixture.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/device/DialogClearStorage.h"
@@ -29,6 +30,7 @@
 #include "app/pages/device/DialogTervixInfoIds.h"
 #include "app/pages/device/FirmwareUpdate.h"
 #include "app/pages/device/FirmwareUpdateIds.h"
+#include "app/pages/logic/DeviceJobRules.h"
 #include "app/pages/device/UsbDataTransfer.h"
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/network/P32960ConfigIds.h"
@@ -371,6 +373,85 @@ TEST_F(DeviceDialogsRoadTest, AFirmwareUpdateCutByARestartIsNotCalledVerified) {
     testkit::ShotIfAsked(&page, "firmware_sent_unchecked_zh");
     h.SetLanguage(testkit::UiLanguage::English);
     testkit::ShotIfAsked(&page, "firmware_sent_unchecked_en");
+}
+
+// A USB logger takes its new firmware whole and then stays "checking" for as
+// long as it is asked. The page waits for its check a bounded time, and its
+// Cancel ends the wait at once; either end says which it was, and the device
+// is no longer busy. The test fires the page's timers itself: their ticks are
+// the page's clock, so no real minutes pass.
+TEST_F(DeviceDialogsRoadTest, AFirmwareCheckThatNeverEndsIsBoundedAndCanBeCancelled) {
+    UseUsbLogger();
+    usb->ClearFaults();
+    Store([](usbsim::SimStore& s) { s.firmwareState = 1; });  // "checking", the state of this device type
+    auto& page = h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    const std::string image = h.Folder() + "/fw.bin";
+    testkit::WriteFile(image, std::string(5000, 'f'));
+    auto* cancel = h.Ctrl<QPushButton>(IDC_FW_CANCEL);
+    const std::wstring checking = LoadLangString(IDS_FW_CHECKING);
+    const int minutes = CFirmwarePoll::kMaxCheckTicks * kFwTimerMs / 60000;
+    const std::wstring timedOut = FillSpecs(LoadLangString(IDS_FW_CHECK_TIMED_OUT), {{L"%d", std::to_wstring(minutes)}});
+    ASSERT_EQ(minutes, 3);
+    ASSERT_NE(timedOut.find(L"3"), std::wstring::npos);
+
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "at the limit");
+        h.boxes.shown.clear();
+        h.Type(IDC_FW_PATH, QString::fromStdString(image));
+        h.Click(IDC_FW_UPDATE);
+        ASSERT_TRUE(page.IsUpdating());
+        EXPECT_FALSE(cancel->isVisible());  // a USB transfer cannot be stopped half way
+        // The image goes whole; the page then asks for the device's check.
+        for (int i = 0; i < 2000 && h.timers.IsRunning(&page, kFwProgressTimer); ++i) {
+            h.timers.Fire(&page, kFwProgressTimer);
+            ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        }
+        ASSERT_TRUE(h.timers.IsRunning(&page, kFwVerifyTimer));
+        EXPECT_TRUE(cancel->isVisible());
+        // Three minutes of ticks less one: still checking, still waited for.
+        const int ticks = cancelled ? 10 : CFirmwarePoll::kMaxCheckTicks;
+        for (int i = 0; i < ticks; ++i) {
+            h.timers.Fire(&page, kFwVerifyTimer);
+            ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        }
+        EXPECT_EQ(h.Text(IDC_FW_STATUS).toStdWString(), checking);
+        ASSERT_TRUE(page.IsUpdating());
+        if (cancelled) {
+            testkit::ShotIfAsked(&page, "firmware_checking_zh");
+            h.SetLanguage(testkit::UiLanguage::English);
+            testkit::ShotIfAsked(&page, "firmware_checking_en");
+            h.SetLanguage(testkit::UiLanguage::Chinese);
+        }
+        if (cancelled) h.Click(IDC_FW_CANCEL);
+        else h.timers.Fire(&page, kFwVerifyTimer);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        const std::wstring said = cancelled ? LoadLangString(IDS_FW_CHECK_CANCELLED) : timedOut;
+        EXPECT_EQ(h.Text(IDC_FW_STATUS).toStdWString(), said);
+        EXPECT_EQ(h.boxes.Texts(), cancelled ? std::vector<std::wstring>{} : std::vector<std::wstring>{said});
+        EXPECT_FALSE(page.IsUpdating());
+        EXPECT_FALSE(h.timers.IsRunning(&page, kFwVerifyTimer));
+        EXPECT_FALSE(cancel->isVisible());
+        EXPECT_TRUE(h.Ctrl<QPushButton>(IDC_FW_UPDATE)->isEnabled());
+        if (!cancelled) {
+            for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+                h.SetLanguage(language);
+                const std::string tag = language == testkit::UiLanguage::English ? "en" : "zh";
+                testkit::ShotIfAsked(&page, "firmware_check_limit_" + tag);
+                const std::wstring text = FillSpecs(LoadLangString(IDS_FW_CHECK_TIMED_OUT), {{L"%d", L"3"}});
+                auto box = CQtMessageBoxHost::CreateBox(&page, LoadLangString(1285), text, MB_OK | MB_ICONINFORMATION);
+                testkit::ShotIfAsked(box.get(), "firmware_check_limit_box_" + tag);
+            }
+            h.SetLanguage(testkit::UiLanguage::Chinese);
+        } else {
+            testkit::ShotIfAsked(&page, "firmware_check_cancelled_zh");
+            h.SetLanguage(testkit::UiLanguage::English);
+            testkit::ShotIfAsked(&page, "firmware_check_cancelled_en");
+            h.SetLanguage(testkit::UiLanguage::Chinese);
+        }
+    }
+    // The logger got the image both times.
+    EXPECT_GT(Store([](usbsim::SimStore& s) { return s.firmware.size(); }), 1u);
 }
 
 TEST_F(DeviceDialogsRoadTest, UsbLogFetchesThatFailSayWhy) {

@@ -158,6 +158,7 @@ TEST(FirmwareUpdate, FailedSendSecondPressAndClosing) {
     EXPECT_EQ(f.busy.values, (std::vector<int>{1}));
 }
 
+// A progress that stands still ends the wait, and says that it stood still.
 TEST(FirmwareUpdate, ProgressThatStallsFails) {
     Fw f;
     f.Started();
@@ -171,12 +172,13 @@ TEST(FirmwareUpdate, ProgressThatStallsFails) {
     EXPECT_TRUE(f.h.boxes.shown.empty());
     f.Fire(kFwProgressTimer);  // the 121st repeat
     EXPECT_FALSE(f.Running(kFwProgressTimer));
-    EXPECT_EQ(f.Status(), T(IDS_FW_SEND_FAILED));
-    EXPECT_EQ(f.h.boxes.Texts(), (std::vector<std::wstring>{T(IDS_FW_SEND_FAILED)}));
+    EXPECT_EQ(f.Status(), T(IDS_FW_STALLED));
+    EXPECT_EQ(f.h.boxes.Texts(), (std::vector<std::wstring>{T(IDS_FW_STALLED)}));
     EXPECT_FALSE(f.page.IsUpdating());
     EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
 }
 
+// Reads that go unanswered end the wait, and say that the device did not answer.
 TEST(FirmwareUpdate, FailedProgressReadsCountSinceTheStart) {
     Fw f;
     f.Started();
@@ -189,7 +191,7 @@ TEST(FirmwareUpdate, FailedProgressReadsCountSinceTheStart) {
     EXPECT_EQ(f.Progress(), 3);
     f.Fire(kFwProgressTimer);  // the 21st failure
     EXPECT_FALSE(f.Running(kFwProgressTimer));
-    EXPECT_EQ(f.Status(), T(IDS_FW_SEND_FAILED));
+    EXPECT_EQ(f.Status(), T(IDS_FW_NO_ANSWER_SENDING));
     EXPECT_EQ(f.h.boxes.shown.size(), 1u);
     EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
 }
@@ -228,7 +230,10 @@ TEST(FirmwareUpdate, VerificationStatesByDeviceType) {
     }
 }
 
-TEST(FirmwareUpdate, FailedStateReadsReturnToIdleQuietly) {
+// A device that goes silent during its check ends the wait without a box;
+// the status line says so rather than return to its first words as if
+// nothing had happened.
+TEST(FirmwareUpdate, FailedStateReadsEndTheCheckSayingSo) {
     Fw f;
     f.Started();
     f.Dev().firmwareProgress.Queue({std::nullopt, std::nullopt, 100});  // failures of the transfer do not carry over
@@ -239,7 +244,7 @@ TEST(FirmwareUpdate, FailedStateReadsReturnToIdleQuietly) {
     EXPECT_TRUE(f.Running(kFwVerifyTimer));
     f.Fire(kFwVerifyTimer);
     EXPECT_FALSE(f.Running(kFwVerifyTimer));
-    EXPECT_EQ(f.Status(), T(IDS_FW_IDLE));
+    EXPECT_EQ(f.Status(), T(IDS_FW_CHECK_NO_ANSWER));
     EXPECT_TRUE(f.h.boxes.shown.empty());
     EXPECT_FALSE(f.page.IsUpdating());
     EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
@@ -262,6 +267,50 @@ TEST(FirmwareUpdate, CloudUpgradeCanBeCancelled) {
     EXPECT_FALSE(f.Running(kFwProgressTimer));
     EXPECT_FALSE(f.page.IsUpdating());
     EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
+}
+
+// Cancel is there while it can end the wait: through the whole update of a
+// cloud device, whose transfer stops on it, and for every device while it
+// checks an image it holds whole. A USB or network transfer cannot be
+// stopped half way: there it has no Cancel.
+TEST(FirmwareUpdate, CancelIsThereWhileItCanEndTheWait) {
+    struct Case {
+        const char* name;
+        int kind;
+        bool inTransfer;  // Cancel while the image goes
+        bool inCheck;     // ... while the device checks it
+    };
+    const Case cases[] = {
+        {"USB", DevConnUsb, false, true},
+        {"TERVIX network", DevConnTervixNet, false, true},
+        {"cloud", DevConnCloud, true, false},  // the cloud reports no check: the page ends at "sent"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fw f(c.kind == DevConnTervixNet ? 8 : kLogger);
+        f.Dev().device.ConnKind = c.kind;
+        f.h.Load();
+        auto* cancel = f.h.Ctrl<QPushButton>(IDC_FW_CANCEL);
+        EXPECT_EQ(cancel->isVisible(), c.inTransfer);
+        f.Started();
+        EXPECT_EQ(cancel->isVisible(), c.inTransfer);
+        f.Dev().firmwareProgress = 100;
+        f.Dev().firmwareState = 1;  // checking
+        f.Fire(kFwProgressTimer);
+        ASSERT_EQ(f.Running(kFwVerifyTimer), c.inCheck);
+        EXPECT_EQ(cancel->isVisible(), c.inCheck || c.inTransfer);
+        if (!c.inCheck) continue;
+        f.Fire(kFwVerifyTimer);
+        EXPECT_EQ(f.Status(), T(IDS_FW_CHECKING));
+        f.h.Click(IDC_FW_CANCEL);
+        EXPECT_EQ(f.Status(), T(IDS_FW_CHECK_CANCELLED));
+        EXPECT_EQ(f.Dev().CallCount("CancelFirmwareUpdate"), 0);  // nothing to stop on the device
+        EXPECT_FALSE(f.Running(kFwVerifyTimer));
+        EXPECT_FALSE(f.page.IsUpdating());
+        EXPECT_FALSE(cancel->isVisible());
+        EXPECT_TRUE(f.h.boxes.shown.empty());
+        EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
+    }
 }
 
 TEST(FirmwareUpdate, DeviceChangesBrowseAndLanguage) {

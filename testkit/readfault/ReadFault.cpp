@@ -1,0 +1,98 @@
+#include "testkit/readfault/ReadFault.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+struct Refusal {
+    std::mutex mutex;
+    bool armed = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t from = 0;
+    std::atomic<std::uint64_t> refused{0};
+};
+
+Refusal& State() {
+    static Refusal refusal;
+    return refusal;
+}
+
+using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
+
+PreadFn Next(const char* name) {
+    static std::mutex once;
+    std::lock_guard lock(once);
+    void* next = dlsym(RTLD_NEXT, name);
+    if (!next) std::abort();
+    return reinterpret_cast<PreadFn>(next);
+}
+
+// How many of `count` bytes at `offset` of `fd` may be read: all, or those
+// before the refused byte (-1: none, the read fails).
+ssize_t Allowed(int fd, size_t count, off_t offset) {
+    Refusal& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!state.armed || offset < 0) return static_cast<ssize_t>(count);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_dev != state.device || st.st_ino != state.inode) return static_cast<ssize_t>(count);
+    const auto at = static_cast<std::uint64_t>(offset);
+    if (at >= state.from) return -1;
+    return static_cast<ssize_t>(std::min<std::uint64_t>(count, state.from - at));
+}
+
+ssize_t Refused(int fd, void* buffer, size_t count, off_t offset, PreadFn next) {
+    const ssize_t allowed = Allowed(fd, count, offset);
+    if (allowed < 0) {
+        ++State().refused;
+        errno = EIO;
+        return -1;
+    }
+    return next(fd, buffer, static_cast<size_t>(allowed), offset);
+}
+
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    static const PreadFn next = Next("pread");
+    return Refused(fd, buffer, count, offset, next);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+    static const PreadFn next = Next("pread64");
+    return Refused(fd, buffer, count, offset, next);
+}
+
+namespace testkit {
+
+RefusedReads::RefusedReads(const std::string& path, std::uint64_t from) {
+    Refusal& state = State();
+    struct stat st {};
+    std::lock_guard lock(state.mutex);
+    if (stat(path.c_str(), &st) != 0) std::abort();  // a test names a file it wrote
+    state.device = st.st_dev;
+    state.inode = st.st_ino;
+    state.from = from;
+    state.refused = 0;
+    state.armed = true;
+}
+
+RefusedReads::~RefusedReads() {
+    Refusal& state = State();
+    std::lock_guard lock(state.mutex);
+    state.armed = false;
+}
+
+std::uint64_t RefusedReads::Refused() const { return State().refused.load(); }
+
+}  // namespace testkit
