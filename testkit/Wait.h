@@ -12,6 +12,8 @@ namespace testkit {
 // (a build and the whole suite beside the test) what takes milliseconds alone
 // may take tens of seconds.
 inline constexpr std::chrono::seconds kHangBound{120};
+// The same in milliseconds, for waits that take a count of them.
+inline constexpr int kHangBoundMs = static_cast<int>(std::chrono::milliseconds(kHangBound).count());
 
 // True as soon as pred holds; false when it still does not after timeout.
 inline bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = kHangBound,

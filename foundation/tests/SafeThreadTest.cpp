@@ -30,7 +30,7 @@ protected:
     DWORD Run() override {
         started.Set();
         if (oneShot_) {
-            release.Wait(5s);
+            release.Wait(testkit::kHangBound);
             ++finished;
             return 7;
         }
@@ -83,7 +83,7 @@ TEST(SafeThread, StopWaitsForTheBodyAndLeavesIdle) {
     Worker w;
     ASSERT_EQ(w.Start(), TRUE);
     EXPECT_EQ(w.GetState(), CSafeThread::STATE_RUNNING);
-    ASSERT_TRUE(w.started.Wait(5s));
+    ASSERT_TRUE(w.started.Wait(testkit::kHangBound));
     EXPECT_EQ(w.signalsFalse, 1);
     EXPECT_EQ(w.Stop(), TRUE);
     EXPECT_EQ(w.finished, 1);  // the body had returned before Stop did
@@ -96,7 +96,7 @@ TEST(SafeThread, StopWaitsForTheBodyAndLeavesIdle) {
 TEST(SafeThread, SecondStartWhileRunningDoesNothing) {
     Worker w;
     ASSERT_EQ(w.Start(), TRUE);
-    ASSERT_TRUE(w.started.Wait(5s));
+    ASSERT_TRUE(w.started.Wait(testkit::kHangBound));
     auto id = w.GetThreadId();
     EXPECT_EQ(w.Start(), FALSE);
     EXPECT_EQ(w.GetThreadId(), id);
@@ -131,7 +131,7 @@ TEST(SafeThread, FailedStartStaysIdleAndReportsIt) {
 TEST(SafeThread, DestroyingARunningObjectStopsIt) {
     auto w = std::make_unique<Worker>();
     ASSERT_EQ(w->Start(), TRUE);
-    ASSERT_TRUE(w->started.Wait(5s));
+    ASSERT_TRUE(w->started.Wait(testkit::kHangBound));
     w.reset();  // must wait for the body, never leave it running on a dead object
     SUCCEED();
 }

@@ -446,7 +446,7 @@ TEST(Sync, ManualAndAutoResetEvents) {
     plat::Event manual(true, false);
     EXPECT_FALSE(manual.Wait(1ms));
     std::thread setter([&] { manual.Set(); });
-    EXPECT_TRUE(manual.Wait(5s));
+    EXPECT_TRUE(manual.Wait(testkit::kHangBound));
     setter.join();
     EXPECT_TRUE(manual.Wait(1ms));  // stays set for every waiter
     manual.Reset();
@@ -462,7 +462,7 @@ TEST(Sync, ManualAndAutoResetEvents) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 2; ++i)
         waiters.emplace_back([&] {
-            if (autoReset.Wait(120s)) ++released;
+            if (autoReset.Wait(testkit::kHangBound)) ++released;
         });
     autoReset.Set();
     testkit::WaitUntil([&] { return released != 0; });

@@ -1,6 +1,7 @@
 #include "testkit/cloud/MosquittoBroker.h"
 
 #include "testkit/cloud/RawPeer.h"
+#include "testkit/Wait.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -53,11 +54,11 @@ bool MosquittoBroker::StartOnPort() {
     const std::size_t logStart = ReadFile(log).size();
     if (!process_.Start({"/usr/sbin/mosquitto", "-c", dir_.file("mosquitto.conf")}, log)) return false;
     // The broker says it is running once its listener is open; a failed bind ends it.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + kHangBound;
     while (std::chrono::steady_clock::now() < end) {
         if (process_.Exited()) break;
         if (ReadFile(log).find(" running", logStart) != std::string::npos) {
-            if (WaitForListener(port_, 2000) && !process_.Exited()) return true;
+            if (WaitForListener(port_, kHangBoundMs) && !process_.Exited()) return true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -110,7 +110,7 @@ TEST(ConvertEndToEnd, ScanUncheckConvertToAsc) {
 
     c.h.boxes.answers = {IDNO};
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(IDS_CONV_OPEN_FOLDER)}) << "result 0";
 
     EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_a.asc"), 2);
@@ -165,7 +165,7 @@ TEST(ConvertEndToEnd, ALanguageSwitchSaysTheLogsRowsAgain) {
     CDataConverter& page = c.Open();
     ScanAndChoose(c, src, 1, kExportTxt, dst);
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     const std::vector<std::wstring> chinese = LogRows(page);
     const std::wstring reading = L"正在读: " + convtest::W(src + "/a.CRF");
     ASSERT_NE(std::find(chinese.begin(), chinese.end(), reading), chinese.end());
@@ -211,7 +211,7 @@ TEST(ConvertEndToEnd, ANarrowedRangeHoldsAcrossTabAndLanguage) {
 
     c.h.boxes.answers = {IDNO};
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(IDS_CONV_OPEN_FOLDER)}) << "result 0";
     int converted = 0;
     for (const auto& entry : fs::recursive_directory_iterator(dst))
@@ -241,10 +241,10 @@ TEST(ConvertEndToEnd, TheBarOfAStoppedOrFailedRunShowsHowFarItGot) {
     ScanAndChoose(c, src, 1, kExportTxt, dst);
 
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return bar->value() >= 30; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return bar->value() >= 30; }, testkit::kHangBound));
     const int reached = bar->value();
     c.h.Click(IDC_CONV_STOP);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     EXPECT_EQ(bar->value(), reached) << "stopped";
     EXPECT_TRUE(c.h.boxes.shown.empty());
     // The log names the file the Stop cut. Each output is whole (as many
@@ -286,7 +286,7 @@ TEST(ConvertEndToEnd, TheBarOfAStoppedOrFailedRunShowsHowFarItGot) {
     ChooseAdvanced(page, IDC_ADV_PER_SOURCE);
     c.h.boxes.shown.clear();
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     EXPECT_EQ(c.h.boxes.shown[0].text.rfind(ConvertResultText(kXportDiskFull), 0), 0u);
     EXPECT_NE(c.h.boxes.shown[0].text.find(convtest::W(dst + "/CAN0_CHANNEL/CH0_a.txt")), std::wstring::npos);
@@ -330,7 +330,7 @@ TEST(ConvertEndToEnd, ATargetFolderOnAReadOnlyDiskIsNamed) {
     CDataConverter& page = c.Open();
     ScanAndChoose(c, src, 1, kExportTxt, dst);
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     const std::wstring named = L"无法创建文件夹 (磁盘为只读): " + convtest::W(dst);
     EXPECT_EQ(c.h.boxes.shown[0].text, ConvertResultText(kXportOpenFailed) + L"\n" + named +
@@ -370,7 +370,7 @@ TEST(ConvertEndToEnd, ARunAbortedAtADamagedFileNamesWhatItLeftOut) {
     ChooseAdvanced(page, IDC_ADV_ABORT);
 
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     const std::wstring& box = c.h.boxes.shown[0].text;
     // Why first (the damaged block), then what was kept and the file left out.
@@ -414,7 +414,7 @@ TEST(ConvertEndToEnd, AStaleHeaderThatLostNothingEndsNoRun) {
     ChooseAdvanced(page, IDC_ADV_PER_SOURCE);
 
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     const std::wstring& box = c.h.boxes.shown[0].text;
     EXPECT_EQ(box.rfind(ConvertResultText(kXportDamaged) + L"\n", 0), 0u) << plat::WideToUtf8(box);

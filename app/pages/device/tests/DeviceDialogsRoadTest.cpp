@@ -124,7 +124,7 @@ protected:
     void AnswerOnlyWhileTheWindowTurns() {
         const auto hold = [this] {
             const int seen = turns.Turns();
-            testkit::WaitUntil([&] { return turns.Turns() >= seen + kFewTurns; }, std::chrono::seconds(10));
+            testkit::WaitUntil([&] { return turns.Turns() >= seen + kFewTurns; }, testkit::kHangBound);
         };
         fake->SetBeforeAnswer(hold);
         for (BYTE code = 1; code <= 35; ++code)
@@ -499,7 +499,7 @@ TEST_F(DeviceDialogsRoadTest, ClockReadOfALateLoggerNamesItAndWhy) {
     CDialogSetRealTime clock;
     clock.EnsureBuilt();
     const auto readEnded = std::make_shared<std::atomic<bool>>(false);
-    fake->SetBeforeAnswer([readEnded] { testkit::WaitUntil([&] { return readEnded->load(); }, std::chrono::seconds(10)); });
+    fake->SetBeforeAnswer([readEnded] { testkit::WaitUntil([&] { return readEnded->load(); }, testkit::kHangBound); });
     Click(&clock, set_real_time::IDC_READ);
     readEnded->store(true);
     EXPECT_EQ(h.boxes.Texts(),
