@@ -80,6 +80,7 @@ constexpr std::size_t kIssuesShown = 10;
 constexpr unsigned kIdsDamaged = 10530003;
 constexpr unsigned kIdsMoreIssues = 10530004;
 constexpr unsigned kIdsEndedAtDamage = 10530006;
+constexpr unsigned kIdsStaleHeader = 4980;
 
 // The text, then the issues a line each (the text may be empty: the issues alone).
 std::wstring WithIssues(std::wstring text, const std::vector<std::wstring>& issues) {
@@ -94,8 +95,9 @@ std::wstring WithIssues(std::wstring text, const std::vector<std::wstring>& issu
 
 std::wstring ConvertResultText(int code) {
     static constexpr unsigned kIds[] = {0,   544, 545, 546, 547, 548, 549, 1250, 550,        551,
-                                        552, 553, 554, 641, 643, 113, 114, kIdsDamaged, kIdsEndedAtDamage};
-    if (code < 1 || code > 18) return {};
+                                        552, 553, 554, 641, 643, 113, 114, kIdsDamaged, kIdsEndedAtDamage,
+                                        kIdsStaleHeader};
+    if (code < 1 || code > 19) return {};
     return LoadLangString(kIds[code]);
 }
 
@@ -113,9 +115,10 @@ ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedBy
         report.boxText = LoadLangString(543);
         report.askOpenFolder = true;
         report.reachedEnd = true;
-    } else if (code == kXportDamaged || code == kXportEndedAtDamage) {
+    } else if (code == kXportDamaged || code == kXportEndedAtDamage || code == kXportStaleHeader) {
         // Every readable record is there, but not every record (nor, ended at
-        // a damaged file, every file): no success box.
+        // a damaged file, every file), or whether every record is there
+        // cannot be told: no success box.
         report.logText = ConvertResultText(code) + L" " + std::to_wstring(seconds) + L" s\n";
         report.boxText = WithIssues(ConvertResultText(code), issues);
         report.warning = true;

@@ -29,6 +29,7 @@ struct RunCounts {
     std::uint64_t placedAfterStop = 0; // records placed by an exporter already told to stop
     std::uint64_t areasGrown = 0;      // text areas grown past the room their pieces asked for
     std::uint64_t progressWakes = 0;   // times a file lane woke the telling with its file's progress
+    std::uint64_t sourceSpans = 0;     // ranges of source frames the run's outputs held, all told
 };
 
 class ConversionRun {

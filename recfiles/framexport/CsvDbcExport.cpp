@@ -477,7 +477,8 @@ void ExportForCsvDBC::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t ind
 }
 
 bool ExportForCsvDBC::Admits(const SourceRecord& record) {
-    return !((record.id & 0x80000000u) && Params().triggerMode != 0) || Refuse(kDropTriggerPoint);
+    // Digital inputs have lines of their own.
+    return record.Kind() == kKindDigitalInput || RefusesAllButMessageFrames(record);
 }
 
 std::uint32_t ExportForCsvDBC::IdWord(const SourceRecord& record) {

@@ -195,7 +195,8 @@ public:
     bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
     bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     // Frame slots take the records as their sources (CCsvDBCBuffer::AddSource);
-    // with a trigger mode, the trigger records are refused.
+    // a record that is no frame of a message (an error frame, a trigger point
+    // or record) would make a row of the bytes it holds: it is refused.
     bool AdmitsSources() const override { return true; }
     bool Admits(const SourceRecord& record) override;
     // The identifier word of a source frame's record (DbcFrameRecord::frame.id).

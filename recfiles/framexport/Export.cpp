@@ -19,6 +19,7 @@ namespace framexport {
 
 CExport::CExport(int exportType, std::uint32_t recordSize) : exportType_(exportType), recordSize_(recordSize) {
     handles_.fill(-1);
+    slotOutput_.fill(-1);
     writer_ = &RecstoreWriter();
     // Slot kinds are fixed by position: a record of another kind never claims a slot.
     for (int slot = 0; slot < kFrameXportSlots; ++slot)
@@ -147,6 +148,8 @@ void CExport::RemoveOutput(int handle, int error) {
         for (const std::wstring& companion : CompanionFiles(path)) std::filesystem::remove(plat::WideToUtf8(companion), ec);
     else
         incompleteFiles_.push_back(path);
+    // What it held of its sources went with it, or is there in part.
+    if (const int held = HeldOf(path); held >= 0) held_[static_cast<std::size_t>(held)].end = removed ? OutputEnd::Removed : OutputEnd::Cut;
     const XportSettings& texts = XportSettings::Instance();
     std::wstring message;
     if (error != 0)
@@ -169,6 +172,10 @@ int CExport::Init(const FrameXportParams& params) {
     incompleteFiles_.clear();
     datedNames_.clear();
     madeFiles_.clear();
+    held_.clear();
+    for (std::vector<SourceSpan>& spans : slotSpans_) spans.clear();
+    slotOutput_.fill(-1);
+    unwritten_.clear();
     madeFolders_.clear();
     usedFolders_.clear();
     std::error_code ec;
@@ -251,8 +258,9 @@ bool CExport::SetBaseTime(std::uint64_t micros) {
     return ok;
 }
 
-void CExport::SetSourceName(const std::wstring& baseName) {
+void CExport::SetSourceName(const std::wstring& baseName, std::uint32_t index) {
     sourceName_ = baseName;
+    sourceIndex_ = index;
     partNumber_ = 1;
     account_ = SourceAccount{};
     sourceChannel_ = -1;
@@ -280,6 +288,58 @@ bool CExport::SourceFileEnded() {
     // the next source file is read: a run fails at the file it failed at.
     const bool flushed = Flush(true);
     return (retired_.empty() || Reap(true)) && flushed;
+}
+
+void CExport::SourceCutShort() {
+    for (std::vector<SourceSpan>& spans : slotSpans_)
+        if (!spans.empty() && spans.back().source == sourceIndex_) spans.back().cutShort = true;
+}
+
+int CExport::SettleHeld(int slot) {
+    const int at = slotOutput_[static_cast<std::size_t>(slot)];
+    if (at < 0) return -1;
+    OutputHeld& held = held_[static_cast<std::size_t>(at)];
+    std::vector<SourceSpan>& spans = slotSpans_[static_cast<std::size_t>(slot)];
+    for (const SourceSpan& span : spans) held.cutShort = held.cutShort || span.cutShort;
+    held.spans.insert(held.spans.end(), spans.begin(), spans.end());
+    spans.clear();
+    if (held.end == OutputEnd::Open) held.end = OutputEnd::Whole;
+    slotOutput_[static_cast<std::size_t>(slot)] = -1;
+    return at;
+}
+
+void CExport::TellIfPartKept(int index) {
+    if (index < 0) return;
+    OutputHeld& held = held_[static_cast<std::size_t>(index)];
+    if (!held.cutShort || held.end != OutputEnd::Whole) return;
+    const std::wstring& path = madeFiles_[static_cast<std::size_t>(index)];
+    std::error_code ec;
+    if (!std::filesystem::exists(plat::WideToUtf8(path), ec)) return;
+    // Sound in itself, but without the rest of its source: it looks whole to any reader.
+    held.end = OutputEnd::Incomplete;
+    incompleteFiles_.push_back(path);
+    AddOutputIssue("CExport::CloseHandle",
+                   plat::WFormat(XportSettings::Instance().GetString(kMsgOutputPartKept).c_str(), path.c_str()));
+}
+
+int CExport::HeldOf(const std::wstring& path) const {
+    for (std::size_t i = madeFiles_.size(); i-- > 0;)
+        if (madeFiles_[i] == path) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<SourceSpan> CExport::Unwritten() const {
+    std::vector<SourceSpan> all = unwritten_;
+    // Spans still waiting for their file reached none.
+    for (const std::vector<SourceSpan>& spans : slotSpans_) all.insert(all.end(), spans.begin(), spans.end());
+    return all;
+}
+
+bool CExport::RefusesAllButMessageFrames(const SourceRecord& record) {
+    if (record.flags & (record.v3 ? kV3Error : kV2Error)) return Refuse(kDropErrorFrame);
+    if (record.IsTriggerPoint() || ((record.id & 0x80000000u) && params_.triggerMode != 0))
+        return Refuse(kDropTriggerPoint);
+    return true;
 }
 
 SourceRecord CExport::Decode(const std::uint8_t* data, std::uint32_t i) const {
@@ -471,6 +531,7 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
         if (buffer->SelectsFrames()) ++account_.unchosen;
     } else {
         ++account_.placed;
+        NoteHeld(channel->Slot());
         if (run_ && stopped_.load(std::memory_order_relaxed)) run_->CountPlacedAfterStop();
         if (params_.matStep != 0) {
             const std::uint64_t recordMicros = record.v3 ? record.time : record.time * 100 + baseTime_;
@@ -640,6 +701,8 @@ bool CExport::WriteRendered(CChannelBuffer& channel, int handle) {
 
 bool CExport::CloseHandle(int handle) {
     const int slot = SlotOfHandle(handle);
+    // What the slot took since its file began is the file's.
+    const int held = slot >= 0 && handles_[slot] == handle ? SettleHeld(slot) : -1;
     bool ok = true;
     bool before = false;  // BeforeClose done
     if (closesBehind_ && slot >= 0 && handles_[slot] == handle && channels_[slot].HasBuffer() &&
@@ -657,7 +720,7 @@ bool CExport::CloseHandle(int handle) {
                 NoteBehind(handle);
                 outputLanes_->SubmitClose(*writer_, handle);
                 channels_[slot].Buffer()->OutputClosed();
-                retired_.push_back({handle, slot});
+                retired_.push_back({handle, slot, held});
                 handles_[slot] = fresh;
                 if (currentHandle_ == handle) currentHandle_ = fresh;
                 return ok;
@@ -672,6 +735,7 @@ bool CExport::CloseHandle(int handle) {
     if (const int slot = SlotOfHandle(handle); slot >= 0 && channels_[slot].HasBuffer())
         channels_[slot].Buffer()->OutputClosed();
     DiscardIfCut(handle);
+    TellIfPartKept(held);
     return ok;
 }
 
@@ -813,6 +877,7 @@ bool CExport::Finish() {
         ok = CloseHandle(handle) && ok;
         std::error_code ec;
         if (!cutFile.empty() && std::filesystem::exists(plat::WideToUtf8(cutFile), ec)) {
+            if (const int held = HeldOf(cutFile); held >= 0) held_[static_cast<std::size_t>(held)].end = OutputEnd::Incomplete;
             incompleteFiles_.push_back(cutFile);
             AddOutputIssue("CExport::Finish",
                            plat::WFormat(XportSettings::Instance().GetString(kMsgOutputStopped).c_str(), cutFile.c_str()));
@@ -832,7 +897,14 @@ void CExport::Abandon() {
     }
     for (int slot = 0; slot < kFrameXportSlots; ++slot) {
         const int handle = handles_[slot];
-        if (handle < 0 || !DTU_IsFileOpened(handle)) continue;
+        if (handle < 0 || !DTU_IsFileOpened(handle)) {
+            // Placed, and never written to a file.
+            std::vector<SourceSpan>& spans = slotSpans_[static_cast<std::size_t>(slot)];
+            unwritten_.insert(unwritten_.end(), spans.begin(), spans.end());
+            spans.clear();
+            continue;
+        }
+        SettleHeld(slot);
         errno = 0;
         if (!DTU_Close(handle)) MarkCut(handle, errno);
         if (channels_[slot].HasBuffer()) channels_[slot].Buffer()->OutputClosed();
@@ -878,6 +950,8 @@ bool CExport::Reap(bool wait) {
             if (slotError_[it->slot] == 0) slotError_[it->slot] = lastError_;
             RemoveOutput(it->handle, lastError_);
             ok = false;
+        } else {
+            TellIfPartKept(it->held);
         }
         const int handle = it->handle;
         it = retired_.erase(it);
@@ -974,10 +1048,21 @@ bool CExport::OpenSlotFile(const std::wstring& path) {
     if (SlotFailed(handle)) return false;  // the file a write failed on is never begun again
     const std::string legacy = plat::WideToLegacy(path);
     DTU_Close(handle);
+    std::error_code ec;
+    const bool there = std::filesystem::exists(plat::WideToUtf8(path), ec);
     errno = 0;
     DTU_OpenParams open{legacy.c_str(), DTU_MODE_WRITE};
-    if (!DTU_Open(handle, &open)) return CannotCreate(path, errno);
+    if (!DTU_Open(handle, &open)) {
+        const int error = errno;
+        // A file begun and not made (a full disk took its header) is no
+        // output; one that was there before is not the run's to remove.
+        if (!there && std::filesystem::is_regular_file(plat::WideToUtf8(path), ec))
+            std::filesystem::remove(plat::WideToUtf8(path), ec);
+        return CannotCreate(path, error);
+    }
     madeFiles_.push_back(path);
+    held_.emplace_back();
+    slotOutput_[static_cast<std::size_t>(current_->Slot())] = static_cast<int>(held_.size() - 1);
     announced_[current_->Slot()] = false;
     return InsertHeader(handle);
 }

@@ -7,6 +7,7 @@
 #include "recfiles/framexport/ExportFrame.h"
 #include "recfiles/framexport/ExportRow.h"
 #include "recfiles/framexport/FrameXport.h"
+#include "recfiles/framexport/OutputHeld.h"
 #include "recfiles/framexport/OutputRecord.h"
 #include "recfiles/framexport/SourceAccount.h"
 #include "recfiles/framexport/SourceRecord.h"
@@ -118,7 +119,8 @@ public:
     void SetDataType(std::uint8_t type);
     // False when closing the earlier outputs failed.
     bool SetBaseTime(std::uint64_t micros);
-    void SetSourceName(const std::wstring& baseName);
+    // The source converted next: its base name and its place in the run.
+    void SetSourceName(const std::wstring& baseName, std::uint32_t index = 0);
     // What the outputs of the source named last are named when each source
     // has its own (empty: its base name).
     void SetOutputName(const std::wstring& name) { outputName_ = name; }
@@ -127,6 +129,10 @@ public:
     void SetTakenNames(const std::vector<std::wstring>* names) { takenNames_ = names; }
     // False when closing the outputs failed.
     bool SourceFileEnded();
+    // The reading of the current source ended before the source did (the
+    // card refused a read): the outputs that take its last frames lack the
+    // rest of it. Before SourceFileEnded.
+    void SourceCutShort();
     bool Flush(bool close);
     void SetProgressListener(IOnTransListener* listener) { progress_ = listener; }
     void SetWriter(IOutputWriter* writer);
@@ -183,6 +189,11 @@ public:
     bool WriteFailed() const {
         return std::any_of(slotError_.begin(), slotError_.end(), [](int error) { return error != 0; });
     }
+    // What each output file of the run holds of its sources, as MadeFiles
+    // lists the files.
+    const std::vector<OutputHeld>& OutputsHeld() const { return held_; }
+    // Frames placed that reached no output file: the run ended before they were written.
+    std::vector<SourceSpan> Unwritten() const;
     // One message for each output file of the run whose bytes did not all
     // reach it (the file is removed), in the order they were found.
     const std::vector<std::wstring>& OutputIssues() const { return outputIssues_; }
@@ -202,6 +213,11 @@ protected:
         refusal_ = why;
         return false;
     }
+    // Whether the record is a frame of a message, the only records whose
+    // signals a signal export decodes: an error frame, a trigger point and
+    // (the trigger given by text) a trigger record are refused, whatever
+    // their identifier field holds.
+    bool RefusesAllButMessageFrames(const SourceRecord& record);
     CChannelBuffer* CurrentChannel() { return current_; }
     CChannelBuffer& Channel(int slot) { return channels_[slot]; }
     int CurrentHandle() const { return currentHandle_; }
@@ -331,6 +347,21 @@ private:
     bool SlotFailed(int handle);
     // One line of OutputIssues, told to the listener and traced under `function`.
     void AddOutputIssue(const char* function, const std::wstring& message);
+    // A record placed on the slot: the slot's current output holds it.
+    void NoteHeld(int slot) {
+        std::vector<SourceSpan>& spans = slotSpans_[static_cast<std::size_t>(slot)];
+        const std::uint64_t frame = account_.frames - 1;
+        if (spans.empty() || spans.back().source != sourceIndex_) spans.push_back({sourceIndex_, false, frame, frame, 0});
+        spans.back().last = frame;
+        ++spans.back().frames;
+    }
+    // The file open on the slot is about to close: it holds what the slot
+    // took since it began. Its entry in held_, -1 when none is open.
+    int SettleHeld(int slot);
+    // The output of held_ at `index` held a source cut short: kept, it is named incomplete.
+    void TellIfPartKept(int index);
+    // The entry of held_ of the output at `path` (the last made of it), -1 when none.
+    int HeldOf(const std::wstring& path) const;
     int SlotOfHandle(int handle) const;
     void Report(std::uint32_t i, std::uint32_t n);
 
@@ -389,12 +420,19 @@ private:
     std::vector<std::wstring> incompleteFiles_;
     std::set<std::wstring> datedNames_;  // output names by date and time given this run, with their folders
     std::vector<std::wstring> madeFiles_;
+    std::vector<OutputHeld> held_;  // of each of madeFiles_
+    // Per slot: the spans placed since its output began, and that output's entry in held_ (-1: none open).
+    std::array<std::vector<SourceSpan>, kFrameXportSlots> slotSpans_;
+    std::array<int, kFrameXportSlots> slotOutput_;
+    std::vector<SourceSpan> unwritten_;
+    std::uint32_t sourceIndex_ = 0;
     std::vector<std::wstring> madeFolders_;
     std::vector<std::wstring> usedFolders_;
     // Handles whose files are closed behind their writes, with their slots.
     struct Retired {
         int handle;
         int slot;
+        int held;  // its file's entry in held_
     };
     std::vector<Retired> retired_;
     std::function<int()> handleMaker_;

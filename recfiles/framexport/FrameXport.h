@@ -51,6 +51,9 @@ enum FrameXportResult : std::int32_t {
     kXportConfigCount = 14,   // not exactly one ".ini" configuration beside the records
     kXportDamaged = 17,       // every readable record converted, but source blocks or files were damaged
     kXportEndedAtDamage = 18, // "abort" chosen: the run ended at a damaged file, and files after it were not converted
+    // every record read converted and no loss found, but a source's header was
+    // left stale: whether blocks behind its count were lost cannot be told
+    kXportStaleHeader = 19,
 };
 
 struct FrameXportParams {

@@ -155,6 +155,7 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
     stopLatched_.store(false);
     issues_.clear();
     sourceDamaged_ = false;
+    staleHeader_ = false;
     XportNotifier::Instance().SetListener(listener_);
     {
         std::lock_guard lock(exporterMutex_);
@@ -335,6 +336,7 @@ std::int32_t CFrameXportMgr::Start() {
             c.bytesMade = memory.Made();
             c.areasGrown = memory.TimesGrown();
             c.placedAfterStop = mgr.run_->TakePlacedAfterStop();
+            c.sourceSpans = mgr.spansKept_;
         }
     } count{*this, threadsBefore, progressTicks_};
     try {
@@ -385,10 +387,14 @@ std::int32_t CFrameXportMgr::Run() {
     exporter_->Finish();
     issues_.clear();
     sourceDamaged_ = false;
+    staleHeader_ = false;
     lastPercent_ = -1.0;
     fileCount_ = sources_.size();
     fileState_.assign(fileCount_, SourceState::Untouched);
     accounts_.Reset(fileCount_);
+    heldOf_.assign(fileCount_, SourceHeld{});
+    spansKept_ = 0;
+    fileIssuesAt_ = 0;
     made_.clear();
     incomplete_.clear();
     // Each source's outputs have a name of their own before anything is written.
@@ -428,6 +434,7 @@ std::int32_t CFrameXportMgr::Run() {
         lane.exporter->SetProgressListener(&lane);
         const std::int32_t result = RunInTurn(lane, 0, &through);
         sourceDamaged_ = sourceDamaged_ || lane.sourceDamaged;
+        staleHeader_ = staleHeader_ || lane.staleHeader;
         const std::int32_t ended = EndRun(*exporter_, result, through, {});
         exporter_->SetProgressListener(nullptr);
         GiveBackReadArea(readArea_);
@@ -466,6 +473,7 @@ std::int32_t CFrameXportMgr::RunInTurn(Lane& lane, std::size_t first, std::size_
     std::int32_t result = kXportOk;
     for (std::size_t i = first; i < fileCount_; ++i) {
         lane.index = i;
+        fileIssuesAt_ = issues_.size();
         bool ended = false;
         result = ConvertFile(lane, &ended);
         DTU_Close(lane.reader);  // the reader starts afresh with the next file
@@ -495,9 +503,9 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
         // A Stop hides no failed write: the run ends with it.
         if (result == kXportOk && ((!flushed && !stopped) || exporter.WriteFailed())) result = WriteFailure(exporter);
     }
-    // Outputs that did not reach their files end the list, file by file.
-    issues_.insert(issues_.end(), earlierIssues.begin(), earlierIssues.end());
-    issues_.insert(issues_.end(), exporter.OutputIssues().begin(), exporter.OutputIssues().end());
+    // What happened to the outputs, file by file.
+    std::vector<std::wstring> outputs = earlierIssues;
+    outputs.insert(outputs.end(), exporter.OutputIssues().begin(), exporter.OutputIssues().end());
     KeepMade(exporter);
     if ((result == kXportOk || result == kXportDamaged) && !stopped && through < fileCount_) {
         // "Abort" ended the run at a damaged file: the files after it are missing.
@@ -505,11 +513,31 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
     } else if (result == kXportOk && sourceDamaged_ && !stopped) {
         // A run that lost records to damaged sources is no plain success.
         result = kXportDamaged;
+    } else if (result == kXportOk && staleHeader_ && !stopped) {
+        // Nor one that cannot tell whether it lost any.
+        result = kXportStaleHeader;
     }
     // The end is reported only when the run got there: a stopped or failed
     // run leaves its last report, which tells how far it got, and says what it left.
-    const bool whole = through == fileCount_ && !stopped && (result == kXportOk || result == kXportDamaged);
-    if (!whole) TellWhatIsLeft();
+    const bool whole = through == fileCount_ && !stopped &&
+                       (result == kXportOk || result == kXportDamaged || result == kXportStaleHeader);
+    if (whole) {
+        issues_.insert(issues_.end(), outputs.begin(), outputs.end());
+    } else {
+        // The list leads with why the run ended, then what it kept and left,
+        // then the lines of the files before: a list shown cut keeps the
+        // cause. A failed write or a Stop is told by the outputs; any other
+        // end by the lines of the file it ended at (its damage, the read the
+        // card refused, the file that could not be opened).
+        std::vector<std::wstring> files = std::move(issues_);
+        const bool byOutputs = stopped || result == kXportDiskFull || result == kXportBadHandle ||
+                               result == kXportWriteFailed;
+        const auto at = files.begin() + static_cast<std::ptrdiff_t>(byOutputs ? files.size() : std::min(fileIssuesAt_, files.size()));
+        issues_.assign(at, files.end());
+        issues_.insert(issues_.end(), outputs.begin(), outputs.end());
+        TellWhatIsLeft();
+        issues_.insert(issues_.end(), files.begin(), at);
+    }
     if (listener_ && whole) listener_->OnProgress(100.0);
     idle_.store(true);
     return result;
@@ -519,17 +547,42 @@ void CFrameXportMgr::KeepMade(const CExport& exporter) {
     // As the disk names them: a card's thousands of outputs take a quarter of the room wide names would.
     for (const std::wstring& file : exporter.MadeFiles()) made_.push_back(plat::WideToUtf8(file));
     for (const std::wstring& file : exporter.IncompleteFiles()) incomplete_.push_back(plat::WideToUtf8(file));
+    // What its outputs hold of each source, summed by the source: the
+    // outputs' spans go with the exporter.
+    const auto take = [this](const SourceSpan& span, bool kept, bool cut) {
+        ++spansKept_;
+        if (span.source >= heldOf_.size()) return;
+        SourceHeld& held = heldOf_[span.source];
+        held.placed += span.frames;
+        if (kept) held.kept += span.frames;
+        held.cutKept = held.cutKept || cut;
+    };
+    for (const OutputHeld& output : exporter.OutputsHeld()) {
+        // An output still open at the end is one its exporter never closed: its file stays as it is.
+        const bool kept = output.end == OutputEnd::Whole || output.end == OutputEnd::Incomplete || output.end == OutputEnd::Open;
+        for (const SourceSpan& span : output.spans) take(span, kept, output.end == OutputEnd::Cut);
+    }
+    for (const SourceSpan& span : exporter.Unwritten()) take(span, false, false);
 }
 
 void CFrameXportMgr::TellWhatIsLeft() {
     const XportSettings& texts = XportSettings::Instance();
     std::vector<std::wstring> left;
+    // A source is named by what the outputs kept hold of it, however far it
+    // was read: read to its end with every frame placed in an output kept,
+    // it is converted; with none there (its output removed, or nothing
+    // placed yet), not converted; else converted in part.
     for (std::size_t i = 0; i < fileState_.size() && i < sources_.size(); ++i) {
         const SourceState state = fileState_[i];
-        if (state == SourceState::Untouched || state == SourceState::Partly)
-            left.push_back(plat::WFormat(
-                texts.GetString(state == SourceState::Partly ? kMsgSourcePartly : kMsgSourceLeftOut).c_str(),
-                sources_[i].c_str()));
+        if (state == SourceState::Named) continue;
+        const SourceHeld held = i < heldOf_.size() ? heldOf_[i] : SourceHeld{};
+        if (state == SourceState::Through && held.kept == held.placed && !held.cutKept) continue;
+        const bool none = held.kept == 0 && !held.cutKept;
+        left.push_back(plat::WFormat(texts.GetString(none ? kMsgSourceLeftOut : kMsgSourcePartly).c_str(),
+                                     sources_[i].c_str()));
+        FX_TRACE("CFrameXportMgr::Start", "%s: %llu of %llu frames placed are in the outputs kept\n",
+                 plat::WideToUtf8(sources_[i]).c_str(), static_cast<unsigned long long>(held.kept),
+                 static_cast<unsigned long long>(held.placed));
     }
     // Whole: made by the run, still there, and not one of those named incomplete.
     std::set<std::string> counted;
@@ -625,9 +678,11 @@ struct CFrameXportMgr::FileOrder {
         for (const std::wstring& message : lane.messages) XportNotifier::Instance().Notify(message);
         // Told: a card's thousand files keep none of their messages' room.
         std::vector<std::wstring>().swap(lane.messages);
+        mgr.fileIssuesAt_ = mgr.issues_.size();
         mgr.issues_.insert(mgr.issues_.end(), lane.issues.begin(), lane.issues.end());
         std::vector<std::wstring>().swap(lane.issues);
         mgr.sourceDamaged_ = mgr.sourceDamaged_ || lane.sourceDamaged;
+        mgr.staleHeader_ = mgr.staleHeader_ || lane.staleHeader;
         result = lane.result;
         if (result == kXportOk && !lane.exporter->IsStopped()) ++through;
         everPlaced = everPlaced || lane.exporter->HasPlaced();
@@ -688,6 +743,7 @@ struct CFrameXportMgr::FileOrder {
         for (std::size_t i = mgr.fileCount_; i-- > run.front;) {
             if (run.files[i]->exporter) GiveUp(*run.files[i], &made);
             mgr.fileState_[i] = SourceState::Untouched;
+            mgr.heldOf_[i] = SourceHeld{};
             mgr.accounts_.Keep(i, SourceAccount{});
         }
         // Deepest first, whichever file made the folder above.
@@ -705,6 +761,7 @@ struct CFrameXportMgr::FileOrder {
         rest.issues.clear();
         rest.messages.clear();
         rest.sourceDamaged = false;
+        rest.staleHeader = false;
         rest.held = false;
         rest.damageReported = 0;
         rest.reader = mgr.reader_;
@@ -718,6 +775,7 @@ struct CFrameXportMgr::FileOrder {
         exporter->SetProgressListener(&rest);
         result = mgr.RunInTurn(rest, redo, &through);
         mgr.sourceDamaged_ = mgr.sourceDamaged_ || rest.sourceDamaged;
+        mgr.staleHeader_ = mgr.staleHeader_ || rest.staleHeader;
     }
 };
 
@@ -929,11 +987,15 @@ void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
     DTU_DamagedBlock block{};
     while (DTU_GetDamagedBlock(lane.reader, lane.damageReported, &block)) {
         ++lane.damageReported;
-        lane.sourceDamaged = true;
-        // A header left stale while every block was still read is a note:
-        // what blocks behind its count were lost nothing tells (so the run is
-        // no plain success), and it ends no run.
-        if (block.kind != DTU_DAMAGE_STALE) ++lane.damagedBlocks;
+        // A header left stale while every block was still read lost nothing
+        // the file shows, and ends no run; but what blocks behind its count
+        // were lost nothing tells either, so the run is no plain success.
+        if (block.kind == DTU_DAMAGE_STALE) {
+            lane.staleHeader = true;
+        } else {
+            lane.sourceDamaged = true;
+            ++lane.damagedBlocks;
+        }
         if (block.kind == DTU_DAMAGE_READ) lane.readRefused = true;
         AddIssue(lane, DamagedBlockMessage(path, block));
     }
@@ -1011,7 +1073,7 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
         const std::uint32_t pieceBytes = kBesidePieceBytes;
         DTU_SetParam(reader, DTU_PARAM_PIECE_BYTES, &pieceBytes);
     }
-    exporter->SetSourceName(SourceBaseName(path));
+    exporter->SetSourceName(SourceBaseName(path), static_cast<std::uint32_t>(lane.index));
     exporter->SetOutputName(outputNames_[lane.index]);
     const std::uint8_t dataType = DTU_GetDataType(reader);
     exporter->SetDataType(dataType);
@@ -1126,6 +1188,7 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
         if (lane.readRefused) break;
     }
     ReportAccount(lane, path);
+    if (lane.readRefused) exporter->SourceCutShort();
     if (!exporter->SourceFileEnded()) {
         *ended = true;
         if (!lane.held) idle_.store(true);

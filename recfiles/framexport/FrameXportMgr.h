@@ -101,6 +101,7 @@ private:
         std::vector<std::wstring> issues;    // held source issues
         std::vector<std::wstring> messages;  // held messages
         bool sourceDamaged = false;
+        bool staleHeader = false;  // a header left stale: blocks lost behind its count cannot be told
         // How the file went: its result, whether it ended the run, and its
         // header's base time once the exporter was given one.
         std::int32_t result = kXportOk;
@@ -152,7 +153,8 @@ private:
     // open is finished (or, after a failed write, removed), the result told.
     std::int32_t EndRun(CExport& exporter, std::int32_t result, std::size_t through,
                         const std::vector<std::wstring>& earlierIssues);
-    // The files an exporter of the run made, and those of them left incomplete.
+    // The files an exporter of the run made, those of them left incomplete,
+    // and what they hold of each source.
     void KeepMade(const CExport& exporter);
     // At the end of a run that did not get through: the sources it did not
     // convert (whole) and how many whole outputs it left, told, and put among
@@ -226,9 +228,16 @@ private:
     std::vector<std::wstring> outputNames_;
     std::vector<SourceState> fileState_;
     AccountBook accounts_;
+    // Of each source: what the outputs of the exporters done with hold of it,
+    // and the spans they held (the run's count).
+    std::vector<SourceHeld> heldOf_;
+    std::uint64_t spansKept_ = 0;
+    // Where the lines of the file converted (or told) last begin in issues_.
+    std::size_t fileIssuesAt_ = 0;
     std::vector<std::string> made_;
     std::vector<std::string> incomplete_;
     bool sourceDamaged_ = false;        // of the last run
+    bool staleHeader_ = false;          // of the last run: a source's header left stale, nothing else lost
     std::uint32_t workers_ = 0;
     std::uint32_t filesAtOnce_ = 0;
     // The run's lock and the signal of a file converted ahead or of its progress.

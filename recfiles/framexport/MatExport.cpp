@@ -799,12 +799,12 @@ void matrec::Build(const SourceRecord& record, const FrameBasis& basis, std::uin
 }
 
 bool CExportForMAT::Admits(const SourceRecord& record) {
-    if (record.v3) return true;
-    if (record.flags & kV2Error) return Refuse(kDropErrorFrame);
-    return !(record.flags & kV2Trigger) || Refuse(kDropTriggerPoint);
+    // Digital inputs have lines of their own.
+    return record.Kind() == kKindDigitalInput || RefusesAllButMessageFrames(record);
 }
 
 bool CExportForMAT::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
+    if (!Admits(record)) return false;
     matrec::Build(record, Basis(), rec_);
     *out = OutputRecord(rec_);
     return true;

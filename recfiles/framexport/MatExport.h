@@ -317,7 +317,9 @@ public:
     bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     // Frame slots take the records as their sources (CMatBuffer::AddSource).
     bool AdmitsSources() const override { return true; }
-    // Version-2 error frames and trigger points are refused.
+    // A record that is no frame of a message (an error frame, a trigger point
+    // or record) would give samples of the bytes it holds: it is refused, in
+    // both versions.
     bool Admits(const SourceRecord& record) override;
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
 

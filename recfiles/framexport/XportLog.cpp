@@ -60,6 +60,9 @@ const wchar_t* RunEndText(int key, bool chinese) {
         return chinese ? L"转换已停止, 文件不完整, 已保留: %ls"
                        : L"The conversion was stopped; this file is incomplete and was kept: %ls";
     case kMsgKeptWhole: return chinese ? L"保留的完整输出文件: %u 个" : L"Whole output files kept: %u";
+    case kMsgOutputPartKept:
+        return chinese ? L"源文件只转换了一部分, 此文件不完整, 已保留: %ls"
+                       : L"Its source was converted only in part; this file is incomplete and was kept: %ls";
     case kMsgOutputRenamed:
         return chinese ? L"源文件同名, 其输出文件按所在文件夹命名: %1$ls -> %2$ls"
                        : L"Source files share a name; the outputs of %1$ls are named %2$ls";

@@ -60,11 +60,12 @@ enum MessageKey : int {
 // What a run that did not get through left, said at its end, and the names
 // given to the outputs of sources that share a name (texts of GetString too).
 enum RunEndKey : int {
-    kMsgSourceLeftOut = 0x2100,  // format: source path; nothing of it converted
-    kMsgSourcePartly = 0x2101,   // format: source path; converted up to where the run ended
+    kMsgSourceLeftOut = 0x2100,  // format: source path; nothing of it in the outputs kept
+    kMsgSourcePartly = 0x2101,   // format: source path; some of it in the outputs kept
     kMsgOutputStopped = 0x2102,  // format: output path; cut by a Stop, kept
     kMsgKeptWhole = 0x2103,      // format: number of whole output files left
     kMsgOutputRenamed = 0x2104,  // format: source path, the name its outputs take
+    kMsgOutputPartKept = 0x2105, // format: output path; holds a source read only in part, kept
 };
 
 class XportSettings {

@@ -180,10 +180,16 @@ TEST(Report, EachResultHasItsText) {
     EXPECT_EQ(ended.boxText, L"转换在损坏的文件处中止, 其后的文件未转换\n未转换: /r/b.CRF\n/r/a.CRF 第2块");
     EXPECT_TRUE(ended.warning);
     EXPECT_FALSE(ended.askOpenFolder || ended.reachedEnd);
-    const ConvertReport other = MakeConvertReport(19, 0, false);
+    // A header left stale: everything read is there, whether blocks behind it
+    // were lost cannot be told; a warning that claims no loss.
+    const ConvertReport stale = MakeConvertReport(kXportStaleHeader, 1000, false, {L"/r/a.CRF 第3块"});
+    EXPECT_EQ(stale.boxText, L"转换完成, 已读到的数据全部转换, 但有文件的文件头未更新, 其后是否有数据块丢失无法判断\n/r/a.CRF 第3块");
+    EXPECT_TRUE(stale.warning);
+    EXPECT_FALSE(stale.askOpenFolder || stale.reachedEnd);
+    const ConvertReport other = MakeConvertReport(20, 0, false);
     EXPECT_TRUE(other.logText.empty() && other.boxText.empty());
     // A result the page has no text for is told in the library's own words.
-    const ConvertReport told = MakeConvertReport(19, 0, false, {L"源文件损坏: /r/a.CRF", L"/r/b.CRF"});
+    const ConvertReport told = MakeConvertReport(20, 0, false, {L"源文件损坏: /r/a.CRF", L"/r/b.CRF"});
     EXPECT_EQ(told.logText, L"源文件损坏: /r/a.CRF");
     EXPECT_EQ(told.boxText, L"源文件损坏: /r/a.CRF\n/r/b.CRF");
     EXPECT_TRUE(told.warning);

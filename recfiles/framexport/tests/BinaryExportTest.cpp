@@ -530,6 +530,106 @@ TEST(Mat, NoCodecHandleIsReportedAndWritesNothing) {
               listener.messages.end());
 }
 
+// A bus whose status message 0x106 carries a counter in its first byte, 200
+// frames 10 ms apart, and among them records that are no frame of a message
+// though their identifier field holds 0x106: an error frame (its first byte
+// 0xE1, 225), a trigger point and a trigger record (identifier bit 31, the
+// trigger given by text). The signal exports take the 200 frames and no
+// more, in both versions, and name the three they refuse.
+TEST(SignalExports, RecordsThatAreNoFrameOfAMessageGiveNoSample) {
+    const char* kStatusDbc = R"(VERSION ""
+
+BO_ 262 Status: 8 Ecu
+ SG_ S6 : 0|8@1+ (1,0) [0|255] "" Dash
+)";
+    struct Item {
+        std::uint64_t at;  // microseconds after the recording began
+        std::uint32_t id;
+        std::uint16_t v3Flags;
+        std::uint8_t v2Flags;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<Item> items;
+    rg::BusSpec spec;
+    spec.counters = true;
+    spec.periodsMs = {10, 20, 100};
+    for (const rg::BusFrame& f : rg::RecordBus(spec, 600))
+        if (f.id != 0x106 && f.at < 2000000) items.push_back({f.at + 300, f.id, 0, 0, {f.data.begin(), f.data.end()}});
+    std::vector<std::uint8_t> counters;
+    for (std::uint32_t i = 0; i < 200; ++i) {
+        counters.push_back(static_cast<std::uint8_t>(i * 3));
+        items.push_back({i * 10000ull + 700, 0x106, 0, 0, {counters.back(), 0x55, 0, 0, 0, 0, 0, 0}});
+    }
+    items.push_back({505000, 0x106, 0x80, 0x80, {0xE1, 0x04, 0, 0, 0, 0, 0, 0}});
+    items.push_back({1005000, 0x106, 0x8000, 0x10, {0xF0, 0, 0, 0, 0, 0, 0, 0}});
+    items.push_back({1505000, 0x80000106, 0, 0, {0xF1, 0, 0, 0, 0, 0, 0, 0}});
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.at < b.at; });
+
+    for (const int type : {kExportMat, kExportCsvDbc}) {
+        for (const bool v3 : {true, false}) {
+            SCOPED_TRACE(std::string(type == kExportMat ? "MAT" : "DBC-CSV") + (v3 ? ", version 3" : ", version 2"));
+            SourceFolder f;
+            const std::string path = f.src + "/bus.CRF";
+            testkit::WriteFile(f.src + "/dev.ini",
+                               "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=10\r\nTrgCnt=1\r\n[TRG0]\r\nIdS=262\r\n");
+            if (v3) {
+                std::vector<rg::V3Frame> frames;
+                for (const Item& i : items) frames.push_back(V3(i.at, i.id, i.v3Flags, 0, i.data));
+                WriteV3(path, frames, true);
+            } else {
+                std::vector<rg::V2Frame> frames;
+                for (const Item& i : items) frames.push_back(V2(static_cast<std::uint32_t>(i.at / 100), i.id, i.v2Flags, 0, i.data));
+                WriteV2(path, frames);
+            }
+            SIGCODEC_Handle codec = LoadedCodec(f.dir, kStatusDbc);
+            const std::string dst = f.dir.file("out");
+            FrameXportParams p = Params(f.src, dst, type);
+            p.relativeTime = 0;
+            p.triggerMode = 1;
+            p.dbcHandle = codec;
+            p.dbcPath = plat::Utf8ToWide(f.dir.file("net.dbc"));
+            p.selectedSignals = {{"Status", {"S6"}}};
+            framexport::CFrameXportMgr manager;
+            ASSERT_TRUE(manager.Init(&p));
+            EXPECT_EQ(manager.Start(), kXportDamaged);
+            std::vector<std::wstring> issues;
+            manager.GetIssues(&issues);
+            EXPECT_EQ(Joined(issues), path + ": 2 帧未转换: 触发记录, 此格式不保存\n" + path +
+                                          ": 1 帧未转换: 错误帧, 此格式无法保存\n");
+            SIGCODEC_Release(codec);
+            // Every sample is a status frame's, at its own time, read from outside.
+            std::string expected;
+            for (std::uint32_t i = 0; i < 200; ++i) {
+                const std::uint64_t micros = kT0 + i * 10000ull + 700;
+                if (type == kExportMat) {
+                    // Version 2 keeps the logger's clock, eight hours ahead of UTC.
+                    const std::uint64_t at = v3 ? micros : micros + 28800000000ull;
+                    expected += plat::Format("%llu.%06llu %u\n", static_cast<unsigned long long>(at / 1000000),
+                                             static_cast<unsigned long long>(at % 1000000), counters[i]);
+                } else {
+                    expected += "2023-01-02,03:04:" +
+                                plat::Format("%02llu.%03llu,%u,\n", static_cast<unsigned long long>(micros / 1000000 % 60),
+                                             static_cast<unsigned long long>(micros / 1000 % 1000), counters[i]);
+                }
+            }
+            if (type == kExportMat) {
+                const char* script = R"(
+import sys, scipy.io
+for t, v in scipy.io.loadmat(sys.argv[1])['S6']:
+    print('%.6f %d' % (t, v))
+)";
+                EXPECT_EQ(RunPython(script, {dst + "/CAN0_CHANNEL/CH0_bus.mat"}), expected);
+            } else {
+                // The rows end with a line feed alone, after the header's line.
+                const std::string text = testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_bus.csv");
+                const std::size_t rows = text.find("\r\n");
+                ASSERT_NE(rows, std::string::npos);
+                EXPECT_EQ(text.substr(rows + 2), expected);
+            }
+        }
+    }
+}
+
 // ---- PROVIX, RECVIX, SCOPIX ------------------------------------------------------
 
 std::string Hex(const std::string& bytes) {

@@ -52,12 +52,6 @@ Outcome ConvertFolder(const testkit::TempDir& dir, const std::string& output) {
     return run;
 }
 
-std::string Joined(const std::vector<std::wstring>& issues) {
-    std::string all;
-    for (const std::wstring& m : issues) all += plat::WideToUtf8(m) + "\n";
-    return all;
-}
-
 TEST(DamagedLastBlock, EndsWithTheDamagedResultNamingTheBlock) {
     const rg::V3File whole = SampleRecording();
     const std::string lastBlock = rg::BuildV3Block(whole.blocks.back());
@@ -200,12 +194,13 @@ TEST(BlocksLost, Version2MiddleBlockMissing) {
 
 TEST(BlocksLost, StaleHeadersOfBothVersions) {
     // The logger lost power before it counted the second half of the blocks:
-    // what blocks behind its count were lost, nothing tells.
+    // every block is read and converted, and what blocks behind its count
+    // were lost nothing tells: no loss is claimed, and no plain success.
     rg::V2File v2 = Version2Recording(60, 1000);
     const std::vector<std::size_t> at2 = rg::BlockOffsetsV2(v2);
     v2.len = 30 * 1000 * 20;
     const OneFileRun c2 = ConvertOneFile(rg::BuildV2(v2));
-    EXPECT_EQ(c2.code, kXportDamaged);
+    EXPECT_EQ(c2.code, kXportStaleHeader);
     EXPECT_EQ(c2.ids, Numbers(0, 60000));
     EXPECT_EQ(c2.issues, Issue(31, at2[30], 0, kStale, "未知"));
 
@@ -213,7 +208,7 @@ TEST(BlocksLost, StaleHeadersOfBothVersions) {
     const std::vector<std::size_t> at3 = rg::BlockOffsetsV3(v3);
     v3.len = static_cast<std::uint32_t>(at3[15] - 64);
     const OneFileRun c3 = ConvertOneFile(rg::BuildV3(v3));
-    EXPECT_EQ(c3.code, kXportDamaged);
+    EXPECT_EQ(c3.code, kXportStaleHeader);
     EXPECT_EQ(c3.ids, Numbers(0, 60000));
     EXPECT_EQ(c3.issues, Issue(16, at3[15], 0, kStale, "未知"));
 }
@@ -460,19 +455,78 @@ TEST(RefusedRead, EveryBlockOfASmallFileIsNamedWithItsByteNeverPlainSuccess) {
                                          std::to_string(from) + ", " + std::to_string(kind.bytes.size() - from) +
                                          " 字节): 存储卡自此字节起拒绝读取 (读取出错), 其后的数据未转换, 丢失帧数: 未知";
                 EXPECT_NE(told.find(line), std::string::npos) << told;
-                // ... and the file is no file left out: it was converted in part.
-                EXPECT_NE(told.find("只转换了一部分: " + path), std::string::npos) << told;
-                EXPECT_EQ(told.find("未转换: " + path), std::string::npos) << told;
                 // The frames read: those of the file before the refused byte, in order.
                 std::vector<std::string> lines;
                 if (fs::exists(dir.file("out/CAN0_CHANNEL/CH0_rec.csv"))) {
                     lines = Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_rec.csv")));
                     if (!lines.empty()) lines.erase(lines.begin());
                 }
+                // ... and the file is named by what its output holds: converted
+                // in part, or, where the card refused its first frames, not converted.
+                EXPECT_NE(told.find((lines.empty() ? "未转换: " : "只转换了一部分: ") + path), std::string::npos) << told;
+                EXPECT_EQ(told.find((lines.empty() ? "只转换了一部分: " : "未转换: ") + path), std::string::npos) << told;
                 ASSERT_LE(lines.size(), whole.lines.size());
                 EXPECT_GE(lines.size(), block * kind.perBlock);
                 EXPECT_TRUE(std::equal(lines.begin(), lines.end(), whole.lines.begin())) << told;
             }
+        }
+    }
+}
+
+// A card that refuses to read the second of three recordings from 45 % of
+// its bytes on: the first is converted, the second in part, the third not.
+// An output that holds the second's frames lacks the rest of them: it is
+// kept, named, and not counted whole, whether each source has outputs of its
+// own or one output holds them all. The refused read leads.
+TEST(RefusedRead, OutputsThatHoldASourceInPartAreNotCalledWhole) {
+    const BusCard card(3, 4000);
+    const std::string refusedAt = card.paths[1];
+    const std::uint64_t from = fs::file_size(refusedAt) * 45 / 100;
+    struct Split {
+        const char* what;
+        std::int32_t mode;
+        std::vector<std::string> partial;  // the outputs that hold the second in part
+        long whole;
+    };
+    const Split splits[] = {
+        {"an output per source", 2, {"CAN0_CHANNEL/CH0_01.asc", "CAN1_CHANNEL/CH1_01.asc"}, 2},
+        {"one output for all", 1, {"CAN0_CHANNEL/CH0_out0.asc", "CAN1_CHANNEL/CH1_out0.asc"}, 0},
+    };
+    for (const Split& split : splits) {
+        for (const std::uint32_t workers : {1u, 4u}) {
+            SCOPED_TRACE(std::string(split.what) + (workers == 1 ? ", in turn" : ", on four workers"));
+            testkit::TempDir out;
+            const std::string dst = out.file("out");
+            FrameXportParams p = Params(card.src, dst, kExportAsc);
+            p.relativeTime = 0;
+            p.splitMode = split.mode;
+            p.splitValue = 100000u * 1024;
+            p.nameMode = 1;
+            testkit::RefusedReads refused(refusedAt, from);
+            framexport::CFrameXportMgr manager;
+            manager.SetWorkers(workers);
+            ASSERT_TRUE(manager.Init(&p));
+            EXPECT_EQ(manager.Start(), kXportReadFailed);
+            std::vector<std::wstring> issues;
+            manager.GetIssues(&issues);
+            const std::vector<std::size_t> found = card.FramesIn(dst);
+            EXPECT_EQ(found[0], card.frames[0].size());
+            EXPECT_GT(found[1], card.frames[1].size() / 3);
+            EXPECT_LT(found[1], card.frames[1].size() * 2 / 3);
+            EXPECT_EQ(found[2], 0u);
+            std::vector<std::wstring> expected = {
+                plat::Utf8ToWide("数据块损坏: " + refusedAt + " ")};
+            for (const std::string& output : split.partial)
+                expected.push_back(L"源文件只转换了一部分, 此文件不完整, 已保留: " + plat::Utf8ToWide(dst + "/" + output));
+            expected.push_back(L"保留的完整输出文件: " + std::to_wstring(split.whole) + L" 个");
+            for (std::size_t i = 0; i < card.paths.size(); ++i)
+                if (const std::wstring line = SourceLine(card.paths[i], found[i], card.frames[i].size()); !line.empty())
+                    expected.push_back(line);
+            ASSERT_EQ(issues.size(), expected.size()) << Joined(issues);
+            EXPECT_EQ(issues[0].rfind(expected[0], 0), 0u) << Joined(issues);
+            EXPECT_NE(issues[0].find(L"存储卡自此字节起拒绝读取"), std::wstring::npos) << Joined(issues);
+            EXPECT_EQ(Joined({issues.begin() + 1, issues.end()}), Joined({expected.begin() + 1, expected.end()}));
+            EXPECT_EQ(ListFiles(dst).size(), static_cast<std::size_t>(split.whole) + split.partial.size());
         }
     }
 }

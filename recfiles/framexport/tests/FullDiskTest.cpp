@@ -11,6 +11,8 @@
 #include "testkit/diskroom/DiskRoom.h"
 
 #include <map>
+#include <set>
+#include <sstream>
 
 namespace fxtest {
 
@@ -281,6 +283,145 @@ TEST(ReadOnlyDisk, ATargetFolderThatCannotBeMadeIsNamed) {
     EXPECT_EQ(r.issues, (std::vector<std::string>{"无法创建文件夹 (磁盘为只读): " + disk + "/cards/out",
                                                   "保留的完整输出文件: 0 个", "未转换: " + SharedSource().src + "/f0.CRF",
                                                   "未转换: " + SharedSource().src + "/f1.CRF"}));
+}
+
+// ---- What a run that filled the disk says of each source ------------------------
+
+// A run on a disk that fills at `room` bytes, in this process (the room set here).
+struct FilledRun {
+    int code = -1;
+    std::vector<std::wstring> issues;
+};
+FilledRun ConvertOnto(const FrameXportParams& params, const std::string& dst, std::int64_t room, std::uint32_t workers) {
+    fs::create_directories(dst);
+    FrameXportParams p = params;
+    p.dstDir = plat::Utf8ToWide(dst);
+    framexport::CFrameXportMgr manager;
+    manager.SetWorkers(workers);
+    FilledRun run;
+    if (!manager.Init(&p)) return run;
+    DiskRoom_Set(dst.c_str(), room);
+    run.code = manager.Start();
+    DiskRoom_Set(nullptr, -1);
+    manager.GetIssues(&run.issues);
+    return run;
+}
+
+// A disk that fills at several points of a run, with one output for all
+// sources (the page's largest output file, 100,000 KB), one output per
+// source, and outputs split by size across the sources; the files converted
+// one after the other and several at once. What the run says of each source
+// is what the outputs it kept hold of it, whatever order the sources were
+// read in; the removed output leads; the whole files counted are those left
+// that equal the same file of a run with room enough.
+TEST(FullDiskSources, EachSourceIsNamedByWhatTheKeptOutputsHold) {
+    const BusCard card(4, 6000);
+    struct Split {
+        const char* what;
+        int type;
+        std::int32_t mode;
+        std::uint32_t bytes;  // of an output, split by size
+    };
+    const Split splits[] = {{"one ASC output for all sources", kExportAsc, 1, 100000u * 1024},
+                            {"an ASC output per source", kExportAsc, 2, 0},
+                            {"ASC outputs split by size", kExportAsc, 1, 120000},
+                            {"a BLF output per source", kExportBlf, 2, 0},
+                            {"BLF outputs split by size", kExportBlf, 1, 60000}};
+    testkit::TempDir out;
+    for (const Split& split : splits) {
+        FrameXportParams p = Params(card.src, "", split.type);
+        p.relativeTime = 0;
+        p.splitMode = split.mode;
+        p.splitValue = split.bytes;
+        p.nameMode = 1;
+        const std::string whole = out.file(std::string("whole") + split.what);
+        ASSERT_EQ(ConvertOnto(p, whole, -1, 1).code, kXportOk);
+        ASSERT_EQ(card.FramesIn(whole), (std::vector<std::size_t>{card.frames[0].size(), card.frames[1].size(),
+                                                                    card.frames[2].size(), card.frames[3].size()}));
+        std::int64_t total = 0;
+        for (const std::string& f : ListFiles(whole)) total += static_cast<std::int64_t>(fs::file_size(whole + "/" + f));
+        for (const std::uint32_t workers : {1u, 4u}) {
+            for (const double at : {0.1, 0.35, 0.6, 0.85}) {
+                const auto room = static_cast<std::int64_t>(static_cast<double>(total) * at);
+                const std::string dst = out.file(plat::Format("%s-%u-%lld", split.what, workers, static_cast<long long>(room)));
+                SCOPED_TRACE(plat::Format("%s, %u workers, the disk full at %lld of %lld bytes", split.what, workers,
+                                          static_cast<long long>(room), static_cast<long long>(total)));
+                const FilledRun r = ConvertOnto(p, dst, room, workers);
+                EXPECT_EQ(r.code, kXportDiskFull);
+                ASSERT_FALSE(r.issues.empty());
+                // The output the disk did not take leads: removed, or never made.
+                EXPECT_TRUE(r.issues[0].rfind(L"写文件失败 (磁盘空间不足), 已删除不完整的文件: " + plat::Utf8ToWide(dst), 0) == 0 ||
+                            r.issues[0].rfind(L"无法创建文件 (磁盘空间不足): " + plat::Utf8ToWide(dst), 0) == 0)
+                    << plat::WideToUtf8(r.issues[0]);
+                // The files left are whole (those of the run with room) or named.
+                long wholeLeft = 0;
+                for (const std::string& f : ListFiles(dst)) {
+                    if (SameFile(f, dst, whole)) {
+                        ++wholeLeft;
+                        continue;
+                    }
+                    EXPECT_TRUE(std::any_of(r.issues.begin(), r.issues.end(), [&](const std::wstring& issue) {
+                        return issue.find(plat::Utf8ToWide(dst + "/" + f)) != std::wstring::npos;
+                    })) << f;
+                }
+                EXPECT_EQ(KeptWhole(r.issues), wholeLeft) << Joined(r.issues);
+                const std::vector<std::size_t> found = card.FramesIn(dst);
+                for (std::size_t i = 0; i < card.paths.size(); ++i) {
+                    const std::wstring line = SourceLine(card.paths[i], found[i], card.frames[i].size());
+                    const std::wstring path = plat::Utf8ToWide(card.paths[i]);
+                    std::wstring said;
+                    for (const std::wstring& issue : r.issues)
+                        if (issue.size() > path.size() && issue.compare(issue.size() - path.size(), path.size(), path) == 0)
+                            said = issue;
+                    EXPECT_EQ(plat::WideToUtf8(said), plat::WideToUtf8(line))
+                        << found[i] << " of " << card.frames[i].size() << " frames kept\n" << Joined(r.issues);
+                }
+            }
+        }
+    }
+}
+
+// A card of 20 files, five of them with a block that does not inflate
+// ("ignore" chosen), onto a disk that fills at the thirteenth: the box's
+// first line is the write that failed, then what was kept and the sources
+// left, then the lines of the damaged files converted before.
+TEST(FullDiskSources, ACardOfTwentyLeadsWithTheWriteThatFailed) {
+    const BusCard card(20, 1500, {1, 2, 4, 6, 8});
+    testkit::TempDir out;
+    for (const std::int32_t mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "one output for all" : "an output per source");
+        FrameXportParams p = Params(card.src, "", kExportAsc);
+        p.relativeTime = 0;
+        p.splitMode = mode;
+        p.splitValue = 100000u * 1024;
+        p.nameMode = 1;
+        const std::string whole = out.file("whole" + std::to_string(mode));
+        ASSERT_EQ(ConvertOnto(p, whole, -1, 1).code, kXportDamaged);
+        std::int64_t total = 0;
+        for (const std::string& f : ListFiles(whole)) total += static_cast<std::int64_t>(fs::file_size(whole + "/" + f));
+        const std::string dst = out.file("full" + std::to_string(mode));
+        const FilledRun r = ConvertOnto(p, dst, total * 12 / 20 + total / 40, 0);
+        EXPECT_EQ(r.code, kXportDiskFull);
+        // The outputs the full disk cut, each removed (one a channel), then what was kept.
+        std::size_t cause = 0;
+        while (cause < r.issues.size() && r.issues[cause].rfind(L"写文件失败 (磁盘空间不足), 已删除不完整的文件: ", 0) == 0)
+            ++cause;
+        EXPECT_GE(cause, 1u) << Joined(r.issues);
+        ASSERT_LT(cause, r.issues.size());
+        EXPECT_EQ(r.issues[cause].rfind(L"保留的完整输出文件: ", 0), 0u) << Joined(r.issues);
+        const std::vector<std::size_t> found = card.FramesIn(dst);
+        std::vector<std::wstring> left, damage;
+        for (std::size_t i = 0; i < card.paths.size(); ++i)
+            if (const std::wstring line = SourceLine(card.paths[i], found[i], card.frames[i].size()); !line.empty())
+                left.push_back(line);
+        for (const std::wstring& issue : r.issues)
+            if (issue.rfind(L"数据块损坏: ", 0) == 0) damage.push_back(issue);
+        EXPECT_EQ(damage.size(), 5u);
+        std::vector<std::wstring> expected(r.issues.begin(), r.issues.begin() + static_cast<std::ptrdiff_t>(cause + 1));
+        expected.insert(expected.end(), left.begin(), left.end());
+        expected.insert(expected.end(), damage.begin(), damage.end());
+        EXPECT_EQ(Joined(r.issues), Joined(expected));
+    }
 }
 
 TEST(FullDiskSpill, MatSamplesCopiedFromTheSpillFileThatDoNotFitFail) {

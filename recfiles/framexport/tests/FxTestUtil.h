@@ -10,6 +10,7 @@
 
 #include "dbc/sigcodec/SigCodec.h"
 #include "platform/CodePage.h"
+#include "platform/NumText.h"
 #include "platform/ProgramDir.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -196,15 +199,26 @@ inline void TakeEnd(framexport::CFrameXportMgr& manager, const Listener& listene
 
 // The whole output files a run that ended early says it kept, from the one
 // line that tells it, which comes after the lines that say why the run ended
-// and is followed by the files left only: -1 when the lines are not so.
+// and is followed by the files left, then by the lines of the files converted
+// before: -1 when the lines are not so.
 inline long KeptWhole(const std::vector<std::wstring>& issues) {
     static const std::wstring kKept = L"保留的完整输出文件: ";
     const auto kept = std::find_if(issues.begin(), issues.end(),
                                    [](const std::wstring& line) { return line.rfind(kKept, 0) == 0; });
     if (kept == issues.end()) return -1;
-    for (auto it = kept + 1; it != issues.end(); ++it)
-        if (it->rfind(L"未转换: ", 0) != 0 && it->rfind(L"只转换了一部分: ", 0) != 0) return -1;
+    const auto left = [](const std::wstring& line) {
+        return line.rfind(L"未转换: ", 0) == 0 || line.rfind(L"只转换了一部分: ", 0) == 0;
+    };
+    const auto others = std::find_if_not(kept + 1, issues.end(), left);
+    if (std::any_of(others, issues.end(), left)) return -1;
     return std::wcstol(kept->c_str() + kKept.size(), nullptr, 10);
+}
+
+// The issues of a run, a line each (UTF-8).
+inline std::string Joined(const std::vector<std::wstring>& issues) {
+    std::string all;
+    for (const std::wstring& m : issues) all += plat::WideToUtf8(m) + "\n";
+    return all;
 }
 
 // The lines of a text file; every line must end with CR LF.
@@ -310,7 +324,7 @@ inline bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
 inline void ExpectTrueAccount(const OneFileRun& damaged, const OneFileRun& whole) {
     if (damaged.code == kXportOk) {
         EXPECT_EQ(damaged.ids, whole.ids) << "plain success without every frame";
-    } else {
+    } else if (damaged.code != kXportStaleHeader) {  // a stale header: a loss behind it cannot be told
         EXPECT_EQ(damaged.code, kXportDamaged);
     }
     ASSERT_EQ(damaged.ids.size(), damaged.lines.size());
@@ -340,6 +354,77 @@ inline std::string RunPython(const std::string& script, const std::vector<std::s
     testkit::CommandResult r = testkit::RunPython(script, args, " 2>&1");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     return r.out;
+}
+
+// A card of recordings of a bus, one after the other a minute apart: ten
+// messages at 10, 20 and 100 ms, counters in half of them, those above 0x400
+// on channel 1; compressed blocks of 500 frames. The files of `damaged` have
+// a block that does not inflate (its frames lost, the rest converted).
+struct BusCard {
+    SourceFolder folder;
+    const std::string& src = folder.src;
+    std::vector<std::string> paths;
+    // Per file, each frame by its millisecond and identifier, as an outside reader gives it back.
+    std::vector<std::set<std::pair<std::uint64_t, std::uint32_t>>> frames;
+    BusCard(int files, std::size_t each, const std::set<int>& damaged = {}) {
+        for (int i = 0; i < files; ++i) {
+            rg::BusSpec spec;
+            spec.seed = static_cast<std::uint32_t>(11 + i);
+            spec.counters = true;
+            spec.values = true;
+            spec.periodsMs = {10, 20, 100};
+            spec.jitterUs = 15;
+            const std::vector<rg::BusFrame> bus = rg::RecordBus(spec, each);
+            // Each recording starts at its own millisecond, as a logger's do.
+            const std::vector<std::uint64_t> utc = rg::ClockTimes(bus, kT0 + i * 60000000ull + 137000 + i * 1000);
+            std::vector<rg::V3Frame> v3 = rg::BusV3Frames(bus, utc);
+            for (rg::V3Frame& f : v3) f.channel = f.id > 0x400 ? 1 : 0;
+            rg::V3File file = rg::LoggerV3File(v3, 500, true);
+            std::set<std::pair<std::uint64_t, std::uint32_t>> kept;
+            for (std::size_t b = 0; b < file.blocks.size(); ++b) {
+                if (damaged.count(i) && b == 1) {
+                    file.blocks[b].corruptStream = true;
+                    continue;
+                }
+                for (const rg::V3Frame& f : file.blocks[b].frames) kept.insert({f.time / 1000, f.id});
+            }
+            frames.push_back(std::move(kept));
+            paths.push_back(src + plat::Format("/%02d.CRF", i));
+            EXPECT_TRUE(testkit::WriteFile(paths.back(), rg::BuildV3(file)));
+        }
+    }
+    // How many frames of each file the ASC and BLF files below `dir` hold, as python-can reads them.
+    std::vector<std::size_t> FramesIn(const std::string& dir) const {
+        const char* read = R"(
+import can, os, sys
+for folder, _, names in os.walk(sys.argv[1]):
+    for name in sorted(names):
+        path = os.path.join(folder, name)
+        if name.endswith('.asc'):
+            frames = can.ASCReader(path, relative_timestamp=False)
+        elif name.endswith('.blf'):
+            frames = can.BLFReader(path)
+        else:
+            continue
+        for m in frames:
+            print(int(round(m.timestamp * 1e6)) // 1000, m.arbitration_id)
+)";
+        std::vector<std::size_t> found(frames.size(), 0);
+        std::istringstream in(RunPython(read, {dir}));
+        std::uint64_t ms = 0;
+        std::uint32_t id = 0;
+        while (in >> ms >> id)
+            for (std::size_t i = 0; i < frames.size(); ++i)
+                if (frames[i].count({ms, id})) ++found[i];
+        return found;
+    }
+};
+
+// The line a run says of a source: none when every frame of it is in a kept
+// output, "not converted" when none is, "converted only in part" otherwise.
+inline std::wstring SourceLine(const std::string& path, std::size_t found, std::size_t all) {
+    if (found == all) return L"";
+    return (found == 0 ? L"未转换: " : L"只转换了一部分: ") + plat::Utf8ToWide(path);
 }
 
 // The program folder with the installation's project templates.

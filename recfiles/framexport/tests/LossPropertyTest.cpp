@@ -253,8 +253,11 @@ void Check(const Recording& r, const Sample& s) {
         EXPECT_EQ(run.issues, "");
         return;
     }
-    // Every damage made here shows in the file's structure.
-    EXPECT_EQ(run.code, kXportDamaged) << run.issues;
+    // Every damage made here shows in the file's structure: as a loss, or,
+    // behind a stale header, as a loss that cannot be ruled out.
+    if (s.headerCurrent || run.code != kXportStaleHeader) {
+        EXPECT_EQ(run.code, kXportDamaged) << run.issues;
+    }
     EXPECT_NE(run.issues, "");
     for (std::size_t at = 0, end; (end = run.issues.find('\n', at)) != std::string::npos; at = end + 1)
         EXPECT_NE(run.issues.substr(at, end - at).find("rec.CRF"), std::string::npos) << run.issues;
@@ -656,7 +659,7 @@ std::vector<LoggerSample> LoggerSamples(const LoggerRecording& r, testkit::Mutat
 void ExpectLoggerAccount(const OneFileRun& run, const LoggerRecording& r, const std::vector<bool>& whole) {
     if (run.code == kXportOk) {
         EXPECT_EQ(run.lines, r.lines) << "plain success without every frame";
-    } else {
+    } else if (run.code != kXportStaleHeader) {  // a stale header: a loss behind it cannot be told
         EXPECT_EQ(run.code, kXportDamaged) << run.issues;
     }
     EXPECT_EQ(run.outputs, std::vector<std::string>{"CAN0_CHANNEL/CH0_rec.csv"}) << "an output of frames made up";
@@ -821,7 +824,7 @@ void ExpectBusAccount(const OneFileRun& run, const LoggerRecording& r, const std
     if (run.code == kXportOk) {
         // Every frame, in the order the file holds them (clusters swapped hold them in another).
         EXPECT_EQ(run.lines.size(), r.lines.size()) << "plain success without every frame";
-    } else {
+    } else if (run.code != kXportStaleHeader) {  // a stale header: a loss behind it cannot be told
         EXPECT_EQ(run.code, kXportDamaged) << run.issues;
     }
     // Outputs of channel 0 only, new ones beginning where the clock fell before their start.

@@ -134,7 +134,7 @@ struct Conversion {
     std::function<void(FrameXportParams&)> vary;
     // What a format cannot hold of the folder's frames it drops and names:
     // the formats of classic frames the CAN FD frames of more than 8 bytes,
-    // MAT version-2 error frames and trigger points, BLF version-2 inputs.
+    // the signal exports error frames and trigger points, BLF version-2 inputs.
     int code = kXportOk;
 };
 
@@ -162,8 +162,8 @@ const Conversion kConversions[] = {
     {"csv", kExportCsv, Plain},
     {"csv-absolute", kExportCsv, AbsoluteTime},
     {"csv-merged", kExportCsv, [](FrameXportParams& p) { p.channelMerge = 1; }},
-    {"csv-dbc", kExportCsvDbc, Plain},
-    {"csv-dbc-absolute", kExportCsvDbc, AbsoluteTime},
+    {"csv-dbc", kExportCsvDbc, Plain, kXportDamaged},
+    {"csv-dbc-absolute", kExportCsvDbc, AbsoluteTime, kXportDamaged},
     {"trc", kExportTrc, Plain},
     {"mat", kExportMat, Plain, kXportDamaged},
     {"mat-gridded", kExportMat, [](FrameXportParams& p) { p.matStep = 1; }, kXportDamaged},

@@ -67,7 +67,8 @@ TEST(WriteFailures, ARealFullDiskIsReported) {
 }
 
 // A write that fails removes the output it cut; that is said first, then
-// what the run kept and the files it did not get through.
+// what the run kept and the files it did not get through: the one whose
+// output was removed is not converted, as the one after it.
 TEST(WriteFailures, WhatWasKeptIsSaid) {
     testkit::TempDir dir;
     const std::string src = dir.file("rec"), dst = dir.file("out");
@@ -84,7 +85,7 @@ TEST(WriteFailures, WhatWasKeptIsSaid) {
     ASSERT_EQ(issues.size(), 4u);
     EXPECT_EQ(issues[0].rfind(L"写文件失败 (磁盘空间不足)", 0), 0u) << plat::WideToUtf8(issues[0]);
     EXPECT_EQ(std::vector<std::wstring>(issues.begin() + 1, issues.end()),
-              (std::vector<std::wstring>{L"保留的完整输出文件: 1 个", L"只转换了一部分: " + plat::Utf8ToWide(src + "/b.CRF"),
+              (std::vector<std::wstring>{L"保留的完整输出文件: 1 个", L"未转换: " + plat::Utf8ToWide(src + "/b.CRF"),
                                          L"未转换: " + plat::Utf8ToWide(src + "/c.CRF")}));
     EXPECT_EQ(ListFiles(dst), std::vector<std::string>{"CAN0_CHANNEL/CH0_a.asc"});
     const char* script = R"(
@@ -322,9 +323,9 @@ TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
 }
 
 // A logger that lost power before it updated its file header leaves a file
-// whose every block is still read: a note that ends no run, "abort" chosen or
-// not. Whether blocks behind those read were cut off no file can tell, so the
-// run is no plain success.
+// whose every block is still read: it ends no run, "abort" chosen or not,
+// and counts no loss. Whether blocks behind those read were cut off no file
+// can tell: the run says so, and is no plain success.
 TEST(ResultCodes, AStaleHeaderThatLostNothingIsANote) {
     testkit::TempDir dir;
     const std::string src = dir.file("rec"), dst = dir.file("out");
@@ -353,7 +354,7 @@ TEST(ResultCodes, AStaleHeaderThatLostNothingIsANote) {
         p.abortOnError = abort;
         framexport::CFrameXportMgr manager;
         ASSERT_TRUE(manager.Init(&p));
-        EXPECT_EQ(manager.Start(), kXportDamaged);
+        EXPECT_EQ(manager.Start(), kXportStaleHeader);
         std::vector<std::uint32_t> ids = CsvIds(dst + "/CAN0_CHANNEL/CH0_a.csv");
         ASSERT_EQ(ids.size(), 2000u);
         for (std::uint32_t i = 0; i < 2000; ++i) ASSERT_EQ(ids[i], i);

@@ -634,6 +634,45 @@ TEST(RunBounds, ACardKeepsLittleMoreThanTheNamesOfEachFile) {
     EXPECT_LE(perFile, 320u) << "few " << few << " many " << many;
 }
 
+// What each output knows of the sources it holds is a range of frames for
+// each source it took, not a list of its frames: as many ranges as an
+// output took sources, whatever the frames.
+TEST(RunBounds, OutputsKnowTheirSourcesByRangesNotByFrames) {
+    struct Case {
+        const char* what;
+        std::int32_t mode;
+        std::uint32_t value;
+        int blocks;               // of 2,000 frames a file, on two channels
+        std::uint64_t ranges;
+    };
+    const Case cases[] = {
+        {"an output per source", 2, 0, 2, 3 * 2},
+        {"an output per source, four times the frames", 2, 0, 8, 3 * 2},
+        {"one output for all", 1, 100000u * 1024, 2, 3 * 2},
+        {"one output for all, four times the frames", 1, 100000u * 1024, 8, 3 * 2},
+        // 3,000 frames a file on each channel, outputs of 2,000: per channel
+        // [0] of the first, [1] of the first and second, [2] of the second,
+        // [3] and [4] of the third.
+        {"outputs of 2,000 frames", 0, 2000, 3, 6 * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceFolder folder;
+        WriteCard(folder.src, 3, c.blocks, 2000, false);
+        for (const std::uint32_t workers : {1u, 4u}) {
+            framexport::CFrameXportMgr manager;
+            manager.SetWorkers(workers);
+            FrameXportParams p = Params(folder.src, folder.dir.file("out" + std::to_string(workers)), kExportTxt);
+            p.splitMode = c.mode;
+            p.splitValue = c.value;
+            p.nameMode = 1;
+            ASSERT_TRUE(manager.Init(&p));
+            ASSERT_EQ(manager.Start(), kXportOk);
+            EXPECT_EQ(manager.LastRunCounts().sourceSpans, c.ranges) << workers << " workers";
+        }
+    }
+}
+
 // The accounts a run keeps for its files are given back count for count,
 // and a card of files that placed all they read keeps a few counts a file,
 // not whole accounts.

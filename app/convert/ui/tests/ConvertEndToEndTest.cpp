@@ -10,14 +10,21 @@
 #include "app/convert/ui/InfoDisplayDlg.h"
 #include "app/convert/ui/ListCtrlEx.h"
 #include "platform/CodePage.h"
+#include "platform/NumText.h"
 #include "platform/ProfileIni.h"
 #include "recfiles/framexport/FrameXportMgr.h"
 #include "app/convert/tests/ConvertTestUtil.h"
 #include "app/kit/RangeSlider.h"
 #include "app/kit/ReportList.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/kit/TabHost.h"
 #include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
+#include "testkit/VirtualScreen.h"
+#include "testkit/diskroom/DiskRoom.h"
+#include "testkit/pages/DialogInput.h"
+#include "testkit/pages/FirstWindow.h"
+#include "testkit/pages/PageChecks.h"
 
 #include <QComboBox>
 #include <QProgressBar>
@@ -385,7 +392,8 @@ TEST(ConvertEndToEnd, ARunAbortedAtADamagedFileNamesWhatItLeftOut) {
 
 // A file whose header the logger did not update before it lost power, every
 // block of it read, ends no run, though "abort" is chosen: both outputs hold
-// every frame, and the warning names the stale header.
+// every frame, and the warning names the stale header without claiming a
+// loss: whether blocks behind it were lost cannot be told.
 TEST(ConvertEndToEnd, AStaleHeaderThatLostNothingEndsNoRun) {
     testkit::TempDir dir;
     const std::string src = dir.file("rec"), dst = dir.file("out");
@@ -417,8 +425,9 @@ TEST(ConvertEndToEnd, AStaleHeaderThatLostNothingEndsNoRun) {
     ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     const std::wstring& box = c.h.boxes.shown[0].text;
-    EXPECT_EQ(box.rfind(ConvertResultText(kXportDamaged) + L"\n", 0), 0u) << plat::WideToUtf8(box);
-    EXPECT_NE(box.find(L"文件头未更新"), std::wstring::npos) << plat::WideToUtf8(box);
+    EXPECT_EQ(box.rfind(L"转换完成, 已读到的数据全部转换, 但有文件的文件头未更新, 其后是否有数据块丢失无法判断\n", 0), 0u)
+        << plat::WideToUtf8(box);
+    EXPECT_NE(box.find(L"文件头未更新, 只计入此块之前的块"), std::wstring::npos) << plat::WideToUtf8(box);
     EXPECT_EQ(box.find(L"未转换"), std::wstring::npos) << plat::WideToUtf8(box);
     const char* script = R"(
 import can, sys
@@ -428,6 +437,112 @@ for path in sys.argv[1:]:
     const testkit::CommandResult counted = testkit::RunPython(
         script, {dst + "/CAN0_CHANNEL/CH0_a.asc", dst + "/CAN0_CHANNEL/CH0_b.asc"}, " 2>&1");
     EXPECT_EQ(counted.out, "2000\n60000\n");
+}
+
+// A card of 20 recordings of a bus on two channels, five of them with a
+// block that does not inflate, converted to ASC with "ignore" and one output
+// for all (the largest output file), onto a disk that fills before the run
+// ends: the box leads with the writes that failed, then the whole files kept
+// (none) and every file of the card as not converted, as the one output that
+// held them is gone; the damage of the files converted before comes after.
+// In both languages, in the window at the size it first opens with; no text
+// is cut (LS_SHOTS_DIR: pictures of the page's log and of the box).
+TEST(ConvertEndToEnd, AFullDiskOnACardOfTwentyLeadsWithTheWriteThatFailed) {
+    RUN_ON_VIRTUAL_SCREEN("CONVERT_FULL_DISK_ON_XVFB", "1366x768x24");
+    testkit::TempDir dir;
+    const std::string src = dir.file("card");
+    fs::create_directories(src);
+    std::vector<std::wstring> sources;
+    for (int i = 0; i < 20; ++i) {
+        convtest::rg::BusSpec spec;
+        spec.seed = static_cast<std::uint32_t>(3 + i);
+        spec.counters = true;
+        spec.periodsMs = {10, 20, 100};
+        spec.jitterUs = 12;
+        const auto bus = convtest::rg::RecordBus(spec, 1500);
+        auto frames = convtest::rg::BusV3Frames(bus, convtest::rg::ClockTimes(bus, 1455874201ull * 1000000 + i * 60000000ull));
+        for (auto& f : frames) f.channel = f.id > 0x400 ? 1 : 0;
+        convtest::rg::V3File file = convtest::rg::LoggerV3File(frames, 500, true);
+        if (i == 1 || i == 2 || i == 4 || i == 6 || i == 8) file.blocks[1].corruptStream = true;
+        const std::string path = src + plat::Format("/%02d.CRF", i);
+        ASSERT_TRUE(testkit::WriteFile(path, convtest::rg::BuildV3(file)));
+        sources.push_back(convtest::W(path));
+    }
+    for (auto [lang, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+        SCOPED_TRACE(tag);
+        const bool chinese = lang == testkit::UiLanguage::Chinese;
+        // The library's code in this process, its language the page's folder's.
+        ConvPage c({}, [](std::string*) -> IFrameXport* { return new framexport::CFrameXportMgr(); });
+        CDataConverter& page = c.Open();
+        ChooseLibraryLanguage(c, lang);
+        testkit::FirstWindow window(kModel);
+        window.SetLanguage(lang);
+        window.Show(IDD_DATACONVERTER_PAGE, &page);
+        ChooseAdvanced(page, IDC_ADV_BY_SIZE);
+        ChooseAdvanced(page, IDC_ADV_IGNORE);
+        // How much a whole run writes, then a disk of three fifths of it.
+        const std::string whole = dir.file(std::string("whole-") + tag), dst = dir.file(std::string("full-") + tag);
+        ScanAndChoose(c, src, 20, kExportAsc, whole);
+        c.h.Click(IDC_CONV_START);
+        ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+        std::int64_t total = 0;
+        for (auto& e : fs::recursive_directory_iterator(whole))
+            if (e.is_regular_file()) total += static_cast<std::int64_t>(e.file_size());
+        ASSERT_GT(total, 0);
+        c.h.boxes.shown.clear();
+        fs::create_directories(dst);
+        TypeInto(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dst));
+        const std::size_t before = LogRows(page).size();
+        DiskRoom_Set(dst.c_str(), total * 3 / 5);
+        c.h.Click(IDC_CONV_START);
+        const bool idle = testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60));
+        DiskRoom_Set(nullptr, -1);
+        ASSERT_TRUE(idle);
+
+        ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+        const std::wstring& box = c.h.boxes.shown[0].text;
+        std::vector<std::wstring> lines;
+        for (std::size_t at = 0, end; at <= box.size(); at = end + 1) {
+            end = std::min(box.find(L'\n', at), box.size());
+            lines.push_back(box.substr(at, end - at));
+        }
+        const std::wstring removed = chinese ? L"写文件失败 (磁盘空间不足), 已删除不完整的文件: " + convtest::W(dst)
+                                             : L"Writing failed (the disk is full); the incomplete file was removed: " +
+                                                   convtest::W(dst);
+        std::vector<std::wstring> expected = {ConvertResultText(kXportDiskFull)};
+        std::size_t cause = 1;
+        while (cause < lines.size() && lines[cause].rfind(removed, 0) == 0) expected.push_back(lines[cause++]);
+        EXPECT_GE(cause, 2u) << plat::WideToUtf8(box);
+        expected.push_back(chinese ? L"保留的完整输出文件: 0 个" : L"Whole output files kept: 0");
+        for (const std::wstring& source : sources) {
+            if (expected.size() == 11) break;  // ten issues, then how many more
+            expected.push_back((chinese ? L"未转换: " : L"Not converted: ") + source);
+        }
+        // Issues: the removed outputs, what was kept, 20 files, 5 damaged blocks.
+        expected.push_back(chinese ? L"…另有 " + std::to_wstring(cause + 15) + L" 条未列出"
+                                   : L"…and " + std::to_wstring(cause + 15) + L" more not listed");
+        EXPECT_EQ(lines, expected) << plat::WideToUtf8(box);
+        // The run's log holds every file not converted, and the damage of those converted before.
+        const std::vector<std::wstring> all = LogRows(page);
+        const std::vector<std::wstring> rows(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        for (const std::wstring& source : sources)
+            EXPECT_NE(std::find(rows.begin(), rows.end(), (chinese ? L"未转换: " : L"Not converted: ") + source), rows.end())
+                << plat::WideToUtf8(source);
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [&](const std::wstring& r) { return r.rfind(chinese ? L"数据块损坏: " : L"Damaged block: ", 0) == 0; }),
+                  5);
+        EXPECT_TRUE(fs::is_empty(dst + "/CAN0_CHANNEL") && fs::is_empty(dst + "/CAN1_CHANNEL"));
+
+        window.Settle();
+        const auto problems = window.LookProblems(!chinese);
+        EXPECT_TRUE(problems.empty()) << problems.size() << " problems, the first: " << (problems.empty() ? "" : problems[0]);
+        window.ShotIfAsked(std::string("conversion_end_full_disk_") + tag);
+        auto shown = CQtMessageBoxHost::CreateBox(&page, c.h.boxes.shown[0].caption, box, c.h.boxes.shown[0].style);
+        shown->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(testkit::ClippedTexts(shown.get()).empty());
+        testkit::ShotIfAsked(shown.get(), std::string("conversion_end_box_full_disk_") + tag);
+    }
 }
 
 }  // namespace
