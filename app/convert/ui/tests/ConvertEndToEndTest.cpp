@@ -484,7 +484,7 @@ TEST(ConvertEndToEnd, AFullDiskOnACardOfTwentyLeadsWithTheWriteThatFailed) {
         const std::string whole = dir.file(std::string("whole-") + tag), dst = dir.file(std::string("full-") + tag);
         ScanAndChoose(c, src, 20, kExportAsc, whole);
         c.h.Click(IDC_CONV_START);
-        ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
         std::int64_t total = 0;
         for (auto& e : fs::recursive_directory_iterator(whole))
             if (e.is_regular_file()) total += static_cast<std::int64_t>(e.file_size());
@@ -495,7 +495,7 @@ TEST(ConvertEndToEnd, AFullDiskOnACardOfTwentyLeadsWithTheWriteThatFailed) {
         const std::size_t before = LogRows(page).size();
         DiskRoom_Set(dst.c_str(), total * 3 / 5);
         c.h.Click(IDC_CONV_START);
-        const bool idle = testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60));
+        const bool idle = testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound);
         DiskRoom_Set(nullptr, -1);
         ASSERT_TRUE(idle);
 
