@@ -83,14 +83,15 @@ function(ls_test_entry entry program)
   set_property(GLOBAL PROPERTY LS_TEST_COMMAND_${entry} ${program} ${ARGN})
 endfunction()
 
-# ls_split_entry(<entry> PART <name> <filter> [PART <name> <filter>]...)
+# ls_split_entry(<entry> PART <name> <filter> [<VAR>=<value>...] [PART ...]...)
 # An entry too long for its limit (or for a minute of processor time) runs as
 # several: each part is an entry <name> that runs the tests its gtest filter
 # names (patterns, then optionally - and those left out), and <entry> keeps
 # every other test of its program, so that no test goes without an entry.
-# The parts run as the entry does: the same program, environment and limit
-# (set what differs on the part afterwards). Only for the entry of a program
-# of its own (not one file's tests of a folder's program).
+# The parts run as the entry does: the same program, environment and limit,
+# with the settings that follow a part's filter added to its environment (a
+# part of a search's seeds). Only for the entry of a program of its own (not
+# one file's tests of a folder's program).
 function(ls_split_entry entry)
   get_property(command GLOBAL PROPERTY LS_TEST_COMMAND_${entry})
   if(NOT command OR command MATCHES "--ls_file=")
@@ -106,8 +107,17 @@ function(ls_split_entry entry)
     if(NOT keyword STREQUAL "PART" OR NOT filter)
       message(FATAL_ERROR "ls_split_entry(${entry} PART <name> <filter> ...)")
     endif()
+    set(settings "")
+    while(parts)
+      list(GET parts 0 next)
+      if(next STREQUAL "PART")
+        break()
+      endif()
+      list(POP_FRONT parts setting)
+      list(APPEND settings ${setting})
+    endwhile()
     add_test(NAME ${name} COMMAND ${command} --gtest_filter=${filter})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${timeout})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment};${settings}" TIMEOUT ${timeout})
     set_property(GLOBAL PROPERTY LS_TEST_PROGRAM_${name} ${program})
     string(REGEX REPLACE "-.*" "" named "${filter}")
     string(APPEND taken ":${named}")
