@@ -80,6 +80,50 @@ function(ls_test_entry entry program)
   add_test(NAME ${entry} COMMAND ${program} ${ARGN})
   set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${LS_TEST_ENVIRONMENT}" TIMEOUT ${LS_TEST_TIMEOUT})
   set_property(GLOBAL PROPERTY LS_TEST_PROGRAM_${entry} ${program})
+  set_property(GLOBAL PROPERTY LS_TEST_COMMAND_${entry} ${program} ${ARGN})
+endfunction()
+
+# ls_split_entry(<entry> PART <name> <filter> [<VAR>=<value>...] [PART ...]...)
+# An entry too long for its limit (or for a minute of processor time) runs as
+# several: each part is an entry <name> that runs the tests its gtest filter
+# names (patterns, then optionally - and those left out), and <entry> keeps
+# every other test of its program, so that no test goes without an entry.
+# The parts run as the entry does: the same program, environment and limit,
+# with the settings that follow a part's filter added to its environment (a
+# part of a search's seeds). Only for the entry of a program of its own (not
+# one file's tests of a folder's program).
+function(ls_split_entry entry)
+  get_property(command GLOBAL PROPERTY LS_TEST_COMMAND_${entry})
+  if(NOT command OR command MATCHES "--ls_file=")
+    message(FATAL_ERROR "ls_split_entry: ${entry} is not the entry of a program of its own")
+  endif()
+  list(GET command 0 program)
+  get_test_property(${entry} ENVIRONMENT environment)
+  get_test_property(${entry} TIMEOUT timeout)
+  set(parts ${ARGN})
+  set(taken "")
+  while(parts)
+    list(POP_FRONT parts keyword name filter)
+    if(NOT keyword STREQUAL "PART" OR NOT filter)
+      message(FATAL_ERROR "ls_split_entry(${entry} PART <name> <filter> ...)")
+    endif()
+    set(settings "")
+    while(parts)
+      list(GET parts 0 next)
+      if(next STREQUAL "PART")
+        break()
+      endif()
+      list(POP_FRONT parts setting)
+      list(APPEND settings ${setting})
+    endwhile()
+    add_test(NAME ${name} COMMAND ${command} --gtest_filter=${filter})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment};${settings}" TIMEOUT ${timeout})
+    set_property(GLOBAL PROPERTY LS_TEST_PROGRAM_${name} ${program})
+    string(REGEX REPLACE "-.*" "" named "${filter}")
+    string(APPEND taken ":${named}")
+  endwhile()
+  string(SUBSTRING "${taken}" 1 -1 taken)
+  set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${taken}")
 endfunction()
 
 # The compile options of code under the given sanitizers. It keeps its line tables
@@ -123,6 +167,8 @@ function(ls_add_sanitized_test name)
   target_link_libraries(${name} PRIVATE ${T_OBJECTS} ${T_LIBS} lstestkit GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LS_TEST_BIN_DIR})
   add_test(NAME ${name} COMMAND ${name})
+  set_property(GLOBAL PROPERTY LS_TEST_PROGRAM_${name} ${name})
+  set_property(GLOBAL PROPERTY LS_TEST_COMMAND_${name} ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1;${LS_TEST_ENVIRONMENT}"
     TIMEOUT ${LS_TEST_TIMEOUT})

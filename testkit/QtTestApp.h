@@ -20,8 +20,7 @@ inline QApplication& EnsureQtApp() {
 
 // WaitUntil with Qt events processed between polls, deferred deletions
 // (deleteLater) included, as a turning event loop would run them.
-inline bool WaitUntilQt(const std::function<bool()>& pred,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+inline bool WaitUntilQt(const std::function<bool()>& pred, std::chrono::milliseconds timeout = kHangBound) {
     return WaitUntil(
         [&] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -7,9 +7,16 @@
 
 namespace testkit {
 
+// How long a wait for an event that is to come goes on before the test calls it
+// a hang. The event decides the verdict, never this bound: on a loaded machine
+// (a build and the whole suite beside the test) what takes milliseconds alone
+// may take tens of seconds.
+inline constexpr std::chrono::seconds kHangBound{120};
+// The same in milliseconds, for waits that take a count of them.
+inline constexpr int kHangBoundMs = static_cast<int>(std::chrono::milliseconds(kHangBound).count());
+
 // True as soon as pred holds; false when it still does not after timeout.
-inline bool WaitUntil(const std::function<bool()>& pred,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10),
+inline bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = kHangBound,
                       std::chrono::milliseconds step = std::chrono::milliseconds(1)) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {

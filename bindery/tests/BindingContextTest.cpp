@@ -121,10 +121,9 @@ TEST(BindingContextTest, ComboBoxFollowsOptionsAndRefusesForeignTexts) {
 
     changed.clear();
     w.vm->SetPropW("choice", base::Value("not an option"));
-    Settle();
+    // Refused: the choice comes back to the box's text.
+    ASSERT_TRUE(WaitFor([&] { return changed.count() >= 1 && w.vm->choice == "y"; }));
     EXPECT_EQ(box->currentText(), "y");
-    EXPECT_GE(changed.count(), 1);
-    EXPECT_EQ(w.vm->choice, "y");
 }
 
 TEST(BindingContextTest, VisibilityAndEnabledFollowTheViewModel) {

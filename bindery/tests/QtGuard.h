@@ -30,10 +30,8 @@ public:
     }
 };
 
-// Processes events until cond holds or about two seconds went by.
-inline bool WaitFor(const std::function<bool()>& cond) {
-    return testkit::WaitUntilQt(cond, std::chrono::seconds(2));
-}
+// Processes events until cond holds (bounded against a hang only).
+inline bool WaitFor(const std::function<bool()>& cond) { return testkit::WaitUntilQt(cond); }
 
 // Lets every timer of up to the given delay fire.
 inline void Settle(int ms = 60) { QTest::qWait(ms); }

@@ -30,6 +30,8 @@
 #include "platform/ProgramDir.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
+#include "testkit/VirtualScreen.h"
+#include "testkit/xdisplay/XDisplay.h"
 
 namespace {
 
@@ -186,12 +188,14 @@ TEST_F(BitTimerAppTest, ProgramFolderIsInjectable) {
 }
 
 TEST_F(BitTimerAppTest, ProgramStartsFromItsFolderAndKeepsRunning) {
-    // Ended by timeout after two seconds (124) when it runs: no library or
-    // resource problem stops it before its window opens.
-    const auto r = testkit::RunCommand("cd / && QT_QPA_PLATFORM=offscreen timeout 2 " +
-                                       testkit::ShellQuote(testkit::BinDir() + "/bittimer/bittimer") + " 909 2>&1; echo rc=$?");
-    EXPECT_NE(r.out.find("rc=124"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("error while loading"), std::string::npos) << r.out;
+    RUN_ON_VIRTUAL_SCREEN("BITTIMER_START_ON_XVFB", "1280x1024x24");
+    // Started from another folder, its window shows and it runs on: no
+    // library or resource problem stops it before.
+    const testkit::ShownRun run = testkit::RunUntilItsWindowShows(
+        "cd / && QT_QPA_PLATFORM=xcb exec " + testkit::ShellQuote(testkit::BinDir() + "/bittimer/bittimer") + " 909 2>&1");
+    EXPECT_TRUE(run.shown) << run.output;
+    EXPECT_TRUE(run.running) << run.output;
+    EXPECT_EQ(run.output.find("error while loading"), std::string::npos) << run.output;
     for (const char* file : {"styles/styles.qss", "styles/light_btn_close.png", "styles/light_btn_close_hover.png",
                              "styles/light_btn_close_pressed.png", "language/language.json"})
         EXPECT_TRUE(QFile::exists(QString::fromStdString(testkit::BinDir() + "/bittimer/") + file)) << file;

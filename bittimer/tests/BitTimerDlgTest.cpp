@@ -27,10 +27,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& cond) {
-    for (int i = 0; i < 400 && !cond(); ++i) QTest::qWait(5);
-    return cond();
-}
+bool WaitFor(const std::function<bool()>& cond) { return testkit::WaitUntilQt(cond); }
 
 void StartWith(std::vector<std::string> args) {
     std::vector<char*> argv;

@@ -22,6 +22,7 @@
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
 #include "testkit/VirtualScreen.h"
+#include "testkit/xdisplay/XDisplay.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(BitTimerScreenTest, ACanFdDeviceFitsTheScreenAndItsTablesScroll) {
     };
     ASSERT_GT(dlg.layout()->totalSizeHint().height(), area.height());
     // Layout requests are handled as events: wait for the window to settle, bounded.
-    testkit::WaitUntilQt([&] { return dlg.height() == expectedHeight(); }, std::chrono::seconds(5));
+    testkit::WaitUntilQt([&] { return dlg.height() == expectedHeight(); });
     EXPECT_EQ(dlg.height(), expectedHeight());
     EXPECT_GE(dlg.frameGeometry().top(), area.top());
     // Every row stays reachable: a table shorter than its rows scrolls.
@@ -101,8 +102,7 @@ TEST_F(BitTimerScreenTest, ACanFdDeviceFitsTheScreenAndItsTablesScroll) {
     // A classic device needs less: the window shrinks again.
     const int fdHeight = dlg.height();
     ui->comboBox->setCurrentIndex(0);
-    testkit::WaitUntilQt([&] { return !ui->groupBoxCANFDDATA->isVisible() && dlg.height() == expectedHeight(); },
-                         std::chrono::seconds(5));
+    testkit::WaitUntilQt([&] { return !ui->groupBoxCANFDDATA->isVisible() && dlg.height() == expectedHeight(); });
     EXPECT_FALSE(ui->groupBoxCANFDDATA->isVisible());
     EXPECT_LT(dlg.height(), fdHeight);
     EXPECT_EQ(dlg.height(), expectedHeight());
@@ -191,12 +191,14 @@ QString Shot(const char* name) { return QString::fromStdString(testkit::BinDir()
 // list with the mouse over an entry; the whole screen is saved.
 TEST_F(BitTimerScreenTest, OnALaptopScreen) {
     RUN_ON_VIRTUAL_SCREEN("BITTIMER_ON_SMALL_SCREEN", "1366x768x24");
-    // A normal run of the program says nothing on its outputs.
+    // A normal run of the program says nothing on its outputs, up to its window and beyond.
     testkit::TempDir runtime;
-    const auto run = testkit::RunCommand("cd / && XDG_RUNTIME_DIR=" + testkit::ShellQuote(runtime.path()) +
-                                         " QT_QPA_PLATFORM=xcb timeout 3 " +
-                                         testkit::ShellQuote(testkit::BinDir() + "/bittimer/bittimer") + " 909 2>&1; echo rc=$?");
-    EXPECT_EQ(run.out, "rc=124\n");
+    const testkit::ShownRun run = testkit::RunUntilItsWindowShows(
+        "cd / && XDG_RUNTIME_DIR=" + testkit::ShellQuote(runtime.path()) + " QT_QPA_PLATFORM=xcb exec " +
+        testkit::ShellQuote(testkit::BinDir() + "/bittimer/bittimer") + " 909 2>&1");
+    EXPECT_TRUE(run.shown) << run.output;
+    EXPECT_TRUE(run.running) << run.output;
+    EXPECT_EQ(run.output, "");
 
     plat::SetProgramDirForTesting(testkit::BinDir() + "/bittimer/");
     qApp->setStyleSheet(bittimer::LoadStyleSheet(bittimer::ProgramFolder()));
@@ -210,7 +212,7 @@ TEST_F(BitTimerScreenTest, OnALaptopScreen) {
         ASSERT_TRUE(testkit::WaitUntilQt([&] { return dlg.Form()->groupBoxCANFDDATA->isVisible(); }));
         // The window settles its size and place after it shows; on a loaded machine that takes a while.
         const QRect area = dlg.screen()->availableGeometry();
-        testkit::WaitUntilQt([&] { return Inside(dlg.frameGeometry(), area); }, std::chrono::seconds(5));
+        testkit::WaitUntilQt([&] { return Inside(dlg.frameGeometry(), area); });
         EXPECT_TRUE(Inside(dlg.frameGeometry(), area)) << dlg.frameGeometry().bottom() << " > " << area.bottom();
         const QString tag = QString::fromLatin1(language);
         EXPECT_TRUE(dlg.screen()->grabWindow(0).save(Shot("bittimer-1366x768-") + tag + ".png"));
@@ -226,7 +228,7 @@ TEST_F(BitTimerScreenTest, OnALaptopScreen) {
         const auto hoverColour = [&] {
             return list->viewport()->grab().toImage().pixelColor(item.left() + 2, item.center().y());
         };
-        testkit::WaitUntilQt([&] { return hoverColour() != QColor(Qt::white); }, std::chrono::seconds(3));
+        testkit::WaitUntilQt([&] { return hoverColour() != QColor(Qt::white); });
         EXPECT_NE(hoverColour(), QColor(Qt::white)) << "hover paints white";
         EXPECT_TRUE(dlg.screen()->grabWindow(0).save(Shot("bittimer-devlist-") + tag + ".png"));
         devices->hidePopup();

@@ -2,6 +2,8 @@
 
 #include "platform/Sync.h"
 
+#include "testkit/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,7 +30,7 @@ protected:
     DWORD Run() override {
         started.Set();
         if (oneShot_) {
-            release.Wait(5s);
+            release.Wait(testkit::kHangBound);
             ++finished;
             return 7;
         }
@@ -66,11 +68,7 @@ protected:
 };
 
 bool WaitIdle(CSafeThread& t) {
-    for (int i = 0; i < 500; ++i) {
-        if (t.GetState() == CSafeThread::STATE_IDLE) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return testkit::WaitUntil([&] { return t.GetState() == CSafeThread::STATE_IDLE; });
 }
 
 }  // namespace
@@ -85,7 +83,7 @@ TEST(SafeThread, StopWaitsForTheBodyAndLeavesIdle) {
     Worker w;
     ASSERT_EQ(w.Start(), TRUE);
     EXPECT_EQ(w.GetState(), CSafeThread::STATE_RUNNING);
-    ASSERT_TRUE(w.started.Wait(5s));
+    ASSERT_TRUE(w.started.Wait(testkit::kHangBound));
     EXPECT_EQ(w.signalsFalse, 1);
     EXPECT_EQ(w.Stop(), TRUE);
     EXPECT_EQ(w.finished, 1);  // the body had returned before Stop did
@@ -98,7 +96,7 @@ TEST(SafeThread, StopWaitsForTheBodyAndLeavesIdle) {
 TEST(SafeThread, SecondStartWhileRunningDoesNothing) {
     Worker w;
     ASSERT_EQ(w.Start(), TRUE);
-    ASSERT_TRUE(w.started.Wait(5s));
+    ASSERT_TRUE(w.started.Wait(testkit::kHangBound));
     auto id = w.GetThreadId();
     EXPECT_EQ(w.Start(), FALSE);
     EXPECT_EQ(w.GetThreadId(), id);
@@ -133,7 +131,7 @@ TEST(SafeThread, FailedStartStaysIdleAndReportsIt) {
 TEST(SafeThread, DestroyingARunningObjectStopsIt) {
     auto w = std::make_unique<Worker>();
     ASSERT_EQ(w->Start(), TRUE);
-    ASSERT_TRUE(w->started.Wait(5s));
+    ASSERT_TRUE(w->started.Wait(testkit::kHangBound));
     w.reset();  // must wait for the body, never leave it running on a dead object
     SUCCEED();
 }

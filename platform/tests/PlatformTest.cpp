@@ -11,6 +11,8 @@
 #include "platform/Utf16.h"
 #include "testkit/TestUtil.h"
 
+#include "testkit/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -444,7 +446,7 @@ TEST(Sync, ManualAndAutoResetEvents) {
     plat::Event manual(true, false);
     EXPECT_FALSE(manual.Wait(1ms));
     std::thread setter([&] { manual.Set(); });
-    EXPECT_TRUE(manual.Wait(5s));
+    EXPECT_TRUE(manual.Wait(testkit::kHangBound));
     setter.join();
     EXPECT_TRUE(manual.Wait(1ms));  // stays set for every waiter
     manual.Reset();
@@ -460,10 +462,10 @@ TEST(Sync, ManualAndAutoResetEvents) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 2; ++i)
         waiters.emplace_back([&] {
-            if (autoReset.Wait(5s)) ++released;
+            if (autoReset.Wait(testkit::kHangBound)) ++released;
         });
     autoReset.Set();
-    for (int i = 0; i < 500 && released == 0; ++i) std::this_thread::sleep_for(10ms);
+    testkit::WaitUntil([&] { return released != 0; });
     EXPECT_EQ(released, 1);
     autoReset.Set();
     for (auto& w : waiters) w.join();

@@ -2,6 +2,7 @@
 // Helpers shared by the cloud client tests: device ids, JSON text and the fake
 // cloud's request log.
 #include "testkit/cloud/FakeCloudService.h"
+#include "testkit/Wait.h"
 
 #include <json/json.h>
 
@@ -52,7 +53,7 @@ inline std::vector<Json::Value> Requests(const testkit::FakeCloudService& servic
 // here, failed, instead of hanging until the test run's own limit.
 template <class T>
 T MustEnd(std::future<T>& call, const char* what) {
-    if (call.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    if (call.wait_for(testkit::kHangBound) != std::future_status::ready) {
         std::fprintf(stderr, "FAILED: %s never ended: the cloud library is deadlocked\n", what);
         std::fflush(stderr);
         std::_Exit(1);

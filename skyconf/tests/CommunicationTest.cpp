@@ -427,7 +427,7 @@ TEST_F(CommunicationTest, DeviceTopicsPublishAndDeliveryThroughTheReceiveThread)
                                                          base + "raw", base + "result"}));
     ASSERT_TRUE(comm_.Publish((base + "result").c_str(), "\0cmdid\0007", 9));
     ASSERT_TRUE(comm_.Publish((base + "online").c_str(), "", 0));
-    for (int i = 0; i < 500 && recorder.count < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testkit::WaitUntil([&] { return recorder.count >= 2; });
     {
         std::lock_guard lock(recorder.mutex);
         ASSERT_EQ(recorder.topics.size(), 2u);
@@ -457,14 +457,14 @@ TEST_F(CommunicationTest, ReceiveThreadReconnectsAndRenewsTheSubscriptions) {
     comm_.AddObserver(&recorder);
     ASSERT_FALSE(comm_.SubscribeDeviceTopics(&comm_.UserData().devices[1]));
     broker_.Stop();
-    for (int i = 0; i < 300 && comm_.IsMqttConnected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testkit::WaitUntil([&] { return !comm_.IsMqttConnected(); });
     EXPECT_FALSE(comm_.IsMqttConnected());
     ASSERT_TRUE(broker_.Start());
-    for (int i = 0; i < 800 && !comm_.IsMqttConnected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testkit::WaitUntil([&] { return comm_.IsMqttConnected(); });
     ASSERT_TRUE(comm_.IsMqttConnected());
     const std::string topic = "/d2s/own1/T2/" + ValidId(3) + "/status";
     ASSERT_TRUE(comm_.Publish(topic.c_str(), "up", 2));
-    for (int i = 0; i < 500 && recorder.count < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testkit::WaitUntil([&] { return recorder.count >= 1; });
     EXPECT_EQ(recorder.count.load(), 1);
     comm_.DisconnectServer();
 }

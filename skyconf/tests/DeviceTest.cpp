@@ -103,7 +103,7 @@ protected:
     }
     void Reconfigure() { ASSERT_TRUE(service_.SetConfig(Write(config_))); }
     bool WaitFor(const std::function<bool()>& condition) {
-        return testkit::WaitUntil(condition, std::chrono::seconds(5), std::chrono::milliseconds(10));
+        return testkit::WaitUntil(condition, testkit::kHangBound, std::chrono::milliseconds(10));
     }
 
     testkit::MosquittoBroker broker_;
@@ -161,7 +161,7 @@ TEST_F(DeviceTest, CommandsRepliesAndTexts) {
     EXPECT_EQ(d->DeviceCtrl(NVX_CTRL_START_REC, 1), kDevOk);
     EXPECT_EQ(d->DeviceCtrl(NVX_CTRL_STOP_REC, 1), kDevFailed);  // reply without "msg"
     EXPECT_EQ(d->DeviceCtrl(NVX_CTRL_RESET_DEV, 0), kDevOk);
-    ASSERT_TRUE(plain_.WaitForCommands("ResetDev", 1, 5000));
+    ASSERT_TRUE(plain_.WaitForCommands("ResetDev", 1, testkit::kHangBoundMs));
     EXPECT_EQ(plain_.Commands().back().Find("cmdid"), nullptr);
     EXPECT_EQ(d->DeviceCtrl(NVX_CTRL_CLR_DEV, 1), kDevNoReply);  // nobody answers
 
@@ -316,9 +316,9 @@ TEST_F(DeviceTest, LogFetchAndCancel) {
         if (!first->signalled.exchange(true)) first->reached.set_value();
     });
     auto fetch = std::async(std::launch::async, [&] { return d->ExecCmd(NVX_CMD_GET_LOG, nullptr, &length); });
-    ASSERT_EQ(first->reached.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(first->reached.get_future().wait_for(testkit::kHangBound), std::future_status::ready);
     EXPECT_EQ(d->ExecCmd(NVX_CMD_CANCEL_LOG, nullptr, nullptr), kDevOk);
-    ASSERT_EQ(fetch.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(fetch.wait_for(testkit::kHangBound), std::future_status::ready);
     EXPECT_EQ(fetch.get(), kDevCancelled);
     EXPECT_EQ(length, 0u);  // the stored log stays as the last good fetch left it
 }
@@ -485,15 +485,15 @@ TEST_F(DeviceTest, RawTransferBusyCancelAndStrayPackages) {
     });
     NVX_RecFileRequest request{const_cast<char*>("a.dat"), 0, 5, nullptr, nullptr, nullptr};
     auto first = std::async(std::launch::async, [&] { return d->ExecCmd(NVX_CMD_GET_REC_FILE, &request, nullptr); });
-    ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(asked.get_future().wait_for(testkit::kHangBound), std::future_status::ready);
     EXPECT_EQ(d->ExecCmd(NVX_CMD_GET_REC_FILE, &request, nullptr), kDevBusy);
     // A package of another tag makes the library tell the device to stop.
     plain_.SendRaw(FakeDevice::FilePackage(200, 1, 1, 6, "other"));
-    ASSERT_TRUE(plain_.WaitForRaw(1, 5000));
+    ASSERT_TRUE(plain_.WaitForRaw(1, testkit::kHangBoundMs));
     EXPECT_EQ(d->ExecCmd(NVX_CMD_CANCEL_FILE_TRANSFER, nullptr, nullptr), kDevOk);
-    ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(first.wait_for(testkit::kHangBound), std::future_status::ready);
     EXPECT_EQ(first.get(), kDevCancelled);
-    ASSERT_TRUE(plain_.WaitForRaw(2, 5000));
+    ASSERT_TRUE(plain_.WaitForRaw(2, testkit::kHangBoundMs));
     for (const std::string& raw : plain_.RawPackages()) {
         // The cancel package: type 49, control byte 2, total 1, number 1, no data.
         std::vector<std::uint8_t> received(4, 0);
@@ -509,7 +509,7 @@ TEST_F(DeviceTest, RawTransferBusyCancelAndStrayPackages) {
     }
     // A package while nothing is received is answered with a cancel too.
     plain_.SendRaw(FakeDevice::FilePackage(201, 1, 1, 5, "late"));
-    EXPECT_TRUE(plain_.WaitForRaw(3, 5000));
+    EXPECT_TRUE(plain_.WaitForRaw(3, testkit::kHangBoundMs));
 
     // The callback's cancel ends a transfer that makes no progress.
     plain_.On("GetRecFile", [&](FakeDevice& f, const FakeDevice::Command& c) {
@@ -550,7 +550,7 @@ TEST_F(DeviceTest, PiecesThatKeepComingAfterACancelLeaveTheSessionWorking) {
     auto download = std::async(std::launch::async, [&] { return d->ExecCmd(NVX_CMD_GET_REC_FILE, &request, nullptr); });
     EXPECT_EQ(cloudtest::MustEnd(download, "the cancelled download"), kDevCancelled);
     // The logger hears that the transfer is over, while it keeps sending.
-    ASSERT_TRUE(plain_.WaitForRaw(1, 10000));
+    ASSERT_TRUE(plain_.WaitForRaw(1, testkit::kHangBoundMs));
     const int before = plain_.Streamed();
     ASSERT_TRUE(WaitFor([&] { return plain_.Streamed() > before + 20; }));
     // The reply queues behind the pieces already on their way: it may take a while, but it comes.
@@ -606,13 +606,13 @@ TEST_F(DeviceTest, ABrokerThatGoesAwayEndsTheWaitsForTheDeviceAtOnce) {
         ASSERT_TRUE(broker_.Start());
         plain_.Disconnect();
         ASSERT_TRUE(plain_.Connect(broker_.Port(), "dev", "devpw"));
-        ASSERT_TRUE(testkit::WaitUntil([&] { return comm_.IsMqttConnected(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(testkit::WaitUntil([&] { return comm_.IsMqttConnected(); }, testkit::kHangBound));
         plain_.On("GetTime", [](FakeDevice& f, const FakeDevice::Command& cmd) { f.Reply(cmd.cmdid, 1, "5"); });
         std::int32_t shortWait = 1500;
         d->ExecCmd(NVX_CMD_RESPONSE_TIMEOUT, &shortWait, nullptr);
         double now = 0;
         EXPECT_TRUE(testkit::WaitUntil([&] { return d->ExecCmd(NVX_CMD_GET_TIME, nullptr, &now) == kDevOk; },
-                                       std::chrono::seconds(30)));
+                                       testkit::kHangBound));
         d->ExecCmd(NVX_CMD_RESPONSE_TIMEOUT, &unlimited, nullptr);
     }
 }
@@ -631,7 +631,7 @@ TEST_F(DeviceTest, AFloodOfStrayPiecesIsCountedNotLogged) {
     const auto start = std::chrono::steady_clock::now();
     constexpr int kPieces = 20000;
     plain_.StreamPieces(6, 1000000, 999999, std::string(100, 's'), 0, kPieces);
-    ASSERT_TRUE(testkit::WaitUntil([&] { return !plain_.Streaming(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return !plain_.Streaming(); }, testkit::kHangBound));
     // The logger's messages come in order: once its reply is in, so is every piece.
     plain_.On("GetStatus", [](FakeDevice& f, const FakeDevice::Command& c) { f.Reply(c.cmdid, 1, "idle"); });
     std::int32_t patient = 120000;

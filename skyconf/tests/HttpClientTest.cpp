@@ -360,7 +360,7 @@ TEST(HttpClientTest, AServerThatStallsOrTricklesTheHandshakeIsHeldToTheDeadline)
         http_request req = Request(peer.Port(), &got, 1000);
         req.scheme = "https";
         EXPECT_EQ(http_request_send(req, nullptr, 0, nullptr), kNetReadTimeout);
-        ASSERT_TRUE(testkit::WaitUntil([&] { return tally.done.load(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(testkit::WaitUntil([&] { return tally.done.load(); }, testkit::kHangBound));
         if (c.trickle) {
             EXPECT_LT(tally.sent.load(), record.size());
         }

@@ -2,6 +2,8 @@
 #include "testkit/cloud/MosquittoBroker.h"
 #include "testkit/cloud/RawPeer.h"
 
+#include "testkit/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -249,8 +251,8 @@ TEST(MqttRawBrokerTest, Qos1IsAcknowledgedBeforeTheHandlerQos0IsNot) {
     std::vector<bool> ackedBeforeHandler;
     inbox.onMessage = [&] {
         if (inbox.payloads.size() == 1) {
-            // Bounded wait: the broker sees the PUBACK only if it went out before this call.
-            for (int i = 0; i < 200 && !firstAckSeen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // The broker sees the PUBACK only if it went out before this call (bounded against a hang only).
+            testkit::WaitUntil([&] { return firstAckSeen.load(); });
             ackedBeforeHandler.push_back(firstAckSeen.load());
         }
     };

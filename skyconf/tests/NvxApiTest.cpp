@@ -3,6 +3,7 @@
 
 #include "skyconf/tests/CloudTestUtil.h"
 #include "testkit/TestUtil.h"
+#include "testkit/Wait.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
@@ -190,7 +191,7 @@ TEST_F(NvxApiTest, CloseWhileAnotherThreadWaitsForAReply) {
         rc = nvx.ExecCmd(h, NVX_CMD_GET_STATUS, nullptr, &length);
     });
     // Once the command has reached the device, the poller waits for its reply.
-    const bool sent = fake.WaitForCommands("GetStatus", 1, 10000);
+    const bool sent = fake.WaitForCommands("GetStatus", 1, testkit::kHangBoundMs);
     EXPECT_EQ(nvx.CloseDevice(h), 1);
     poller.join();
     ASSERT_TRUE(sent);

@@ -1,5 +1,7 @@
 #include "testkit/cloud/FakeCloudService.h"
 
+#include "testkit/Wait.h"
+
 #include <string>
 
 namespace testkit {
@@ -35,7 +37,7 @@ bool FakeCloudService::Start(const TestCa& ca) {
                         dir_.file("server.err")))
         return false;
     std::string line;
-    if (!process_.ReadLine(&line, 10000)) return false;
+    if (!process_.ReadLine(&line, kHangBoundMs)) return false;
     if (line.empty() || line.size() > 5 || line.find_first_not_of("0123456789") != std::string::npos) return false;
     port_ = static_cast<std::uint16_t>(std::stoi(line));
     return port_ != 0;

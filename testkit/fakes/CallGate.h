@@ -1,8 +1,11 @@
 #pragma once
 // A gate a scripted device call waits at, so a test can hold a long device job
 // (a file read, a log fetch) while it drives the window, then let it finish.
-// Open at first. Every wait is bounded: a held call goes on by itself after
-// its limit, so a broken test fails instead of hanging.
+// Open at first. Every wait is bounded against a hang only: a held call goes
+// on by itself after that, so a broken test fails instead of hanging, and a
+// loaded machine never lets a call through the test still holds.
+#include "testkit/Wait.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -35,12 +38,12 @@ public:
         return m_reached;
     }
     // Test side: true once at least `count` calls wait at the gate.
-    bool WaitHeld(int count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    bool WaitHeld(int count = 1, std::chrono::milliseconds timeout = kHangBound) const {
         std::unique_lock lock(m_lock);
         return m_changed.wait_for(lock, timeout, [&] { return m_held >= count; });
     }
     // Device side: waits while the gate is closed, at most `limit`.
-    void Pass(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    void Pass(std::chrono::milliseconds limit = kHangBound) {
         std::unique_lock lock(m_lock);
         ++m_reached;
         ++m_held;

@@ -14,6 +14,7 @@
 #include "app/config/IDeviceMgr.h"
 #include "app/device/DeviceRequest.h"
 #include "testkit/fakes/CallGate.h"
+#include "testkit/Wait.h"
 
 #include <array>
 #include <atomic>
@@ -299,7 +300,7 @@ public:
     explicit ScopedDeviceMgr(IDeviceMgr* mgr) : m_previous(InstallDeviceMgr(mgr)) {}
     // Device requests that windows let go of still call the manager: they end first.
     ~ScopedDeviceMgr() {
-        DeviceLane().WaitIdle(std::chrono::seconds(60));
+        DeviceLane().WaitIdle(testkit::kHangBound);
         InstallDeviceMgr(m_previous);
     }
     ScopedDeviceMgr(const ScopedDeviceMgr&) = delete;

@@ -61,8 +61,7 @@ bool SettleDeviceAnswers() {
         [] {
             QApplication::processEvents();
             return CDeviceRequest::Pending() == 0;
-        },
-        std::chrono::seconds(30));
+        });
     QApplication::processEvents();
     return settled;
 }

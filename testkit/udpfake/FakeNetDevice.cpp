@@ -170,7 +170,12 @@ void FakeNetDevice::NoteConfigTaken() {
     m_params["DevConfigSize"] = std::to_string(m_config.size());
 }
 Bytes FakeNetDevice::Config() const { std::lock_guard l(m_lock); return m_config; }
-void FakeNetDevice::SetLog(Bytes log) { std::lock_guard l(m_lock); m_log = std::move(log); }
+void FakeNetDevice::SetLog(Bytes log) {
+    auto packets = CutIntoPackets(log);
+    std::lock_guard l(m_lock);
+    m_log = std::move(log);
+    m_logPackets = std::move(packets);
+}
 Bytes FakeNetDevice::Log() const { std::lock_guard l(m_lock); return m_log; }
 void FakeNetDevice::SetParam(const std::string& k, const std::string& v) { std::lock_guard l(m_lock); m_params[k] = v; }
 std::string FakeNetDevice::Param(const std::string& k) const {
@@ -424,8 +429,31 @@ Bytes FakeNetDevice::TervixParams(const std::string& request, std::uint8_t, std:
     return sub == 2 ? Bytes{} : AsBytes(answer);
 }
 
-Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload, std::uint8_t& status) {
+std::shared_ptr<const FakeNetDevice::Packets> FakeNetDevice::CutIntoPackets(const Bytes& answer) {
+    auto parts = std::make_shared<Packets>();
+    parts->reserve(answer.size() / kChunk + 1);
+    for (size_t at = 0; at < answer.size(); at += kChunk)
+        parts->emplace_back(answer.begin() + static_cast<std::ptrdiff_t>(at),
+                            answer.begin() + static_cast<std::ptrdiff_t>(std::min(answer.size(), at + kChunk)));
+    if (parts->empty()) parts->emplace_back();
+    return parts;
+}
+
+Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload, std::uint8_t& status,
+                                   std::shared_ptr<const Packets>* prepared) {
     std::lock_guard l(m_lock);
+    // The log goes out as it was cut when it was set.
+    auto log = [&] {
+        if (prepared && m_logPackets) {
+            *prepared = m_logPackets;
+            return Bytes{};
+        }
+        return m_log;
+    };
+    auto clearLog = [&] {
+        m_log.clear();
+        m_logPackets.reset();
+    };
     status = 0;
     m_messages[std::to_string(head.cmd) + "." + std::to_string(head.sub)] = payload;
     const auto c = head.cmd, s = head.sub;
@@ -453,8 +481,8 @@ Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload
             m_netInfo = AsText(payload);
             if (m_netInfo.rfind("[NetInfo]\r\n", 0) == 0) m_netInfo.erase(0, 11);
         }
-        if (c == 6 && s == 1) return m_log;
-        if (c == 6 && s == 2) m_log.clear();
+        if (c == 6 && s == 1) return log();
+        if (c == 6 && s == 2) clearLog();
         if (c == 8) ++m_factoryResets;
         if (c == 4) m_firmware = payload;
         return {};
@@ -484,8 +512,8 @@ Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload
     case 8: return AsBytes(m_statusJson);
     case 33: m_lastControl = std::to_string(c) + "." + std::to_string(s) + ":" + text; return {};
     case 4:
-        if (s == 1) return m_log;
-        if (guarded()) m_log.clear();
+        if (s == 1) return log();
+        if (guarded()) clearLog();
         return {};
     case 5: if (guarded()) ++m_restarts; return {};
     case 6: if (guarded()) ++m_factoryResets; return {};
@@ -551,10 +579,10 @@ void FakeNetDevice::Handle(const FakeRequest& req, const sockaddr_in& from) {
         std::lock_guard l(m_lock);
         // Kept after the last pull too, so a retried pull is answered again.
         if (auto it = m_outgoing.find(req.seq);
-            it != m_outgoing.end() && req.index >= 1 && req.payload.empty() && req.count >= it->second.size()) {
+            it != m_outgoing.end() && req.index >= 1 && req.payload.empty() && req.count >= it->second->size()) {
             pulled = true;
-            n = static_cast<std::uint16_t>(it->second.size());
-            if (req.index < n) chunk = it->second[req.index];
+            n = static_cast<std::uint16_t>(it->second->size());
+            if (req.index < n) chunk = (*it->second)[req.index];
         }
     }
     if (pulled) {
@@ -595,26 +623,23 @@ void FakeNetDevice::Handle(const FakeRequest& req, const sockaddr_in& from) {
         return;
     }
     std::uint8_t status = 0;
-    const Bytes reply = HandleMessage(req, req.payload, status);
+    std::shared_ptr<const Packets> prepared;
+    const Bytes reply = HandleMessage(req, req.payload, status, &prepared);
     int forced;
     {
         std::lock_guard l(m_lock);
         forced = m_forcedCount;
     }
-    if (reply.size() <= kChunk && forced < 0) {
+    if (!prepared && reply.size() <= kChunk && forced < 0) {
         Answer(req, reply, status, 1, 0, 1, from);
         return;
     }
-    std::vector<Bytes> parts;
-    for (size_t at = 0; at < reply.size(); at += kChunk)
-        parts.emplace_back(reply.begin() + static_cast<std::ptrdiff_t>(at),
-                           reply.begin() + static_cast<std::ptrdiff_t>(std::min(reply.size(), at + kChunk)));
-    if (parts.empty()) parts.emplace_back();
-    const auto parts0 = parts[0];
-    const auto total = static_cast<std::uint16_t>(parts.size());
+    const std::shared_ptr<const Packets> parts = prepared ? prepared : CutIntoPackets(reply);
+    const auto parts0 = parts->front();
+    const auto total = static_cast<std::uint16_t>(parts->size());
     {
         std::lock_guard l(m_lock);
-        if (total > 1) m_outgoing[req.seq] = std::move(parts);
+        if (total > 1) m_outgoing[req.seq] = parts;
     }
     Answer(req, parts0, status, forced >= 0 ? static_cast<std::uint16_t>(forced) : total, 0, total == 1 ? 1 : 0, from);
 }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -142,7 +143,12 @@ private:
     void Answer(const FakeRequest& req, const Bytes& payload, std::uint8_t status, std::uint16_t count,
                 std::uint16_t index, std::uint8_t last, const ::sockaddr_in& to);
     void SendDatagram(const Bytes& bytes, const ::sockaddr_in& to);
-    Bytes HandleMessage(const FakeRequest& head, const Bytes& payload, std::uint8_t& status);
+    // The answer to a message; a long one may come already cut into packets
+    // (`prepared`, null otherwise).
+    using Packets = std::vector<Bytes>;
+    Bytes HandleMessage(const FakeRequest& head, const Bytes& payload, std::uint8_t& status,
+                        std::shared_ptr<const Packets>* prepared = nullptr);
+    static std::shared_ptr<const Packets> CutIntoPackets(const Bytes& answer);
     Bytes TervixParams(const std::string& request, std::uint8_t cmd, std::uint8_t sub);
     std::string DevInfoJson() const;
     void NoteConfigTaken();  // caller holds m_lock
@@ -158,6 +164,10 @@ private:
 
     mutable std::mutex m_lock;
     Bytes m_config, m_log, m_firmware;
+    // The log cut into answer packets when it is set: a log may be 16 MiB, and
+    // cutting it when it is asked for would take the protocol's wait for its
+    // first answer on a slow machine.
+    std::shared_ptr<const Packets> m_logPackets;
     std::map<std::string, std::string> m_params;
     std::string m_netInfo;
     std::string m_statusJson;
@@ -190,7 +200,7 @@ private:
     // Reassembly of multi-packet requests and answers waiting to be pulled, by seq.
     std::map<int, Bytes> m_incoming;
     std::set<int> m_done;
-    std::map<int, std::vector<Bytes>> m_outgoing;
+    std::map<int, std::shared_ptr<const Packets>> m_outgoing;
 };
 
 }  // namespace testkit

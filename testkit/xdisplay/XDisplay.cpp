@@ -1,6 +1,10 @@
 #include "testkit/xdisplay/XDisplay.h"
 
+#include "testkit/ChildProcess.h"
+#include "testkit/Wait.h"
+
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -57,6 +61,42 @@ std::vector<unsigned long> XDisplayClient::ViewableStack() {
     }
     if (children) XFree(children);
     return out;
+}
+
+bool XDisplayClient::ShowsWindowOf(long pid) {
+    if (!m_connection) return false;
+    Display* d = m_connection->display;
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    for (const unsigned long window : ViewableStack()) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read = XGetWindowProperty(d, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                                             &data) == Success;
+        const bool its = read && data && format == 32 && count == 1 && *reinterpret_cast<long*>(data) == pid;
+        if (data) XFree(data);
+        if (its) return true;
+    }
+    return false;
+}
+
+ShownRun RunUntilItsWindowShows(const std::string& command) {
+    ShownRun run;
+    XDisplayClient display;
+    ChildProcess program;
+    if (!display.IsOpen() || !program.Start({"/bin/sh", "-c", command}, "")) return run;
+    const long pid = program.Pid();
+    bool ended = false;
+    run.shown = WaitUntil([&] {
+                    ended = ended || program.Exited();
+                    return ended || display.ShowsWindowOf(pid);
+                }) &&
+                !ended;
+    run.running = run.shown && !program.Exited();
+    program.Stop();
+    run.output = program.RestOfOutput();
+    return run;
 }
 
 }  // namespace testkit

@@ -2,6 +2,7 @@
 // A second client of the X display a test runs on (DISPLAY): what a user's
 // keyboard sets and what the user sees on top.
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace testkit {
@@ -23,10 +24,24 @@ public:
     // The windows the display shows (mapped, children of the root), from the
     // bottom of the stack to its top.
     std::vector<unsigned long> ViewableStack();
+    // Whether a window the display shows belongs to the process `pid` (its
+    // _NET_WM_PID, which the window's toolkit sets).
+    bool ShowsWindowOf(long pid);
 
 private:
     struct Connection;
     std::unique_ptr<Connection> m_connection;
 };
+
+// A program started by the shell command `command` (with `exec` in front of
+// the program, so that the shell's process becomes the program's) on the
+// test's display, until a window of its own shows or it ends; then it is
+// ended (SIGTERM). The wait is bounded against a hang only.
+struct ShownRun {
+    bool shown = false;    // a window of its own showed
+    bool running = false;  // and it still ran after that
+    std::string output;    // what it wrote on its standard output (`2>&1` for both)
+};
+ShownRun RunUntilItsWindowShows(const std::string& command);
 
 }  // namespace testkit

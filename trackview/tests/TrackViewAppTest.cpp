@@ -20,7 +20,7 @@ TEST(TrackViewApp, SecondCopyRaisesTheFirstAndEnds) {
     QSignalSpy raised(&first, &trackview::CTrackViewApp::raiseRequested);
     trackview::CTrackViewApp second(name);
     EXPECT_FALSE(second.BecomeSingleInstance());
-    EXPECT_TRUE(raised.count() > 0 || raised.wait(5000));
+    EXPECT_TRUE(raised.count() > 0 || raised.wait(testkit::kHangBoundMs));
 }
 
 // The map tiles come from the public tile server unless [Map] TileUrl of

@@ -12,6 +12,7 @@
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
 #include "testkit/VirtualScreen.h"
+#include "testkit/Wait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -38,9 +39,10 @@ const int kEngineSetup = [] {
     return 0;
 }();
 
-// Runs the event loop until done() or the time is up; bounded either way.
+// Runs the event loop until done(); the bound only ends a hang, but for the
+// page's load, whose wait tells whether the browser engine starts here at all.
 template <class Pred>
-bool WaitFor(Pred done, int ms) {
+bool WaitFor(Pred done, int ms = testkit::kHangBoundMs) {
     return testkit::WaitUntilQt(done, std::chrono::milliseconds(ms));
 }
 
@@ -48,7 +50,7 @@ QVariant RunScript(CTrackViewDlg& dlg, const QString& script) {
     QVariant out;
     bool answered = false;
     dlg.Browser()->page()->runJavaScript(script, [&](const QVariant& v) { out = v; answered = true; });
-    WaitFor([&] { return answered; }, 10000);
+    WaitFor([&] { return answered; });
     return out;
 }
 
@@ -96,13 +98,13 @@ TEST_F(TrackViewPage, LoadsOfflineAndHoldsThePoints) {
     page.CallScript("add", {"1", "2", "');window.hacked=1;('", "x"},
                     [&](const QVariant&) {});
     page.CallScript("pointCount", {}, [&](const QVariant& v) { count = v.toInt(); });
-    WaitFor([&] { return count >= 0; }, 10000);
+    WaitFor([&] { return count >= 0; });
     EXPECT_EQ(count, 41);
     EXPECT_FALSE(RunScript(dlg, "window.hacked === 1").toBool());
     bool missingAnswered = false;
     QVariant missing = 1;
     page.CallScript("noSuchFunction", {}, [&](const QVariant& v) { missing = v; missingAnswered = true; });
-    WaitFor([&] { return missingAnswered; }, 10000);
+    WaitFor([&] { return missingAnswered; });
     EXPECT_FALSE(missing.isValid());
 }
 
@@ -132,7 +134,7 @@ TEST_F(TrackViewPage, Screenshot) {
                 if (c.green() > 200 && c.red() < 60 && c.blue() < 60) ++green;
             }
         return green > 50;
-    }, 20000);
+    });
     shot.save(QString::fromStdString(testkit::BinDir() + "/../tests/trackview-screenshot.png"));
     EXPECT_GT(green, 50) << "no track drawn";
 }
@@ -170,10 +172,10 @@ TEST_F(TrackViewPage, WithoutTilesTheMapSaysSo) {
         auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
         if (!WaitFor([&] { return browse->isEnabled(); }, 30000)) GTEST_SKIP() << "no page";
         ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(TrackFile(dir)).toStdWString()));
-        EXPECT_TRUE(WaitFor([&] { return RunScript(dlg, "tilesNoticeShown()").toBool(); }, 15000));
+        EXPECT_TRUE(WaitFor([&] { return RunScript(dlg, "tilesNoticeShown()").toBool(); }));
         EXPECT_TRUE(RunScript(dlg, "document.querySelector('.leaflet-control-scale') !== null").toBool());
         QImage shot;
-        EXPECT_TRUE(WaitFor([&] { return GreenPixels(dlg, &shot) > 50; }, 20000)) << "no track drawn";
+        EXPECT_TRUE(WaitFor([&] { return GreenPixels(dlg, &shot) > 50; })) << "no track drawn";
         if (c.tiles.isEmpty()) shot.save(QString::fromStdString(testkit::BinDir() + "/../tests/trackview-no-tiles.png"));
     }
 }
@@ -194,10 +196,10 @@ TEST_F(TrackViewPage, TheMapsNoticeSpeaksTheViewersLanguage) {
         auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
         if (!WaitFor([&] { return browse->isEnabled(); }, 30000)) GTEST_SKIP() << "no page";
         ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(TrackFile(dir)).toStdWString()));
-        EXPECT_TRUE(WaitFor([&] { return RunScript(dlg, "tilesNoticeShown()").toBool(); }, 15000));
+        EXPECT_TRUE(WaitFor([&] { return RunScript(dlg, "tilesNoticeShown()").toBool(); }));
         EXPECT_EQ(RunScript(dlg, "tilesNoticeText()").toString(), english ? "Map tiles unavailable" : "地图图块不可用");
         QImage shot;
-        WaitFor([&] { return GreenPixels(dlg, &shot) > 50; }, 20000);
+        WaitFor([&] { return GreenPixels(dlg, &shot) > 50; });
         shot.save(QString::fromStdString(testkit::BinDir() + "/../tests/trackview-notice-" + (english ? "en" : "zh") + ".png"));
     }
     CLangResource::SetCurrent(nullptr);

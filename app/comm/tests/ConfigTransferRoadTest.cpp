@@ -103,7 +103,7 @@ protected:
         tervix.reset();
         GetShellDialogs() = CShellDialogs();
         // Requests the frame let go of still call the manager.
-        EXPECT_TRUE(DeviceLane().WaitIdle(std::chrono::seconds(60)));
+        EXPECT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
         InstallDeviceMgr(previous);
         devices.reset();
         for (DeviceCfgClass c : {DeviceCfgClass::DTU, DeviceCfgClass::DTUMini, DeviceCfgClass::DTUNet, DeviceCfgClass::FDJson})
@@ -437,7 +437,7 @@ TEST_F(ConfigTransferRoadTest, ALoggerThatAnswersLateIsNotShownGone) {
     // Each answer is also held until the poll has stopped waiting, so that a
     // loaded machine that looks for it late does not find it in time after all.
     const auto pollEnded = std::make_shared<std::atomic<bool>>(false);
-    fake->SetBeforeAnswer([pollEnded] { testkit::WaitUntil([&] { return pollEnded->load(); }, std::chrono::seconds(10)); });
+    fake->SetBeforeAnswer([pollEnded] { testkit::WaitUntil([&] { return pollEnded->load(); }, testkit::kHangBound); });
     for (int poll = 1; poll <= 3; ++poll) {
         SCOPED_TRACE(poll);
         const int answered = fake->AnswersSent();
@@ -448,7 +448,7 @@ TEST_F(ConfigTransferRoadTest, ALoggerThatAnswersLateIsNotShownGone) {
         EXPECT_FALSE(frame->IsConnectionLost());
         EXPECT_TRUE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
         // Its answer comes, late (bounded, however loaded the machine).
-        ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() > answered; }, 20000));
+        ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() > answered; }));
     }
     fake->SetBeforeAnswer(nullptr);
     const std::wstring status = frame->StatusText().toStdWString();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dbctest {
@@ -17,6 +18,7 @@ struct Exchange {
     std::wstring mac;
     int cmd, sub;
     std::string payload;
+    std::thread::id thread;  // the thread that asked
 };
 
 class ScriptedDbcLink : public IDbcFileLink {
@@ -58,7 +60,7 @@ public:
 
 private:
     void Note(const std::wstring& mac, int cmd, int sub, const std::vector<std::uint8_t>& payload) {
-        Exchange e{mac, cmd, sub, std::string(payload.begin(), payload.end())};
+        Exchange e{mac, cmd, sub, std::string(payload.begin(), payload.end()), std::this_thread::get_id()};
         if (before) before(e);
         std::lock_guard l(m_);
         exchanges_.push_back(std::move(e));

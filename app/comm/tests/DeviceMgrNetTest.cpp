@@ -207,8 +207,7 @@ TEST_F(NetRouteTest, AddressTextKeepsTheMacAfterADownload) {
 
 TEST_F(NetRouteTest, SearchResultsTervixFirst) {
     ASSERT_EQ(mgr->StartNetSearch(3), 1);
-    for (int i = 0; i < 400 && mgr->GetNetSearchResultCount() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(Eventually([&] { return mgr->GetNetSearchResultCount() >= 2; }));
     ASSERT_EQ(mgr->GetNetSearchResultCount(), 2);
     DevConnectInfo found[1];
     ASSERT_EQ(mgr->GetNetSearchResults(found, 1), 1);
@@ -238,7 +237,6 @@ TEST_F(NetRouteTest, AnswersThatGoWrongAreToldForWhatTheyAre) {
          &DeviceReplyDetail::overlongDatagrams},
         {"flood of well-formed packets", FakeFault::Flood, DeviceReply::Garbled, &DeviceReplyDetail::strayPackets},
     };
-    ShortLimits wait{300, 30000};
     for (const bool tervixFamily : {true, false}) {
         FakeNetDevice& fake = tervixFamily ? *tervixFake : *fdFake;
         DevConnectInfo d;
@@ -251,7 +249,12 @@ TEST_F(NetRouteTest, AnswersThatGoWrongAreToldForWhatTheyAre) {
             SCOPED_TRACE(std::string(tervixFamily ? "TERVIX, " : "TERVIXFD, ") + c.what);
             fake.QueueFaults({c.fault});
             DevStatusBytes status;
-            EXPECT_EQ(mgr->GetDeviceStatus(&status), FALSE);
+            {
+                // Only the silent logger is waited for briefly: what the others
+                // send must have come before the wait ends, however slow the machine.
+                ShortLimits wait{c.fault == FakeFault::Drop ? 300u : kAnswerWaitMs, 30000};
+                EXPECT_EQ(mgr->GetDeviceStatus(&status), FALSE);
+            }
             EXPECT_EQ(mgr->LastReply(), c.reply);
             const DeviceReplyDetail detail = mgr->LastReplyDetail();
             if (c.count) {
@@ -263,10 +266,8 @@ TEST_F(NetRouteTest, AnswersThatGoWrongAreToldForWhatTheyAre) {
                 EXPECT_NE(text.find(std::to_wstring(detail.*c.count)), std::wstring::npos) << plat::WideToUtf8(text);
             }
             // The logger is heard again at once: nothing it sent holds up its next answer.
-            SetNetTimeLimits(kAnswerWaitMs, 30000);
             EXPECT_EQ(mgr->GetDeviceStatus(&status), TRUE);
             EXPECT_EQ(mgr->LastReply(), DeviceReply::Answered);
-            SetNetTimeLimits(300, 30000);
         }
     }
     // A well-formed answer whose content cannot be read.

@@ -191,7 +191,7 @@ TEST_F(SeamRouteTest, EachOperationReachesTheTransportOfTheCurrentKind) {
                 testkit::WaitUntil([&] {
                     after = Traffic();
                     return after.at(expected) > before.at(expected);
-                }, std::chrono::seconds(10));
+                }, testkit::kHangBound);
             for (const Route r : {Usb, Tervix, TervixFd, Cloud})
                 EXPECT_EQ(after.at(r) > before.at(r), r == expected)
                     << row.name << " on " << RouteName(kind) << ": " << RouteName(r);

@@ -89,10 +89,11 @@ inline testkit::Bytes Pattern(size_t n) {
 }
 
 // A fake handles datagrams on its own thread: what it saw of a broadcast that
-// another device answered may lag behind the answer. Waits (bounded) for done().
+// another device answered may lag behind the answer. Waits for done(), bounded
+// only against a hang.
 template <class Pred>
-bool Eventually(Pred done, int ms = 2000) {
-    return testkit::WaitUntil(done, std::chrono::milliseconds(ms), std::chrono::milliseconds(5));
+bool Eventually(Pred done) {
+    return testkit::WaitUntil(done, testkit::kHangBound, std::chrono::milliseconds(5));
 }
 
 // Requests of one cmd/sub the fake received.

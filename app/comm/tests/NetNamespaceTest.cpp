@@ -7,6 +7,7 @@
 #include "app/comm/TERVIXNetProtocol.h"
 #include "app/device/DeviceUtility.h"
 #include "testkit/TestUtil.h"
+#include "testkit/Wait.h"
 #include "testkit/udpfake/FakeNetDevice.h"
 
 #include <gtest/gtest.h>
@@ -105,8 +106,7 @@ TEST(NetNamespace, BroadcastReachesDeviceInOtherNamespace) {
     proto.SetReceive(true);
     ASSERT_EQ(proto.SendSearch(), 1);
     // The answer, however long a loaded machine takes to pass it on (bounded).
-    for (int i = 0; i < 4000 && proto.GetSearchResultCount() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testkit::WaitUntil([&] { return proto.GetSearchResultCount() != 0; });
     DevConnectInfo found[2];
     ASSERT_EQ(proto.PopSearchResults(found, 2), 1);
     EXPECT_EQ(found[0].Ip, L"10.213.0.2");

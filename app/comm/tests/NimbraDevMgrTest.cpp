@@ -6,6 +6,7 @@
 #include "app/comm/DeviceMgr.h"
 
 #include "testkit/fakes/ScriptedNvx.h"
+#include "testkit/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -224,7 +225,7 @@ TEST_F(NimbraTest, ClosingTheCloudDeviceDoesNotWaitForTheLibrary) {
     EXPECT_TRUE(nvx_->accountGate.WaitHeld());
     EXPECT_EQ(devices.GetCloudHandle(), 0);
     nvx_->accountGate.Open();
-    ASSERT_TRUE(mgr_.Lane().WaitIdle(std::chrono::seconds(10)));
+    ASSERT_TRUE(mgr_.Lane().WaitIdle(testkit::kHangBound));
     EXPECT_EQ(nvx_->closed, (std::vector<NVX_DeviceHandle>{ScriptedNvx::HandleOf(2)}));
 
     // A device that a call waiting on the lane opens goes as well: the
@@ -234,7 +235,7 @@ TEST_F(NimbraTest, ClosingTheCloudDeviceDoesNotWaitForTheLibrary) {
     ASSERT_TRUE(nvx_->accountGate.WaitHeld());
     devices.CloseCloudDevice();
     nvx_->accountGate.Open();
-    ASSERT_TRUE(mgr_.Lane().WaitIdle(std::chrono::seconds(10)));
+    ASSERT_TRUE(mgr_.Lane().WaitIdle(testkit::kHangBound));
     EXPECT_EQ(nvx_->closed.back(), ScriptedNvx::HandleOf(3));
     EXPECT_EQ(mgr_.GetHandle(), 0u);
 }

@@ -302,7 +302,7 @@ TEST_F(FdProtocol, FirmwareWithClosingPacket) {
     ASSERT_EQ(proto->StartFirmwareUpdate(image.data(), 2048, mac), 1);
     int progress = -1;
     EXPECT_EQ(proto->GetFirmwareUpdateProgress(&progress), 1);  // running from the start
-    for (int i = 0; i < 3000 && proto->IsFirmwareRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return !proto->IsFirmwareRunning(); }));
     ASSERT_EQ(proto->GetFirmwareUpdateProgress(&progress), 1);
     EXPECT_EQ(progress, 100);
     EXPECT_EQ(fake->Firmware(), image);

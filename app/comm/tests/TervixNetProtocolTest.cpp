@@ -250,7 +250,7 @@ TEST_F(TervixProtocol, FailedFirmwareReportsFailure) {
     fake->SetStatusFor(4, 1);
     const auto image = Pattern(100);
     ASSERT_EQ(proto->StartFirmwareUpdate(image.data(), 100, mac), 1);
-    for (int i = 0; i < 2000 && proto->IsFirmwareRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return !proto->IsFirmwareRunning(); }));
     int progress = -1;
     EXPECT_EQ(proto->GetFirmwareUpdateProgress(&progress), 0);
     EXPECT_EQ(progress, -1);

@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kBounded = std::chrono::seconds(20);
-
 // A conversion manager that answers from a script.
 class FakeXport : public IFrameXport {
 public:
@@ -143,7 +141,7 @@ TEST_F(Runner, ScansAndConvertsAFolderWithTheRealLibrary) {
     Receiver got(runner);
     ASSERT_EQ(runner.Scan(W(src)), CConvertRunner::Request::Started);
     EXPECT_TRUE(runner.busy());
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return !got.scans.empty(); }, kBounded));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return !got.scans.empty(); }));
     const SourceScanResult& scan = got.scans.front();
     ASSERT_EQ(scan.files.size(), 2u);
     EXPECT_EQ(scan.earliest, "2016-02-19 09:30:01");
@@ -163,7 +161,7 @@ TEST_F(Runner, ScansAndConvertsAFolderWithTheRealLibrary) {
     FillFrameXportParams(g, a, block);
     ASSERT_EQ(runner.Run(block), CConvertRunner::Request::Started);
     EXPECT_EQ(runner.Scan(W(src)), CConvertRunner::Request::Busy);  // the two share the manager
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }, kBounded));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }));
 
     EXPECT_EQ(got.code, 0);
     EXPECT_FALSE(got.stopped);
@@ -198,7 +196,7 @@ TEST_F(Runner, StopEndsALargeRunSoonAndAStopBeforeItsStartToo) {
         Receiver got(early.runner);
         ASSERT_EQ(early.runner.Run(block), CConvertRunner::Request::Started);
         early.runner.Stop();
-        ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }, kBounded));
+        ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }));
         EXPECT_EQ(got.code, 0);
         EXPECT_TRUE(got.stopped);
         // Not one chunk was read: the file is named as not converted, nothing as kept.
@@ -216,7 +214,7 @@ TEST_F(Runner, StopEndsALargeRunSoonAndAStopBeforeItsStartToo) {
         if (p >= 30) runner.Stop();
     });
     ASSERT_EQ(runner.Run(block), CConvertRunner::Request::Started);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }, kBounded));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }));
     EXPECT_EQ(got.code, 0);
     EXPECT_TRUE(got.stopped);
     EXPECT_LE(got.messages.filter("big.CRF").size(), 4);  // of 5 chunks
@@ -273,7 +271,7 @@ TEST_F(Runner, AMatRunDecodesWithTheProgramsCodec) {
     ASSERT_EQ(runner.Run(block, g.matSetting.dbcHandle.KeepAlive()), CConvertRunner::Request::Started);
     panel.mat = MatSettingInfo{};  // the run keeps the codec alive by itself
     g = GeneralSettingInfo{};
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }, kBounded));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }));
     ASSERT_EQ(got.code, 0);
     const std::string script = R"(
 import sys, scipy.io
@@ -316,7 +314,7 @@ TEST_F(Runner, EveryResultCodeAndAFailedInitReachTheReceiver) {
         CConvertRunner runner(FakeFactory(fake));
         Receiver got(runner);
         ASSERT_EQ(runner.Run(FrameXportParams{}), CConvertRunner::Request::Started);
-        ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }, kBounded)) << code;
+        ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; })) << code;
         EXPECT_EQ(got.code, code);
         EXPECT_FALSE(got.stopped);
         EXPECT_EQ(fake.starts.load(), fake.initOk ? 1 : 0);
@@ -336,7 +334,7 @@ TEST_F(Runner, ManyMessagesArriveInBatchesAndProgressOnlyWhenItsWholePercentChan
     CConvertRunner runner(FakeFactory(fake));
     Receiver got(runner);
     ASSERT_EQ(runner.Run(FrameXportParams{}), CConvertRunner::Request::Started);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }, kBounded));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }));
     ASSERT_EQ(got.messages.size(), 100000);
     for (int i = 0; i < 100000; i += 9999) EXPECT_EQ(got.messages[i], QString("Writing: %1").arg(i));
     EXPECT_LT(got.batches, 100000);
@@ -358,7 +356,7 @@ TEST_F(Runner, ScansQueueLatestWinsAndNeverOverlapARun) {
     EXPECT_EQ(runner.Run(FrameXportParams{}), CConvertRunner::Request::Busy);
     EXPECT_TRUE(runner.IsScanning());
     scanGate.Open();
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return !got.scans.empty(); }, kBounded));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return !got.scans.empty(); }));
     EXPECT_EQ(fake.scanned, (std::vector<std::wstring>{L"/A", L"/C"}));
     ASSERT_EQ(got.scans.size(), 1u);  // the stale result of /A is not shown
     EXPECT_EQ(got.scans[0].folder, L"/C");
@@ -372,7 +370,7 @@ TEST_F(Runner, ScansQueueLatestWinsAndNeverOverlapARun) {
     EXPECT_EQ(runner.Run(FrameXportParams{}), CConvertRunner::Request::Busy);
     EXPECT_EQ(runner.Scan(L""), CConvertRunner::Request::Empty);
     runner.Stop();  // opens the gate: the fake's Start returns
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }, kBounded));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return got.finished; }));
     EXPECT_TRUE(got.stopped);
     EXPECT_GE(fake.stops.load(), 1);
     EXPECT_EQ(got.scans.size(), 1u);
@@ -389,13 +387,13 @@ TEST_F(Runner, AfterClosingNothingIsEmittedAndIdleIsStillKnown) {
     CConvertRunner runner(FakeFactory(fake));
     Receiver got(runner);
     ASSERT_EQ(runner.Run(FrameXportParams{}), CConvertRunner::Request::Started);
-    ASSERT_TRUE(testkit::WaitUntil([&] { return fake.starts.load() == 1; }, kBounded));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return fake.starts.load() == 1; }));
     runner.SetClosing();
     bool idle = false;
     runner.WhenIdle([&] { idle = true; });
     EXPECT_FALSE(idle);
     runner.Stop();
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return idle; }, kBounded));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return idle; }));
     EXPECT_FALSE(runner.busy());
     EXPECT_TRUE(got.progress.empty());
     EXPECT_TRUE(got.messages.isEmpty());
@@ -412,7 +410,7 @@ TEST_F(Runner, DestroyingARunningRunnerStopsItAndReleasesTheManager) {
     {
         CConvertRunner runner(FakeFactory(fake));
         ASSERT_EQ(runner.Run(FrameXportParams{}), CConvertRunner::Request::Started);
-        ASSERT_TRUE(testkit::WaitUntil([&] { return fake.starts.load() == 1; }, kBounded));
+        ASSERT_TRUE(testkit::WaitUntil([&] { return fake.starts.load() == 1; }));
     }
     EXPECT_GE(fake.stops.load(), 1);
     EXPECT_TRUE(fake.released);

@@ -6,6 +6,7 @@
 #include "recfiles/framexport/FrameXport.h"
 #include "platform/CodePage.h"
 #include "testkit/TestUtil.h"
+#include "testkit/Wait.h"
 #include "testkit/recgen/RecordFileGen.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ public:
     }
     void Wait() {
         std::unique_lock lock(m_);
-        cv_.wait_for(lock, std::chrono::seconds(20), [&] { return open_; });
+        cv_.wait_for(lock, testkit::kHangBound, [&] { return open_; });
     }
 
 private:

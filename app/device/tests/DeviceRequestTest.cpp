@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override {
         devices.logGate.Open();
-        EXPECT_TRUE(DeviceLane().WaitIdle(std::chrono::seconds(30)));
+        EXPECT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
     }
 
     testkit::PageHarness h{3};
@@ -99,7 +99,7 @@ TEST_F(DeviceRequestTest, TheUserStopsWaitingWhileTheDeviceHoldsItsAnswer) {
     EXPECT_EQ(ShownWaitWindow(), nullptr);
     // The late answer is dropped with its work.
     devices.logGate.Open();
-    EXPECT_TRUE(DeviceLane().WaitIdle(std::chrono::seconds(30)));
+    EXPECT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
     EXPECT_EQ(devices.CallCount("GetDeviceLogSize"), 1);
 }
 
@@ -133,13 +133,13 @@ TEST_F(DeviceRequestTest, AnswersComeLaterOnTheWindowsThreadUnlessLetGo) {
     request.Drop();
     EXPECT_FALSE(request.Busy());
     devices.logGate.Open();
-    EXPECT_TRUE(DeviceLane().WaitIdle(std::chrono::seconds(30)));
+    EXPECT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
     QApplication::processEvents();
     EXPECT_EQ(delivered, 1);
 
     // Let go of while its answer waits in the window's queue: not handed over, nothing owed.
     ASSERT_TRUE(request.Start([](IDeviceMgr& d) { return d.GetDeviceLogSize(); }, done));
-    EXPECT_TRUE(DeviceLane().WaitIdle(std::chrono::seconds(30)));
+    EXPECT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
     request.Drop();
     QApplication::processEvents();
     EXPECT_EQ(delivered, 1);
@@ -156,7 +156,7 @@ TEST_F(DeviceRequestTest, AWindowThatGoesTakesItsRequestWithIt) {
         ASSERT_TRUE(devices.logGate.WaitHeld());
     }
     devices.logGate.Open();
-    EXPECT_TRUE(DeviceLane().WaitIdle(std::chrono::seconds(30)));
+    EXPECT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
     QApplication::processEvents();
     EXPECT_EQ(delivered, 0);
 }

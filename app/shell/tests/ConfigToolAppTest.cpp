@@ -83,7 +83,7 @@ TEST(SingleInstance, ASecondProcessRaisesTheFirstAndEnds) {
 
     std::unique_ptr<QProcess> child(
         StartChild("SingleInstanceChild.SecondCopy", {"LS_INSTANCE_DIR=" + QString::fromStdString(dir.path())}));
-    ASSERT_TRUE(WaitServing(child.get(), 20000));
+    ASSERT_TRUE(WaitServing(child.get(), testkit::kHangBoundMs));
     EXPECT_EQ(ChildResult(child.get()), static_cast<int>(CSingleInstance::Result::RaisedOther));
     EXPECT_EQ(raised, 1);
     EXPECT_TRUE(window.isVisible());
@@ -91,7 +91,7 @@ TEST(SingleInstance, ASecondProcessRaisesTheFirstAndEnds) {
     // Once the window mark is gone (the first copy closes), a second copy starts normally.
     first.SetMainWindow(nullptr);
     child.reset(StartChild("SingleInstanceChild.SecondCopy", {"LS_INSTANCE_DIR=" + QString::fromStdString(dir.path())}));
-    ASSERT_TRUE(WaitServing(child.get(), 20000));
+    ASSERT_TRUE(WaitServing(child.get(), testkit::kHangBoundMs));
     EXPECT_EQ(ChildResult(child.get()), static_cast<int>(CSingleInstance::Result::StartAnyway));
 }
 

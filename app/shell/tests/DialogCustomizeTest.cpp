@@ -144,7 +144,7 @@ TEST_F(CustomizeTest, ButtonsMenusKeysAndOptionsChangeAtOnceAndComeBack) {
     // The keys work as keys.
     frame->show();
     QApplication::setActiveWindow(frame.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), testkit::kHangBoundMs));
     QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(picker.filters.size(), 1u);
     EXPECT_EQ(picker.exts.back(), L"dtu");

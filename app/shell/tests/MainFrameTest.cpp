@@ -185,7 +185,7 @@ TEST_F(MainFrameTest, ModelSwitchRebuildsTheTreeAndRestoresTheLastPage) {
 TEST_F(MainFrameTest, TheTreeFollowsTheKeyboardAsItFollowsTheMouse) {
     frame->show();
     QApplication::setActiveWindow(frame.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), testkit::kHangBoundMs));
     CConfigTree* tree = frame->Tree();
     tree->setFocus();
     ASSERT_EQ(CurrentPageId(), "10");
@@ -1238,7 +1238,7 @@ TEST_F(MainFrameTest, EveryMenuHasALatinMnemonicAndTheAcceleratorsShow) {
 TEST_F(MainFrameTest, AcceleratorsReachTheFileCommands) {
     frame->show();
     QApplication::setActiveWindow(frame.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), testkit::kHangBoundMs));
     QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
     QTest::keyClick(frame.get(), Qt::Key_N, Qt::ControlModifier);
     QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);

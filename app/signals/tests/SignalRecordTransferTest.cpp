@@ -246,8 +246,10 @@ TEST(CSignalRecordTransfer, SendThenFetchRestoresTheChannel) {
                                       });
     });
     // The worker hands its registrations to this thread; serve them while waiting.
-    for (int i = 0; i < 1000 && resultFuture.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i)
+    testkit::WaitUntil([&] {
         QCoreApplication::processEvents();
+        return resultFuture.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
+    });
     worker.join();
     EXPECT_EQ(readFuture.get(), 1);
     ASSERT_EQ(resultFuture.get(), 1);

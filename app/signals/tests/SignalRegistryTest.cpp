@@ -110,8 +110,10 @@ TEST(SelectSignalsManger, WorkerChangesRunOnTheUiThread) {
     std::promise<bool> done;
     std::future<bool> result = done.get_future();
     std::thread worker([&] { done.set_value(f.registry.addSignal("k", Signal("k", "M.A"))); });
-    for (int i = 0; i < 500 && result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i)
+    testkit::WaitUntil([&] {
         QCoreApplication::processEvents();
+        return result.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
+    });
     worker.join();
     EXPECT_TRUE(result.get());
     ASSERT_EQ(threads.size(), 1u);

@@ -5,6 +5,8 @@
 #include "platform/CodePage.h"
 #include "testkit/TestUtil.h"
 
+#include "testkit/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -574,15 +576,17 @@ private:
     int port_ = 0;
 };
 
-// Waits (bounded) until the download is no longer running; its last state.
+// Waits (bounded against a hang only) until the download is no longer running; its last state.
 int WaitForDownload(ICloudFetch& fetch, int handle) {
     CloudDownloadProgress p;
-    for (int i = 0; i < 1200; ++i) {
-        if (fetch.CloudGetDownloadStatus(handle, &p) != 1) return -1;
-        if (p.state != kCloudDownloadRunning && p.state != kCloudDownloadProgress) return p.state;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return p.state;
+    bool asked = true;
+    testkit::WaitUntil(
+        [&] {
+            asked = fetch.CloudGetDownloadStatus(handle, &p) == 1;
+            return !asked || (p.state != kCloudDownloadRunning && p.state != kCloudDownloadProgress);
+        },
+        testkit::kHangBound, std::chrono::milliseconds(25));
+    return asked ? p.state : -1;
 }
 
 }  // namespace
@@ -751,11 +755,14 @@ TEST_F(HttpsDownloadTest, CancelStopsTransferAndRemovesPartialFile) {
     ASSERT_EQ(fetch.CloudDownload(kCloudKindInstaller, dir.file("big"), &handle), 1);
 
     CloudDownloadProgress p;
-    for (int i = 0; i < 1200; ++i) {
-        ASSERT_EQ(fetch.CloudGetDownloadStatus(handle, &p), 1);
-        if (p.state == kCloudDownloadProgress && p.received > 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    bool asked = true;
+    testkit::WaitUntil(
+        [&] {
+            asked = fetch.CloudGetDownloadStatus(handle, &p) == 1;
+            return !asked || (p.state == kCloudDownloadProgress && p.received > 0);
+        },
+        testkit::kHangBound, std::chrono::milliseconds(25));
+    ASSERT_TRUE(asked);
     ASSERT_EQ(p.state, kCloudDownloadProgress);
     EXPECT_EQ(p.total, 100 * 1024 * 1024);
 

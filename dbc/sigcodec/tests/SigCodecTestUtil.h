@@ -14,10 +14,10 @@
 
 namespace sigtest {
 
-// Bounded wait for something another thread of the library does.
+// A wait for something another thread of the library does (bounded against a hang only).
 template <typename Pred>
 bool Eventually(Pred pred) {
-    return testkit::WaitUntil(pred, std::chrono::seconds(5));
+    return testkit::WaitUntil(pred);
 }
 
 inline std::unique_ptr<SIGCODEC_Message> NewMessage() {

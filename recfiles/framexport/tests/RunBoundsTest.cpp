@@ -188,19 +188,24 @@ TEST(RunBounds, TheLogTellsTheSlotsSetUpOncePerRun) {
 // Recordings of lines longer than a text block is first made for: the
 // blocks grown for them serve the next files' pieces, or go, and what the
 // run keeps (held and on its shelf) is never more than it held at its most.
-// A folder of many such files keeps no more than one of a file per lane.
+// In a folder of many such files only the first file of each lane grows
+// them. Both hold whatever the threads' pace: how much a run holds at its
+// most does (how far the writers are behind, whether the lanes' first files
+// peak together), so the runs' most held are not compared.
 TEST(RunBounds, BlocksGrownForLongLinesDoNotPileUpWithTheFiles) {
     // 2,100 lines a channel and more: a piece rendered ahead and a short one
     // rendered as it is written, in every file.
     constexpr int kBlocks = 2, kFrames = 4200;
+    constexpr std::uint64_t kLanes = kCardWorkers / 2, kChannels = 2;
     const CardRun few = ConvertCard(4, kBlocks, kFrames, true);
     const CardRun many = ConvertCard(32, kBlocks, kFrames, true);
     for (const CardRun* run : {&few, &many}) {
         EXPECT_EQ(run->code, kXportOk);
         EXPECT_GT(run->counts.mostBytesHeld, 0u);
         EXPECT_LE(run->counts.mostBytesKept, run->counts.mostBytesHeld);
+        EXPECT_GT(run->counts.areasGrown, 0u);
+        EXPECT_LE(run->counts.areasGrown, kLanes * kChannels);
     }
-    EXPECT_LE(many.counts.mostBytesKept, few.counts.mostBytesKept + few.counts.mostBytesKept / 5);
 }
 
 // Recordings each of whose channels renders more text than the run's shelf

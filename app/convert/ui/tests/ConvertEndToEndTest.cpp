@@ -117,7 +117,7 @@ TEST(ConvertEndToEnd, ScanUncheckConvertToAsc) {
 
     c.h.boxes.answers = {IDNO};
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(IDS_CONV_OPEN_FOLDER)}) << "result 0";
 
     EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_a.asc"), 2);
@@ -172,7 +172,7 @@ TEST(ConvertEndToEnd, ALanguageSwitchSaysTheLogsRowsAgain) {
     CDataConverter& page = c.Open();
     ScanAndChoose(c, src, 1, kExportTxt, dst);
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     const std::vector<std::wstring> chinese = LogRows(page);
     const std::wstring reading = L"正在读: " + convtest::W(src + "/a.CRF");
     ASSERT_NE(std::find(chinese.begin(), chinese.end(), reading), chinese.end());
@@ -218,7 +218,7 @@ TEST(ConvertEndToEnd, ANarrowedRangeHoldsAcrossTabAndLanguage) {
 
     c.h.boxes.answers = {IDNO};
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(IDS_CONV_OPEN_FOLDER)}) << "result 0";
     int converted = 0;
     for (const auto& entry : fs::recursive_directory_iterator(dst))
@@ -248,10 +248,10 @@ TEST(ConvertEndToEnd, TheBarOfAStoppedOrFailedRunShowsHowFarItGot) {
     ScanAndChoose(c, src, 1, kExportTxt, dst);
 
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return bar->value() >= 30; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return bar->value() >= 30; }, testkit::kHangBound));
     const int reached = bar->value();
     c.h.Click(IDC_CONV_STOP);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     EXPECT_EQ(bar->value(), reached) << "stopped";
     EXPECT_TRUE(c.h.boxes.shown.empty());
     // The log names the file the Stop cut. Each output is whole (as many
@@ -293,7 +293,7 @@ TEST(ConvertEndToEnd, TheBarOfAStoppedOrFailedRunShowsHowFarItGot) {
     ChooseAdvanced(page, IDC_ADV_PER_SOURCE);
     c.h.boxes.shown.clear();
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     EXPECT_EQ(c.h.boxes.shown[0].text.rfind(ConvertResultText(kXportDiskFull), 0), 0u);
     EXPECT_NE(c.h.boxes.shown[0].text.find(convtest::W(dst + "/CAN0_CHANNEL/CH0_a.txt")), std::wstring::npos);
@@ -337,7 +337,7 @@ TEST(ConvertEndToEnd, ATargetFolderOnAReadOnlyDiskIsNamed) {
     CDataConverter& page = c.Open();
     ScanAndChoose(c, src, 1, kExportTxt, dst);
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     const std::wstring named = L"无法创建文件夹 (磁盘为只读): " + convtest::W(dst);
     EXPECT_EQ(c.h.boxes.shown[0].text, ConvertResultText(kXportOpenFailed) + L"\n" + named +
@@ -377,7 +377,7 @@ TEST(ConvertEndToEnd, ARunAbortedAtADamagedFileNamesWhatItLeftOut) {
     ChooseAdvanced(page, IDC_ADV_ABORT);
 
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     const std::wstring& box = c.h.boxes.shown[0].text;
     // Why first (the damaged block), then what was kept and the file left out.
@@ -422,7 +422,7 @@ TEST(ConvertEndToEnd, AStaleHeaderThatLostNothingEndsNoRun) {
     ChooseAdvanced(page, IDC_ADV_PER_SOURCE);
 
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     ASSERT_EQ(c.h.boxes.shown.size(), 1u);
     const std::wstring& box = c.h.boxes.shown[0].text;
     EXPECT_EQ(box.rfind(L"转换完成, 已读到的数据全部转换, 但有文件的文件头未更新, 其后是否有数据块丢失无法判断\n", 0), 0u)
@@ -484,7 +484,7 @@ TEST(ConvertEndToEnd, AFullDiskOnACardOfTwentyLeadsWithTheWriteThatFailed) {
         const std::string whole = dir.file(std::string("whole-") + tag), dst = dir.file(std::string("full-") + tag);
         ScanAndChoose(c, src, 20, kExportAsc, whole);
         c.h.Click(IDC_CONV_START);
-        ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
         std::int64_t total = 0;
         for (auto& e : fs::recursive_directory_iterator(whole))
             if (e.is_regular_file()) total += static_cast<std::int64_t>(e.file_size());
@@ -495,7 +495,7 @@ TEST(ConvertEndToEnd, AFullDiskOnACardOfTwentyLeadsWithTheWriteThatFailed) {
         const std::size_t before = LogRows(page).size();
         DiskRoom_Set(dst.c_str(), total * 3 / 5);
         c.h.Click(IDC_CONV_START);
-        const bool idle = testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60));
+        const bool idle = testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound);
         DiskRoom_Set(nullptr, -1);
         ASSERT_TRUE(idle);
 

@@ -397,12 +397,12 @@ TEST(DataConverter, AFloodOfMessagesKeepsTheWindowResponsive) {
                 l->OnProgress(100.0 * (i + 1) / kMessages);
                 // The window's own timer must get its turn while the messages flow.
                 const int seen = beats;
-                if (!testkit::WaitUntil([&] { return beats > seen; }, std::chrono::seconds(20))) stalled = true;
+                if (!testkit::WaitUntil([&] { return beats > seen; }, testkit::kHangBound)) stalled = true;
             }
         }
     };
     c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
     EXPECT_FALSE(stalled);
     // Every message, then the result's line.
     EXPECT_EQ(page.InfoPanel()->List()->RowCount(), kMessages + 1);
@@ -424,7 +424,7 @@ TEST(DataConverter, ClosingDuringARun) {
     c.h.boxes.answers = {IDYES};
     bool waited = false;
     c.h.modal.hook = [&](QDialog& d) {
-        waited = testkit::WaitUntilQt([&] { return d.result() == IDOK; }, std::chrono::seconds(20));
+        waited = testkit::WaitUntilQt([&] { return d.result() == IDOK; }, testkit::kHangBound);
         return d.result();
     };
     EXPECT_TRUE(page.CanClose());

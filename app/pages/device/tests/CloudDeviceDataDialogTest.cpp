@@ -5,6 +5,7 @@
 #include "app/pages/device/DialogCloudDeviceDataIds.h"
 #include "app/pages/device/tests/CloudFixture.h"
 #include "testkit/TestUtil.h"
+#include "testkit/Wait.h"
 #include "testkit/fakes/CallGate.h"
 #include "testkit/pages/DialogInput.h"
 
@@ -488,7 +489,7 @@ TEST_F(CloudDataTest, TheWindowAnswersWhileTheListComesAndClosingEndsIt) {
     ClickIn(&dlg, IDCANCEL);
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     gate.Open();
-    ASSERT_TRUE(cloud.Lane().WaitIdle(std::chrono::seconds(10)));
+    ASSERT_TRUE(cloud.Lane().WaitIdle(testkit::kHangBound));
     EXPECT_EQ(pages.load(), 1);
     EXPECT_TRUE(h.boxes.shown.empty());
 }

@@ -7,6 +7,7 @@
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/VirtualScreen.h"
+#include "testkit/Wait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -366,7 +367,7 @@ TEST_F(CloudDevicesTest, ClosingLetsGoOfAWaitingLogIn) {
     ClickIn(&dlg, IDCANCEL);
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     nvx->accountGate.Open();
-    ASSERT_TRUE(cloud.Lane().WaitIdle(std::chrono::seconds(10)));
+    ASSERT_TRUE(cloud.Lane().WaitIdle(testkit::kHangBound));
     QCoreApplication::processEvents();
     // The refused log-in ended on the lane; the closed window says nothing of it.
     EXPECT_EQ(nvx->logins.size(), 1u);

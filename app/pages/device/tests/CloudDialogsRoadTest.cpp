@@ -7,6 +7,7 @@
 #include "skyconf/NvxApi.h"
 #include "skyconf/tests/CloudTestUtil.h"
 #include "testkit/TestUtil.h"
+#include "testkit/Wait.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
@@ -664,14 +665,13 @@ TEST_F(CloudRoadTest, ADownloadedRecordFileStartsAtOneTimeInTheListAndInItsConve
 
 namespace {
 
-// Waits, with the window taking its events, until pred holds; false after 60 s.
+// Waits, with the window taking its events, until pred holds; bounded against a hang only.
 bool PumpLong(const std::function<bool()>& pred) {
     return testkit::WaitUntil(
         [&] {
             QCoreApplication::processEvents();
             return pred();
-        },
-        std::chrono::seconds(60));
+        });
 }
 
 // The same for a wait that must end: when the cloud library has deadlocked
@@ -770,7 +770,7 @@ TEST_F(CloudRoadTest, ACancelWhileTheLoggerKeepsSendingEndsTheTransferAndTheWind
     InCloudDialog(dlg, {2}, cloud_devices::IDC_DOWNLOAD);
     EXPECT_TRUE(closed);
     // The logger hears that the transfer is over, and answers while it still sends.
-    EXPECT_TRUE(kd1.WaitForRaw(1, 10000));
+    EXPECT_TRUE(kd1.WaitForRaw(1, testkit::kHangBoundMs));
     const NVX_DeviceHandle handle = cloud->GetHandle();
     std::int32_t patient = 10000;
     nvx->ExecCmd(handle, NVX_CMD_RESPONSE_TIMEOUT, &patient, nullptr);

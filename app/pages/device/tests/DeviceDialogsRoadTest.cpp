@@ -124,7 +124,7 @@ protected:
     void AnswerOnlyWhileTheWindowTurns() {
         const auto hold = [this] {
             const int seen = turns.Turns();
-            testkit::WaitUntil([&] { return turns.Turns() >= seen + kFewTurns; }, std::chrono::seconds(10));
+            testkit::WaitUntil([&] { return turns.Turns() >= seen + kFewTurns; }, testkit::kHangBound);
         };
         fake->SetBeforeAnswer(hold);
         for (BYTE code = 1; code <= 35; ++code)
@@ -499,14 +499,14 @@ TEST_F(DeviceDialogsRoadTest, ClockReadOfALateLoggerNamesItAndWhy) {
     CDialogSetRealTime clock;
     clock.EnsureBuilt();
     const auto readEnded = std::make_shared<std::atomic<bool>>(false);
-    fake->SetBeforeAnswer([readEnded] { testkit::WaitUntil([&] { return readEnded->load(); }, std::chrono::seconds(10)); });
+    fake->SetBeforeAnswer([readEnded] { testkit::WaitUntil([&] { return readEnded->load(); }, testkit::kHangBound); });
     Click(&clock, set_real_time::IDC_READ);
     readEnded->store(true);
     EXPECT_EQ(h.boxes.Texts(),
               (std::vector<std::wstring>{L"获取时间失败\n"
                                          L"地址为127.0.0.3的设备没有应答，请检查设备是否开机以及网络连接是否正常!"}));
     // The late answer comes and is taken for what it is.
-    ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() >= 1 && endpoint->DeliveredCount() >= 1; }, 5000));
+    ASSERT_TRUE(Eventually([&] { return fake->AnswersSent() >= 1 && endpoint->DeliveredCount() >= 1; }));
     readEnded->store(false);
     Click(&clock, set_real_time::IDC_READ);
     readEnded->store(true);
@@ -524,8 +524,7 @@ TEST_F(DeviceDialogsRoadTest, ClockReadOfALateLoggerNamesItAndWhy) {
             const int answered = fake->AnswersSent();
             return answered >= static_cast<int>(fake->Requests().size()) &&
                    endpoint->DeliveredCount() >= static_cast<std::uint64_t>(answered);
-        },
-        10000));
+        }));
     fake->SetStatusJson(R"({"DateTime":"2024-03-05T07:08:09.000"})");
     ShortLimits quick{kAnswerWaitMs, 30000};
     Click(&clock, set_real_time::IDC_READ);

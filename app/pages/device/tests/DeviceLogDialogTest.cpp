@@ -191,7 +191,7 @@ TEST(DeviceLogDialogTest, CloseDuringAFetch) {
 
     // The late result reaches no window.
     dev.logGate.Open();
-    EXPECT_TRUE(DeviceLane().WaitIdle(std::chrono::seconds(10)));
+    EXPECT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
     QApplication::processEvents();
     EXPECT_EQ(h.boxes.shown.size(), 2u);
     EXPECT_EQ(dev.CallCount("GetDeviceLog"), 1);

@@ -157,7 +157,7 @@ TEST_F(DeviceLogRoadTest, ALogThatTricklesArrivesWhole) {
     fake->SetBeforeAnswer([this] {
         clockMs += 300;
         const int seen = turns.load();
-        if (!testkit::WaitUntil([&] { return turns.load() > seen; }, std::chrono::seconds(10))) ++unturned;
+        if (!testkit::WaitUntil([&] { return turns.load() > seen; }, testkit::kHangBound)) ++unturned;
     });
     CDialogDeviceLog dlg;
     dlg.EnsureBuilt();
@@ -183,11 +183,11 @@ TEST_F(DeviceLogRoadTest, ClosingTheWindowEndsTheFetch) {
     dlg.EnsureBuilt();
     dlg.show();
     testkit::ClickIn(&dlg, device_log::IDC_FETCH);
-    ASSERT_TRUE(Eventually([&] { return RequestsOf(*fake, 4, 1).size() >= 4; }, 10000));
+    ASSERT_TRUE(Eventually([&] { return RequestsOf(*fake, 4, 1).size() >= 4; }));
     h.boxes.answers = {IDYES};
     dlg.reject();  // the close box: the close button waits for the fetch
     EXPECT_FALSE(dlg.isVisible());
-    ASSERT_TRUE(DeviceLane().WaitIdle(std::chrono::seconds(30)));
+    ASSERT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
     EXPECT_LT(RequestsOf(*fake, 4, 1).size(), 12u);
 }
 

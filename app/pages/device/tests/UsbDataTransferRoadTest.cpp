@@ -62,7 +62,7 @@ TEST(UsbDataTransferRoad, SimulatedMiniLoggerFilesArriveByteForByte) {
 
     h.Click(IDC_USB_START);
     ASSERT_TRUE(testkit::WaitUntilQt([&] { return !page.IsTransferring() && h.Ctrl<QWidget>(IDC_USB_START)->isEnabled(); },
-                                     std::chrono::seconds(60)));
+                                     testkit::kHangBound));
     for (const usbsim::SimFile& f : files) {
         const std::string saved = testkit::ReadFile(out.path() + f.path);
         EXPECT_EQ(saved, std::string(f.bytes.begin(), f.bytes.end())) << f.path;

@@ -29,7 +29,10 @@ namespace {
 
 TEST(NetSearchUdpTest, SearchFindsBothLoggersAndTheSetUpWritesTheTervixOne) {
     testkit::PageHarness h(8);
-    ShortLimits limits;
+    // Every request here is answered: it waits as long as a loaded machine may take.
+    ShortLimits limits{kAnswerWaitMs, 30000};
+    // The window's turns outlive the fakes, whose thread reads them below.
+    testkit::LoopTurns turns;
     auto tervixFake = MakeFake(FakeNetDevice::Family::Tervix, "127.0.0.2", 0, 0x11, 12);
     auto fdFake = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.3", 0, 0x22);
     tervixFake->SetNetInfoText("DHCP=1\r\nIP=192.168.1.20\r\nMask=255.255.255.0\r\nNTPServer=pool.ntp.org\r\n");
@@ -49,7 +52,9 @@ TEST(NetSearchUdpTest, SearchFindsBothLoggersAndTheSetUpWritesTheTervixOne) {
     for (int i = 0; i < CNetSearchClock::kTicks; ++i) {
         // Later broadcasts are answered again; the list keeps one row per logger.
         h.timers.Fire(&dlg, search_net::kTimerId);
-        if (i == 4 || i == 9) Eventually([&] { return mgr.GetNetSearchResultCount() >= 2; }, 500);
+        if (i == 4 || i == 9) {
+            ASSERT_TRUE(Eventually([&] { return mgr.GetNetSearchResultCount() >= 2; })) << "tick " << i;
+        }
     }
     auto* list = dlg.Ctrl<CReportList>(search_net::IDC_LIST);
     ASSERT_EQ(list->RowCount(), 2);
@@ -83,11 +88,15 @@ TEST(NetSearchUdpTest, SearchFindsBothLoggersAndTheSetUpWritesTheTervixOne) {
     ASSERT_TRUE(CDeviceCfgMgr::GetInstance()->GetCfg(12)->GetNetInfo(&stored));
     EXPECT_EQ(stored.Ip, L"192.168.1.77");
 
-    // A logger that holds each answer back: the window keeps turning while the
-    // set-up reads and writes, and each ends as before.
-    tervixFake->SetAnswerDelay(300);
-    ShortLimits waitForSlowAnswers{kAnswerWaitMs, 30000};
-    testkit::LoopTurns turns;
+    // A logger that holds each answer until the window has turned a few more
+    // times: the window keeps turning while the set-up reads and writes, and
+    // each ends as before. A window that waited in place would never turn, and
+    // the request would run out of its wait.
+    tervixFake->SetBeforeAnswer([&turns] {
+        const int seen = turns.Turns();
+        testkit::WaitUntil([&] { return turns.Turns() >= seen + testkit::kFewTurns; },
+                           std::chrono::milliseconds(2 * kAnswerWaitMs));
+    });
     int modifyTurns = -1, readTurns = -1, writeTurns = -1;
     h.modal.hook = [&](QDialog& d) {
         using namespace net_setup;
@@ -110,7 +119,7 @@ TEST(NetSearchUdpTest, SearchFindsBothLoggersAndTheSetUpWritesTheTervixOne) {
     EXPECT_GE(readTurns, testkit::kFewTurns);
     EXPECT_GE(writeTurns, testkit::kFewTurns);
     EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{L"设置设备信息成功！"}));
-    tervixFake->SetAnswerDelay(0);
+    tervixFake->SetBeforeAnswer(nullptr);
 
     dlg.Ctrl<QPushButton>(IDOK)->click();
     EXPECT_EQ(dlg.GetSelectedDevice().Mac, tervixFake->MacText());

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "testkit/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,15 +111,19 @@ QStringList ChildTexts(const QTreeWidgetItem* item) {
     return out;
 }
 
-// Serves the wait dialog as the event loop would: ticks until it ends itself (bounded).
+// Serves the wait dialog as the event loop would: ticks until it ends itself
+// (bounded against a hang only).
 void ServeWaitDialogs(testkit::PageHarness& h, std::vector<int>* modes = nullptr) {
     h.modal.hook = [&h, modes](QDialog& d) {
         if (modes) modes->push_back(d.objectName().toInt());
-        for (int i = 0; i < 1000 && d.result() != IDOK; ++i) {
-            QCoreApplication::processEvents();
-            h.timers.Fire(&d, kRecoStatusTimerId);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        testkit::WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                if (d.result() == IDOK) return true;
+                h.timers.Fire(&d, kRecoStatusTimerId);
+                return false;
+            },
+            testkit::kHangBound, std::chrono::milliseconds(5));
         return d.result();
     };
 }

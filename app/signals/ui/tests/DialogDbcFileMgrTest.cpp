@@ -362,9 +362,9 @@ TEST_F(DbcFileMgrTest, HiddenTransferButtonsRunOnAWorker) {
     QPushButton* fetch = dlg->Ctrl<QPushButton>(IDC_DBC_FETCH_ALL);
     EXPECT_TRUE(download->isHidden());
     EXPECT_TRUE(fetch->isHidden());
+    // The link (the fixture's) notes the thread of each exchange: it outlives
+    // the dialog and its worker, whatever ends the test.
     const auto ui = std::this_thread::get_id();
-    std::vector<std::thread::id> threads;
-    link.before = [&](const dbctest::Exchange&) { threads.push_back(std::this_thread::get_id()); };
     auto done = [&](size_t boxes) {
         return testkit::WaitUntil([&] {
             QCoreApplication::processEvents();
@@ -380,8 +380,9 @@ TEST_F(DbcFileMgrTest, HiddenTransferButtonsRunOnAWorker) {
     ASSERT_TRUE(done(1));
     EXPECT_FALSE(dlg->IsTransferRunning());
     EXPECT_EQ(h.boxes.Texts(), std::vector<std::wstring>{T(IDS_DBC_FETCH_DONE)});
-    ASSERT_FALSE(threads.empty());
-    for (auto id : threads) EXPECT_NE(id, ui);
+    const auto exchanges = link.Exchanges();
+    ASSERT_FALSE(exchanges.empty());
+    for (const auto& e : exchanges) EXPECT_NE(e.thread, ui);
     EXPECT_EQ(SourceOf(dlg->Page(0)), static_cast<DWORD>(DbcSourceDevice));
     EXPECT_GT(TreeOf(dlg->Page(0))->topLevelItemCount(), 0);
     EXPECT_TRUE(download->isEnabled() && dlg->Ctrl<QPushButton>(IDC_DBC_OK)->isEnabled());
