@@ -480,20 +480,23 @@ TEST(ConvertEndToEnd, AFullDiskOnACardOfTwentyLeadsWithTheWriteThatFailed) {
         window.Show(IDD_DATACONVERTER_PAGE, &page);
         ChooseAdvanced(page, IDC_ADV_BY_SIZE);
         ChooseAdvanced(page, IDC_ADV_IGNORE);
-        // How much a whole run writes, then a disk of three fifths of it.
+        // How much each output of a whole run holds (one per channel), then a
+        // disk of three fifths of the smallest: neither output can be finished
+        // before the disk fills, whichever of the two the run writes ahead.
         const std::string whole = dir.file(std::string("whole-") + tag), dst = dir.file(std::string("full-") + tag);
         ScanAndChoose(c, src, 20, kExportAsc, whole);
         c.h.Click(IDC_CONV_START);
         ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
-        std::int64_t total = 0;
+        std::int64_t smallest = 0;
         for (auto& e : fs::recursive_directory_iterator(whole))
-            if (e.is_regular_file()) total += static_cast<std::int64_t>(e.file_size());
-        ASSERT_GT(total, 0);
+            if (e.is_regular_file() && (smallest == 0 || static_cast<std::int64_t>(e.file_size()) < smallest))
+                smallest = static_cast<std::int64_t>(e.file_size());
+        ASSERT_GT(smallest, 0);
         c.h.boxes.shown.clear();
         fs::create_directories(dst);
         TypeInto(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST), QString::fromStdString(dst));
         const std::size_t before = LogRows(page).size();
-        DiskRoom_Set(dst.c_str(), total * 3 / 5);
+        DiskRoom_Set(dst.c_str(), smallest * 3 / 5);
         c.h.Click(IDC_CONV_START);
         const bool idle = testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound);
         DiskRoom_Set(nullptr, -1);
@@ -518,19 +521,22 @@ TEST(ConvertEndToEnd, AFullDiskOnACardOfTwentyLeadsWithTheWriteThatFailed) {
             if (expected.size() == 11) break;  // ten issues, then how many more
             expected.push_back((chinese ? L"未转换: " : L"Not converted: ") + source);
         }
-        // Issues: the removed outputs, what was kept, 20 files, 5 damaged blocks.
-        expected.push_back(chinese ? L"…另有 " + std::to_wstring(cause + 15) + L" 条未列出"
-                                   : L"…and " + std::to_wstring(cause + 15) + L" more not listed");
-        EXPECT_EQ(lines, expected) << plat::WideToUtf8(box);
-        // The run's log holds every file not converted, and the damage of those converted before.
+        // The run's log holds every file not converted, and the damage of those
+        // read before the disk filled: the first two at least, of the five.
         const std::vector<std::wstring> all = LogRows(page);
         const std::vector<std::wstring> rows(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
         for (const std::wstring& source : sources)
             EXPECT_NE(std::find(rows.begin(), rows.end(), (chinese ? L"未转换: " : L"Not converted: ") + source), rows.end())
                 << plat::WideToUtf8(source);
-        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                                [&](const std::wstring& r) { return r.rfind(chinese ? L"数据块损坏: " : L"Damaged block: ", 0) == 0; }),
-                  5);
+        const auto damaged = std::count_if(rows.begin(), rows.end(), [&](const std::wstring& r) {
+            return r.rfind(chinese ? L"数据块损坏: " : L"Damaged block: ", 0) == 0;
+        });
+        EXPECT_GE(damaged, 2);
+        EXPECT_LE(damaged, 5);
+        // Issues: the removed outputs, what was kept, 20 files, the damaged blocks.
+        expected.push_back(chinese ? L"…另有 " + std::to_wstring(cause + 10 + static_cast<std::size_t>(damaged)) + L" 条未列出"
+                                   : L"…and " + std::to_wstring(cause + 10 + static_cast<std::size_t>(damaged)) + L" more not listed");
+        EXPECT_EQ(lines, expected) << plat::WideToUtf8(box);
         EXPECT_TRUE(fs::is_empty(dst + "/CAN0_CHANNEL") && fs::is_empty(dst + "/CAN1_CHANNEL"));
 
         window.Settle();
