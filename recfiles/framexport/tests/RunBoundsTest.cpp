@@ -185,26 +185,24 @@ TEST(RunBounds, TheLogTellsTheSlotsSetUpOncePerRun) {
     EXPECT_EQ(many.setUpLines, two.setUpLines);
 }
 
-// Recordings of lines longer than a text block is first made for: the
-// blocks grown for them serve the next files' pieces, or go, and what the
-// run keeps (held and on its shelf) is never more than it held at its most.
-// In a folder of many such files only the first file of each lane grows
-// them. Both hold whatever the threads' pace: how much a run holds at its
-// most does (how far the writers are behind, whether the lanes' first files
-// peak together), so the runs' most held are not compared.
+// Recordings of long lines, a piece rendered ahead and a short one in every
+// file: a line goes on in the run's next text block, so no block is grown for
+// it, in a folder of four files or of many, and what the run keeps (held and
+// on its shelf) is never more than it held at its most. Both hold whatever
+// the threads' pace: how much a run holds at its most does (how far the
+// writers are behind, whether the lanes' first files peak together), so the
+// runs' most held are not compared.
 TEST(RunBounds, BlocksGrownForLongLinesDoNotPileUpWithTheFiles) {
     // 2,100 lines a channel and more: a piece rendered ahead and a short one
     // rendered as it is written, in every file.
     constexpr int kBlocks = 2, kFrames = 4200;
-    constexpr std::uint64_t kLanes = kCardWorkers / 2, kChannels = 2;
     const CardRun few = ConvertCard(4, kBlocks, kFrames, true);
     const CardRun many = ConvertCard(32, kBlocks, kFrames, true);
     for (const CardRun* run : {&few, &many}) {
         EXPECT_EQ(run->code, kXportOk);
         EXPECT_GT(run->counts.mostBytesHeld, 0u);
         EXPECT_LE(run->counts.mostBytesKept, run->counts.mostBytesHeld);
-        EXPECT_GT(run->counts.areasGrown, 0u);
-        EXPECT_LE(run->counts.areasGrown, kLanes * kChannels);
+        EXPECT_EQ(run->counts.areasGrown, 0u);
     }
 }
 
