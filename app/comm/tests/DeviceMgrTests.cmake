@@ -21,3 +21,7 @@ foreach(name DeviceDbcMgrTest DbcInfoTextTest ConfigTransferRoadTest)
     add_dependencies(${program} sigcodec)
   endif()
 endforeach()
+# Each answer that goes wrong is waited for over the protocol's whole answer
+# window, as a loaded machine may need: forty seconds of waiting, an entry of its own.
+ls_split_entry(comm_DeviceMgrNetTest
+  PART comm_DeviceMgrNetWrongAnswersTest "NetRouteTest.AnswersThatGoWrongAreToldForWhatTheyAre")
