@@ -245,6 +245,11 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
             const std::uint64_t a = time(first.before), b = time(last.after);
             const std::uint64_t step = std::max(first.step, last.step);
             if (b < a || b - a > (last.after - first.before) * (2 * step + 1)) continue;
+            // Records in their place lie between those around them in time:
+            // a bus that went quiet at both edges (it sends in bursts) holds
+            // no other place's bytes there.
+            const std::uint64_t inFirst = time(first.after), inLast = time(last.before);
+            if (a <= inFirst && inFirst <= inLast && inLast <= b) continue;
             mark(firstReaching(first.edge), lastReaching(last.edge));
             found = true;
             i = j - 1;  // its last edge may begin the next

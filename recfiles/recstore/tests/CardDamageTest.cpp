@@ -635,6 +635,63 @@ TEST(CardDamage, ABusRecordedWhileItsClockWasSetLosesNoFrame) {
     }
 }
 
+TEST(CardDamage, AnUndamagedBusRecordingLosesNothing) {
+    // Buses as loggers record them, undamaged: a few to dozens of messages
+    // going out one after the other in their slot at several rates (a busy
+    // bus sends its frames in bursts with quiet between), jitter, counters,
+    // clock steps, blocks of several sizes and files of many blocks. Every
+    // record is read as written, in the file's order, and nothing is named.
+    constexpr std::uint64_t kY2000 = 946684800ull * 1000000;
+    struct Bus {
+        std::size_t messages;
+        std::vector<std::uint32_t> periodsMs;
+        std::uint32_t jitterUs;
+    };
+    const Bus buses[] = {{10, {10}, 0}, {20, {10}, 0}, {25, {10}, 15}, {30, {10, 20}, 5},
+                         {40, {10}, 20}, {45, {10}, 0}, {16, {5, 10, 100}, 9}, {60, {20, 50, 100}, 12},
+                         {24, {10, 20}, 8}, {36, {10, 20, 50}, 3}};
+    const std::vector<gen::ClockSet> clocks[] = {{}, {{1500000, -1000000}}, {{700000, 0, kY2000}}};
+    const std::size_t perBlocks[] = {37, 100, 200, 512};
+    std::size_t row = 0;
+    for (const Bus& b : buses) {
+        for (std::uint32_t seed = 1; seed <= 3; ++seed, ++row) {
+            gen::BusSpec spec;
+            spec.seed = seed * 7 + static_cast<std::uint32_t>(b.messages);
+            spec.messages = b.messages;
+            spec.periodsMs = b.periodsMs;
+            spec.jitterUs = b.jitterUs;
+            spec.counters = seed != 1;
+            spec.values = seed == 3;
+            const std::size_t frames = 2500 + row * 331 % 4000;
+            const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, frames);
+            const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros + row * 7919, clocks[row % 3]);
+            const std::size_t perBlock = perBlocks[row % 4];
+            for (int packing = 0; packing < 3; ++packing) {
+                SCOPED_TRACE(std::to_string(b.messages) + " messages, jitter " + std::to_string(b.jitterUs) +
+                             " us, seed " + std::to_string(spec.seed) + ", clock " + std::to_string(row % 3) + ", " +
+                             std::to_string(frames) + " frames in blocks of " + std::to_string(perBlock) +
+                             (packing == 0 ? ", version 2" : packing == 1 ? ", version 3 plain" : ", version 3 compressed"));
+                Recording r;
+                const std::uint64_t headerMs = kHeaderTime + row * 113 % 1000;
+                if (packing != 0) {
+                    const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), perBlock, packing == 2);
+                    r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), perBlock);
+                } else {
+                    gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, headerMs), perBlock, headerMs);
+                    // Only a full ring wraps.
+                    for (std::size_t k = seed % 2; k < file.blocks.size(); k += 2)
+                        if (file.blocks[k].frames.size() == perBlock) file.blocks[k].wrapAt = static_cast<std::uint32_t>((k * 7 + row) % file.blocks[k].frames.size());
+                    r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), perBlock);
+                }
+                const Account a = ReadAccount(r.bytes);
+                EXPECT_TRUE(a.damage.empty()) << a.Damage();
+                EXPECT_EQ(a.records.size(), r.records.size());
+                EXPECT_TRUE(a.records == r.records);
+            }
+        }
+    }
+}
+
 TEST(CardDamage, ABlockAppendedTakesNoneOfTheBlocksABusRepeats) {
     // Ten messages every 10 ms whose payloads never change, the clock set
     // back by 1 s: blocks after the step are byte for byte blocks recorded
