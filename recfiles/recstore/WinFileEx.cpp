@@ -706,7 +706,9 @@ std::int64_t CWinFileEx::PlanRing(std::uint64_t at, std::uint32_t number, std::u
                 if (nextFirst < nextSlots)
                     beforeNext = TimeAt(data, lastOf) <= TimeAt(next + kBlockHeaderSize, nextFirst);
             }
-            timesTell = afterPrevious && beforeNext;
+            // With no block on either side nothing joins: a clock set back
+            // by more than the block had run goes back once, as a ring does.
+            timesTell = (newest_ != 0 || Fits(next)) && afterPrevious && beforeNext;
         }
         if (timesTell) {
             first = at0;

@@ -692,6 +692,32 @@ TEST(CardDamage, AnUndamagedBusRecordingLosesNothing) {
     }
 }
 
+TEST(CardDamage, AShortRecordingWhoseClockWasSetBackKeepsItsOrder) {
+    // A recording of one block (the logger stopped soon after it started),
+    // its clock set back by more than it had run (a time sync right after
+    // power-up): the times go back once inside the block, and there is no
+    // block before or after it to tell a ring's start by. The header's
+    // write position stands: every record is read in the file's order and
+    // nothing is named.
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({}, 400);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros + 5000000, {{250000, -2000000}});
+    for (int packing = 0; packing < 3; ++packing) {
+        SCOPED_TRACE(packing == 0 ? "version 2" : packing == 1 ? "version 3 plain" : "version 3 compressed");
+        Recording r;
+        if (packing != 0) {
+            const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 400, packing == 2);
+            r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 400);
+        } else {
+            const gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, kHeaderTime + 437), 400, kHeaderTime + 437);
+            r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 400);
+        }
+        const Account a = ReadAccount(r.bytes);
+        EXPECT_TRUE(a.damage.empty()) << a.Damage();
+        EXPECT_EQ(a.records.size(), r.records.size());
+        EXPECT_TRUE(a.records == r.records);
+    }
+}
+
 TEST(CardDamage, ABlockAppendedTakesNoneOfTheBlocksABusRepeats) {
     // Ten messages every 10 ms whose payloads never change, the clock set
     // back by 1 s: blocks after the step are byte for byte blocks recorded
