@@ -950,37 +950,69 @@ std::uint64_t CANFDFileReader::NextBlockAfter(std::uint64_t offset, const BlockH
     return Resync(offset + 1);
 }
 
-std::uint64_t CANFDFileReader::Resync(std::uint64_t from) {
-    if (from == resyncFrom_ && from != 0) return resyncAt_;
+bool CANFDFileReader::Sound(const BlockHeader& block) const {
     // Plain blocks hold whole records, and so do inflated ones: a sound block
     // declares a multiple of 80 bytes.
-    auto sound = [this](const BlockHeader& b) { return IsValid(b) && b.rawLen % kRecordSize == 0; };
-    auto leads = [&](std::uint64_t at, const BlockHeader& b) {
-        const std::uint64_t next = at + kBlockHeaderSize + b.len;
-        if (next == payloadLength_) return true;
-        BlockHeader after;
-        return next + kBlockHeaderSize <= payloadLength_ && ReadBlockHeader(next, &after) && sound(after);
-    };
+    return IsValid(block) && block.rawLen % kRecordSize == 0;
+}
+
+std::uint64_t CANFDFileReader::ChainBreak(std::uint64_t at) {
+    // Past a few clusters and two blocks it is no stray cluster's.
+    const std::uint64_t far = at + 17 * kCardCluster;
+    BlockHeader b;
+    for (int hop = 0; hop < 2 || at < far; ++hop) {
+        // (A length that runs past the data breaks it there too.)
+        if (at + kBlockHeaderSize > payloadLength_ || !ReadBlockHeader(at, &b) || !Sound(b) ||
+            b.len > payloadLength_ - at - kBlockHeaderSize)
+            return at;
+        at += kBlockHeaderSize + b.len;
+        if (at == payloadLength_) return 0;
+    }
+    return 0;
+}
+
+std::uint64_t CANFDFileReader::FindHeader(std::uint64_t from, std::uint64_t to,
+                                          const std::function<bool(std::uint64_t, const BlockHeader&)>& take) {
     // Read in windows, the candidates tested in memory first.
     constexpr std::uint64_t kWindow = 1u << 16;
     std::vector<std::uint8_t> window(kWindow + kBlockHeaderSize);
-    std::uint64_t found = 0;
-    for (std::uint64_t base = from; found == 0 && base + kBlockHeaderSize <= payloadLength_; base += kWindow) {
+    to = std::min(to, payloadLength_);
+    for (std::uint64_t base = from; base < to && base + kBlockHeaderSize <= payloadLength_; base += kWindow) {
         const std::uint64_t size = std::min<std::uint64_t>(window.size(), payloadLength_ - base);
         if (!ReadAt(kHeaderSize + base, window.data(), size)) break;
-        for (std::uint64_t i = 0; i < kWindow && i + kBlockHeaderSize <= size; ++i) {
+        for (std::uint64_t i = 0; i < kWindow && base + i < to && i + kBlockHeaderSize <= size; ++i) {
             const std::uint8_t* p = window.data() + i;
             if (p[1] != 0 || p[2] != 0 || p[3] != 0 || p[0] > 1) continue;  // flags: plain or zlib, nothing else
             BlockHeader b;
             b.flags = GetLe32(p);
             b.rawLen = GetLe32(p + 4);
             b.len = GetLe32(p + 8);
-            if (sound(b) && leads(base + i, b)) {
-                found = base + i;
-                break;
-            }
+            if (take(base + i, b)) return base + i;
         }
     }
+    return 0;
+}
+
+std::uint64_t CANFDFileReader::Resync(std::uint64_t from) {
+    if (from == resyncFrom_ && from != 0) return resyncAt_;
+    auto leads = [&](std::uint64_t at, const BlockHeader& b) {
+        const std::uint64_t next = at + kBlockHeaderSize + b.len;
+        if (next == payloadLength_) return true;
+        BlockHeader after;
+        return next + kBlockHeaderSize <= payloadLength_ && ReadBlockHeader(next, &after) && Sound(after);
+    };
+    // Plain headers of one length are alike: those of a cluster the card put
+    // in another place lead on as well, until its end. Another chain that
+    // begins among their blocks and holds far past that is the file's own.
+    auto overtaken = [&](std::uint64_t at) {
+        const std::uint64_t broken = ChainBreak(at);
+        return broken != 0 && FindHeader(at + 1, broken, [&](std::uint64_t other, const BlockHeader& b) {
+                                  return Sound(b) && ChainBreak(other) == 0;
+                              }) != 0;
+    };
+    const std::uint64_t found = FindHeader(from, payloadLength_, [&](std::uint64_t at, const BlockHeader& b) {
+        return Sound(b) && leads(at, b) && !overtaken(at);
+    });
     if (found != 0)
         RS_TRACE("CANFDFileReader::Resync", "Next sound block after offset:%" PRIu64 " at offset:%" PRIu64 "\n", from,
                  found);

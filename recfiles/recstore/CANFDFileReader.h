@@ -188,8 +188,17 @@ private:
     std::uint64_t NextBlockAfter(std::uint64_t offset, const BlockHeader& block, bool* searched);
     // The first offset from `from` on where a sound block begins: a valid
     // header of whole records whose length ends the data or leads to another
-    // valid header. 0 when none.
+    // valid header. 0 when none. A chain of such blocks that breaks off
+    // inside another that runs on past the break is bytes of another place
+    // (a cluster the card put elsewhere): the one that runs on is taken.
     std::uint64_t Resync(std::uint64_t from);
+    // The first offset in [from, to) where a header begins that `take` takes, or 0.
+    std::uint64_t FindHeader(std::uint64_t from, std::uint64_t to,
+                             const std::function<bool(std::uint64_t, const BlockHeader&)>& take);
+    // Where the chain of sound headers from `at` breaks: the first offset
+    // along it without one; 0 when it ends the data or holds as far as looked.
+    std::uint64_t ChainBreak(std::uint64_t at);
+    bool Sound(const BlockHeader& block) const;
     static DTU_DamagedBlock Damaged(std::uint64_t offset, std::uint32_t number, std::uint32_t kind,
                                     std::uint32_t framesLost, std::uint64_t length);
     // Notes a damaged block once and traces it.

@@ -837,4 +837,45 @@ TEST(CardDamage, AVersion3FileWhoseHeaderWasOverwrittenIsNoVersion2File) {
     }
 }
 
+TEST(CardDamage, ClustersSwappedOnABusLoseNoBlockTheyLeftWhole) {
+    // Buses as loggers record them, two of a file's clusters swapped: the
+    // blocks whose bytes the two left whole are read whole, however the
+    // blocks around them were hit.
+    struct Case {
+        std::uint32_t seed;
+        std::size_t messages;
+        std::vector<std::uint32_t> periodsMs;
+        std::uint32_t jitterUs;
+        std::size_t frames;
+        std::uint64_t startUs;  // after kFirstMicros
+        std::size_t perBlock;
+        std::size_t first, second;  // the clusters swapped
+    };
+    const Case cases[] = {
+        {3998373084u, 58, {10, 1, 200}, 0, 4575, 3448903784u, 24, 40, 11},
+    };
+    for (const Case& c : cases) {
+        gen::BusSpec spec;
+        spec.seed = c.seed;
+        spec.messages = c.messages;
+        spec.periodsMs = c.periodsMs;
+        spec.jitterUs = c.jitterUs;
+        spec.counters = true;
+        const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, c.frames);
+        const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros + c.startUs);
+        const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), c.perBlock, false);
+        const Recording r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), c.perBlock);
+        SCOPED_TRACE(std::to_string(c.messages) + " messages, " + std::to_string(c.frames) + " frames in blocks of " +
+                     std::to_string(c.perBlock) + ", version 3 plain: clusters " + std::to_string(c.first) + " and " +
+                     std::to_string(c.second) + " swapped");
+        std::string bytes = r.bytes;
+        bytes.replace(c.first * 4096, 4096, r.bytes.substr(c.second * 4096, 4096));
+        bytes.replace(c.second * 4096, 4096, r.bytes.substr(c.first * 4096, 4096));
+        std::vector<bool> whole = Untouched(r, c.first * 4096, c.first * 4096 + 4096, true);
+        const std::vector<bool> other = Untouched(r, c.second * 4096, c.second * 4096 + 4096, true);
+        for (std::size_t k = 0; k < whole.size(); ++k) whole[k] = whole[k] && other[k];
+        ExpectTrueAccount(ReadAccount(bytes), r, whole);
+    }
+}
+
 }  // namespace rectest
