@@ -853,6 +853,8 @@ TEST(CardDamage, ClustersSwappedOnABusLoseNoBlockTheyLeftWhole) {
     };
     const Case cases[] = {
         {3998373084u, 58, {10, 1, 200}, 0, 4575, 3448903784u, 24, 40, 11},
+        // Blocks of a few records: the other place's headers run through the whole cluster.
+        {919220186u, 23, {50, 5, 10}, 38, 5795, 2635988648u, 6, 6, 92},
     };
     for (const Case& c : cases) {
         gen::BusSpec spec;
