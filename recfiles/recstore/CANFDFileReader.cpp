@@ -971,6 +971,19 @@ std::uint64_t CANFDFileReader::ChainBreak(std::uint64_t at) {
     return 0;
 }
 
+bool CANFDFileReader::ChainPast(std::uint64_t at, std::uint64_t past) {
+    BlockHeader b;
+    for (int sound = 0; sound < 2;) {
+        if (at + kBlockHeaderSize > payloadLength_ || !ReadBlockHeader(at, &b) || !Sound(b) ||
+            b.len > payloadLength_ - at - kBlockHeaderSize)
+            return false;
+        if (at >= past) ++sound;
+        at += kBlockHeaderSize + b.len;
+        if (at == payloadLength_) return true;
+    }
+    return true;
+}
+
 std::uint64_t CANFDFileReader::FindHeader(std::uint64_t from, std::uint64_t to,
                                           const std::function<bool(std::uint64_t, const BlockHeader&)>& take) {
     // Read in windows, the candidates tested in memory first.
@@ -1003,12 +1016,15 @@ std::uint64_t CANFDFileReader::Resync(std::uint64_t from) {
     };
     // Plain headers of one length are alike: those of a cluster the card put
     // in another place lead on as well, until its end. Another chain that
-    // begins among their blocks and holds far past that is the file's own.
+    // begins among their blocks and runs on past the cluster they break off
+    // in is the file's own (a stray cluster's chain ends inside it).
     auto overtaken = [&](std::uint64_t at) {
         const std::uint64_t broken = ChainBreak(at);
-        return broken != 0 && FindHeader(at + 1, broken, [&](std::uint64_t other, const BlockHeader& b) {
-                                  return Sound(b) && ChainBreak(other) == 0;
-                              }) != 0;
+        if (broken == 0) return false;
+        const std::uint64_t clusterEnd = ((kHeaderSize + broken) / kCardCluster + 1) * kCardCluster - kHeaderSize;
+        return FindHeader(at + 1, broken, [&](std::uint64_t other, const BlockHeader& b) {
+                   return Sound(b) && ChainPast(other, clusterEnd);
+               }) != 0;
     };
     const std::uint64_t found = FindHeader(from, payloadLength_, [&](std::uint64_t at, const BlockHeader& b) {
         return Sound(b) && leads(at, b) && !overtaken(at);

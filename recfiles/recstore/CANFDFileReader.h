@@ -198,6 +198,9 @@ private:
     // Where the chain of sound headers from `at` breaks: the first offset
     // along it without one; 0 when it ends the data or holds as far as looked.
     std::uint64_t ChainBreak(std::uint64_t at);
+    // Whether the chain of sound headers from `at` ends the data or holds
+    // two headers from `past` on.
+    bool ChainPast(std::uint64_t at, std::uint64_t past);
     bool Sound(const BlockHeader& block) const;
     static DTU_DamagedBlock Damaged(std::uint64_t offset, std::uint32_t number, std::uint32_t kind,
                                     std::uint32_t framesLost, std::uint64_t length);

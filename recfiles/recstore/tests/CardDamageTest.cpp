@@ -846,15 +846,18 @@ TEST(CardDamage, ClustersSwappedOnABusLoseNoBlockTheyLeftWhole) {
         std::size_t messages;
         std::vector<std::uint32_t> periodsMs;
         std::uint32_t jitterUs;
+        bool counters;
         std::size_t frames;
         std::uint64_t startUs;  // after kFirstMicros
         std::size_t perBlock;
         std::size_t first, second;  // the clusters swapped
     };
     const Case cases[] = {
-        {3998373084u, 58, {10, 1, 200}, 0, 4575, 3448903784u, 24, 40, 11},
+        {3998373084u, 58, {10, 1, 200}, 0, true, 4575, 3448903784u, 24, 40, 11},
         // Blocks of a few records: the other place's headers run through the whole cluster.
-        {919220186u, 23, {50, 5, 10}, 38, 5795, 2635988648u, 6, 6, 92},
+        {919220186u, 23, {50, 5, 10}, 38, true, 5795, 2635988648u, 6, 6, 92},
+        {2249627505u, 12, {200, 50, 5}, 26, false, 820, 2222296957u, 26, 12, 3},
+        {3273268107u, 52, {500, 200, 50}, 0, true, 4109, 3279243639u, 30, 48, 44},
     };
     for (const Case& c : cases) {
         gen::BusSpec spec;
@@ -862,7 +865,7 @@ TEST(CardDamage, ClustersSwappedOnABusLoseNoBlockTheyLeftWhole) {
         spec.messages = c.messages;
         spec.periodsMs = c.periodsMs;
         spec.jitterUs = c.jitterUs;
-        spec.counters = true;
+        spec.counters = c.counters;
         const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, c.frames);
         const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros + c.startUs);
         const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), c.perBlock, false);
