@@ -957,18 +957,19 @@ bool CANFDFileReader::Sound(const BlockHeader& block) const {
 }
 
 std::uint64_t CANFDFileReader::ChainBreak(std::uint64_t at) {
-    // Past a few clusters and two blocks it is no stray cluster's.
+    // Still sound a few clusters and two blocks on, it is no stray cluster's
+    // (nor of headers read a byte off, whose lengths are a cluster's many).
     const std::uint64_t far = at + 17 * kCardCluster;
     BlockHeader b;
-    for (int hop = 0; hop < 2 || at < far; ++hop) {
+    for (int hop = 0;; ++hop) {
         // (A length that runs past the data breaks it there too.)
         if (at + kBlockHeaderSize > payloadLength_ || !ReadBlockHeader(at, &b) || !Sound(b) ||
             b.len > payloadLength_ - at - kBlockHeaderSize)
             return at;
+        if (hop >= 2 && at >= far) return 0;
         at += kBlockHeaderSize + b.len;
         if (at == payloadLength_) return 0;
     }
-    return 0;
 }
 
 bool CANFDFileReader::ChainPast(std::uint64_t at, std::uint64_t past) {

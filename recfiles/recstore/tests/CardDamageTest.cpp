@@ -837,27 +837,31 @@ TEST(CardDamage, AVersion3FileWhoseHeaderWasOverwrittenIsNoVersion2File) {
     }
 }
 
-TEST(CardDamage, ClustersSwappedOnABusLoseNoBlockTheyLeftWhole) {
-    // Buses as loggers record them, two of a file's clusters swapped: the
-    // blocks whose bytes the two left whole are read whole, however the
-    // blocks around them were hit.
+TEST(CardDamage, ClustersSwappedOrCopiedOnABusLoseNoBlockTheyLeftWhole) {
+    // Buses as loggers record them, two of a file's clusters swapped, or a
+    // part of a cluster holding a copy of earlier bytes: the blocks whose
+    // bytes the damage left whole are read whole, however the blocks around
+    // them were hit.
     struct Case {
         std::uint32_t seed;
         std::size_t messages;
         std::vector<std::uint32_t> periodsMs;
         std::uint32_t jitterUs;
-        bool counters;
+        bool counters, values;
         std::size_t frames;
         std::uint64_t startUs;  // after kFirstMicros
         std::size_t perBlock;
-        std::size_t first, second;  // the clusters swapped
+        std::size_t at, from;  // the clusters swapped, or where the copy lies and what it copies
+        std::size_t copied;    // 0: swapped
     };
     const Case cases[] = {
-        {3998373084u, 58, {10, 1, 200}, 0, true, 4575, 3448903784u, 24, 40, 11},
+        {3998373084u, 58, {10, 1, 200}, 0, true, false, 4575, 3448903784u, 24, 40 * 4096, 11 * 4096, 0},
         // Blocks of a few records: the other place's headers run through the whole cluster.
-        {919220186u, 23, {50, 5, 10}, 38, true, 5795, 2635988648u, 6, 6, 92},
-        {2249627505u, 12, {200, 50, 5}, 26, false, 820, 2222296957u, 26, 12, 3},
-        {3273268107u, 52, {500, 200, 50}, 0, true, 4109, 3279243639u, 30, 48, 44},
+        {919220186u, 23, {50, 5, 10}, 38, true, false, 5795, 2635988648u, 6, 6 * 4096, 92 * 4096, 0},
+        {2249627505u, 12, {200, 50, 5}, 26, false, false, 820, 2222296957u, 26, 12 * 4096, 3 * 4096, 0},
+        {3273268107u, 52, {500, 200, 50}, 0, true, false, 4109, 3279243639u, 30, 48 * 4096, 44 * 4096, 0},
+        // A header of blocks of 4 read a byte early declares 1024 records.
+        {1317087830u, 61, {5, 20, 200, 1000}, 0, true, true, 11405, 2572775259u, 4, 278528, 57344, 794},
     };
     for (const Case& c : cases) {
         gen::BusSpec spec;
@@ -866,19 +870,25 @@ TEST(CardDamage, ClustersSwappedOnABusLoseNoBlockTheyLeftWhole) {
         spec.periodsMs = c.periodsMs;
         spec.jitterUs = c.jitterUs;
         spec.counters = c.counters;
+        spec.values = c.values;
         const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, c.frames);
         const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros + c.startUs);
         const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), c.perBlock, false);
         const Recording r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), c.perBlock);
         SCOPED_TRACE(std::to_string(c.messages) + " messages, " + std::to_string(c.frames) + " frames in blocks of " +
-                     std::to_string(c.perBlock) + ", version 3 plain: clusters " + std::to_string(c.first) + " and " +
-                     std::to_string(c.second) + " swapped");
+                     std::to_string(c.perBlock) + ", version 3 plain: " +
+                     (c.copied == 0 ? "clusters at " + std::to_string(c.at) + " and " + std::to_string(c.from) + " swapped"
+                                    : std::to_string(c.copied) + " bytes copied from " + std::to_string(c.from) + " to " +
+                                          std::to_string(c.at)));
         std::string bytes = r.bytes;
-        bytes.replace(c.first * 4096, 4096, r.bytes.substr(c.second * 4096, 4096));
-        bytes.replace(c.second * 4096, 4096, r.bytes.substr(c.first * 4096, 4096));
-        std::vector<bool> whole = Untouched(r, c.first * 4096, c.first * 4096 + 4096, true);
-        const std::vector<bool> other = Untouched(r, c.second * 4096, c.second * 4096 + 4096, true);
-        for (std::size_t k = 0; k < whole.size(); ++k) whole[k] = whole[k] && other[k];
+        const std::size_t length = c.copied == 0 ? 4096 : c.copied;
+        bytes.replace(c.at, length, r.bytes.substr(c.from, length));
+        std::vector<bool> whole = Untouched(r, c.at, c.at + length, true);
+        if (c.copied == 0) {
+            bytes.replace(c.from, 4096, r.bytes.substr(c.at, 4096));
+            const std::vector<bool> other = Untouched(r, c.from, c.from + 4096, true);
+            for (std::size_t k = 0; k < whole.size(); ++k) whole[k] = whole[k] && other[k];
+        }
         ExpectTrueAccount(ReadAccount(bytes), r, whole);
     }
 }
