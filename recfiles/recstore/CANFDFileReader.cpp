@@ -956,16 +956,19 @@ bool CANFDFileReader::Sound(const BlockHeader& block) const {
     return IsValid(block) && block.rawLen % kRecordSize == 0;
 }
 
+bool CANFDFileReader::SoundWithin(std::uint64_t at, BlockHeader* block) {
+    // (A length that runs past the data breaks a chain there too.)
+    return at + kBlockHeaderSize <= payloadLength_ && ReadBlockHeader(at, block) && Sound(*block) &&
+           block->len <= payloadLength_ - at - kBlockHeaderSize;
+}
+
 std::uint64_t CANFDFileReader::ChainBreak(std::uint64_t at) {
     // Still sound a few clusters and two blocks on, it is no stray cluster's
     // (nor of headers read a byte off, whose lengths are a cluster's many).
     const std::uint64_t far = at + 17 * kCardCluster;
     BlockHeader b;
     for (int hop = 0;; ++hop) {
-        // (A length that runs past the data breaks it there too.)
-        if (at + kBlockHeaderSize > payloadLength_ || !ReadBlockHeader(at, &b) || !Sound(b) ||
-            b.len > payloadLength_ - at - kBlockHeaderSize)
-            return at;
+        if (!SoundWithin(at, &b)) return at;
         if (hop >= 2 && at >= far) return 0;
         at += kBlockHeaderSize + b.len;
         if (at == payloadLength_) return 0;
@@ -975,9 +978,7 @@ std::uint64_t CANFDFileReader::ChainBreak(std::uint64_t at) {
 bool CANFDFileReader::ChainPast(std::uint64_t at, std::uint64_t past) {
     BlockHeader b;
     for (int sound = 0; sound < 2;) {
-        if (at + kBlockHeaderSize > payloadLength_ || !ReadBlockHeader(at, &b) || !Sound(b) ||
-            b.len > payloadLength_ - at - kBlockHeaderSize)
-            return false;
+        if (!SoundWithin(at, &b)) return false;
         if (at >= past) ++sound;
         at += kBlockHeaderSize + b.len;
         if (at == payloadLength_) return true;

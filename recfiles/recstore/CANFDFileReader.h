@@ -202,6 +202,8 @@ private:
     // two headers from `past` on.
     bool ChainPast(std::uint64_t at, std::uint64_t past);
     bool Sound(const BlockHeader& block) const;
+    // Whether a sound header is at `at` whose block ends within the data.
+    bool SoundWithin(std::uint64_t at, BlockHeader* block);
     static DTU_DamagedBlock Damaged(std::uint64_t offset, std::uint32_t number, std::uint32_t kind,
                                     std::uint32_t framesLost, std::uint64_t length);
     // Notes a damaged block once and traces it.

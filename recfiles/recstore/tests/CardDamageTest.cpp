@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace rectest {
@@ -164,15 +165,24 @@ std::vector<Recording> EveryKind() { return {V2Recording(), V3Recording(false), 
 // logger records them: version 2 (`packing` 0) in blocks of 100, every
 // other one's ring wrapped, its header starting at `headerMs`; version 3
 // in blocks of 200, plain (1) or compressed (2).
-Recording BusRecording(const std::vector<gen::BusFrame>& bus, const std::vector<std::uint64_t>& utc, int packing,
-                       std::uint64_t headerMs) {
-    if (packing != 0) {
-        const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 200, packing == 2);
-        return Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 200);
-    }
-    gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, headerMs), 100, headerMs);
+// Every other version-2 ring written from another slot than its first.
+void WrapEveryOther(gen::V2File& file) {
     for (std::size_t b = 1; b < file.blocks.size(); b += 2) file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % 100);
-    return Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 100);
+}
+
+// A bus recorded as `packing` says (0: version 2, 1: version 3 plain, 2:
+// compressed), in blocks of the given counts of records, the version-2 rings
+// wrapped by `wrap`.
+Recording BusRecording(const std::vector<gen::BusFrame>& bus, const std::vector<std::uint64_t>& utc, int packing,
+                       std::uint64_t headerMs, std::size_t v2PerBlock = 100, std::size_t v3PerBlock = 200,
+                       const std::function<void(gen::V2File&)>& wrap = WrapEveryOther) {
+    if (packing != 0) {
+        const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), v3PerBlock, packing == 2);
+        return Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), v3PerBlock);
+    }
+    gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, headerMs), v2PerBlock, headerMs);
+    wrap(file);
+    return Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), v2PerBlock);
 }
 
 const char* KindName(const Recording& r, bool compressed) {
@@ -671,18 +681,13 @@ TEST(CardDamage, AnUndamagedBusRecordingLosesNothing) {
                              " us, seed " + std::to_string(spec.seed) + ", clock " + std::to_string(row % 3) + ", " +
                              std::to_string(frames) + " frames in blocks of " + std::to_string(perBlock) +
                              (packing == 0 ? ", version 2" : packing == 1 ? ", version 3 plain" : ", version 3 compressed"));
-                Recording r;
-                const std::uint64_t headerMs = kHeaderTime + row * 113 % 1000;
-                if (packing != 0) {
-                    const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), perBlock, packing == 2);
-                    r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), perBlock);
-                } else {
-                    gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, headerMs), perBlock, headerMs);
-                    // Only a full ring wraps.
-                    for (std::size_t k = seed % 2; k < file.blocks.size(); k += 2)
-                        if (file.blocks[k].frames.size() == perBlock) file.blocks[k].wrapAt = static_cast<std::uint32_t>((k * 7 + row) % file.blocks[k].frames.size());
-                    r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), perBlock);
-                }
+                // Only a full ring wraps.
+                const Recording r = BusRecording(bus, utc, packing, kHeaderTime + row * 113 % 1000, perBlock, perBlock,
+                                                 [&](gen::V2File& file) {
+                                                     for (std::size_t k = seed % 2; k < file.blocks.size(); k += 2)
+                                                         if (file.blocks[k].frames.size() == perBlock)
+                                                             file.blocks[k].wrapAt = static_cast<std::uint32_t>((k * 7 + row) % perBlock);
+                                                 });
                 const Account a = ReadAccount(r.bytes);
                 EXPECT_TRUE(a.damage.empty()) << a.Damage();
                 EXPECT_EQ(a.records.size(), r.records.size());
@@ -703,14 +708,7 @@ TEST(CardDamage, AShortRecordingWhoseClockWasSetBackKeepsItsOrder) {
     const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros + 5000000, {{250000, -2000000}});
     for (int packing = 0; packing < 3; ++packing) {
         SCOPED_TRACE(packing == 0 ? "version 2" : packing == 1 ? "version 3 plain" : "version 3 compressed");
-        Recording r;
-        if (packing != 0) {
-            const gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), 400, packing == 2);
-            r = Laid(true, gen::BuildV3(file), gen::RecordingOrderV3(file), gen::BlockOffsetsV3(file), 400);
-        } else {
-            const gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, kHeaderTime + 437), 400, kHeaderTime + 437);
-            r = Laid(false, gen::BuildV2(file), gen::RecordingOrderV2(file), gen::BlockOffsetsV2(file), 400);
-        }
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 437, 400, 400, [](gen::V2File&) {});
         const Account a = ReadAccount(r.bytes);
         EXPECT_TRUE(a.damage.empty()) << a.Damage();
         EXPECT_EQ(a.records.size(), r.records.size());
