@@ -20,6 +20,7 @@ struct Refusal {
     dev_t device = 0;
     ino_t inode = 0;
     std::uint64_t from = 0;
+    bool whole = false;
     std::atomic<std::uint64_t> refused{0};
 };
 
@@ -47,7 +48,7 @@ ssize_t Allowed(int fd, size_t count, off_t offset) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_dev != state.device || st.st_ino != state.inode) return static_cast<ssize_t>(count);
     const auto at = static_cast<std::uint64_t>(offset);
-    if (at >= state.from) return -1;
+    if (at >= state.from || (state.whole && at + count > state.from)) return -1;
     return static_cast<ssize_t>(std::min<std::uint64_t>(count, state.from - at));
 }
 
@@ -75,7 +76,7 @@ extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
 
 namespace testkit {
 
-RefusedReads::RefusedReads(const std::string& path, std::uint64_t from) {
+RefusedReads::RefusedReads(const std::string& path, std::uint64_t from, bool whole) {
     Refusal& state = State();
     struct stat st {};
     std::lock_guard lock(state.mutex);
@@ -83,6 +84,7 @@ RefusedReads::RefusedReads(const std::string& path, std::uint64_t from) {
     state.device = st.st_dev;
     state.inode = st.st_ino;
     state.from = from;
+    state.whole = whole;
     state.refused = 0;
     state.armed = true;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // A card that refuses to read: while a RefusedReads lives, every read of the
 // file at `path` that reaches byte `from` gets the bytes before it and then
-// fails with EIO, as a flaky card reader or a pulled card does. Only reads
-// through pread are refused (the record readers read so); the probe of a
-// file's first bytes through stdio is not.
+// fails with EIO, as a flaky card reader or a pulled card does; with `whole`,
+// such a read fails whole, giving nothing (as a reader whose request spans a
+// bad sector does). Only reads through pread are refused (the record readers
+// read so); the probe of a file's first bytes through stdio is not.
 #include <cstdint>
 #include <string>
 
@@ -11,7 +12,7 @@ namespace testkit {
 
 class RefusedReads {
 public:
-    RefusedReads(const std::string& path, std::uint64_t from);
+    RefusedReads(const std::string& path, std::uint64_t from, bool whole = false);
     ~RefusedReads();
     RefusedReads(const RefusedReads&) = delete;
     RefusedReads& operator=(const RefusedReads&) = delete;
