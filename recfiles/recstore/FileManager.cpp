@@ -6,7 +6,10 @@
 #include "recfiles/recstore/MatFile.h"
 #include "recfiles/recstore/WinFileEx.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace recstore {
 
@@ -23,34 +26,36 @@ bool ProbeVersion(const std::string& legacyPath, std::uint16_t* version) {
     return ok;
 }
 
-// Whether the bytes behind a version-3 file header hold a chain of
-// version-3 blocks: a file whose header was overwritten still shows its
-// version there.
+// Whether a chain of version-3 blocks begins in the first bytes behind
+// where the header ends: a file whose header was overwritten, or whose
+// first sector (the header's, which a logger rewrites most) or cluster was
+// lost, still shows its version there.
 bool Version3BlocksBehind(const std::string& legacyPath) {
     std::FILE* file = std::fopen(NativePath(legacyPath).c_str(), "rb");
     if (!file) return false;
+    constexpr std::uint64_t kLooked = 32 * Card::kCluster, kHead = CANFDFileReader::kHeaderSize,
+                            kBlockHead = CANFDFileReader::kBlockHeaderSize;
+    std::vector<std::uint8_t> first(kHead + kLooked + kBlockHead);
+    const std::uint64_t got = std::fread(first.data(), 1, first.size(), file);
+    std::uint64_t size = got;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = static_cast<std::uint64_t>(std::max(0L, std::ftell(file)));
+    auto sound = [&](std::uint64_t at, BlockHead* head) {
+        std::uint8_t raw[kBlockHead];
+        if (at + kBlockHead > size) return false;
+        if (at + kBlockHead <= got) std::memcpy(raw, first.data() + at, kBlockHead);
+        else if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(raw, 1, kBlockHead, file) != kBlockHead)
+            return false;
+        *head = CANFDFileReader::HeadOf(raw);
+        return head->sound;
+    };
     bool chain = false;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        std::uint64_t at = 64;
-        constexpr int kHops = 2;  // two blocks landing on each other, or one that ends the file
-        for (int hop = 0; size > 0; ++hop) {
-            std::uint8_t raw[12];
-            if (at == static_cast<std::uint64_t>(size)) {
-                chain = hop > 0;
-                break;
-            }
-            if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(raw, 1, sizeof(raw), file) != sizeof(raw))
-                break;
-            const std::uint32_t flags = GetLe32(raw), rawLen = GetLe32(raw + 4), len = GetLe32(raw + 8);
-            const bool valid = flags <= 1 && len != 0 && rawLen >= len && rawLen % 80 == 0 &&
-                               rawLen <= (64u << 20) && (flags == 1 || rawLen == len);
-            if (!valid) break;
-            if (hop >= kHops) {
-                chain = true;
-                break;
-            }
-            at += 12 + static_cast<std::uint64_t>(len);
+    // Two blocks landing on each other, or one that ends the file.
+    for (std::uint64_t x = kHead; !chain && x + kBlockHead <= std::min(got, kHead + kLooked); ++x) {
+        BlockHead head;
+        std::uint64_t at = x;
+        for (int hop = 0; !chain && sound(at, &head) && at + kBlockHead + head.stored <= size; ++hop) {
+            at += kBlockHead + head.stored;
+            chain = hop >= 1 || at == size;
         }
     }
     std::fclose(file);

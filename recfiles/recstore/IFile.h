@@ -50,6 +50,11 @@ public:
     virtual bool ReadInPieces(void*, std::uint32_t, std::uint32_t*, std::uint32_t*, DTU_PieceSink, void*) {
         return false;
     }
+    virtual DTU_ReadResult ReadNext(void*, std::uint32_t, DTU_PieceSink, void*) {
+        DTU_ReadResult none{};
+        none.end = DTU_READ_FAILED;
+        return none;
+    }
     // False when bytes written earlier, or the close itself, did not reach
     // the file; errno then tells why.
     virtual bool Close() = 0;

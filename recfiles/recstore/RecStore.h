@@ -128,9 +128,18 @@ enum DTU_DamageKind {
     // count from its own start, are given on the first one's clock; framesLost 0, or those left out when its
     // times cannot be given so (a recording that began before the first, or too long after it).
     DTU_DAMAGE_JOINED = 14,
+    // Version 2: the file header's start time is lost, and the file's name gives it to the second (`offset` 8,
+    // `length` 8); framesLost 0.
+    DTU_DAMAGE_START = 15,
+    // Version 2: the file header's seconds word is no setting a logger makes (`offset` 20, `length` 4) and is not
+    // added to its start; framesLost 0.
+    DTU_DAMAGE_SECONDS = 16,
 };
 
 enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };
+// DTU_DamagedBlock flags: framesLost is the least that was lost (the file
+// cannot tell whether more was).
+enum { DTU_LOST_AT_LEAST = 1 };
 
 // One damaged range of a record file, as DTU_GetDamagedBlock hands it out.
 // Between the damaged ranges every byte of the file is a header or a frame
@@ -140,7 +149,7 @@ typedef struct DTU_DamagedBlock {
     uint32_t kind;        // DTU_DamageKind
     uint64_t offset;      // file offset where the damage begins (a block's header, or its first record touched)
     uint32_t framesLost;  // frame records it held, DTU_FRAMES_UNKNOWN when nothing tells
-    uint32_t reserved;
+    uint32_t flags;       // DTU_LOST_AT_LEAST
     uint64_t length;      // bytes of the file it covers; 0 for what lies past the end
 } DTU_DamagedBlock;
 
@@ -178,6 +187,30 @@ RECSTORE_API const void* DTU_GetUnCompressData(int handle);
 // stay as they are until the sink's second call after it has returned, or
 // DTU_ReadInPieces has.
 typedef void (*DTU_PieceSink)(void* context, const void* data, uint32_t length, uint32_t expected);
+
+// How a read of frame records ended.
+enum DTU_ReadEnd {
+    DTU_READ_MORE = 0,     // records delivered; more may follow
+    DTU_READ_END = 1,      // no records follow (this read may have delivered the last)
+    DTU_READ_REFUSED = 2,  // the card refused to read on: the records before that byte are delivered, no more
+    DTU_READ_FAILED = 3,   // the file could not be read (its header, memory): nothing more
+};
+
+// What one read did, in one answer.
+typedef struct DTU_ReadResult {
+    uint32_t end;         // DTU_ReadEnd
+    uint32_t damaged;     // damaged ranges named since the open: DTU_GetDamagedBlock 0 .. damaged - 1
+    uint32_t length;      // record bytes delivered
+    uint32_t consumed;    // file bytes they took
+    const void* data;     // without a sink: where they lie, the caller's buffer or the reader's own (valid
+                          // until the next read, close or release)
+} DTU_ReadResult;
+
+// The next run of frame records. With a sink they go to it in pieces as
+// DTU_ReadInPieces hands them (every version); otherwise into `buffer`, or,
+// compressed records, into the reader's own area.
+RECSTORE_API DTU_ReadResult DTU_ReadRecords(int handle, void* buffer, uint32_t bufferSize, DTU_PieceSink sink,
+                                            void* context);
 // Delivers exactly the records DTU_ReadAsFrm would deliver with the same
 // buffer size, but in pieces of a few MiB, inflated on worker threads while
 // the sink works on the piece before: memory stays small however large the

@@ -153,6 +153,20 @@ bool DTU_ReadInPieces(int handle, void* buffer, uint32_t bufferSize, uint32_t* b
     }
 }
 
+DTU_ReadResult DTU_ReadRecords(int handle, void* buffer, uint32_t bufferSize, DTU_PieceSink sink, void* context) {
+    Held held(handle);
+    IFile* file = held.file();
+    DTU_ReadResult failed{};
+    failed.end = DTU_READ_FAILED;
+    if (!file) return failed;
+    try {
+        return file->ReadNext(buffer, bufferSize, sink, context);
+    } catch (...) {
+        RS_TRACE("DTU_ReadRecords", "Out of memory\n");
+        return failed;
+    }
+}
+
 const void* DTU_GetUnCompressData(int handle) {
     Held held(handle);
     IFile* file = held.file();

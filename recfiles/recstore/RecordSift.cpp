@@ -28,8 +28,12 @@ bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules) {
 }
 
 std::uint64_t RecordTime(const std::uint8_t* record, const RecordRules& rules) {
-    return rules.wideTime ? GetLe64(record) : GetLe32(record);
+    // A 32-bit time counts from the header's start and wraps below it: a
+    // frame just before the start (a clock set back) lies just before those after it.
+    return rules.wideTime ? GetLe64(record) : TimeWord(GetLe32(record));
 }
+
+bool NoTime(const std::uint8_t* record, const RecordRules& rules) { return AllZero(record, rules.wideTime ? 8 : 4); }
 
 bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {
     if (rules.first > rules.last) return true;
@@ -41,11 +45,11 @@ bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint6
     // A 64-bit time within a day of a frame beside it lands nowhere else in
     // a frame by chance; a 32-bit one does (identifiers and data are numbers
     // of its size).
-    constexpr std::uint64_t kDay = 86400ull * 1000000;
+    const std::uint64_t day = Card::kClockStepsSeconds * rules.second;
     if (!rules.wideTime || near == 0) return false;
     for (std::uint32_t at = 1; at + 8 <= rules.size; ++at) {
         const std::uint64_t t = GetLe64(record + at);
-        if (t + kDay >= near && t <= near + kDay) return true;
+        if (t + day >= near && t <= near + day) return true;
     }
     return false;
 }
@@ -55,15 +59,10 @@ bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const 
     // bytes (random ones land there nearly always); a 32-bit time can be
     // any clock's.
     if (!rules.wideTime || to <= from) return false;
-    const std::uint64_t beyond = (std::uint64_t{1} << 32) * rules.second;
+    const std::uint64_t beyond = Card::kClockSeconds * rules.second;
     std::size_t none = 0;
     for (std::size_t k = from; k < to; ++k) none += RecordTime(data + k * rules.size, rules) >= beyond;
     return none * 2 > to - from;
-}
-
-bool OffTheGrid(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to, std::uint64_t after,
-                const RecordRules& rules) {
-    return OffGridRun(data, count, from, to, after, rules) != 0;
 }
 
 std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to,
@@ -74,7 +73,7 @@ std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t 
     // with 64-bit times, within the file's times (records copied from
     // elsewhere in the file go back to their own times; a 32-bit time
     // within the file's is as likely a counter in the data).
-    const std::uint64_t closeBy = 10 * rules.second;
+    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     const std::size_t size = rules.size;
     for (std::size_t shift = 1; shift < size; ++shift) {
         std::size_t frames = 0;
@@ -86,87 +85,34 @@ std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t 
             // With 64-bit times the first may be of a clock that was set:
             // any time a clock shows (below 2^32 seconds) starts the three.
             const bool clockTime = look == RecordLook::Frame ||
-                                   (look == RecordLook::OffTime && t < (std::uint64_t{1} << 32) * rules.second);
-            const bool goesOn = (frames == 0 && rules.wideTime && clockTime) ||
+                                   (look == RecordLook::OffTime && t < Card::kClockSeconds * rules.second);
+            // (With no frame before them, the first lies inside the file's times.)
+            const bool goesOn = (frames == 0 && ((rules.wideTime && clockTime) || (after == 0 && look == RecordLook::Frame))) ||
                                 (previous != 0 && t >= previous && t - previous <= closeBy);
-            if ((look != RecordLook::Frame && look != RecordLook::OffTime) || t == 0 || !goesOn) break;
+            if ((look != RecordLook::Frame && look != RecordLook::OffTime) || NoTime(record, rules) || !goesOn) break;
             previous = t;
             ++frames;
         }
-        if (frames < 3) continue;
+        if (frames < Card::kOffGridRecords) continue;
         // ... where on their grid the same bytes do not: frames whose
         // bytes merely look so (counters in the data) go on as read.
         std::size_t inOrder = 0;
         for (std::size_t k = from + 1; k < from + frames; ++k) {
             // (A time of 0 is no clock's: bytes of a header or of zeros read as times.)
             const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
-            inOrder += b >= a && b - a <= closeBy && b != 0;
+            inOrder += b > a && b - a <= closeBy && !NoTime(data + k * size, rules);  // (bytes that never change go on in nothing)
         }
         if (inOrder * 2 < frames - 1) return frames;
     }
     return 0;
 }
 
-bool CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance, std::uint32_t slack,
-              const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same,
-              std::pair<std::uint64_t, std::uint64_t>* extent) {
-    // A copy's bytes run on past the records or block found: into the
-    // record it began or ended in, across block headers. So far and no further.
-    constexpr std::uint64_t kFarthest = 1u << 20;
-    for (std::uint64_t n = 0; n < kFarthest && from > distance && same(from - 1, distance); ++n) --from;
-    for (std::uint64_t n = 0; n < kFarthest && same(to, distance); ++n) ++to;
-    if (extent) *extent = {from, to};
-    // Bytes beside a copy may equal it by chance: its edge lies a little inside what is equal.
-    return (kCardCluster - from % kCardCluster) % kCardCluster < slack || to % kCardCluster < slack;
-}
-
-void KeepCardCopies(std::vector<bool>& repeats, const std::vector<std::uint64_t>& apart, std::uint64_t at,
-                    std::uint32_t size, const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same) {
-    bool any = false;
-    for (std::size_t k = 0; k < repeats.size();) {
-        if (!repeats[k]) {
-            ++k;
-            continue;
-        }
-        std::size_t end = k;
-        while (end < repeats.size() && repeats[end] && apart[end] == apart[k]) ++end;
-        std::pair<std::uint64_t, std::uint64_t> extent;
-        if (end - k >= 2 && CardCopy(at + k * size, at + end * size, apart[k], size, same, &extent)) {
-            // Every record the copied bytes reach is none of this place's
-            // frames: also those of the file's other bytes it copied (its
-            // header, a block's header, records off their grid).
-            any = true;
-            const std::size_t first = extent.first <= at ? 0 : static_cast<std::size_t>((extent.first - at) / size);
-            const std::size_t last =
-                std::min<std::size_t>(repeats.size(), static_cast<std::size_t>((extent.second - at + size - 1) / size));
-            for (std::size_t r = first; r < last; ++r) repeats[r] = true;
-            end = std::max(end, last);
-        } else {
-            std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(k), repeats.begin() + static_cast<std::ptrdiff_t>(end), false);
-        }
-        k = end;
-    }
-    if (!any) repeats.clear();
-}
-
-void MarkRanges(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges, std::uint64_t at,
-                std::size_t count, std::uint32_t size, std::vector<bool>& notFrames) {
-    const std::uint64_t end = at + count * std::uint64_t{size};
-    for (const auto& [from, to] : ranges) {
-        if (to <= at || from >= end) continue;
-        const std::size_t a = from <= at ? 0 : static_cast<std::size_t>((from - at) / size);
-        const std::size_t b = std::min<std::size_t>(count, static_cast<std::size_t>((to - at + size - 1) / size));
-        if (notFrames.empty()) notFrames.assign(count, false);
-        std::fill(notFrames.begin() + static_cast<std::ptrdiff_t>(a), notFrames.begin() + static_cast<std::ptrdiff_t>(b), true);
-    }
-}
-
 void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::uint64_t at, const RecordRules& rules,
                             std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
-                            const std::uint8_t* next) {
+                            const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next) {
     const std::size_t size = rules.size;
     const std::uint64_t end = at + count * std::uint64_t{size};
-    const std::uint64_t firstEdge = (at / kCardCluster + 1) * kCardCluster;
+    const std::uint64_t firstEdge = (at / Card::kCluster + 1) * Card::kCluster;
     if (count < 3 || firstEdge >= end) return;
     // Record k, or the one after the data.
     auto record = [&](std::size_t k) { return k < count ? data + k * size : next; };
@@ -175,7 +121,7 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
         const RecordLook look = Classify(record(k), rules);
         return look == RecordLook::Frame || look == RecordLook::OffTime;
     };
-    const std::size_t known = next ? count + 1 : count;  // records whose times tell
+    const std::size_t known = next && ringStart == 0 ? count + 1 : count;  // records whose times tell
     // The largest step forward between the records [from, to), as written.
     auto largestStep = [&](std::size_t from, std::size_t to) {
         std::uint64_t step = 0;
@@ -192,9 +138,8 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
         bool told = false, broken = false;
         Edge alone = Edge::None;  // no frame beside it: damage after it (Damage) or before it (Zeros)
     };
-    constexpr std::size_t kAround = 8;
     std::vector<Seam> seams;
-    for (std::uint64_t edge = firstEdge; edge < end; edge += kCardCluster) {
+    for (std::uint64_t edge = firstEdge; edge < end; edge += Card::kCluster) {
         Seam seam{edge, 0, 0, 0};
         const std::size_t k = static_cast<std::size_t>((edge - at) / size);  // the record the edge lies in or begins
         const bool straddles = (edge - at) % size != 0;
@@ -209,11 +154,11 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
             seam.alone = Edge::Zeros;
         } else if (k >= 1 && seam.after < known && (ringStart <= k - 1 || ringStart > seam.after)) {
             seam.before = k - 1;
-            seam.step = std::max(largestStep(seam.before >= kAround ? seam.before - kAround : 0, seam.before + 1),
-                                 largestStep(seam.after, std::min(known, seam.after + kAround + 1)));
+            seam.step = std::max(largestStep(seam.before >= Card::kStepsAround ? seam.before - Card::kStepsAround : 0, seam.before + 1),
+                                 largestStep(seam.after, std::min(known, seam.after + Card::kStepsAround + 1)));
             seam.told = shaped(seam.before) && shaped(seam.after);
             const std::uint64_t a = time(seam.before), b = time(seam.after);
-            seam.broken = seam.told && (b < a || b - a > (seam.after - seam.before) * (2 * seam.step + 1));
+            seam.broken = seam.told && !GoesOnBy(a, b, seam.after - seam.before, seam.step);
         }
         seams.push_back(seam);
     }
@@ -225,10 +170,10 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
     auto lastReaching = [&](std::uint64_t edge) {  // one past the last record with a byte before the edge
         return std::min<std::size_t>(count, static_cast<std::size_t>((edge - at + size - 1) / size));
     };
-    // So many clusters of another place's in a row at most.
-    constexpr std::size_t kFarthest = 16;
     for (std::size_t i = 0; i < seams.size(); ++i) {
         if (!seams[i].broken) continue;
+        if (regridded && seams[i].alone == Edge::None && seams[i].after > seams[i].before + 1)
+            mark(seams[i].before + 1, seams[i].after);
         bool found = false;
         if (seams[i].alone == Edge::Damage) {
             mark(firstReaching(seams[i].edge), count);
@@ -238,13 +183,13 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
             mark(0, lastReaching(seams[i].edge));
             continue;
         }
-        for (std::size_t j = i + 1; j < seams.size() && j - i <= kFarthest && !found; ++j) {
+        for (std::size_t j = i + 1; j < seams.size() && j - i <= Card::kClustersAway && !found; ++j) {
             if (!seams[j].broken || seams[j].alone != Edge::None) continue;
             const Seam& first = seams[i];
             const Seam& last = seams[j];
             const std::uint64_t a = time(first.before), b = time(last.after);
             const std::uint64_t step = std::max(first.step, last.step);
-            if (b < a || b - a > (last.after - first.before) * (2 * step + 1)) continue;
+            if (!GoesOnBy(a, b, last.after - first.before, step)) continue;
             // Records in their place lie between those around them in time:
             // a bus that went quiet at both edges (it sends in bursts) holds
             // no other place's bytes there.
@@ -254,16 +199,27 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
             found = true;
             i = j - 1;  // its last edge may begin the next
         }
-        // A break in the cluster that damage ends (or begins) the records in.
-        if (!found && after != Edge::None && end - seams[i].edge < kCardCluster) mark(firstReaching(seams[i].edge), count);
-        if (!found && before != Edge::None && seams[i].edge - at < kCardCluster) mark(0, lastReaching(seams[i].edge));
+        // A break in the cluster that damage ends (or begins) the records
+        // in, or that damage among them fills from inside to its other edge.
+        const std::uint64_t edge = seams[i].edge;
+        if (!found && after != Edge::None && end - edge < Card::kCluster) mark(firstReaching(edge), count);
+        if (!found && before != Edge::None && edge - at < Card::kCluster) mark(0, lastReaching(edge));
+        for (const BadRun& run : damage) {
+            const std::uint64_t from = at + run.first * size, to = from + run.count * size;
+            const std::uint64_t next = edge + Card::kCluster, previous = edge - Card::kCluster;
+            // (Damage that begins at the cluster's other edge reaches a record over it.)
+            if (!found && !run.zeros && from > edge && from + 2 * size < next && to + size >= next)
+                mark(firstReaching(edge), run.first);
+            if (!found && !run.zeros && to < edge && to > previous + 2 * size && from <= previous + size)
+                mark(run.first + run.count, lastReaching(edge));
+        }
     }
 }
 
 void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const RecordRules& rules, std::size_t ringStart,
                             bool atStart, bool atEnd, std::vector<bool>& notFrames) {
-    const std::uint64_t closeBy = 10 * rules.second;
-    const std::size_t reach = 64 / rules.size + 1;
+    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
+    const std::size_t reach = Card::kReach / rules.size + 1;
     auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
     auto goesOn = [&](std::size_t x, std::size_t y) { return time(y) >= time(x) && time(y) - time(x) <= closeBy; };
     auto mark = [&](std::size_t k) {
@@ -278,7 +234,9 @@ void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const R
 
 RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
     if (AllZero(record, rules.size)) return RecordLook::Zeros;
-    if (record[rules.lengthAt] > rules.maxLength) return RecordLook::Broken;
+    // (A 64-bit time of 0 is no clock's: the zeros behind a short frame's
+    // data, read off their grid.)
+    if (record[rules.lengthAt] > rules.maxLength || (rules.wideTime && NoTime(record, rules))) return RecordLook::Broken;
     // A CAN frame without the extended flag has an 11-bit identifier (error
     // frames carry what the controller reported instead).
     const std::uint32_t id = GetLe32(record + rules.idAt);
@@ -341,8 +299,8 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         // more than ten seconds, while those go on from each other, had
         // their time words overwritten (a few dozen bytes over them: as many
         // records as 64 bytes reach).
-        const std::uint64_t closeBy = 10 * rules.second;
-        const std::size_t reach = 64 / rules.size + 1;
+        const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
+        const std::size_t reach = Card::kReach / rules.size + 1;
         auto goesOn = [&](std::uint64_t from, std::uint64_t to) { return to >= from && to - from <= closeBy; };
         auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
         for (std::size_t k = std::max<std::size_t>(i, 2) - 1; k + 1 < count; ++k) {
@@ -380,13 +338,22 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         }
         BadRun run;
         run.first = i;
-        bool hard = false, allCopies = true;
+        bool hard = false, allCopies = true, anyCopied = false;
         while (i < slots && kinds[i] != kFrame) {
             if (kinds[i] == kHard) {
                 hard = true;
-                allCopies = allCopies && i != 0 && i != count + 1 && copied(i - 1);
+                const bool edge = i == 0 || i == count + 1;
+                allCopies = allCopies && (edge || copied(i - 1));
+                anyCopied = anyCopied || (!edge && copied(i - 1));
             }
             ++i;
+        }
+        if (hard) {
+            // The damage is what is no frame for certain; the records beside
+            // it that only leave the file's times are taken below as far as
+            // their times break, the rest looked at on their own.
+            while (kinds[run.first] != kHard) ++run.first;
+            while (kinds[i - 1] != kHard) --i;
         }
         // Records that only leave the file's times, or go back in them, and
         // nothing else beside them, are a clock that was set: frames, however
@@ -397,16 +364,16 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             const std::size_t first = std::max<std::size_t>(run.first, 1) - 1;
             const std::uint64_t after = first > 0 ? RecordTime(data + (first - 1) * size, rules) : 0;
             const std::size_t to = std::min(i, count + 1) - 1;
-            hard = NoClocks(data, first, to, rules) || OffTheGrid(data, count, first, to, after, rules);
+            hard = NoClocks(data, first, to, rules) || OffGridRun(data, count, first, to, after, rules) != 0;
             if (!hard) {
                 // The frames of a clock that was set go on from each other;
                 // where their times break inside the run, bytes read off
                 // their grid (a copy a few bytes off) may begin: those alone,
                 // and the records beside them, are no frames.
-                const std::uint64_t closeBy = 10 * rules.second;
+                const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
                 for (std::size_t k = first + 1; k < to; ++k) {
                     const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
-                    if (b != 0 && b >= a && b - a <= closeBy) continue;
+                    if (!NoTime(data + k * size, rules) && b >= a && b - a <= closeBy) continue;
                     const std::size_t off = OffGridRun(data, count, k, to, a, rules);
                     if (off == 0) continue;
                     BadRun inside;
@@ -425,7 +392,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         }
         if (!hard) continue;
         run.count = i - run.first;
-        run.copies = allCopies;
+        run.copies = allCopies && anyCopied;
         const std::uint8_t* head = at(run.first);
         const std::uint8_t* tail = at(i - 1);
         // Zeros made it when they run through it: whole records of zeros,
@@ -439,21 +406,45 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             run.zeros = whole || (k == run.first && record[size - 1] == 0) || (k == i - 1 && record[0] == 0);
         }
         run.zeros = run.zeros && anyWhole;
-        const std::uint8_t* previousRecord = run.first > 0 && !sealed ? at(run.first - 1) : nullptr;
-        const std::uint8_t* nextRecord = i < slots && !sealed ? at(i) : nullptr;
+        // (Records marked as another place's are marked as far as its bytes reach.)
+        const std::uint8_t* previousRecord = run.first > 0 && !sealed && !run.copies ? at(run.first - 1) : nullptr;
+        const std::uint8_t* nextRecord = i < slots && !sealed && !run.copies ? at(i) : nullptr;
         if (previousRecord && (!run.zeros || (AllZero(head, size) && ZerosReachBack(previousRecord, rules)))) {
             --run.first;
             ++run.count;
         }
         if (nextRecord && (!run.zeros || (AllZero(tail, size) && nextRecord[0] == 0))) ++run.count;
-        // Records that leave the times of the frames around them, right
-        // beside the damage, are its bytes too.
+        // Records beside the damage whose times break from the frames on
+        // their other side are its bytes too: as far as its bytes reach,
+        // and further where they leave the file's times. Not those that go
+        // on (a clock that was set).
         if (!sealed) {
-            while (run.first > 0 && kinds[run.first - 1] == kSuspect) {
+            const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
+            const std::size_t reach = Card::kReach / rules.size;
+            auto goesOn = [&](std::size_t slot, std::size_t next) {  // slots of records, the one after the other
+                // (Nothing on the other side, where the data end, tells no break.)
+                if ((slot == 0 && before == Edge::None) || (next == count + 1 && after == Edge::None)) return true;
+                if (slot == 0 || next == 0 || slot > count || next > count) return false;
+                if (next == ringStart + 1) return true;  // (where the ring was written from)
+                // (Bytes of another kind read as records repeat one time and
+                // one identifier; two frames of a moment are of two.)
+                const std::uint64_t a = RecordTime(at(slot), rules), b = RecordTime(at(next), rules);
+                return (b > a || (b == a && GetLe32(at(slot) + rules.idAt) != GetLe32(at(next) + rules.idAt))) && b - a <= closeBy;
+            };
+            // (Behind a record whose time breaks from the one before it,
+            // other bytes may have begun in that one's last bytes.)
+            for (std::size_t n = 0; run.first > 1 && kinds[run.first - 1] != kHard &&
+                                    (n < reach || kinds[run.first - 1] == kSuspect) &&
+                                    (!goesOn(run.first - 2, run.first - 1) || (!run.zeros && !goesOn(run.first - 1, run.first)));
+                 ++n) {
                 --run.first;
                 ++run.count;
             }
-            while (run.first + run.count < slots && kinds[run.first + run.count] == kSuspect) ++run.count;
+            for (std::size_t n = 0, end = run.first + run.count; end < count + 1 && kinds[end] != kHard &&
+                                    (n < reach || kinds[end] == kSuspect) && !goesOn(end, end + 1);
+                 ++n, end = run.first + run.count)
+                ++run.count;
+            i = std::max(i, run.first + run.count);  // (the records it took are looked at no more)
         }
         // Back to the records alone.
         std::size_t from = std::max<std::size_t>(run.first, 1);
@@ -461,6 +452,10 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         if (to <= from) continue;
         run.first = from - 1;
         run.count = to - from;
+        // (Named zeros only where a record's worth of them lies among the records.)
+        bool whole = false;
+        for (std::size_t k = from; k < to && !whole; ++k) whole = AllZero(at(k), size);
+        run.zeros = run.zeros && whole;
         // Runs that now touch are one damage.
         if (!runs.empty() && runs.back().first + runs.back().count >= run.first) {
             BadRun& last = runs.back();

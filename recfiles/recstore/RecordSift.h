@@ -12,10 +12,10 @@
 // back, fall back to its epoch or jump a year, and the frames it then
 // records are frames. Times only tell how far damage that shows otherwise
 // reaches.
+#include "recfiles/recstore/CardLimits.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <utility>
 #include <vector>
 
 namespace recstore {
@@ -57,54 +57,22 @@ bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint6
 // shows: 64-bit times past 32 bits of seconds.
 bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const RecordRules& rules);
 
-// Whether the records [from, to) of the `count` at `data`, whose times
-// leave the file's or go back, are records read off their grid (bytes put
-// in or lost before them): read a few bytes on, three of them at least have
-// a frame's shape and go on in time, each within seconds of the one before,
-// from `after` (the time of the frame before them; 0 when none), where as
-// read on their grid they mostly do not.
-bool OffTheGrid(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to, std::uint64_t after,
-                const RecordRules& rules);
-// The same: how many records from `from` on are such records, 0 when none.
+// How many records from `from` on of the `count` at `data` (up to `to`),
+// whose times leave the file's or go back, are records read off their grid
+// (bytes put in or lost before them): read a few bytes on, three of them at
+// least have a frame's shape and go on in time, each within seconds of the
+// one before, from `after` (the time of the frame before them; 0 when none),
+// where as read on their grid they mostly do not. 0 when none are.
 std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to,
                        std::uint64_t after, const RecordRules& rules);
 
-// A card hands back whole clusters of a file where others were: a copy of
-// the file's own bytes lies a whole number of clusters from what it copies,
-// and begins or ends at a cluster's edge. Records a bus repeats (a periodic
-// frame, a clock set back) lie anywhere.
-constexpr std::uint64_t kCardCluster = 4096;
-
-// Whether the record at payload offset `at` lies a whole number of clusters
-// after the equal one at `seenAt` (the file's header is one length ahead of both).
-inline bool ClustersApart(std::uint64_t at, std::uint64_t seenAt) {
-    return at > seenAt && (at - seenAt) % kCardCluster == 0;
-}
-
-// Whether the bytes [from, to) of the file, equal to those `distance`
-// before them, are part of a card's copy: followed byte by byte beyond them
-// as far as they go (`same(x, distance)`: whether file byte x equals byte
-// x - distance), they begin or end within `slack` bytes of a cluster's edge.
-// `extent`, when given, receives the copied bytes as far as they go.
-bool CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance, std::uint32_t slack,
-              const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same,
-              std::pair<std::uint64_t, std::uint64_t>* extent = nullptr);
-
-// Keeps of `repeats` (per record of `size` bytes from file offset `at`,
-// whether it repeats a record whole clusters before it; `apart`, how far)
-// only the runs a card's copy makes: two records or more, at one distance,
-// whose copied bytes, followed byte by byte beyond them as far as they go
-// (`same(x)`: whether file byte x equals byte x - distance), begin or end at
-// a cluster's edge. Empty when none is left.
-void KeepCardCopies(std::vector<bool>& repeats, const std::vector<std::uint64_t>& apart, std::uint64_t at,
-                    std::uint32_t size, const std::function<bool(std::uint64_t x, std::uint64_t distance)>& same);
-
-// Marks in `notFrames` (per record of the `count` records of `size` bytes
-// whose first lies at file offset `at`; sized when first needed) the
-// records that reach into the file ranges `ranges` (in order): bytes of
-// another place, where a record of two clusters' bytes is none either.
-void MarkRanges(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges, std::uint64_t at,
-                std::size_t count, std::uint32_t size, std::vector<bool>& notFrames);
+// A run of records that are no frames, counted in records from the data's start.
+struct BadRun {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    bool zeros = false;  // a run of zero bytes made it
+    bool copies = false;  // records that repeat others of the file made it
+};
 
 // A card's clusters that hold another place's records (clusters swapped,
 // or a copy of another time) among the `count` records at `data`, the
@@ -112,13 +80,17 @@ void MarkRanges(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& rang
 // and again at a later one, while the records before the first and after
 // the last go on from each other, as a clock set never does; or the break
 // lies in the cluster before damage (`before`, `after`: what lies just
-// outside the records). Breaks are told against the steps between the
-// frames around them; `ringStart`, the slot of a ring's oldest record,
-// where the times go back as written; `next`, the record that follows the
-// data in time (nullptr when none does). Marks in `notFrames` (sized when
-// first needed) every record those clusters reach.
+// outside the records; `damage`, the runs found no frames among them,
+// reaching the cluster's other edge). In records whose grid was found
+// after damage (`regridded`), a break is where other bytes begin or end:
+// the record it lies in holds both. Breaks are told against the steps
+// between the frames around them; `ringStart`, the slot of a ring's oldest
+// record, where the times go back as written; `next`, the record that
+// follows the data in time (nullptr when none does). Marks in `notFrames`
+// (sized when first needed) every record those clusters reach.
 void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::uint64_t at, const RecordRules& rules,
                             std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
+                            const std::vector<BadRun>& damage = {}, bool regridded = false,
                             const std::uint8_t* next = nullptr);
 
 // Beside damage of other bytes at the start or the end of the `count`
@@ -129,13 +101,6 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
 void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const RecordRules& rules, std::size_t ringStart,
                             bool atStart, bool atEnd, std::vector<bool>& notFrames);
 
-// A run of records that are no frames, counted in records from the data's start.
-struct BadRun {
-    std::size_t first = 0;
-    std::size_t count = 0;
-    bool zeros = false;  // a run of zero bytes made it
-    bool copies = false;  // records that repeat others of the file made it
-};
 
 // The runs of `count` records at `data` that are no frames, in order; empty
 // when every record is one. `sealed`: data a checksum vouches for (inflated
@@ -161,7 +126,11 @@ bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules);
 // Whether the n bytes at p are all zero.
 bool AllZero(const std::uint8_t* p, std::size_t n);
 
-// The record's time word.
+// The record's time.
 std::uint64_t RecordTime(const std::uint8_t* record, const RecordRules& rules);
+// A 32-bit time word in the order of times around the header's start.
+inline std::uint64_t TimeWord(std::uint32_t word) { return std::uint64_t{word} ^ 0x80000000u; }
+// Whether the record's time bytes are zeros: bytes of a header or of zeros read as a time.
+bool NoTime(const std::uint8_t* record, const RecordRules& rules);
 
 }  // namespace recstore

@@ -1,5 +1,7 @@
 #include "recfiles/recstore/WinFile.h"
 
+#include "recfiles/recstore/CardLimits.h"
+
 #include "platform/CodePage.h"
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecLog.h"
@@ -166,9 +168,20 @@ std::size_t CWinFile::ReadUpTo(std::uint64_t offset, void* out, std::size_t size
         // and copy for its last bytes. The stream goes where such a read would
         // have left it once it is used again.
         const int fd = fileno(stream_);
+        // A card reader may refuse a whole request for one bad sector in it:
+        // past a refusal the rest is asked for a sector at a time, so that
+        // every sector before the bad one is read.
+        bool bySector = false;
         while (got < size) {
-            const ssize_t n = ::pread(fd, static_cast<char*>(out) + got, size - got, static_cast<off_t>(offset + got));
+            const std::uint64_t at = offset + got;
+            const std::size_t ask = bySector ? static_cast<std::size_t>(std::min<std::uint64_t>(size - got, Card::kSector - at % Card::kSector))
+                                             : size - got;
+            const ssize_t n = ::pread(fd, static_cast<char*>(out) + got, ask, static_cast<off_t>(at));
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && !bySector) {
+                bySector = true;
+                continue;
+            }
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }

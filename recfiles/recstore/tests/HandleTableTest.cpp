@@ -132,7 +132,8 @@ TEST(HandleTable, LibraryExportsOnlyTheDtuFunctions) {
         "DTU_Close",         "DTU_Create",        "DTU_GetDamagedBlock",   "DTU_GetDataType",       "DTU_GetFilePath",
         "DTU_GetFileSize",   "DTU_GetParam",      "DTU_GetUnCompressData", "DTU_GetVer2HeaderInfo",
         "DTU_GetVer3HeaderInfo", "DTU_IsFileOpened", "DTU_Open",           "DTU_Read",
-        "DTU_ReadAsFrm",     "DTU_ReadInPieces",  "DTU_Release",       "DTU_SetCustomTime",     "DTU_SetParam",
+        "DTU_ReadAsFrm",     "DTU_ReadInPieces",  "DTU_ReadRecords",   "DTU_Release",           "DTU_SetCustomTime",
+        "DTU_SetParam",
         "DTU_Write",         "DTU_WriteGather"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);

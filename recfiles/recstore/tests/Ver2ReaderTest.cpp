@@ -391,6 +391,9 @@ TEST(Ver2Loss, BlocksTheHeaderCountsButTheFileLacksAreNamed) {
             ASSERT_TRUE(f.headerOk);
             EXPECT_EQ(ReadAll(f.handle, size).data, c.expected);
             ExpectDamage(f.handle, c.damage);
+            // What the logger wrote after the header last counted nothing tells: a count is the least lost.
+            for (const DTU_DamagedBlock& d : DamageOf(f.handle))
+                EXPECT_EQ(d.flags, d.framesLost == DTU_FRAMES_UNKNOWN ? 0u : std::uint32_t{DTU_LOST_AT_LEAST});
         }
     }
 }
@@ -412,8 +415,9 @@ TEST(Ver2Loss, ZerosOverTheLastBlocksHeadersClaimNoMoreLostThanTheFileHeld) {
     std::uint64_t counted = 0;
     for (const DTU_DamagedBlock& d : DamageOf(f.handle))
         if (d.framesLost != DTU_FRAMES_UNKNOWN) counted += d.framesLost;
-    EXPECT_EQ(delivered, 5u);
-    EXPECT_LE(counted, 7u + 6 + 4 + 5);
+    // (The last block's records behind its header of zeros are its own, read back from the end.)
+    EXPECT_EQ(delivered, 10u);
+    EXPECT_LE(counted, 7u + 6 + 4);
 }
 
 // Zeros from inside a block over the headers after it, the last one's too:
@@ -464,14 +468,15 @@ TEST(Ver2Loss, StaleHeaderLengthStillReadsEveryBlock) {
                                  DTU_FRAMES_UNKNOWN}});
     }
     // Counted up to block 2, and the last block cut after one record and a
-    // half: a header that did not count it cannot tell what followed it.
+    // half: a header that did not count it cannot tell what followed it;
+    // the least lost is the cut block's own.
     gen::V2File file = sound;
     file.len = static_cast<std::uint32_t>(at[2] - 24 - 16);
     Opened f(gen::BuildV2(file).substr(0, at[3] + 8 + 30));
     ASSERT_TRUE(f.headerOk);
     EXPECT_EQ(ReadAll(f.handle, 5242880).data, FramesOf(file, {0, 1, 2}) + PresentSlots(file.blocks[3].frames, 1, 1));
-    ExpectDamage(f.handle,
-                 {{3, DTU_DAMAGE_STALE, at[2], DTU_FRAMES_UNKNOWN}, {4, DTU_DAMAGE_CUT, at[3], DTU_FRAMES_UNKNOWN}});
+    ExpectDamage(f.handle, {{3, DTU_DAMAGE_STALE, at[2], DTU_FRAMES_UNKNOWN}, {4, DTU_DAMAGE_CUT, at[3], 3}});
+    EXPECT_EQ(DamageOf(f.handle)[1].flags, std::uint32_t{DTU_LOST_AT_LEAST});
 }
 
 TEST(Ver2Loss, WritePositionOffAWholeRecordMakesUpNoFrames) {
@@ -505,15 +510,18 @@ TEST(Ver2Loss, WritePositionOffAWholeRecordMakesUpNoFrames) {
         EXPECT_EQ(ReadAll(f.handle, 30).data, gen::RecordingOrderV2(file));
         ExpectDamage(f.handle, {{2, DTU_DAMAGE_RING, 24 + 8 + 40, 0}});
     }
-    // Times that do not tell it: the block is left out, and its frames counted.
+    // Times that do not tell it: the frames go as they lie (none is lost for
+    // want of its order), and the write position is named.
     gen::V2File file = sound;
     std::uint32_t zigzag[] = {1100, 1050, 1200, 1150, 1300, 1250, 1400};
     for (std::size_t i = 0; i < 7; ++i) file.blocks[1].frames[i].time = zigzag[i];
     file.blocks[1].offs = 70;
+    std::vector<gen::V2Frame> stored;
+    for (std::size_t slot = 0; slot < 7; ++slot) stored.push_back(file.blocks[1].frames[(slot + 4) % 7]);  // written from slot 3
     Opened f(gen::BuildV2(file));
     ASSERT_TRUE(f.headerOk);
-    EXPECT_EQ(ReadAll(f.handle, 30).data, FramesOf(file, {0, 2, 3}));
-    ExpectDamage(f.handle, {{2, DTU_DAMAGE_RING, at[1], 7}});
+    EXPECT_EQ(ReadAll(f.handle, 30).data, FramesOf(file, {0}) + gen::EncodeV2(stored) + FramesOf(file, {2, 3}));
+    ExpectDamage(f.handle, {{2, DTU_DAMAGE_RING, at[1], 0}});
 }
 
 TEST(Ver2Loss, DamageInsideABlockIsNamedWhereItLies) {
@@ -586,9 +594,10 @@ TEST(Ver2Loss, ABlockWrittenTwiceIsReadOnce) {
          {{3, DTU_DAMAGE_DUPLICATE, at[2], 0}}},
         // Over block 3: its frames are gone, and the header still counts
         // them, or counts the copy (a logger that wrote it twice): these
-        // blocks leave gaps in time between every two, so nothing tells which.
+        // blocks leave gaps in time between every two, so nothing tells
+        // whether it took a block's place.
         {"written over block 3", whole.substr(0, at[2]) + second + whole.substr(at[3]), FramesOf(file, {0, 1, 3}),
-         {{3, DTU_DAMAGE_DUPLICATE, at[2], 0}, {5, DTU_DAMAGE_MISSING, whole.size(), DTU_FRAMES_UNKNOWN}}},
+         {{3, DTU_DAMAGE_DUPLICATE, at[2], DTU_FRAMES_UNKNOWN}, {5, DTU_DAMAGE_MISSING, whole.size(), DTU_FRAMES_UNKNOWN}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

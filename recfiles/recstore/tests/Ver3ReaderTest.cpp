@@ -146,84 +146,66 @@ TEST(Ver3Reader, CompressedReadsInflateBeyondTheCallerBuffer) {
     EXPECT_EQ(std::string(buffer.data(), buffer.size()), std::string(500, 'x'));
 }
 
-TEST(Ver3Reader, DamagedBlocksAreSkippedAndReported) {
+TEST(Ver3Reader, ABlockWhoseHeaderAloneIsDamagedIsReadAndNamed) {
+    // The second of four blocks with a header a logger never writes, its
+    // stored bytes whole: its records lie between the headers around it
+    // (plain), or its stream ends where the next block begins (compressed).
+    // They are read, and the header named: its length alone (its flags
+    // held), or the whole header (other bytes over its length may reach on
+    // into its first record; a header that does not say its block is plain
+    // tells not how many records the bytes held). A stream that does not
+    // inflate is named with the frames it declared, and its block skipped.
     gen::V3Block good1 = Block(6, 1, true), good2 = Block(4, 2, false), good3 = Block(9, 3, true);
     const std::string g1 = gen::EncodeV3(good1.frames), g2 = gen::EncodeV3(good2.frames),
-                      g3 = gen::EncodeV3(good3.frames);
+                      g3 = gen::EncodeV3(good3.frames), own = gen::EncodeV3(Block(5, 9, false).frames);
     const std::uint64_t damagedAt = 64 + gen::BuildV3Block(good1).size();
-    auto withFlags = [](gen::V3Block block, std::uint32_t flags) {
+    auto with = [](bool compressed, std::optional<std::uint32_t> flags, std::optional<std::uint32_t> rawLen,
+                   std::optional<std::uint32_t> len) {
+        gen::V3Block block = Block(5, 9, compressed);
         block.flags = flags;
+        block.rawLen = rawLen;
+        block.len = len;
         return block;
     };
-    gen::V3Block corrupt = Block(5, 9, true);
-    corrupt.corruptStream = true;
-    gen::V3Block rawShort = Block(5, 9, true);  // declares fewer inflated bytes than it holds
-    rawShort.rawLen = 160;
-    gen::V3Block rawLong = Block(5, 9, true);  // declares more than it inflates to
-    rawLong.rawLen = 480;
-    gen::V3Block rawBelowLen = Block(5, 9, false);
-    rawBelowLen.rawLen = 320;
-    gen::V3Block huge = Block(5, 9, true);  // a declared length no block has
-    huge.rawLen = 0xFFFFFF00u;
-    gen::V3Block zeroLen = Block(5, 9, false);
-    zeroLen.len = 0;
-    zeroLen.rawLen = 0;
-    gen::V3Block lenIntoData = withFlags(Block(5, 9, false), 7);  // its length leads into the middle of a block
-    lenIntoData.len = 100;
-    gen::V3Block lenPastEnd = withFlags(Block(5, 9, false), 7);
-    lenPastEnd.len = 1u << 30;
-    // Sound headers but for a length that runs past the end of the file.
-    gen::V3Block plainPastEnd = Block(5, 9, false);
-    plainPastEnd.len = plainPastEnd.rawLen = 80u << 12;
-    gen::V3Block deflatedPastEnd = Block(5, 9, true);
-    deflatedPastEnd.len = 1u << 20;
-    // A length that falls short of the block's own data: what follows it up
-    // to the next block is still that block's, not a block of its own.
     auto shortBy = [](gen::V3Block block, std::uint32_t bytes) {
         block.len = static_cast<std::uint32_t>(gen::BuildV3Block(block).size() - 12 - bytes);
         if (!block.compressed) block.rawLen = block.len;
         return block;
     };
-    const std::string plainHead = gen::EncodeV3(Block(5, 9, false).frames).substr(0, 160);
-    constexpr std::uint32_t kUnknown = DTU_FRAMES_UNKNOWN;
-
+    gen::V3Block corrupt = Block(5, 9, true);
+    corrupt.corruptStream = true;
+    constexpr std::nullopt_t none = std::nullopt;
     struct Case {
         const char* what;
         gen::V3Block damaged;
-        std::string expected;  // what is delivered around it
+        std::size_t from;  // its first record read (5: none)
         std::uint32_t kind;
         std::uint32_t framesLost;
     };
     const Case cases[] = {
-        // An invalid header whose length still leads to the next block is stepped over.
-        {"compress 2", withFlags(Block(5, 9, true), 2), g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
-        {"encrypt 1", withFlags(Block(5, 9, false), 0x10), g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
-        {"res not 0", withFlags(Block(5, 9, false), 0x100), g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
-        {"plain raw_len above len", rawBelowLen, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
-        {"raw_len beyond any block", huge, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
-        // A header of zeros was lost by the card: the whole records up to the
-        // next block are read as its own, how many it had not known.
-        {"zero lengths", zeroLen, g1 + gen::EncodeV3(zeroLen.frames) + g2 + g3, DTU_DAMAGE_ZEROS, kUnknown},
-        // One whose length cannot be trusted is skipped up to the next sound block.
-        {"length into a block", lenIntoData, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
-        {"length past the end", lenPastEnd, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
-        {"plain length past the end", plainPastEnd, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
-        {"deflated length past the end", deflatedPastEnd, g1 + g2 + g3, DTU_DAMAGE_HEADER, kUnknown},
-        // Blocks that do not inflate to what they declare are skipped.
-        {"corrupt zlib stream", corrupt, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 5},
-        // ... and lose the frames they really held, not what their size field says.
-        {"raw_len too small", rawShort, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 5},
-        {"raw_len too large", rawLong, g1 + g2 + g3, DTU_DAMAGE_INFLATE, 5},
-        {"deflated length 10 short", shortBy(Block(5, 9, true), 10), g1 + g2 + g3, DTU_DAMAGE_INFLATE, 5},
-        {"deflated length 100 short", shortBy(Block(5, 9, true), 100), g1 + g2 + g3, DTU_DAMAGE_INFLATE, 5},
-        {"plain length 3 records short", shortBy(Block(5, 9, false), 240), g1 + plainHead + g2 + g3,
-         DTU_DAMAGE_HEADER, 3},
+        {"compress 2", with(true, 2, none, none), 0, DTU_DAMAGE_HEADER, 0},
+        {"encrypt 1", with(false, 0x10, none, none), 0, DTU_DAMAGE_HEADER, 0},
+        {"res not 0", with(false, 0x100, none, none), 0, DTU_DAMAGE_HEADER, 0},
+        {"plain raw_len above len", with(false, none, 320, none), 0, DTU_DAMAGE_LENGTH, 0},
+        {"raw_len beyond any block", with(true, none, 0xFFFFFF00u, none), 0, DTU_DAMAGE_LENGTH, 0},
+        {"zero lengths (a header of zeros)", with(false, none, 0, 0), 0, DTU_DAMAGE_ZEROS, 0},
+        {"flags 7, a length into a block", with(false, 7, none, 100), 1, DTU_DAMAGE_RECORDS, DTU_FRAMES_UNKNOWN},
+        {"flags 7, a length past the end", with(false, 7, none, 1u << 30), 1, DTU_DAMAGE_RECORDS, DTU_FRAMES_UNKNOWN},
+        {"plain length past the end", with(false, none, 80u << 12, 80u << 12), 0, DTU_DAMAGE_LENGTH, 0},
+        {"deflated length past the end", with(true, none, none, 1u << 20), 0, DTU_DAMAGE_LENGTH, 0},
+        // (Its records would not fit where its header sizes them: counted.)
+        {"raw_len too small", with(true, none, 160, none), 5, DTU_DAMAGE_INFLATE, 5},
+        {"raw_len too large", with(true, none, 480, none), 0, DTU_DAMAGE_LENGTH, 0},
+        {"deflated length 10 short", shortBy(Block(5, 9, true), 10), 0, DTU_DAMAGE_LENGTH, 0},
+        {"deflated length 100 short", shortBy(Block(5, 9, true), 100), 0, DTU_DAMAGE_LENGTH, 0},
+        {"plain length 3 records short", shortBy(Block(5, 9, false), 240), 0, DTU_DAMAGE_LENGTH, 0},
+        {"corrupt zlib stream", corrupt, 5, DTU_DAMAGE_INFLATE, 5},
     };
     for (const Case& c : cases) {
         for (std::uint32_t size : {100u, 5242880u}) {
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(size));
             OpenedV3 f(gen::BuildV3(FileOf({good1, c.damaged, good2, good3})));
-            EXPECT_EQ(ReadAll(f.handle, size).data, c.expected);
+            EXPECT_EQ(ReadAll(f.handle, size).data, g1 + own.substr(c.from * 80) + g2 + g3);
             const auto damage = DamageOf(f.handle);
             ASSERT_EQ(damage.size(), 1u);
             EXPECT_EQ(damage[0].block, 2u);
@@ -236,7 +218,8 @@ TEST(Ver3Reader, DamagedBlocksAreSkippedAndReported) {
 
 TEST(Ver3Reader, ReadsPastARunOfDamagedBlocks) {
     // Only damaged blocks within the reach of one read, then good ones: the read
-    // goes on to them instead of reporting the end of the data.
+    // goes on to them instead of reporting the end of the data. (Those whose
+    // headers alone were hit are read.)
     gen::V3Block bad1 = Block(5, 7, true), bad2 = Block(3, 8, true), bad3 = Block(4, 9, false);
     bad1.corruptStream = true;
     bad2.flags = 0x20;
@@ -245,7 +228,8 @@ TEST(Ver3Reader, ReadsPastARunOfDamagedBlocks) {
     for (std::uint32_t size : {80u, 5242880u}) {
         SCOPED_TRACE(size);
         OpenedV3 f(gen::BuildV3(FileOf({bad1, bad2, bad3, good, tail})));
-        EXPECT_EQ(ReadAll(f.handle, size).data, gen::EncodeV3(good.frames) + gen::EncodeV3(tail.frames));
+        EXPECT_EQ(ReadAll(f.handle, size).data, gen::EncodeV3(bad2.frames) + gen::EncodeV3(bad3.frames) +
+                                                    gen::EncodeV3(good.frames) + gen::EncodeV3(tail.frames));
         const auto damage = DamageOf(f.handle);
         ASSERT_EQ(damage.size(), 3u);
         EXPECT_EQ(damage[0].block, 1u);
@@ -268,8 +252,8 @@ TEST(Ver3Reader, ReadsPastARunOfDamagedBlocks) {
 TEST(Ver3Reader, CutLastBlock) {
     gen::V3Block first = Block(6, 1, true);
     const std::string g1 = gen::EncodeV3(first.frames);
-    // A header that counts the cut block tells what it lost; one that never
-    // counted its blocks cannot tell what followed it.
+    // Whether the header counts the cut block or not, what the logger wrote
+    // after it nothing tells: the least it lost is its own records.
     for (bool counted : {true, false}) {
         SCOPED_TRACE(counted);
         {
@@ -285,7 +269,8 @@ TEST(Ver3Reader, CutLastBlock) {
                 ASSERT_EQ(damage.size(), 1u);
                 EXPECT_EQ(damage[0].block, 2u);
                 EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
-                EXPECT_EQ(damage[0].framesLost, counted ? 5u : DTU_FRAMES_UNKNOWN);  // 4.5 records missing
+                EXPECT_EQ(damage[0].framesLost, 5u);  // 4.5 records missing
+                EXPECT_EQ(damage[0].flags, std::uint32_t{DTU_LOST_AT_LEAST});
             }
         }
         {
@@ -298,7 +283,8 @@ TEST(Ver3Reader, CutLastBlock) {
             const auto damage = DamageOf(f.handle);
             ASSERT_EQ(damage.size(), 1u);
             EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
-            EXPECT_EQ(damage[0].framesLost, counted ? 30u : DTU_FRAMES_UNKNOWN);
+            EXPECT_EQ(damage[0].framesLost, 30u);
+            EXPECT_EQ(damage[0].flags, std::uint32_t{DTU_LOST_AT_LEAST});
         }
     }
 }
@@ -623,18 +609,19 @@ TEST(Ver3Loss, ACutCountsOnlyTheFramesItCanKnow) {
     constexpr std::uint32_t kUnknown = DTU_FRAMES_UNKNOWN;
     struct Case {
         const char* what;
-        std::size_t size;  // of the file left
+        std::size_t size;  // of the file left (a cut counts the least it lost)
         std::string expected;
         std::uint32_t block, kind;
         std::uint64_t offset;
         std::uint32_t framesLost;
     };
     const Case cases[] = {
-        // The blocks after the cut one are gone too: what they held is not known.
-        {"inside block 3 (deflated)", at[2] + 40, g1 + g2, 3, DTU_DAMAGE_CUT, at[2], kUnknown},
-        {"inside block 2 (plain)", at[1] + 12 + 250, g1 + g2.substr(0, 240), 2, DTU_DAMAGE_CUT, at[1], kUnknown},
+        // The blocks after the cut one are gone too: what they held is not
+        // known, the least is the cut block's own.
+        {"inside block 3 (deflated)", at[2] + 40, g1 + g2, 3, DTU_DAMAGE_CUT, at[2], 10},
+        {"inside block 2 (plain)", at[1] + 12 + 250, g1 + g2.substr(0, 240), 2, DTU_DAMAGE_CUT, at[1], 7},
         {"at the end of block 2", at[2], g1 + g2, 3, DTU_DAMAGE_MISSING, at[2], kUnknown},
-        // The last block counted: its own records.
+        // The last block counted: its own records, and what followed it nothing tells.
         {"inside block 4 (plain)", at[3] + 12 + 250,
          g1 + g2 + gen::EncodeV3(file.blocks[2].frames) + gen::EncodeV3(file.blocks[3].frames).substr(0, 240), 4,
          DTU_DAMAGE_CUT, at[3], 7},

@@ -1,0 +1,74 @@
+#pragma once
+// The numbers the record readers judge a card's damage by.
+#include <cstddef>
+#include <cstdint>
+
+namespace recstore {
+
+// Every number damage is judged by, why it is what it is, and the test that
+// pins it (CardDamage, CardCases and DamageMatrix are recstore tests).
+struct Card {
+    // A card loses, repeats and swaps whole sectors and clusters, and a file
+    // begins on a cluster. CardCases.TheFilesOwnEarlierBytesOverALaterSectorMakeUpNothing,
+    // CardDamage.TwoClustersSwappedMakeUpNothingAndAreNamedForWhatTheyAre.
+    static constexpr std::uint64_t kSector = 512;
+    static constexpr std::uint64_t kCluster = 4096;
+    // Frames of a bus within this of each other go on from each other; a
+    // clock that is set moves every frame after it, not a few.
+    // CardDamage.AFewBytesOverwrittenAlterOneRecordAtMostUnnamed.
+    static constexpr std::uint64_t kCloseBySeconds = 10;
+    // Other bytes over records reach this far: the records they may have
+    // altered beside what shows. CardDamage.BytesOverABlockHeaderMakeUpNothing.
+    static constexpr std::uint32_t kReach = 64;
+    // A block's records have a frame's shape when three in four of its first
+    // so many do: a header found by chance leads to bytes of no shape.
+    // DamageMatrix.EveryDamageKeepsWhatItLeftWhole.
+    static constexpr std::uint32_t kShapeLooked = 16;
+    // A chain of headers found after damage is the file's own when it holds
+    // for two blocks and past the end of the cluster it begins in (a cluster
+    // of another place's bytes holds a chain that ends with it), or to the
+    // end of the file; so many blocks are followed at most.
+    // CardDamage.ClustersSwappedOrCopiedOnABusLoseNoBlockTheyLeftWhole.
+    static constexpr int kChainHops = 2;
+    static constexpr int kChainLooked = 64;
+    // Around a cluster's edge, the largest step between the frames of so many
+    // records on either side tells whether the times break there; so many
+    // clusters of another place's bytes lie in a row at most.
+    // CardDamage.TwoClustersSwappedMakeUpNothingAndAreNamedForWhatTheyAre.
+    static constexpr std::size_t kStepsAround = 8;
+    static constexpr std::size_t kClustersAway = 16;
+    // Bytes read a few bytes off their grid rarely give this many records in
+    // a row that have a frame's shape and go on in time.
+    // CardDamage.BytesPutInWhereTheClockWentBackMakeUpNothing.
+    static constexpr std::size_t kOffGridRecords = 3;
+    // A clock's seconds fit 32 bits: a time beyond them is other bytes.
+    static constexpr std::uint64_t kClockSeconds = std::uint64_t{1} << 32;
+    // A clock set while recording puts frames up to a day beyond the
+    // header's first and last times; no recording lasts ten years. Other
+    // bytes read as a time land centuries away.
+    // CardDamage.AClockThatLeavesTheFilesTimesIsNoDamage.
+    static constexpr std::uint64_t kClockStepsSeconds = 24 * 3600;
+    static constexpr std::uint64_t kLongestRecordingSeconds = 10ull * 366 * 24 * 3600;
+    // No logger writes a block anywhere near this big: a larger length is
+    // damage, and trusting it would size a buffer from the file.
+    static constexpr std::uint32_t kMaxBlock = 64u << 20;
+    // A card's copy of the file's own bytes is followed this far at most.
+    static constexpr std::uint64_t kCopyFarthest = 1u << 20;
+    // A header's start below 8 hours after 1970, or past 32 bits of
+    // seconds, was never a recording's (the latter is where other bytes land).
+    // CardDamage.AVersion2HeaderWhoseStartIsLostIsNamed (framexport).
+    static constexpr std::uint64_t kMinStartMs = 28800000;
+    static constexpr std::uint64_t kMaxStartMs = kClockSeconds * 1000;
+    // A version-2 header's seconds word sets its start as a clock is set:
+    // more than a day is other bytes. CardCases.AVersion2SecondsWordDamagedAloneIsNamedAndNotAdded.
+    static constexpr std::int64_t kMaxSecondsWord = 86400;
+};
+
+// Whether a frame at `b` goes on from one at `a`, `records` records later,
+// when the frames around step forward by at most `step`: the one rule for
+// "goes on from" (a bus that sends in bursts steps twice as far at times).
+inline bool GoesOnBy(std::uint64_t a, std::uint64_t b, std::uint64_t records, std::uint64_t step) {
+    return b >= a && b - a <= records * (2 * step + 1);
+}
+
+}  // namespace recstore

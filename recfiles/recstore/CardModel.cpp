@@ -1,0 +1,953 @@
+#include "recfiles/recstore/CardModel.h"
+
+#include "recfiles/recstore/DamageKinds.h"
+#include "recfiles/recstore/LeBytes.h"
+#include "recfiles/recstore/RecLog.h"
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstring>
+
+namespace recstore {
+
+bool GoesOn(const BlockView& before, const BlockView& after) {
+    return before.known && after.known && GoesOnBy(before.last, after.first, 1, std::max(before.step, after.step));
+}
+
+BlockHead CardFile::HeadAt(std::uint64_t at) {
+    if (at + blockHeaderSize > Size()) return {};
+    const std::uint8_t* bytes = Bytes(at, blockHeaderSize);
+    BlockHead head = Head(bytes);
+    head.zeros = AllZero(bytes, blockHeaderSize);
+    return head;
+}
+
+BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
+    BlockView view;
+    std::vector<std::uint8_t> records;
+    if (!head.sound || at + blockHeaderSize + head.stored > Size() || !Records(at, head, records) ||
+        records.size() < recordSize)
+        return view;
+    const std::size_t n = records.size() / recordSize;
+    auto time = [&](std::size_t k) { return RecordTime(records.data() + k * recordSize, rules); };
+    view.first = time(0);
+    view.last = time(n - 1);
+    for (std::size_t k = 1; k < n; ++k)
+        if (time(k) >= time(k - 1)) view.step = std::max(view.step, time(k) - time(k - 1));
+    view.known = true;
+    return view;
+}
+
+bool CardFile::Shaped(const std::uint8_t* record) const {
+    // (A clock's seconds fit 32 bits: a wider time beyond them is other bytes.)
+    const RecordLook look = Classify(record, rules);
+    return (look == RecordLook::Frame || look == RecordLook::OffTime) &&
+           (!rules.wideTime || RecordTime(record, rules) < Card::kClockSeconds * rules.second);
+}
+
+// ---- the walk --------------------------------------------------------------------------------
+
+void CardWalk::Restart() {
+    spans_.clear();
+    pos_ = 0;
+    number_ = 1;
+    start_ = 0;
+    largest_ = 0;
+    ended_ = false;
+    trustedFrom_ = ~0ull;
+}
+
+bool CardWalk::Next(Span* out) {
+    while (spans_.empty())
+        if (!Step()) return false;
+    *out = spans_.front();
+    spans_.pop_front();
+    return true;
+}
+
+const Span* CardWalk::Peek(std::size_t k) {
+    while (spans_.size() <= k)
+        if (!Step()) return nullptr;
+    return &spans_[k];
+}
+
+bool CardWalk::Step() {
+    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize;
+    if (ended_ || pos_ >= size) {
+        ended_ = true;
+        return false;
+    }
+    if (pos_ != 0 && file_.FileHeaderAt(pos_)) {
+        // A second recording joined behind the first: its records count from its own start.
+        Damage(pos_, file_.headerSize, DTU_DAMAGE_JOINED, 0);
+        ++start_;
+        pos_ += file_.headerSize;
+        return true;
+    }
+    if (pos_ + bh > size) {
+        Damage(pos_, size - pos_, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
+        pos_ = size;
+        return true;
+    }
+    // The chain's own header: sound, and its length leads to the next (or
+    // the end, or a header the end cut): one whose write position fits too
+    // (version 2), or whose length leads to another sound one, or whose
+    // records have a frame's shape (other bytes read as a header, or a
+    // header a byte off, rarely hold both).
+    const BlockHead head = file_.HeadAt(pos_);
+    const std::uint64_t end = pos_ + bh + head.stored;
+    auto sound = [&](std::uint64_t at) { return at == size || file_.FileHeaderAt(at) || file_.HeadAt(at).sound; };
+    auto leads = [&](std::uint64_t at) {
+        const BlockHead next = file_.HeadAt(at);
+        const std::uint64_t behind = at + bh + next.stored;
+        return at == size || (at < size && at + bh > size) || file_.FileHeaderAt(at) ||
+               (next.sound && ((!file_.packs && next.RingIn(next.stored, file_.recordSize) >= 0) || next.compressed ||
+                               sound(behind) || (behind > size && size < at + bh + file_.recordSize) ||
+                               Shaped(at + bh, next.stored)));
+    };
+    if (head.sound && end <= size && leads(end)) {
+        Block(pos_, head);
+        pos_ = end;
+        return true;
+    }
+    const std::uint64_t next = NextTrusted(pos_ + 1);
+    // A header lost behind it, the records behind on the grid of the next
+    // header: its length holds.
+    if (head.sound && end + bh <= next && (next - end - bh) % file_.recordSize == 0) {
+        Block(pos_, head);
+        // (A header whose write position is one of the records behind it
+        // lost only its length, unless a sector of the card begins in the
+        // record before it.)
+        if (!file_.HeadAt(end).LengthOnlyLost(next - end - bh, file_.recordSize) || SectorIn(end - file_.recordSize, end))
+            spans_.back().after = EdgeAt(end, next);
+        pos_ = end;
+        return true;
+    }
+    // The last block, cut: unless a chain that runs to the end begins among
+    // its records (its length lied), when they have no frame's shape.
+    if (head.sound && end > size &&
+        (next == size || (!head.compressed && Shaped(pos_ + bh, head.stored) && !Trusted(next, size)))) {
+        Cut(pos_, head);
+        pos_ = size;
+        return true;
+    }
+    Gap(pos_, next);
+    pos_ = next;
+    return true;
+}
+
+void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
+    // The last block, cut by the end of the file: its whole records, so that
+    // a wrapped ring never splices half a record in. When its write
+    // position itself was cut off, the records present from the start are
+    // the newest. What the logger wrote after it nothing tells.
+    // Its grid holds as far as its records have a frame's shape: the
+    // card's sectors of another place behind may hold records of a grid of
+    // their own.
+    const std::uint64_t data = at + file_.blockHeaderSize, r = file_.recordSize, size = file_.Size();
+    std::uint64_t present = head.compressed ? 0 : (size - data) / r * r;
+    const std::uint32_t lost = static_cast<std::uint32_t>((head.records - present + r - 1) / r);
+    // (The end of the file ends the last grid, unless it cut a record: a
+    // record of the block's grid over its start is of both.)
+    std::uint64_t held = head.compressed ? 0 : Run(data, size, false) * r;
+    const bool regrid = held + Card::kShapeLooked * r <= present;
+    const std::uint64_t last = regrid ? size - Run(data, size, true) * r : size;
+    if (regrid) present = held = std::min(held, (last - data) / r * r);
+    if (present != 0) {
+        BlockHead cut = head;
+        cut.stored = cut.records = present;
+        if (head.RingIn(head.stored, r) >= 0 && cut.RingIn(present, r) < 0) cut.offs = 0;
+        Block(at, cut);
+        --number_;
+    }
+    // (A header whose grid does not hold may be another place's: it tells nothing then.)
+    Damage(at, size - at, DTU_DAMAGE_CUT, regrid ? DTU_FRAMES_UNKNOWN : lost);
+    spans_.back().damage.flags = regrid ? 0 : DTU_LOST_AT_LEAST;
+    if (regrid) Regrid({{data + held, data + held}}, std::max(last, data + held), size, -1);
+    ++number_;
+}
+
+bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
+    // Three in four have a frame's shape, and their times go on from each
+    // other, but for one step (a clock set): records read off their grid
+    // repeat one time (a bus whose payloads never change) or jump about.
+    const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t n = std::min<std::uint64_t>(Card::kShapeLooked, std::min(length, file_.Size() - std::min(file_.Size(), data)) / r);
+    if (n == 0) return false;
+    const std::uint8_t* records = file_.Bytes(data, n * r);
+    std::uint64_t shaped = 0, forward = 0, broken = 0, before = 0;
+    for (std::uint64_t k = 0; k < n; ++k) {
+        if (!file_.Shaped(records + k * r)) continue;
+        const std::uint64_t t = file_.Time(records + k * r);
+        if (shaped++ != 0) {
+            forward += t > before;
+            broken += t < before || t - before > closeBy;
+        }
+        before = t;
+    }
+    return shaped * 4 >= n * 3 && broken <= 1 && (shaped < 3 || forward * 2 >= shaped - 1);
+}
+
+bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
+    // (Damage behind a header's first records may take the rest of them:
+    // the blocks after it tell then.)
+    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, edge = file_.ClusterEnd(at);
+    bool shaped = false;
+    for (int hops = 1; hops <= Card::kChainLooked; ++hops) {
+        const BlockHead head = file_.HeadAt(at);
+        const std::uint64_t data = at + bh;
+        if (!head.sound || head.RingIn(head.stored, file_.recordSize) < 0) return false;
+        const bool whole = head.compressed || Shaped(data, head.stored);
+        if (!whole && (hops > 1 || data + head.stored > size || Run(data, data + head.stored, false) < Card::kOffGridRecords))
+            return false;
+        shaped = shaped || whole;
+        at = data + head.stored;
+        if (at == to || at == size) return shaped;
+        if (at > std::min(to, size))
+            // The last block, cut: behind a chain, or holding records enough to tell.
+            return to == ~0ull && shaped && (hops >= Card::kChainHops || (!head.compressed && size - data >= 3 * file_.recordSize));
+        if (to == ~0ull && shaped && (file_.FileHeaderAt(at) || (hops >= Card::kChainHops && at > edge))) return true;
+    }
+    return to == ~0ull;
+}
+
+std::uint64_t CardWalk::NextTrusted(std::uint64_t from) {
+    if (from == trustedFrom_) return trustedAt_;
+    const std::uint64_t size = file_.Size();
+    std::uint64_t found = size;
+    for (std::uint64_t x = from; x + file_.blockHeaderSize <= size; ++x)
+        if (Trusted(x)) {
+            found = x;
+            break;
+        }
+    trustedFrom_ = from;
+    trustedAt_ = found;
+    return found;
+}
+
+void CardWalk::Gap(std::uint64_t from, std::uint64_t to) {
+    // Blocks among the damaged bytes whose chain lands on the next trusted
+    // header are the file's own.
+    for (std::uint64_t x = from + 1; x + file_.blockHeaderSize <= to; ++x) {
+        if (!Trusted(x, to)) continue;
+        GapRecords(from, x);
+        while (x < to) {
+            const BlockHead head = file_.HeadAt(x);
+            Block(x, head);
+            x += file_.blockHeaderSize + head.stored;
+        }
+        return;
+    }
+    GapRecords(from, to);
+}
+
+void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t bh = file_.blockHeaderSize, r = file_.recordSize, data = from + bh;
+    if (to < data + (file_.packs ? 1 : r)) {
+        // No room for a record (or a stream): what a header's bytes were.
+        Damage(from, to - from, KindOf(from, to, DTU_DAMAGE_HEADER), 0);
+        return;
+    }
+    const BlockHead head = file_.HeadAt(from);
+    // A whole stream from behind the header to the next, or as long as the
+    // header says: the header alone was hit.
+    std::uint64_t inflated = 0;
+    for (const std::uint64_t length : {to - data, head.stored}) {
+        if ((head.sound && (!head.compressed || length == head.stored)) || length == 0 || data + length > to ||
+            !file_.Stream(data, length, &inflated))
+            continue;
+        Damage(from, bh, head.kindSound && !head.zeros ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(from, data, DTU_DAMAGE_HEADER), 0);
+        BlockHead found;
+        found.compressed = found.sound = true;
+        found.flags = 1;
+        found.stored = length;
+        found.records = inflated;
+        Block(from, found);
+        if (data + length < to) GapRecords(data + length, to);
+        return;
+    }
+    if (head.sound && head.compressed && data + head.stored <= to) {
+        // Its stream ends before the next header: a header was lost there.
+        Block(from, head);
+        if (data + head.stored < to) GapRecords(data + head.stored, to);
+        return;
+    }
+    // Plain records: on the grid behind the header place, and on the grid
+    // that ends where the next header begins. A header that kept its fields
+    // keeps its write position, and its length, where it leads to a grid.
+    const bool kept = head.sound && !head.compressed;
+    const std::int64_t ring = kept ? head.RingIn(head.stored, r) : -1;
+    const std::uint64_t end = kept ? data + head.stored : to;
+    if ((to - data) % r == 0) {
+        // One grid from one to the other: one block's records. A write
+        // position among them tells only its length lied.
+        // (A length never written, or a lying one, tells nothing of the
+        // records; other bytes over its last word reach on into them. Where
+        // blocks may be compressed, only a header that says it is not tells
+        // the bytes were records; bytes more than a block holds may be blocks.)
+        const std::int64_t own = head.RingIn(to - data, r);
+        const bool lengthOnly = head.LengthOnlyLost(to - data, r);
+        if (!kept || end != to)
+            Damage(from, bh, lengthOnly ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(from, data, DTU_DAMAGE_HEADER), 0);
+        Records(data, to, own, (!file_.packs || (head.kindSound && !head.zeros && !head.compressed)) && to - data <= largest_,
+                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data ? Edge::None : EdgeAt(from, data),
+                Edge::None);
+        return;
+    }
+    if (kept && end < to && (to - end) >= bh && (to - end - bh) % r == 0) {
+        // Its length holds: the header behind it alone was lost (if what
+        // lies behind is no more than a block holds).
+        Records(data, end, ring, true, Edge::None, EdgeAt(end, to));
+        Damage(end, bh, KindOf(end, end + bh, DTU_DAMAGE_HEADER), 0);
+        Records(end + bh, to, -1, to - end - bh <= largest_, EdgeAt(end, to), Edge::None);
+        return;
+    }
+    // Bytes put in or lost, or other bytes where records and a header were:
+    // the records of each grid as far as they have a frame's shape, and
+    // where both do, the place where those going on in time give way. A
+    // header among the bytes between whose records have a frame's shape
+    // begins a grid of its own: the stretch is two.
+    std::uint64_t f = data + Run(data, to, false) * r, b = to - Run(data, to, true) * r;
+    for (std::uint64_t x = f + 1; x + bh + r <= b; ++x) {
+        const BlockHead inner = file_.HeadAt(x);
+        if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed || !Shaped(x + bh, inner.stored)) continue;
+        GapRecords(from, x);
+        GapRecords(x, to);
+        return;
+    }
+    if (!kept) Damage(from, bh, KindOf(from, data, DTU_DAMAGE_HEADER), 0);
+    if (f > b) {
+        // (The record either grid has at the place may still look whole:
+        // the damage between is its neighbours' on both sides.)
+        const std::uint64_t split = Split(data, to, b, f);
+        f = data + (split - data) / r * r;
+        b = to - (to - split) / r * r;
+    }
+    RS_TRACE("CardWalk::GapRecords", "Damaged stretch %" PRIu64 "-%" PRIu64 ": records on the grids up to %" PRIu64
+             " and from %" PRIu64 "\n", from, to, f, b);
+    Regrid({{data, f}}, b, to, ring);
+}
+
+void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids, std::uint64_t b, std::uint64_t to,
+                      std::int64_t ring) {
+    // Between them a grid of its own may begin at a sector's edge: the
+    // records of a block whose header the damage took, in their place.
+    const std::uint64_t h = file_.headerSize, r = file_.recordSize, enough = Card::kShapeLooked * r;
+    // (The grid before may run a record over the edge: its bytes are of both.)
+    for (std::uint64_t sector = (h + grids.back().second) / Card::kSector * Card::kSector; sector + enough <= h + b;
+         sector += Card::kSector) {
+        const std::uint64_t e = sector > h ? sector - h : 0;
+        for (std::uint64_t g = std::max(e, grids.back().first + 1); g < e + r && g + enough <= b; ++g) {
+            if (g < grids.back().second && (g - grids.back().first) % r == 0) continue;  // (the grid before)
+            const std::uint64_t n = Shaped(g, b - g) ? Run(g, b, false) : 0;
+            if (n < Card::kShapeLooked) continue;
+            auto& [start, end] = grids.back();
+            end = std::min(end, start + (g - start) / r * r);
+            grids.emplace_back(g, g + n * r);
+            sector = (h + g + n * r) / Card::kSector * Card::kSector - Card::kSector;  // (the loop steps to the sector it ends in)
+            break;
+        }
+    }
+    grids.emplace_back(b, to);
+    for (std::size_t k = 0; k < grids.size(); ++k) {
+        const auto [first, last] = grids[k];
+        const std::uint64_t previous = k == 0 ? first : grids[k - 1].second, next = k + 1 < grids.size() ? grids[k + 1].first : last;
+        if (k != 0 && first > previous) Damage(previous, first - previous, KindOf(previous, first, DTU_DAMAGE_RECORDS), DTU_FRAMES_UNKNOWN);
+        // (Two grids that meet, or nearly, meet where bytes were put in or lost.)
+        auto edge = [&](std::uint64_t at, std::uint64_t to) { return to < at + r ? Edge::Damage : EdgeAt(at, to); };
+        Records(first, last, k == 0 && ring < static_cast<std::int64_t>((last - first) / r) ? ring : -1, false,
+                k == 0 ? Edge::None : edge(previous, first), k + 1 == grids.size() ? Edge::None : edge(last, next));
+    }
+}
+
+std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back) {
+    // Records of a frame's shape that go on in time from each other; where
+    // the times break, on as long as the next few go on again (a clock set):
+    // bytes of another place break from what went before and go on as bytes
+    // do, repeating one time (a bus whose payloads never change) or jumping about.
+    const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t n = (to - from) / r;
+    auto at = [&](std::uint64_t k) { return back ? to - (k + 1) * r : from + k * r; };
+    auto time = [&](std::uint64_t k) { return file_.Time(file_.Bytes(at(k), r)); };
+    auto on = [&](std::uint64_t k, bool strictly) {  // record k goes on from the one before it in time
+        const std::uint64_t a = time(back ? k : k - 1), b = time(back ? k - 1 : k);
+        return b >= a + (strictly ? 1 : 0) && b - a <= closeBy;
+    };
+    std::uint64_t k = 0;
+    for (; k < n && file_.Shaped(file_.Bytes(at(k), r)); ++k) {
+        if (k == 0 || on(k, false)) continue;
+        std::uint64_t next = 1;
+        while (next < Card::kOffGridRecords && k + next < n && file_.Shaped(file_.Bytes(at(k + next), r)) && on(k + next, true))
+            ++next;
+        if (next < Card::kOffGridRecords) break;
+    }
+    return k;
+}
+
+std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo, std::uint64_t hi) {
+    // A record goes on where its time comes after its neighbour's on its
+    // grid, within seconds: other bytes read as records rarely do, and a
+    // bus whose payloads never change, read a few bytes off, repeats one time.
+    const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * file_.rules.second;
+    auto goingOn = [&](std::uint64_t first, std::uint64_t n) {
+        std::vector<std::uint64_t> times(n);
+        std::vector<int> good(n + 1, 0);
+        for (std::uint64_t k = 0; k < n; ++k) {
+            const std::uint8_t* record = file_.Bytes(first + k * r, r);
+            times[k] = file_.Shaped(record) ? file_.Time(record) : 0;
+        }
+        auto on = [&](std::uint64_t x, std::uint64_t y) { return times[x] != 0 && times[y] > times[x] && times[y] - times[x] <= closeBy; };
+        for (std::uint64_t k = 0; k < n; ++k) good[k] = times[k] != 0 && ((k > 0 && on(k - 1, k)) || (k + 1 < n && on(k, k + 1)));
+        return good;
+    };
+    const std::uint64_t n = (b - a) / r, bFirst = b - n * r;
+    const std::vector<int> forward = goingOn(a, n), backward = goingOn(bFirst, n);
+    std::vector<int> before(n + 1, 0), after(n + 2, 0);  // good forward records before k, backward ones from k
+    for (std::uint64_t k = 0; k < n; ++k) before[k + 1] = before[k] + forward[k];
+    for (std::uint64_t k = n; k-- > 0;) after[k] = after[k + 1] + backward[k];
+    std::uint64_t best = lo;
+    int bestScore = -1;
+    for (std::uint64_t k = (lo - a) / r; k <= n && a + k * r <= hi; ++k) {
+        const std::uint64_t s = a + k * r;
+        const std::uint64_t kb = s <= bFirst ? 0 : std::min(n, (s - bFirst + r - 1) / r);
+        if (before[k] + after[kb] > bestScore) {
+            bestScore = before[k] + after[kb];
+            best = s;
+        }
+    }
+    return best;
+}
+
+bool CardWalk::SectorIn(std::uint64_t from, std::uint64_t to) const {
+    const std::uint64_t h = file_.headerSize;
+    return (h + to - 1) / Card::kSector > (h + from) / Card::kSector;
+}
+
+Edge CardWalk::EdgeAt(std::uint64_t at, std::uint64_t to) {
+    // Zeros the card lost run on past a header's few bytes.
+    const std::uint64_t n = std::min<std::uint64_t>(to - std::min(to, at), file_.blockHeaderSize + file_.recordSize);
+    if (n == 0) return Edge::None;
+    return AllZero(file_.Bytes(at, n), n) ? Edge::Zeros : Edge::Damage;
+}
+
+std::uint32_t CardWalk::KindOf(std::uint64_t at, std::uint64_t to, std::uint32_t otherwise) {
+    // Zeros the card lost run a record long at least (records hold zeros
+    // of their own); a header's few bytes are all zeros.
+    const std::uint8_t* bytes = file_.Bytes(at, to - at);
+    std::uint64_t run = 0, longest = 0;
+    for (std::uint64_t k = 0; k < to - at; ++k) longest = std::max(longest, run = bytes[k] == 0 ? run + 1 : 0);
+    return to > at && longest >= std::min<std::uint64_t>(to - at, file_.recordSize) ? static_cast<std::uint32_t>(DTU_DAMAGE_ZEROS)
+                                                                                      : otherwise;
+}
+
+void CardWalk::Block(std::uint64_t at, const BlockHead& head) {
+    largest_ = std::max(largest_, head.stored);
+    Span s;
+    s.kind = Span::kBlock;
+    s.at = at;
+    s.length = head.stored;
+    s.head = head;
+    s.ring = head.RingIn(head.stored, file_.recordSize);
+    s.number = number_++;
+    s.start = start_;
+    spans_.push_back(s);
+}
+
+void CardWalk::Records(std::uint64_t from, std::uint64_t to, std::int64_t ring, bool counted, Edge before, Edge after) {
+    if (to < from + file_.recordSize) return;
+    Span s;
+    s.kind = Span::kRecords;
+    s.at = from;
+    s.length = (to - from) / file_.recordSize * file_.recordSize;
+    s.ring = ring;
+    s.counted = counted;
+    s.before = before;
+    s.after = after;
+    s.number = number_++;
+    s.start = start_;
+    spans_.push_back(s);
+}
+
+void CardWalk::Damage(std::uint64_t at, std::uint64_t length, std::uint32_t kind, std::uint32_t lost) {
+    Span s;
+    s.kind = Span::kDamage;
+    s.at = at;
+    s.length = length;
+    s.number = number_;
+    s.start = start_;
+    s.damage = {number_, kind, at, lost, 0, length};
+    spans_.push_back(s);
+}
+
+// ---- what the blocks read tell -----------------------------------------------------------------
+
+void CardTally::Restart(std::uint64_t declared, std::uint64_t total, bool withHeaders, std::uint32_t lastSeconds,
+                        std::uint64_t lastBlock) {
+    lastBlock_ = lastBlock;
+    lastAt_ = 0;
+    seen_.Clear();
+    order_ = {};
+    declared_ = declared;
+    total_ = total;
+    withHeaders_ = withHeaders;
+    lastSeconds_ = lastSeconds;
+    counted_ = 0;
+    stale_ = indexed_ = false;
+    copies_.clear();
+    carry_ = 0;
+    newest_ = 0;
+    grids_.clear();
+    records_.Clear();
+}
+
+bool CardTally::Equal(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored) {
+    const BlockHead other = file_.HeadAt(at);
+    return other.flags == head.flags && other.stored == head.stored && other.records == head.records &&
+           at + file_.blockHeaderSize + head.stored <= file_.Size() &&
+           std::memcmp(file_.Bytes(at + file_.blockHeaderSize, head.stored), stored, head.stored) == 0;
+}
+
+std::uint64_t CardTally::Hash(const BlockHead& head, const std::uint8_t* stored) {
+    return HashOfBytes(stored, head.stored) ^ (head.records << 32 | head.flags) * 0x9E3779B97F4A7C15ull;
+}
+
+std::uint64_t CardTally::Earlier(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored) {
+    std::uint64_t found = ~0ull;
+    seen_.AnyOf(Hash(head, stored), [&](std::uint64_t earlier) {
+        if (earlier == at || !Equal(earlier, head, stored)) return false;
+        found = earlier;
+        return true;
+    });
+    return found;
+}
+
+bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<DTU_DamagedBlock>& damage) {
+    const BlockHead& head = span.head;
+    if (head.stored == 0) return false;
+    const std::uint64_t earlier = Earlier(span.at, head, stored);
+    if (earlier == ~0ull) {
+        seen_.Add(Hash(head, stored), span.at);
+        order_.push_back(static_cast<std::uint32_t>(span.at));
+        return false;
+    }
+    // Equal bytes alone prove no copy: a bus whose payloads never change,
+    // its clock set back, records blocks again. A copy is one the file's
+    // structure shows, each proof with what it tells of the frames the copy
+    // may have taken the place of.
+    const std::uint64_t bh = file_.blockHeaderSize, size = file_.Size(), next = span.at + bh + head.stored;
+    const bool adjacent = earlier + bh + head.stored == span.at;
+    // Past all the header counts, or where it counts all but one block
+    // and this one is the logger's retried write or the last: the logger
+    // never wrote it.
+    const bool beyond = declared_ != 0 && counted_ >= declared_;
+    const bool extra = declared_ != 0 && declared_ + (withHeaders_ ? bh : 0) + head.stored == total_;
+    // The blocks around it (past those behind it that repeat earlier ones
+    // too) go on in time without it, it goes back or forward from them,
+    // and the block behind does not go on from it: a clock set back by
+    // whole blocks (a bus whose payloads never change) repeats blocks that
+    // the recording goes on from.
+    std::uint64_t after = next, last = span.at;
+    for (BlockHead h; after < size && (h = file_.HeadAt(after)).sound && after + bh + h.stored <= size;
+         last = after, after += bh + h.stored) {
+        const std::uint8_t* p = file_.Bytes(after + bh, h.stored);
+        const std::vector<std::uint8_t> bytes(p, p + h.stored);
+        if (Earlier(after, h, bytes.data()) == ~0ull && (h.stored != head.stored || std::memcmp(bytes.data(), stored, h.stored) != 0))
+            break;
+    }
+    const BlockView before = order_.empty() ? BlockView{} : file_.View(order_.back(), file_.HeadAt(order_.back()));
+    const BlockView own = file_.View(span.at, head);
+    const BlockView behind = after < size ? file_.View(after, file_.HeadAt(after)) : BlockView{};
+    const BlockView runEnd = last == span.at ? own : file_.View(last, file_.HeadAt(last));
+    const bool putIn = extra && (adjacent || !behind.known);
+    const bool outOfTime = own.first < before.last || (behind.known && own.last > behind.first);
+    const bool between = !adjacent && before.known && behind.known && behind.first >= before.last && outOfTime &&
+                         !GoesOn(runEnd, behind);
+    // At the end: the header's last block, where its length counts it, is
+    // one before it; or it goes back and the header's last time is of a
+    // block before it; or the block before it ends at that time, and it
+    // does not: the logger never wrote it.
+    const std::uint64_t endsAt = before.last / file_.rules.second;
+    const bool pastEnd = !behind.known && before.known &&
+                         ((lastBlock_ != 0 && lastBlock_ < span.at && declared_ != 0) ||
+                          (lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
+                          (lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt));
+    // The earlier one out of its own place: a copy put in before it, whose frames went out there.
+    const auto it = std::lower_bound(order_.begin(), order_.end(), static_cast<std::uint32_t>(earlier));
+    const BlockHead earlierHead = file_.HeadAt(earlier);
+    const BlockView first = file_.View(earlier, earlierHead);
+    const std::uint64_t behindEarlier = earlier + bh + earlierHead.stored;
+    const BlockView afterFirst = behindEarlier != span.at ? file_.View(behindEarlier, file_.HeadAt(behindEarlier)) : BlockView{};
+    const BlockView beforeFirst = it == order_.begin() ? BlockView{} : file_.View(*(it - 1), file_.HeadAt(*(it - 1)));
+    const bool earlierOut = afterFirst.known && first.known &&
+                            (beforeFirst.known ? afterFirst.first >= beforeFirst.last &&
+                                                     (first.first < beforeFirst.last || first.last > afterFirst.first)
+                                               : afterFirst.first < first.last);
+    // ... or a card's copy of clusters, whole sectors after its like.
+    const bool card = (span.at - earlier) % Card::kSector == 0 &&
+                      CardCopy(file_.headerSize + span.at, file_.headerSize + next, span.at - earlier, nullptr);
+    if (!adjacent && !beyond && !putIn && !between && !pastEnd && !earlierOut && !card) {
+        order_.push_back(static_cast<std::uint32_t>(span.at));
+        return false;
+    }
+    const bool told = before.known && behind.known && !order_.empty();
+    copies_.push_back({span.at, head.stored + (withHeaders_ ? bh : 0), span.number, order_.size() - 1, told, !GoesOn(before, behind)});
+    // (A block again right after itself, the header counting it, is a
+    // retried write or a bus's frames repeated by a clock set back a
+    // block's length at its edge: nothing tells which.)
+    const bool none = beyond || putIn || earlierOut || pastEnd || (between && GoesOn(before, behind));
+    damage.push_back(Damaged(span.at, span.number, DTU_DAMAGE_DUPLICATE, none ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN),
+                             bh + head.stored));
+    return true;
+}
+
+void CardTally::Count(const Span& span, std::vector<DTU_DamagedBlock>& damage) {
+    // Blocks from the header's count on were written after it was: what
+    // blocks behind them were lost nothing tells. A count that ends inside
+    // a block counts blocks the file lacks before it (or holds more).
+    const std::uint64_t bytes = (span.kind == Span::kBlock ? span.head.stored : span.length) + (withHeaders_ ? file_.blockHeaderSize : 0);
+    if (declared_ != 0 && !stale_ && declared_ < counted_ + bytes) {
+        stale_ = true;
+        damage.push_back(Damaged(span.at, span.number, declared_ <= counted_ ? DTU_DAMAGE_STALE : DTU_DAMAGE_MISSING,
+                                 DTU_FRAMES_UNKNOWN, 0));
+    }
+    counted_ += bytes;
+    if (span.kind == Span::kBlock) lastAt_ = span.at;
+}
+
+void CardTally::End(std::uint64_t end, std::uint32_t number, bool clean, std::vector<DTU_DamagedBlock>& damage) {
+    // Records the header counts beyond those the blocks present hold: blocks
+    // cut off at the end or lost inside; how many the logger wrote after it
+    // last counted, nothing tells (unless its last block is the last read).
+    const std::uint64_t held = withHeaders_ ? end : counted_;  // (a block the end cut, counted whole, is not held whole)
+    if (declared_ <= held || stale_) return;
+    const std::uint64_t missing = declared_ - held, r = file_.recordSize;
+    // Copies the header may count: each put in where the blocks around it
+    // go on in time, or in a lost block's place where they leave a gap; a
+    // gap elsewhere is a block lost that nothing sizes.
+    bool counts = clean && !withHeaders_ && missing % r == 0;
+    std::uint64_t atGaps = 0, putIn = 0;
+    for (const CopySeen& c : copies_) {
+        counts = counts && c.told;
+        (c.gap ? atGaps : putIn) += c.bytes;
+    }
+    auto view = [&](std::size_t k) { return file_.View(order_[k], file_.HeadAt(order_[k])); };
+    for (std::size_t k = 1; counts && !copies_.empty() && k < order_.size(); ++k)
+        counts = std::any_of(copies_.begin(), copies_.end(), [&](const CopySeen& c) { return c.before == k - 1; }) ||
+                 GoesOn(view(k - 1), view(k));
+    if (counts && atGaps == 0 && missing <= putIn) return;  // it counted the copies put in
+    counts = counts && (copies_.empty() || (putIn == 0 && missing == atGaps));
+    damage.push_back(Damaged(end, number, DTU_DAMAGE_MISSING, counts ? static_cast<std::uint32_t>(missing / r) : DTU_FRAMES_UNKNOWN, 0));
+    if (counts && (lastBlock_ == 0 || lastBlock_ != lastAt_)) damage.back().flags = DTU_LOST_AT_LEAST;
+    // (The frames of the blocks whose places copies took are those counted.)
+    for (const CopySeen& c : copies_)
+        if (counts) damage.push_back(Damaged(c.at, c.number, DTU_DAMAGE_DUPLICATE, 0, c.bytes));
+}
+
+DTU_DamagedBlock CardTally::Damaged(std::uint64_t at, std::uint32_t number, std::uint32_t kind, std::uint32_t lost,
+                                    std::uint64_t length) {
+    return {number, kind, at, lost, 0, length};
+}
+
+// ---- records the file holds twice ---------------------------------------------------------------
+
+std::uint64_t CardTally::Common(std::uint64_t x, std::uint64_t d, std::uint64_t limit, bool back) {
+    // File offsets: the file header's bytes are no copy of anything here.
+    const std::uint64_t h = file_.headerSize, end = h + file_.Size();
+    std::array<std::uint8_t, Card::kSector> chunk;
+    std::uint64_t n = 0;
+    while (n < limit) {
+        const std::uint64_t room = back ? (x - n >= h + d ? x - n - h - d : 0) : (x + n < end ? end - x - n : 0);
+        const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>({Card::kSector, room, limit - n}));
+        if (k == 0) break;
+        const std::uint64_t at = back ? x - n - k : x + n;
+        std::memcpy(chunk.data(), file_.Bytes(at - h, k), k);
+        const std::uint8_t* other = file_.Bytes(at - h - d, k);
+        std::size_t same = 0;
+        if (back)
+            while (same < k && chunk[k - 1 - same] == other[k - 1 - same]) ++same;
+        else
+            while (same < k && chunk[same] == other[same]) ++same;
+        n += same;
+        if (same < k) break;
+    }
+    return n;
+}
+
+int CardTally::CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance,
+                         std::pair<std::uint64_t, std::uint64_t>* extent) {
+    // A copy's bytes run on past the records or block found: into the
+    // record it began or ended in, across block headers. So far and no further.
+    if (from < file_.headerSize + distance) return 0;
+    from -= Common(from, distance, Card::kCopyFarthest, true);
+    to += Common(to, distance, Card::kCopyFarthest, false);
+    // (A copy of the file's first bytes begins with its header, which the data hold not.)
+    const std::uint64_t h = file_.headerSize;
+    if (from == h + distance && from >= 3 * h && file_.FileHeaderAt(from - 2 * h)) from -= h;
+    // Bytes beside a copy may equal it by chance: its edge lies a little
+    // inside what is equal. A card copies whole sectors: both its edges lie
+    // on them, or one and it runs a sector long (records a bus repeats, its
+    // clock set back, are equal a few records at a time).
+    const std::uint64_t slack = file_.recordSize, up = (from + Card::kSector - 1) / Card::kSector * Card::kSector,
+                        down = to / Card::kSector * Card::kSector;
+    const bool begins = up - from < slack, ends = to - down < slack;
+    if (extent) *extent = {begins ? up : from, ends ? down : to};
+    return begins && ends ? 2 : (begins || ends) && to - from >= Card::kSector ? 1 : 0;
+}
+
+std::array<std::uint64_t, 3> CardTally::CopyOver(std::uint64_t from, std::uint64_t to) {
+    // A copy begins on a sector, at or a little before the records it made
+    // none; what it copies lies whole sectors before it.
+    constexpr std::size_t kLooked = 32;
+    const std::uint64_t h = file_.headerSize;
+    for (std::uint64_t edge = (h + to) / Card::kSector * Card::kSector; edge + 2 * Card::kSector > h + from;
+         edge -= Card::kSector) {
+        if (edge >= h + Card::kSector && edge - h + kLooked <= file_.Size()) {
+            std::array<std::uint8_t, kLooked> here;
+            std::memcpy(here.data(), file_.Bytes(edge - h, kLooked), kLooked);
+            const std::uint64_t lowest = edge - h > Card::kCopyFarthest ? edge - h - Card::kCopyFarthest : 0;
+            const std::uint64_t span = edge - h - lowest;
+            const std::uint8_t* before = file_.Bytes(lowest, span);
+            for (std::uint64_t d = Card::kSector; d <= span; d += Card::kSector) {
+                if (std::memcmp(here.data(), before + (span - d), kLooked) != 0) continue;
+                std::pair<std::uint64_t, std::uint64_t> extent;
+                if (CardCopy(edge, edge + kLooked, d, &extent) && extent.second > h + from && extent.first < h + to)
+                    return {extent.first - h, extent.second - h, d};
+                before = file_.Bytes(lowest, span);
+            }
+        }
+        if (edge < Card::kSector) break;
+    }
+    return {0, 0, 0};
+}
+
+void CardTally::Index() {
+    indexed_ = true;
+    const std::uint64_t r = file_.recordSize;
+    for (const auto& [at, count] : grids_)
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const std::uint8_t* record = file_.Bytes(at + k * r, r);
+            if (!AllZero(record, r)) records_.Add(HashOfBytes(record, r), at + k * r);
+        }
+    grids_.clear();
+    grids_.shrink_to_fit();
+}
+
+std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at, std::uint64_t count) {
+    const std::uint64_t r = file_.recordSize;
+    if (!indexed_) {
+        // A file whose times never go back holds no copy of its own records.
+        bool back = false;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            if (AllZero(data + k * r, r)) continue;
+            const std::uint64_t t = RecordTime(data + k * r, file_.rules);
+            back = back || t < newest_;
+            newest_ = std::max(newest_, t);
+        }
+        if (!back) {
+            grids_.emplace_back(at, count);
+            return {};
+        }
+        Index();
+    }
+    std::vector<bool> repeats;
+    std::vector<std::uint64_t> apart;
+    std::vector<std::uint8_t> seen(r);
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const std::uint8_t* record = data + k * r;
+        if (AllZero(record, r)) continue;  // zeros are no copy of anything
+        const std::uint64_t hash = HashOfBytes(record, r), here = at + k * r;
+        std::uint64_t distance = 0;
+        bool known = false;
+        records_.Find(hash, [&](std::uint64_t seenAt) {
+            known = known || seenAt == here;
+            // Equal bytes alone prove nothing: a bus repeats frames, and a
+            // clock set back gives them the times they had. Only a card's
+            // copy, whole sectors after what it copies, is no frames.
+            if (seenAt >= here || (here - seenAt) % Card::kSector != 0 || distance != 0) return false;
+            const std::uint8_t* other = seenAt >= at ? data + (seenAt - at) : file_.Bytes(seenAt, r);
+            if (std::memcmp(other, record, r) == 0) distance = here - seenAt;
+            return false;
+        });
+        if (distance != 0) {
+            if (repeats.empty()) {
+                repeats.assign(count, false);
+                apart.assign(count, 0);
+            }
+            repeats[k] = true;
+            apart[k] = distance;
+        }
+        if (!known) records_.Add(hash, here);
+    }
+    if (repeats.empty()) return repeats;
+    // Only runs a card's copy makes: two records or more at one distance,
+    // whose copied bytes begin or end at a sector's edge.
+    bool any = false;
+    const std::uint64_t h = file_.headerSize;
+    for (std::size_t k = 0; k < count;) {
+        if (!repeats[k]) {
+            ++k;
+            continue;
+        }
+        std::size_t end = k;
+        while (end < count && repeats[end] && apart[end] == apart[k]) ++end;
+        // (With one edge on a sector, what it copied went back in time
+        // from the record before it: records a bus repeats, its clock set
+        // back, go on.)
+        std::pair<std::uint64_t, std::uint64_t> extent;
+        const int edges = end - k >= 2 ? CardCopy(h + at + k * r, h + at + end * r, apart[k], &extent) : 0;
+        const std::size_t a = edges == 0 || extent.first <= h + at ? 0 : static_cast<std::size_t>((extent.first - h - at) / r);
+        if (edges == 2 || (edges == 1 && a > 0 && RecordTime(data + k * r, file_.rules) < RecordTime(data + (a - 1) * r, file_.rules))) {
+            // Every record the copied bytes reach is none of this place's frames.
+            any = true;
+            const std::size_t b = std::min<std::size_t>(count, static_cast<std::size_t>((extent.second - h - at + r - 1) / r));
+            std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(a), repeats.begin() + static_cast<std::ptrdiff_t>(b), true);
+            end = std::max(end, b);
+        } else {
+            std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(k), repeats.begin() + static_cast<std::ptrdiff_t>(end), false);
+        }
+        k = end;
+    }
+    if (!any) repeats.clear();
+    return repeats;
+}
+
+std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t count, std::uint64_t at, bool sealed,
+                                    std::size_t ringStart, const Span& span) {
+    if (sealed) return SiftRecords(data, count, file_.rules, true);
+    const Edge before = span.before, after = span.after;
+    std::vector<bool> notFrames = Repeats(data, at, count);
+    const std::uint64_t r = file_.recordSize, h = file_.headerSize;
+    MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames);
+    std::vector<BadRun> bad = SiftRecords(data, count, file_.rules, false, ringStart,
+                                          notFrames.empty() ? nullptr : &notFrames, before, after);
+    // Records read off their grid where a card put the file's own bytes:
+    // the copy's bytes tell which records it reaches. Its next sectors may
+    // hold what followed the bytes it copied (which it copied over), read
+    // off this grid too: as far as they go on from the copy in time.
+    // Records whose grid was found after damage: the damage may be a copy
+    // that reaches into the first of them.
+    // A copy that ran over what it copied on to the end of the records
+    // before (past a header) goes on here.
+    std::vector<BadRun> looked = bad;
+    if (span.kind == Span::kRecords) looked.push_back({0, 1});
+    const bool goesOn = carry_ != 0 && at >= carry_ && at <= carry_ + file_.blockHeaderSize + r;
+    if (goesOn) looked.insert(looked.begin(), BadRun{0, 0});
+    bool copied = false;
+    for (const BadRun& run : looked) {
+        if (run.zeros || run.copies) continue;
+        auto [from, to, distance] = run.count == 0 ? std::array<std::uint64_t, 3>{at, at, 0} : CopyOver(at + run.first * r, at + (run.first + run.count) * r);
+        if (to <= from && run.count != 0) continue;
+        if (notFrames.empty()) notFrames.assign(count, false);
+        const std::uint64_t a = from <= at ? 0 : (from - at) / r;
+        std::uint64_t b = std::min(count, (to - at + r - 1) / r);
+        // (Only a copy that ran over what it copied.)
+        // (Sector by sector: the record each next sector begins in.)
+        auto sectorEnd = [&] { return std::min(count, ((h + at + b * r) / Card::kSector * Card::kSector + Card::kSector - h - at + r - 1) / r); };
+        for (; to - distance >= from && b < count && (b > a || run.count == 0) &&
+               OffGridRun(data, count, b, sectorEnd(), b == 0 ? 0 : RecordTime(data + (b - 1) * r, file_.rules), file_.rules) != 0;)
+            b = sectorEnd();
+        for (std::uint64_t k = a; k < b; ++k) notFrames[k] = true;
+        copied = copied || b > a;
+        if (b == count && to - distance >= from) carry_ = at + count * r;
+    }
+    if (goesOn && carry_ <= at) carry_ = 0;
+    // A cluster of other bytes begins (or ends) where the times break before the damage found.
+    const std::size_t marked = static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true));
+    // (The next block's oldest record follows a block's in time.)
+    std::array<std::uint8_t, 80> next{};
+    const std::uint64_t behind = at + count * r;
+    const BlockHead head = file_.HeadAt(behind);
+    const bool followed = span.kind == Span::kBlock && head.sound && !head.compressed && r <= next.size() &&
+                          behind + file_.blockHeaderSize + head.stored <= file_.Size();
+    if (followed)
+        std::memcpy(next.data(), file_.Bytes(behind + file_.blockHeaderSize + std::max<std::int64_t>(0, head.RingIn(head.stored, r)) * r, r), r);
+    MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, bad,
+                           span.kind == Span::kRecords, followed ? next.data() : nullptr);
+    copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
+    if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after);
+    return bad;
+}
+
+// ---- the damage named --------------------------------------------------------------------------
+
+void DamageList::Note(DTU_DamagedBlock d, std::uint32_t headerSize, const std::string& path) {
+    d.offset += headerSize;
+    const DamageKindRow& row = DamageKindOf(d.kind);
+    if (row.lost != LostPolicy::kCounted) {
+        d.framesLost = row.lost == LostPolicy::kNone ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN);
+        d.flags = 0;
+    }
+    // Behind a refused read nothing ends the data; each range once, a
+    // later count of it (what the end told) in the place of the first.
+    for (DTU_DamagedBlock& seen : items_) {
+        if (seen.kind == DTU_DAMAGE_READ && d.offset + d.length >= seen.offset) return;
+        if (seen.offset == d.offset && seen.kind == d.kind) {
+            seen.framesLost = d.framesLost;
+            seen.flags = d.flags;
+            return;
+        }
+    }
+    char lost[32] = "unknown";
+    if (d.framesLost != DTU_FRAMES_UNKNOWN)
+        std::snprintf(lost, sizeof(lost), "%s%u", d.flags & DTU_LOST_AT_LEAST ? "at least " : "", d.framesLost);
+    RS_TRACE("DamageList::Note", "Damaged block! file:%s, block:%u, fileoffset:%" PRIu64 ", length:%" PRIu64 ", %ls, frames lost:%s\n",
+             path.c_str(), d.block, d.offset, d.length, row.english, lost);
+    // Zeros, records that are no frames and the headers among them, one
+    // right after the other, are one damaged range; a file header too, when
+    // zeros run on from it.
+    auto local = [](std::uint32_t k) { return k == DTU_DAMAGE_ZEROS || k == DTU_DAMAGE_RECORDS || k == DTU_DAMAGE_HEADER; };
+    if (!items_.empty() && items_.back().offset + items_.back().length == d.offset &&
+        ((local(d.kind) && local(items_.back().kind)) ||
+         (d.kind == DTU_DAMAGE_ZEROS && items_.back().kind == DTU_DAMAGE_FILE_HEADER))) {
+        DTU_DamagedBlock& last = items_.back();
+        const bool records = last.kind == DTU_DAMAGE_RECORDS || d.kind == DTU_DAMAGE_RECORDS;
+        if (last.kind != d.kind || d.kind == DTU_DAMAGE_FILE_HEADER) last.kind = records ? DTU_DAMAGE_RECORDS : DTU_DAMAGE_ZEROS;
+        last.framesLost = last.framesLost == DTU_FRAMES_UNKNOWN || d.framesLost == DTU_FRAMES_UNKNOWN
+                              ? DTU_FRAMES_UNKNOWN
+                              : last.framesLost + d.framesLost;
+        last.length += d.length;
+        return;
+    }
+    items_.push_back(d);
+}
+
+void DamageList::Refused(std::uint64_t at, std::uint32_t number, std::uint64_t fileSize, const std::string& path) {
+    // The blocks were read up to the refused byte: a block that runs into
+    // it, or blocks the header counts behind it, are no cut end.
+    std::erase_if(items_, [&](const DTU_DamagedBlock& d) {
+        const bool end = d.offset + d.length >= at;
+        if (end) number = std::min(number, d.block);
+        return end;
+    });
+    Note({number, DTU_DAMAGE_READ, at, DTU_FRAMES_UNKNOWN, 0, fileSize - at}, 0, path);
+}
+
+bool DamageList::Get(std::uint32_t index, DTU_DamagedBlock* out) const {
+    if (index >= items_.size()) return false;
+    *out = items_[index];
+    return true;
+}
+
+bool DamageList::RaiseCut(const DTU_DamagedBlock& missing) {
+    if (missing.kind != DTU_DAMAGE_MISSING || items_.empty() || items_.back().kind != DTU_DAMAGE_CUT) return false;
+    DTU_DamagedBlock& cut = items_.back();
+    if (missing.framesLost != DTU_FRAMES_UNKNOWN && cut.framesLost != DTU_FRAMES_UNKNOWN)
+        cut.framesLost = std::max(cut.framesLost, missing.framesLost);
+    return true;
+}
+
+bool DamageList::Counted() const {
+    // (The block the end cut is the end's own loss; what copies took the
+    // end's count tells.)
+    return std::none_of(items_.begin(), items_.end(), [](const DTU_DamagedBlock& d) {
+        return d.kind != DTU_DAMAGE_CUT && d.kind != DTU_DAMAGE_DUPLICATE &&
+               (d.framesLost == DTU_FRAMES_UNKNOWN || (d.flags & DTU_LOST_AT_LEAST));
+    });
+}
+
+bool DamageList::Any(std::uint32_t kind) const {
+    return std::any_of(items_.begin(), items_.end(), [&](const DTU_DamagedBlock& d) { return d.kind == kind; });
+}
+
+}  // namespace recstore

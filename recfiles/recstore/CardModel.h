@@ -1,0 +1,249 @@
+#pragma once
+// A record file as it lies on a logger's card, read as damaged media are
+// read: first the places that may hold a block header or records (the chain
+// of headers; after damage every byte, the grid of the records on either
+// side, the card's sectors and clusters), then one judgment of each place.
+// Both record-file versions are read through it: they differ in their
+// header sizes, their block headers and how their records are stored.
+#include "recfiles/recstore/BlockTable.h"
+#include "recfiles/recstore/CardLimits.h"
+#include "recfiles/recstore/RecStore.h"
+#include "recfiles/recstore/RecordIndex.h"
+#include "recfiles/recstore/RecordSift.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace recstore {
+
+// A block header of either version, as the model judges it.
+struct BlockHead {
+    std::uint64_t stored = 0;   // bytes after the header
+    std::uint64_t records = 0;  // bytes of its records, inflated
+    std::uint32_t flags = 0;    // version 3, as stored
+    std::uint32_t offs = 0;     // version 2: where its oldest record lies in its data (the ring's write position)
+    bool compressed = false;
+    bool sound = false;  // fields a logger writes, for a block of whole records
+    bool kindSound = true;  // version 3: its flags are, whatever its lengths
+    bool zeros = false;     // all its bytes are
+    // The record of `length` bytes of records its ring starts at, -1 when its write position is none of them.
+    std::int64_t RingIn(std::uint64_t length, std::uint32_t record) const {
+        return offs % record == 0 && offs < length ? static_cast<std::int64_t>(offs / record) : -1;
+    }
+    // Whether, before `length` bytes of records, it lost its length alone:
+    // its other fields hold, and its lengths are one lie or one holds.
+    bool LengthOnlyLost(std::uint64_t length, std::uint32_t record) const {
+        return kindSound && !zeros && RingIn(length, record) >= 0 && (records == stored || records == length || stored == length);
+    }
+};
+
+// One stretch of a file as the model reads it, in file order: a block, the
+// records on a grid where a header was lost or its length lied, or damage.
+struct Span {
+    enum Kind : std::uint8_t { kBlock, kRecords, kDamage };
+    Kind kind = kBlock;
+    bool counted = true;       // the records left out of it are counted (their grid is the block's own)
+    std::int64_t ring = 0;     // version 2: the slot its ring starts at; -1: where the times tell
+    std::uint32_t number = 0;  // of the block, counted from 1
+    std::uint32_t start = 0;   // the recording: 0 the file's own, then those joined behind it
+    std::uint64_t at = 0;      // payload offset of its header, its first record, or the damage
+    std::uint64_t length = 0;  // stored, record or damaged bytes
+    BlockHead head;
+    DTU_DamagedBlock damage{};  // kDamage; its offset is a payload offset until noted
+    Edge before = Edge::None, after = Edge::None;  // what lies outside its records
+};
+
+// A block's records as blocks are compared: where their times begin and
+// end, and the largest step forward between them.
+struct BlockView {
+    std::uint64_t first = 0, last = 0, step = 0;
+    bool known = false;
+};
+
+// Whether `after` goes on from `before` in time, with no room for another
+// block's frames between: the one rule for "goes on from".
+bool GoesOn(const BlockView& before, const BlockView& after);
+
+// What a record file gives the model: its format and its bytes.
+class CardFile {
+public:
+    virtual ~CardFile() = default;
+    std::uint32_t headerSize = 0, blockHeaderSize = 0, recordSize = 0;
+    bool packs = false;  // its blocks may be compressed
+    RecordRules rules;
+    // The block header whose bytes lie at `bytes`.
+    virtual BlockHead Head(const std::uint8_t* bytes) const = 0;
+    // The payload's bytes (all after the file header) that can be read.
+    virtual std::uint64_t Size() const = 0;
+    // `n` bytes at payload offset `at` (fewer at the end): valid until the next call.
+    virtual const std::uint8_t* Bytes(std::uint64_t at, std::size_t n) = 0;
+    // The records of the block at `at`, from its oldest, inflated when
+    // stored so; false when they do not inflate.
+    virtual bool Records(std::uint64_t at, const BlockHead& head, std::vector<std::uint8_t>& out) = 0;
+    // The records a zlib stream of `length` bytes at `at` inflates to, ending
+    // there; false when it does not.
+    virtual bool Stream(std::uint64_t at, std::uint64_t length, std::uint64_t* records) = 0;
+    // Whether a file header of the version begins at `at`, a recording behind it.
+    virtual bool FileHeaderAt(std::uint64_t at) = 0;
+
+    BlockHead HeadAt(std::uint64_t at);
+    BlockView View(std::uint64_t at, const BlockHead& head);
+    // Whether a record has a frame's shape (a wide time, a clock's).
+    bool Shaped(const std::uint8_t* record) const;
+    std::uint64_t Time(const std::uint8_t* record) const { return RecordTime(record, rules); }
+    std::uint64_t ClusterEnd(std::uint64_t at) const { return (headerSize + at) / Card::kCluster * Card::kCluster + Card::kCluster - headerSize; }
+};
+
+// The walk over a file's payload: its spans in file order. One rule tells
+// whether a header found after damage is trusted (Trusted), one how the
+// records of a damaged stretch are read (Gap).
+class CardWalk {
+public:
+    explicit CardWalk(CardFile& file) : file_(file) {}
+    void Restart();
+    // The next span; false at the end of the data.
+    bool Next(Span* out);
+    // The k-th span Next gives from here, without taking it.
+    const Span* Peek(std::size_t k);
+    // Whether the chain of headers from `at` is the file's own: each header
+    // sound, the records of each with a frame's shape, holding to the end of
+    // the file, or for two blocks and past the cluster it begins in, or
+    // landing on `to` (a header trusted already).
+    bool Trusted(std::uint64_t at, std::uint64_t to = ~0ull);
+
+private:
+    bool Step();
+    void Gap(std::uint64_t from, std::uint64_t to);
+    void GapRecords(std::uint64_t from, std::uint64_t to);
+    // The records of `grids` (the first `ring` written from), then grids of
+    // their own that begin at the card's sectors up to `b`, then those of
+    // [b, to), damage between.
+    void Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids, std::uint64_t b, std::uint64_t to,
+                std::int64_t ring);
+    void Cut(std::uint64_t at, const BlockHead& head);
+    std::uint64_t NextTrusted(std::uint64_t from);
+    // Whether most of the first records at `data` have a frame's shape.
+    bool Shaped(std::uint64_t data, std::uint64_t length);
+    // The records on the grid from `from` (back from `to` when `back`) that
+    // have a frame's shape, up to the first that has none.
+    std::uint64_t Run(std::uint64_t from, std::uint64_t to, bool back);
+    // Where the records of the grid from `a` give way to those of the grid
+    // ending at `b`, somewhere in [lo, hi]: the most records going on in
+    // time before and after it.
+    std::uint64_t Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo, std::uint64_t hi);
+    Edge EdgeAt(std::uint64_t at, std::uint64_t to);
+    // Whether a sector of the card begins inside the bytes [from, to).
+    bool SectorIn(std::uint64_t from, std::uint64_t to) const;
+    std::uint32_t KindOf(std::uint64_t at, std::uint64_t to, std::uint32_t otherwise);
+    void Block(std::uint64_t at, const BlockHead& head);
+    void Records(std::uint64_t from, std::uint64_t to, std::int64_t ring, bool counted, Edge before, Edge after);
+    void Damage(std::uint64_t at, std::uint64_t length, std::uint32_t kind, std::uint32_t lost);
+
+    CardFile& file_;
+    std::deque<Span> spans_;
+    std::uint64_t pos_ = 0;
+    std::uint32_t number_ = 1;
+    std::uint32_t start_ = 0;
+    std::uint64_t largest_ = 0;  // the most a block read held
+    bool ended_ = false;
+    std::uint64_t trustedFrom_ = ~0ull, trustedAt_ = 0;  // the last search and its answer
+};
+
+// What the blocks read tell of those read after: copies, the header's
+// count, the records the file holds twice.
+class CardTally {
+public:
+    explicit CardTally(CardFile& file) : file_(file) {}
+    // `declared`: the header's length (0 when never written), which counts
+    // the payload (`withHeaders`) or the blocks' data only, against `total`
+    // counted so in the file; `lastSeconds`: the header's time of its last
+    // record, `lastBlock` where it says its last block lies (0 when none).
+    void Restart(std::uint64_t declared, std::uint64_t total, bool withHeaders, std::uint32_t lastSeconds,
+                 std::uint64_t lastBlock);
+    // Whether the block `span` (its stored bytes at `stored`) is a copy of
+    // one read before that the file's structure proves: then named.
+    bool Copy(const Span& span, const std::uint8_t* stored, std::vector<DTU_DamagedBlock>& damage);
+    // The records of `count` at `data` (payload offset `at`) of `span` that
+    // are no frames; `sealed`: a checksum vouches for them.
+    std::vector<BadRun> Sift(const std::uint8_t* data, std::uint64_t count, std::uint64_t at, bool sealed,
+                             std::size_t ringStart, const Span& span);
+    // Names what the header's count tells before the block `span` is read.
+    void Count(const Span& span, std::vector<DTU_DamagedBlock>& damage);
+    // At the end of the data, `end` (`clean`: every loss so far counted).
+    void End(std::uint64_t end, std::uint32_t number, bool clean, std::vector<DTU_DamagedBlock>& damage);
+
+    static DTU_DamagedBlock Damaged(std::uint64_t at, std::uint32_t number, std::uint32_t kind, std::uint32_t lost,
+                                    std::uint64_t length);
+
+private:
+    static std::uint64_t Hash(const BlockHead& head, const std::uint8_t* stored);
+    bool Equal(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored);
+    // A block read before that `stored` repeats, ~0 when none.
+    std::uint64_t Earlier(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored);
+    // The equal bytes of file offsets x and x - d, going on from x (back from x when `back`), at most `limit`.
+    std::uint64_t Common(std::uint64_t x, std::uint64_t d, std::uint64_t limit, bool back);
+    // Whether the bytes [from, to) (file offsets), equal to those `distance`
+    // before, are part of a card's copy: followed byte by byte as far as they
+    // go (then in *extent), they begin and end at a sector's edge (2), or
+    // one of them does and they run a sector long (1); else 0.
+    int CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance, std::pair<std::uint64_t, std::uint64_t>* extent);
+    // A card's copy of the file's own bytes over the records [from, to):
+    // the bytes it covers and how far before what it copies lies; zeros when none.
+    std::array<std::uint64_t, 3> CopyOver(std::uint64_t from, std::uint64_t to);
+    std::vector<bool> Repeats(const std::uint8_t* data, std::uint64_t at, std::uint64_t count);
+    void Index();
+
+    CardFile& file_;
+    BlockTable seen_;  // the blocks read, by the hash of what they store
+    std::vector<std::uint32_t> order_;  // those that are no copies, in file order (a payload offset fits 32 bits)
+    std::uint64_t declared_ = 0, total_ = 0;
+    bool withHeaders_ = false;
+    std::uint32_t lastSeconds_ = 0;
+    std::uint64_t lastBlock_ = 0, lastAt_ = 0;  // where the header says its last block lies, where the last read does
+    std::uint64_t counted_ = 0;  // what the blocks read hold, as the header counts
+    bool stale_ = false;
+    // The copies proven: whether the blocks around them go on in time (a
+    // copy put in) or leave a gap (it took a block's place), when both are told.
+    struct CopySeen {
+        std::uint64_t at, bytes;
+        std::uint32_t number;
+        std::size_t before;  // the block before it, in order_
+        bool told, gap;
+    };
+    std::vector<CopySeen> copies_;
+    std::uint64_t carry_ = 0;  // where the records a card's copy ran over end: it may go on behind
+    // The plain records read, by the hash of their bytes once a time went back.
+    bool indexed_ = false;
+    std::uint64_t newest_ = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> grids_;
+    RecordIndex records_;
+};
+
+// The damage a file's reads came across, in file order: each range once,
+// zeros and records that are no frames side by side one range, nothing past
+// a read the card refused, every count as its kind allows.
+class DamageList {
+public:
+    void Clear() { items_.clear(); }
+    // `d`, its offset a payload offset of a file whose header takes `headerSize` bytes.
+    void Note(DTU_DamagedBlock d, std::uint32_t headerSize, const std::string& path);
+    // The card refused to read from file offset `at` on: an end met there is none.
+    void Refused(std::uint64_t at, std::uint32_t number, std::uint64_t fileSize, const std::string& path);
+    bool Get(std::uint32_t index, DTU_DamagedBlock* out) const;
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(items_.size()); }
+    // A count of blocks missing behind a block the end cut is its own:
+    // the least it lost grows to it. False when no such block was named.
+    bool RaiseCut(const DTU_DamagedBlock& missing);
+    // Whether every loss named has a number.
+    bool Counted() const;
+    bool Any(std::uint32_t kind) const;
+
+private:
+    std::vector<DTU_DamagedBlock> items_;
+};
+
+}  // namespace recstore

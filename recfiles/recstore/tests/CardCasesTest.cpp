@@ -1,0 +1,251 @@
+// Damage found on recordings of a bus as loggers make them, each held
+// against what the logger wrote: what the damage left whole is read, nothing
+// is made up or read twice, and every count is true, a least count, or unknown.
+#include "recfiles/recstore/tests/CardTestUtil.h"
+
+namespace rectest {
+
+namespace {
+
+// A bus of status frames, counters and measured values at 10, 20 and 100 ms.
+std::vector<gen::BusFrame> Bus(std::size_t frames, std::uint32_t seed = 5) {
+    gen::BusSpec spec;
+    spec.seed = seed;
+    spec.messages = 12;
+    spec.periodsMs = {10, 20, 100};
+    spec.counters = true;
+    spec.values = true;
+    spec.jitterUs = 11;
+    return gen::RecordBus(spec, frames);
+}
+
+}  // namespace
+
+TEST(CardCases, AVersion3FileWhoseFirstSectorIsZerosKeepsWhatTheZerosLeft) {
+    // The header's sector, the one a logger rewrites most, read back as zeros.
+    const std::vector<gen::BusFrame> bus = Bus(3000);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    for (const int packing : {kV3Plain, kV3Mixed, kV3Compressed}) {
+        SCOPED_TRACE(PackingName(packing));
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime);
+        const Account a = ReadAccount(Zeroed(r.bytes, 0, 512));
+        EXPECT_EQ(a.dataType, 1);
+        ExpectKept(a, r, {{0, 512}});
+    }
+}
+
+TEST(CardCases, ZerosAfterTheClockFellLoseOnlyWhatTheyTouched) {
+    // The clock falls to 2000-01-01, or a time sync sets it back two days, a
+    // second into the recording; a cluster or a sector read back as zeros
+    // anywhere after.
+    const std::vector<gen::BusFrame> bus = Bus(3000, 9);
+    const std::vector<gen::ClockSet> clocks[] = {{{1000000, 0, kY2000}}, {{1000000, -2 * 86400000000ll}}};
+    for (const auto& clock : clocks) {
+        const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros, clock);
+        for (const int packing : {kV3Plain, kV3Mixed}) {
+            const Recording r = BusRecording(bus, utc, packing, kHeaderTime);
+            for (const std::size_t length : {4096u, 512u}) {
+                for (std::size_t at = 2 * 4096; at + length < r.bytes.size(); at += length == 4096 ? 4096 : 3 * 512) {
+                    SCOPED_TRACE(std::string(PackingName(packing)) + ", clock " + (clock[0].toUs ? "fallen" : "set back") +
+                                 ": " + std::to_string(length) + " zeros at " + std::to_string(at));
+                    ExpectKept(ReadAccount(Zeroed(r.bytes, at, length)), r, {{at, at + length}});
+                    if (HasFailure()) return;
+                }
+            }
+        }
+    }
+}
+
+TEST(CardCases, AReadRefusedWholeKeepsEveryFrameBeforeIt) {
+    // A card reader that fails a whole read when it meets a bad sector: at
+    // 98 % of the file, and in the middle of a block. What lies before the
+    // sector is read, and the line names the byte where reading stopped.
+    const std::vector<gen::BusFrame> bus = Bus(6000);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    for (const int packing : {kV2, kV3Plain, kV3Compressed}) {
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 437);
+        for (const std::size_t from : {r.bytes.size() * 98 / 100, r.at[r.at.size() / 2] + 1001}) {
+            SCOPED_TRACE(std::string(PackingName(packing)) + ": refused from " + std::to_string(from));
+            const Account a = ReadAccount(r.bytes, "00000001.CRF", from, true);
+            const std::size_t sector = from / 512 * 512;
+            ASSERT_FALSE(a.damage.empty());
+            const DTU_DamagedBlock& last = a.damage.back();
+            EXPECT_EQ(last.kind, static_cast<std::uint32_t>(DTU_DAMAGE_READ)) << a.Damage();
+            EXPECT_GE(last.offset, sector) << "named before where reading stopped\n" << a.Damage();
+            EXPECT_LE(last.offset, from) << a.Damage();
+            ExpectKept(a, r, {{sector, r.bytes.size()}});
+        }
+    }
+}
+
+TEST(CardCases, AStaleHeaderAndACutCountNoMoreThanTheFileProves) {
+    // A logger that counts its blocks in the header as it goes, and loses
+    // power: the header counts the first 20 of 30 blocks, and the file is
+    // cut inside the 20th (or the 12th). What the logger wrote after its
+    // count nothing tells: "unknown", or the least that was lost.
+    const std::vector<gen::BusFrame> bus = Bus(3000);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    for (const int packing : {kV2, kV3Plain, kV3Compressed}) {
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime, 100, 100);
+        for (const std::size_t cutIn : {19u, 11u}) {
+            SCOPED_TRACE(std::string(PackingName(packing)) + ": cut inside block " + std::to_string(cutIn + 1));
+            const std::size_t cut = r.at[cutIn] + (r.at[cutIn + 1] - r.at[cutIn]) * 2 / 5;
+            const std::int64_t uncounted = static_cast<std::int64_t>(r.at[20]) - static_cast<std::int64_t>(r.at.back());
+            const std::string bytes = Counting(r.bytes, r, uncounted, static_cast<std::int64_t>(r.at[19]) - static_cast<std::int64_t>(r.at[29]), -10);
+            ExpectKept(ReadAccount(bytes.substr(0, cut)), r, {{cut, r.bytes.size()}});
+        }
+    }
+}
+
+TEST(CardCases, TheFilesOwnEarlierBytesOverALaterSectorMakeUpNothing) {
+    // A card that handed back 512 to 1,024 of the file's earlier bytes in
+    // the place of later ones, on the grid of its sectors.
+    const std::vector<gen::BusFrame> bus = Bus(3000, 17);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    for (const int packing : {kV2, kV3Plain}) {
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 211);
+        for (std::size_t to = 3 * 512; to + 1024 < r.bytes.size(); to += 7 * 512) {
+            for (const std::size_t back : {512u, 2560u, 9728u}) {
+                for (const std::size_t length : {512u, 1024u}) {
+                    if (back > to || to % 4096 == 0) continue;
+                    SCOPED_TRACE(std::string(PackingName(packing)) + ": " + std::to_string(length) + " bytes from " +
+                                 std::to_string(to - back) + " over " + std::to_string(to));
+                    ExpectKept(ReadAccount(CopiedOver(r.bytes, to - back, to, length)), r, {{to, to + length}});
+                    if (HasFailure()) return;
+                }
+            }
+        }
+    }
+}
+
+TEST(CardCases, EarlyBlocksCopiedBehindTheEndAndCountedAreReadOnce) {
+    // A copy of the first blocks appended behind the last, the header's
+    // length counting them: a bus repeats blocks, but these lie past the
+    // recording's end, where its last time (version 3) or its last block
+    // (version 2) is.
+    const std::vector<gen::BusFrame> bus = Bus(3000, 23);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    for (const int packing : {kV2, kV3Plain, kV3Compressed, kV3Mixed}) {
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 77);
+        for (const std::size_t copies : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(PackingName(packing)) + ": the first " + std::to_string(copies) + " blocks appended");
+            const std::string copy = r.bytes.substr(r.at[0], r.at[copies] - r.at[0]);
+            const std::string bytes = Counting(r.bytes + copy, r, static_cast<std::int64_t>(copy.size()), 0, static_cast<int>(copies));
+            ExpectKept(ReadAccount(bytes), r, {});
+        }
+    }
+}
+
+TEST(CardCases, ABlockLostBeforeAStaleCountIsNamed) {
+    // The clock falls to 2000-01-01 early on; the header counts 25 of 30
+    // blocks; block 8 is gone from the file.
+    const std::vector<gen::BusFrame> bus = Bus(3000, 31);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros, {{400000, 0, kY2000}});
+    for (const int packing : {kV2, kV3Plain, kV3Compressed}) {
+        SCOPED_TRACE(PackingName(packing));
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 301, 100, 100);
+        std::string bytes = Counting(r.bytes, r, static_cast<std::int64_t>(r.at[25]) - static_cast<std::int64_t>(r.at.back()),
+                                     static_cast<std::int64_t>(r.at[24]) - static_cast<std::int64_t>(r.at[29]), -5);
+        bytes = bytes.substr(0, r.at[7]) + bytes.substr(r.at[8]);
+        ExpectKept(ReadAccount(bytes), r, {{r.at[7], r.at[8]}});
+    }
+}
+
+TEST(CardCases, TwoClustersSwappedInBlocksOf223MakeUpNothing) {
+    // Version 2 in blocks of 223 records, every pair of clusters swapped.
+    const std::vector<gen::BusFrame> bus = Bus(2500, 41);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 300000), kV2, kHeaderTime + 613, 223);
+    for (std::size_t a = 4096; a + 2 * 4096 <= r.bytes.size(); a += 4096) {
+        for (std::size_t b = a + 4096; b + 4096 <= r.bytes.size(); b += 4096) {
+            SCOPED_TRACE("clusters at " + std::to_string(a) + " and " + std::to_string(b) + " swapped");
+            ExpectKept(ReadAccount(Swapped(r.bytes, a, b, 4096)), r, {{a, a + 4096}, {b, b + 4096}});
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(CardCases, ABlockABusRepeatsAtItsEdgeIsNoCountedLoss) {
+    // Ten messages whose payloads never change, the clock set back by one
+    // block's length right at a block's edge: the next block is the one
+    // before byte for byte, as a retried write is. Which it is the file
+    // cannot tell; what it counts must be true or unknown.
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({}, 3000);
+    for (const int packing : {kV2, kV3Plain, kV3Compressed}) {
+        SCOPED_TRACE(PackingName(packing));
+        // Blocks of 100 frames, a millisecond apart: the eleventh begins at 1 s.
+        const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros, {{1000000, -100000}});
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime, 100, 100, [](gen::V2File&) {});
+        ASSERT_EQ(r.bytes.substr(r.at[9] + (r.v3 ? 12 : 8), r.at[10] - r.at[9] - (r.v3 ? 12 : 8)),
+                  r.bytes.substr(r.at[10] + (r.v3 ? 12 : 8), r.at[11] - r.at[10] - (r.v3 ? 12 : 8)));
+        // The block is taken for the copy it looks like: its frames may be missing, and counted so.
+        ExpectKept(ReadAccount(r.bytes), r, {{r.at[10], r.at[11]}});
+    }
+}
+
+TEST(CardCases, BlocksLostBesideMovedWritePositionsAreCountedTrue) {
+    // Version 2, the header counting every block: rings whose write
+    // positions were moved (their frames put in order by their times) beside
+    // a block lost.
+    const std::vector<gen::BusFrame> bus = Bus(3000, 51);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 200000), kV2, kHeaderTime + 150);
+    auto moved = [&](std::string bytes, std::size_t block, std::uint32_t offs) { return PutLe32(std::move(bytes), r.at[block], offs); };
+    auto without = [&](const std::string& bytes, std::size_t block) { return bytes.substr(0, r.at[block]) + bytes.substr(r.at[block + 1]); };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t lost;
+    };
+    const Case cases[] = {
+        {"block 12's write position moved, block 13 lost", without(moved(r.bytes, 11, 61), 12), 12},
+        {"blocks 12 and 14 moved, block 13 lost", without(moved(moved(r.bytes, 11, 61), 13, 1001), 12), 12},
+        {"block 12 moved, block 20 lost", without(moved(r.bytes, 11, 0xFFFFFFFF), 19), 19},
+        {"block 30 moved, block 29 lost", without(moved(r.bytes, 29, 7), 28), 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectKept(ReadAccount(c.bytes), r, {{r.at[c.lost], r.at[c.lost + 1]}});
+    }
+}
+
+TEST(CardCases, AVersion2StartTakenFromTheNameIsNamed) {
+    // The header's start time lost (zeros, other bytes), the file's name
+    // giving the date to the second: the frames are read with that start,
+    // up to a second early, which a line says.
+    const std::vector<gen::BusFrame> bus = Bus(600);
+    const std::uint64_t headerMs = kHeaderTime + 730;
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 730000), kV2, headerMs);
+    for (const bool zeros : {true, false}) {
+        SCOPED_TRACE(zeros ? "start zeroed" : "start other bytes");
+        const std::string bytes = zeros ? Zeroed(r.bytes, 8, 8) : Overwritten(r.bytes, 8, 8, 99);
+        const Account a = ReadAccount(bytes, "20230102110405.CRF");
+        ExpectKept(a, r, {{8, 16}});
+        ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
+        EXPECT_EQ(a.damage[0].offset, 8u) << a.Damage();
+        EXPECT_EQ(a.damage[0].framesLost, 0u) << a.Damage();
+    }
+}
+
+TEST(CardCases, AVersion2SecondsWordDamagedAloneIsNamedAndNotAdded) {
+    // Other bytes over the header's seconds word alone: the start is the
+    // header's own, and a line says the seconds were not added.
+    const std::vector<gen::BusFrame> bus = Bus(600);
+    const std::uint64_t headerMs = kHeaderTime + 45;
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 45000), kV2, headerMs);
+    for (const std::uint64_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        testkit::TempDir dir;
+        ASSERT_TRUE(testkit::WriteFile(dir.file("00000001.CRF"), Overwritten(r.bytes, 20, 4, seed)));
+        Handle handle(DTU_KIND_RECORD_READER);
+        ASSERT_TRUE(OpenFile(handle, dir.file("00000001.CRF")));
+        DTU_Ver2Header header{};
+        ASSERT_TRUE(DTU_GetVer2HeaderInfo(handle, &header));
+        EXPECT_EQ(header.time, headerMs);
+        EXPECT_EQ(ReadAll(handle, 5242880).data.size(), r.records.size() * 20);
+        const std::vector<DTU_DamagedBlock> damage = DamageOf(handle);
+        ASSERT_EQ(damage.size(), 1u);
+        EXPECT_EQ(damage[0].offset, 20u);
+        EXPECT_EQ(damage[0].framesLost, 0u);
+    }
+}
+
+}  // namespace rectest

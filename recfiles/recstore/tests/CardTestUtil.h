@@ -1,0 +1,297 @@
+#pragma once
+// Recordings of a bus as loggers write them, damaged as cards damage them,
+// and what a reader gives of them held against what the logger wrote.
+#include "recfiles/recstore/tests/RecTestUtil.h"
+#include "testkit/Mutation.h"
+#include "testkit/TestUtil.h"
+#include "testkit/readfault/ReadFault.h"
+#include "testkit/recgen/RecordFileGen.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace rectest {
+namespace gen = testkit::recgen;
+
+constexpr std::uint64_t kHeaderTime = 1672657445000;      // 2023-01-02 11:04:05, the logger's clock, ms
+constexpr std::uint64_t kFirstMicros = 1672628645000000;  // the same moment in UTC, us
+constexpr std::uint64_t kY2000 = 946684800ull * 1000000;  // where a clock that lost its battery restarts, us
+
+// A record as a frame: its bytes up to its last data byte (those after it carry nothing).
+inline std::string AsFrame(const std::string& record) {
+    const bool v3 = record.size() == 80;
+    const std::size_t length = static_cast<std::uint8_t>(record[v3 ? 15 : 11]);
+    return record.substr(0, (v3 ? 16 : 12) + std::min<std::size_t>(length, v3 ? 64 : 8));
+}
+
+inline std::string LostText(const DTU_DamagedBlock& d) {
+    if (d.framesLost == DTU_FRAMES_UNKNOWN) return "unknown";
+    return (d.flags & DTU_LOST_AT_LEAST ? "at least " : "") + std::to_string(d.framesLost);
+}
+
+// What the reader gave of a file: its records and the damage it named.
+struct Account {
+    bool header = false;
+    std::uint8_t dataType = 0;
+    std::vector<std::string> records;
+    std::vector<DTU_DamagedBlock> damage;
+    std::string Damage() const {
+        std::string text;
+        for (const DTU_DamagedBlock& d : damage)
+            text += "block " + std::to_string(d.block) + " kind " + std::to_string(d.kind) + " at " +
+                    std::to_string(d.offset) + " +" + std::to_string(d.length) + " lost " + LostText(d) + "\n";
+        return text;
+    }
+};
+
+// What a reader gives of the file `bytes` named `name`, the card refusing
+// to read from `refusedFrom` on (never when 0; `whole`: a read that spans the
+// byte fails whole).
+inline Account ReadAccount(const std::string& bytes, const std::string& name = "00000001.CRF", std::size_t refusedFrom = 0,
+                           bool whole = false) {
+    testkit::TempDir dir;
+    const std::string path = dir.file(name);
+    EXPECT_TRUE(testkit::WriteFile(path, bytes));
+    std::optional<testkit::RefusedReads> refused;
+    if (refusedFrom != 0) refused.emplace(path, refusedFrom, whole);
+    Handle handle(DTU_KIND_RECORD_READER);
+    Account account;
+    if (!OpenFile(handle, path)) return account;
+    account.dataType = DTU_GetDataType(handle);
+    DTU_Ver2Header v2{};
+    DTU_Ver3Header v3{};
+    account.header = account.dataType == 1 ? DTU_GetVer3HeaderInfo(handle, &v3) : DTU_GetVer2HeaderInfo(handle, &v2);
+    if (account.header) {
+        const std::size_t size = account.dataType == 1 ? 80 : 20;
+        const std::string data = ReadAll(handle, 7 * 4096).data;
+        EXPECT_EQ(data.size() % size, 0u);
+        for (std::size_t at = 0; at + size <= data.size(); at += size) account.records.push_back(data.substr(at, size));
+    }
+    account.damage = DamageOf(handle);
+    return account;
+}
+
+// Byte ranges [from, to) of a file.
+using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// A recording as the logger wrote it: its records in order, per record the
+// bytes whose damage may lose it (its own, or the stored bytes of the
+// compressed block that holds it), and the file offsets of its blocks (then
+// the end).
+struct Recording {
+    bool v3 = false;
+    std::string bytes;
+    std::vector<std::string> records;
+    Ranges units;
+    std::vector<std::size_t> at;
+    std::size_t perBlock = 0;  // records of every block but the last
+    // Where each record is among them by its frame (a bus whose payloads
+    // never change, its clock set back, records the same bytes again); made
+    // at the first look.
+    mutable std::shared_ptr<const std::unordered_map<std::string, std::vector<std::size_t>>> places;
+};
+
+inline Recording Laid(const gen::V2File& file) {
+    Recording r;
+    r.bytes = gen::BuildV2(file);
+    r.at = gen::BlockOffsetsV2(file);
+    r.perBlock = file.blocks.empty() ? 0 : file.blocks.front().frames.size();
+    for (std::size_t k = 0; k < file.blocks.size(); ++k) {
+        const gen::V2Block& block = file.blocks[k];
+        const std::size_t n = block.frames.size();
+        for (std::size_t j = 0; j < n; ++j) {
+            r.records.push_back(gen::EncodeV2(block.frames[j]));
+            const std::size_t slot = (block.wrapAt + j) % n;
+            r.units.emplace_back(r.at[k] + 8 + 20 * slot, r.at[k] + 28 + 20 * slot);
+        }
+    }
+    return r;
+}
+
+inline Recording Laid(const gen::V3File& file) {
+    Recording r;
+    r.v3 = true;
+    r.bytes = gen::BuildV3(file);
+    r.at = gen::BlockOffsetsV3(file);
+    r.perBlock = file.blocks.empty() ? 0 : file.blocks.front().frames.size();
+    for (std::size_t k = 0; k < file.blocks.size(); ++k) {
+        const gen::V3Block& block = file.blocks[k];
+        for (std::size_t j = 0; j < block.frames.size(); ++j) {
+            r.records.push_back(gen::EncodeV3(block.frames[j]));
+            if (block.compressed) r.units.emplace_back(r.at[k] + 12, r.at[k + 1]);
+            else r.units.emplace_back(r.at[k] + 12 + 80 * j, r.at[k] + 92 + 80 * j);
+        }
+    }
+    return r;
+}
+
+// A version-3 recording of plain blocks kept as a gzip file.
+inline Recording Kept(const std::string& path) {
+    Recording r;
+    r.v3 = true;
+    gzFile file = gzopen(path.c_str(), "rb");
+    char chunk[65536];
+    for (int n; file && (n = gzread(file, chunk, sizeof chunk)) > 0;) r.bytes.append(chunk, static_cast<std::size_t>(n));
+    if (file) gzclose(file);
+    auto le32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<std::uint8_t>(r.bytes[at + static_cast<std::size_t>(b)]);
+        return v;
+    };
+    for (std::size_t at = 64; at + 12 <= r.bytes.size(); at += 12 + le32(at + 8)) {
+        r.at.push_back(at);
+        const std::size_t count = le32(at + 8) / 80;
+        for (std::size_t k = 0; k < count && at + 12 + 80 * (k + 1) <= r.bytes.size(); ++k) {
+            r.records.push_back(r.bytes.substr(at + 12 + 80 * k, 80));
+            r.units.emplace_back(at + 12 + 80 * k, at + 92 + 80 * k);
+        }
+    }
+    r.at.push_back(r.bytes.size());
+    return r;
+}
+
+// How a bus is recorded: version 2, or version 3 plain, compressed or both
+// (every other block compressed).
+enum Packing { kV2 = 0, kV3Plain = 1, kV3Compressed = 2, kV3Mixed = 3 };
+
+inline const char* PackingName(int packing) {
+    static const char* const kNames[] = {"version 2", "version 3 plain", "version 3 compressed", "version 3 mixed"};
+    return kNames[packing];
+}
+
+// Every other version-2 ring written from another slot than its first.
+inline void WrapEveryOther(gen::V2File& file) {
+    for (std::size_t b = 1; b < file.blocks.size(); b += 2)
+        if (file.blocks[b].frames.size() == file.blocks[0].frames.size())
+            file.blocks[b].wrapAt = static_cast<std::uint32_t>(b * 7 % file.blocks[b].frames.size());
+}
+
+// A bus's frames (`utc`, the times the logger's clock gave them) as a
+// logger records them, in blocks of the given counts of records, a
+// version-2 header starting at `headerMs` and its rings wrapped by `wrap`.
+inline Recording BusRecording(const std::vector<gen::BusFrame>& bus, const std::vector<std::uint64_t>& utc, int packing,
+                              std::uint64_t headerMs, std::size_t v2PerBlock = 100, std::size_t v3PerBlock = 200,
+                              const std::function<void(gen::V2File&)>& wrap = WrapEveryOther) {
+    if (packing != kV2) {
+        gen::V3File file = gen::LoggerV3File(gen::BusV3Frames(bus, utc), v3PerBlock, packing == kV3Compressed);
+        if (packing == kV3Mixed)
+            for (std::size_t k = 1; k < file.blocks.size(); k += 2) file.blocks[k].compressed = true;
+        return Laid(file);
+    }
+    gen::V2File file = gen::LoggerV2File(gen::BusV2Frames(bus, utc, headerMs), v2PerBlock, headerMs);
+    wrap(file);
+    return Laid(file);
+}
+
+// Whether the ranges meet [from, to).
+inline bool Meets(const Ranges& ranges, std::size_t from, std::size_t to) {
+    for (const auto& [a, b] : ranges)
+        if (a < to && from < b) return true;
+    return false;
+}
+
+// The account held against the recording whose bytes `touched` (as the
+// logger wrote them) were damaged: nothing made up or read twice; every
+// record whose bytes lie a record's length or more from the damage read;
+// each count true, a least count no more than was lost, or unknown; nothing
+// named only with every record read in order (those the damage touched
+// may be altered).
+inline void ExpectKept(const Account& a, const Recording& r, const Ranges& touched) {
+    ASSERT_TRUE(a.header) << a.Damage();
+    if (!r.places) {
+        auto places = std::make_shared<std::unordered_map<std::string, std::vector<std::size_t>>>();
+        for (std::size_t i = 0; i < r.records.size(); ++i) (*places)[AsFrame(r.records[i])].push_back(i);
+        r.places = places;
+    }
+    // (A bus repeats frames: a record read is the first of its like the
+    // damage left whole, else any.)
+    const std::size_t size = r.v3 ? 80 : 20;
+    std::vector<bool> given(r.records.size(), false), whole(r.records.size());
+    for (std::size_t i = 0; i < r.records.size(); ++i)
+        whole[i] = !Meets(touched, r.units[i].first >= size ? r.units[i].first - size : 0, r.units[i].second + size);
+    for (std::size_t i = 0; i < a.records.size(); ++i) {
+        const auto it = r.places->find(AsFrame(a.records[i]));
+        ASSERT_NE(it, r.places->end()) << "record " << i << " read is made up\n" << a.Damage();
+        auto free = std::find_if(it->second.begin(), it->second.end(), [&](std::size_t k) { return !given[k] && whole[k]; });
+        if (free == it->second.end())
+            free = std::find_if(it->second.begin(), it->second.end(), [&](std::size_t k) { return !given[k]; });
+        ASSERT_NE(free, it->second.end()) << "record " << i << " read twice\n" << a.Damage();
+        given[*free] = true;
+    }
+    for (std::size_t i = 0; i < r.records.size(); ++i)
+        ASSERT_TRUE(given[i] || !whole[i]) << "record " << i << " at " << r.units[i].first
+                                           << ", which the damage left whole, is missing\n" << a.Damage();
+    std::uint64_t counted = 0;
+    bool exact = true;
+    for (const DTU_DamagedBlock& d : a.damage) {
+        if (d.framesLost == DTU_FRAMES_UNKNOWN) exact = false;
+        else counted += d.framesLost;
+        if (d.framesLost != DTU_FRAMES_UNKNOWN && (d.flags & DTU_LOST_AT_LEAST)) exact = false;
+    }
+    const std::uint64_t lost = r.records.size() - a.records.size();
+    if (exact) {
+        EXPECT_EQ(counted, lost) << "the counts are not what was lost\n" << a.Damage();
+    } else {
+        EXPECT_LE(counted, lost) << "the counts claim more than was lost\n" << a.Damage();
+    }
+    if (a.damage.empty()) {
+        // (A record of which a few bytes changed may still look a frame.)
+        ASSERT_EQ(a.records.size(), r.records.size()) << "nothing named, yet not every record read";
+        for (std::size_t i = 0; i < r.records.size(); ++i)
+            ASSERT_TRUE(a.records[i] == r.records[i] || !whole[i]) << "nothing named, yet record " << i << " is not in its place";
+    }
+}
+
+// ---- damage as cards and copies do it, to the bytes of a file --------------------------------
+
+inline std::string Zeroed(std::string bytes, std::size_t at, std::size_t count) {
+    if (at < bytes.size())
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), std::min(count, bytes.size() - at), '\0');
+    return bytes;
+}
+
+inline std::string Overwritten(std::string bytes, std::size_t at, std::size_t count, std::uint64_t seed) {
+    testkit::Mutator rng(seed);
+    for (std::size_t i = at; i < std::min(at + count, bytes.size()); ++i) bytes[i] = static_cast<char>(rng.Next());
+    return bytes;
+}
+
+inline std::string PutLe32(std::string bytes, std::size_t at, std::uint32_t value) {
+    for (int b = 0; b < 4; ++b) bytes[at + static_cast<std::size_t>(b)] = static_cast<char>(value >> (8 * b));
+    return bytes;
+}
+
+// The file's own bytes [from, from + count) again at `to`, over what was there.
+inline std::string CopiedOver(std::string bytes, std::size_t from, std::size_t to, std::size_t count) {
+    const std::string copy = bytes.substr(from, count);
+    bytes.replace(to, std::min(count, bytes.size() - to), copy.substr(0, std::min(count, bytes.size() - to)));
+    return bytes;
+}
+
+// Two runs of `count` bytes at `a` and `b` (a + count <= b) each in the other's place.
+inline std::string Swapped(std::string bytes, std::size_t a, std::size_t b, std::size_t count) {
+    const std::string first = bytes.substr(a, count), second = bytes.substr(b, count);
+    bytes.replace(a, count, second);
+    bytes.replace(b, count, first);
+    return bytes;
+}
+
+// The header of the recording's file counting `extra` bytes more (and,
+// version 2, one block more, the last one `lastShift` bytes further on).
+inline std::string Counting(std::string bytes, const Recording& r, std::int64_t extra, std::int64_t lastShift,
+                            int blocksMore) {
+    if (r.v3) return PutLe32(std::move(bytes), 60, static_cast<std::uint32_t>(r.at.back() - 64 + extra));
+    const std::size_t blocks = r.at.size() - 1 + static_cast<std::size_t>(blocksMore);
+    bytes = PutLe32(std::move(bytes), 4, static_cast<std::uint32_t>(r.at.back() + extra - 24 - 8 * blocks));
+    return PutLe32(std::move(bytes), 16, static_cast<std::uint32_t>(r.at[r.at.size() - 2] + lastShift));
+}
+
+}  // namespace rectest
