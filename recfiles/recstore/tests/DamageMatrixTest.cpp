@@ -1,0 +1,235 @@
+// Every kind of damage a card or a copy does, on recordings of a bus of
+// both versions (plain, compressed and mixed blocks; blocks of few records
+// and of many; clocks set back, fallen to 2000-01-01, set back by days),
+// each held against what the logger wrote: what the damage left whole is
+// read, nothing is made up or read twice, every count is true, a least count
+// or unknown, and nothing is named only when every record was read.
+// LS_DAMAGE_ROUNDS=n damages each recording n times as often, at other places.
+#include "recfiles/recstore/tests/CardTestUtil.h"
+
+#include <cstdlib>
+
+namespace rectest {
+
+namespace {
+
+int Rounds() {
+    const char* v = std::getenv("LS_DAMAGE_ROUNDS");
+    return v ? std::max(1, std::atoi(v)) : 1;
+}
+
+// One recording the damage is done to.
+struct Shape {
+    const char* what;
+    std::size_t frames;
+    std::size_t v2PerBlock, v3PerBlock;
+    std::vector<gen::ClockSet> clock;
+};
+
+const Shape kShapes[] = {
+    {"blocks of many records", 3000, 200, 500, {}},
+    {"blocks of few records, clock set back 1 s", 1500, 7, 4, {{700000, -1000000}}},
+    {"clock fallen to 2000-01-01", 2500, 100, 200, {{900000, 0, kY2000}}},
+    {"clock set back three days", 2500, 37, 60, {{1300000, -3 * 86400000000ll}}},
+};
+
+Recording MakeRecording(const Shape& shape, int packing, std::uint32_t seed, std::uint64_t startUs = kFirstMicros) {
+    gen::BusSpec spec;
+    spec.seed = seed;
+    spec.messages = 6 + seed % 30;
+    spec.periodsMs = seed % 2 ? std::vector<std::uint32_t>{10, 20, 100} : std::vector<std::uint32_t>{5, 50};
+    spec.counters = seed % 3 != 0;
+    spec.values = seed % 4 == 1;
+    spec.jitterUs = seed % 17;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, shape.frames);
+    const std::uint64_t headerMs = (startUs + 28800000000ull) / 1000 + seed % 1000;
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, (headerMs - 28800000) * 1000 + seed % 700 * 1000, shape.clock);
+    return BusRecording(bus, utc, packing, headerMs, shape.v2PerBlock, shape.v3PerBlock);
+}
+
+// A damaged file: its bytes, the bytes of the recording the damage touched,
+// and where the card refuses to read (none when 0).
+struct Damaged {
+    std::string what;
+    std::string bytes;
+    Ranges touched;
+    std::size_t refusedFrom = 0;
+};
+
+using Damage = std::function<Damaged(Recording&, testkit::Mutator&)>;
+
+std::size_t HeaderSize(const Recording& r) { return r.v3 ? 64 : 24; }
+std::size_t Anywhere(const Recording& r, testkit::Mutator& rng) {
+    return HeaderSize(r) + rng.Below(r.bytes.size() - HeaderSize(r));
+}
+std::size_t OnGrid(const Recording& r, testkit::Mutator& rng, std::size_t grain, std::size_t length) {
+    const std::size_t places = (r.bytes.size() - length) / grain;
+    return grain * (1 + rng.Below(places > 1 ? places - 1 : 1));
+}
+
+Damaged ZerosOf(Recording& r, std::size_t at, std::size_t length, const char* what) {
+    return {std::string(what) + " at " + std::to_string(at), Zeroed(r.bytes, at, length), {{at, at + length}}};
+}
+
+// The block at k written again at block place `where` (the end: appended),
+// the header's length counting it or not (its last block, version 2, the
+// logger's last one wherever it now lies).
+Damaged BlockAgain(Recording& r, std::size_t k, std::size_t where, bool counted, const char* what) {
+    const std::string block = r.bytes.substr(r.at[k], r.at[k + 1] - r.at[k]);
+    std::string bytes = r.bytes.substr(0, r.at[where]) + block + r.bytes.substr(r.at[where]);
+    const std::size_t last = r.at[r.at.size() - 2] + (where + 1 == r.at.size() ? 0 : block.size());
+    if (counted)
+        bytes = Counting(bytes, r, static_cast<std::int64_t>(block.size()),
+                         static_cast<std::int64_t>(last) - static_cast<std::int64_t>(r.at[r.at.size() - 2]), 1);
+    return {std::string(what) + (counted ? ", counted, " : ", not counted, ") + "block " + std::to_string(k + 1) +
+                " at block place " + std::to_string(where + 1),
+            bytes,
+            {}};
+}
+
+const std::vector<std::pair<const char*, Damage>>& Damages() {
+    static const std::vector<std::pair<const char*, Damage>> kDamages = {
+        {"zeros of a sector", [](Recording& r, testkit::Mutator& rng) { return ZerosOf(r, OnGrid(r, rng, 512, 512), 512, "sector"); }},
+        {"zeros of a cluster", [](Recording& r, testkit::Mutator& rng) { return ZerosOf(r, OnGrid(r, rng, 4096, 4096), 4096, "cluster"); }},
+        {"a hole", [](Recording& r, testkit::Mutator& rng) {
+             const std::size_t length = 4096 * (2 + rng.Below(3));
+             return ZerosOf(r, OnGrid(r, rng, 4096, length), length, "hole");
+         }},
+        {"zeros off the grid", [](Recording& r, testkit::Mutator& rng) {
+             return ZerosOf(r, Anywhere(r, rng), 1 + rng.Below(700), "zeros");
+         }},
+        {"a cut", [](Recording& r, testkit::Mutator& rng) {
+             const std::size_t at = Anywhere(r, rng);
+             return Damaged{"cut at " + std::to_string(at), r.bytes.substr(0, at), {{at, r.bytes.size()}}};
+         }},
+        {"bytes put in", [](Recording& r, testkit::Mutator& rng) {
+             const std::size_t at = Anywhere(r, rng), count = 1 + rng.Below(7);
+             std::string bytes = r.bytes;
+             bytes.insert(at, Overwritten(std::string(count, '\0'), 0, count, rng.Next()));
+             return Damaged{std::to_string(count) + " bytes put in at " + std::to_string(at), bytes, {{at - 1, at + 1}}};
+         }},
+        {"bytes lost", [](Recording& r, testkit::Mutator& rng) {
+             const std::size_t at = Anywhere(r, rng), count = 1 + rng.Below(7);
+             std::string bytes = r.bytes;
+             bytes.erase(at, count);
+             return Damaged{std::to_string(count) + " bytes lost at " + std::to_string(at), bytes, {{at, at + count}}};
+         }},
+        {"bytes overwritten", [](Recording& r, testkit::Mutator& rng) {
+             const std::size_t at = Anywhere(r, rng), count = 1 + rng.Below(64);
+             return Damaged{std::to_string(count) + " bytes overwritten at " + std::to_string(at),
+                            Overwritten(r.bytes, at, count, rng.Next()), {{at, at + count}}};
+         }},
+        {"own bytes again, sectors", [](Recording& r, testkit::Mutator& rng) {
+             const std::size_t to = OnGrid(r, rng, 512, 1024), from = 512 * rng.Below(to / 512),
+                               length = 512 * (1 + rng.Below(2));
+             return Damaged{std::to_string(length) + " bytes from " + std::to_string(from) + " over " + std::to_string(to),
+                            CopiedOver(r.bytes, from, to, length), {{to, to + length}}};
+         }},
+        {"own bytes again, clusters", [](Recording& r, testkit::Mutator& rng) {
+             const std::size_t to = OnGrid(r, rng, 4096, 4096), from = 4096 * rng.Below(to / 4096),
+                               length = 4096 - 512 * rng.Below(7);
+             return Damaged{std::to_string(length) + " bytes from " + std::to_string(from) + " over " + std::to_string(to),
+                            CopiedOver(r.bytes, from, to, length), {{to, to + length}}};
+         }},
+        {"clusters swapped", [](Recording& r, testkit::Mutator& rng) {
+             const std::size_t b = OnGrid(r, rng, 4096, 4096), a = 4096 * rng.Below(b / 4096);
+             return Damaged{"clusters at " + std::to_string(a) + " and " + std::to_string(b) + " swapped",
+                            Swapped(r.bytes, a, b, 4096), {{a, a + 4096}, {b, b + 4096}}};
+         }},
+        {"a block written again after itself", [](Recording& r, testkit::Mutator& rng) {
+             const std::size_t k = rng.Below(r.at.size() - 1);
+             return BlockAgain(r, k, k + 1, rng.Below(2) == 1, "again after itself");
+         }},
+        {"a block written again elsewhere", [](Recording& r, testkit::Mutator& rng) {
+             const std::size_t k = rng.Below(r.at.size() - 1);
+             std::size_t where = rng.Below(r.at.size() - 1);
+             if (where == k + 1 || where == k) where = (k + 3) % (r.at.size() - 1);
+             return BlockAgain(r, k, where, rng.Below(2) == 1, "again elsewhere");
+         }},
+        {"a block appended", [](Recording& r, testkit::Mutator& rng) {
+             return BlockAgain(r, rng.Below(r.at.size() - 1), r.at.size() - 1, rng.Below(2) == 1, "appended");
+         }},
+        {"a second recording joined", [](Recording& r, testkit::Mutator& rng) {
+             // Of the same logger, an hour earlier or days later.
+             const bool earlier = rng.Below(2) == 1;
+             const std::uint64_t start = earlier ? kFirstMicros - 3600000000ull : kFirstMicros + 2 * 86400000000ull;
+             const Recording second = MakeRecording(kShapes[rng.Below(std::size(kShapes))], r.v3 ? kV3Plain : kV2,
+                                                    static_cast<std::uint32_t>(rng.Next()), start);
+             Damaged d{std::string(earlier ? "an earlier" : "a later") + " recording joined", r.bytes + second.bytes, {}};
+             // Version 2: its frames go on the first one's clock, or, from an
+             // earlier start, are left out (counted) for the conversion to
+             // read from their own header.
+             auto ms = [](const std::string& bytes) {  // its time and seconds word
+                 std::uint64_t v = 0;
+                 std::uint32_t seconds = 0;
+                 for (int b = 7; b >= 0; --b) v = v << 8 | static_cast<std::uint8_t>(bytes[8 + static_cast<std::size_t>(b)]);
+                 for (int b = 3; b >= 0; --b) seconds = seconds << 8 | static_cast<std::uint8_t>(bytes[20 + static_cast<std::size_t>(b)]);
+                 return v + static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(seconds)) * 1000);
+             };
+             std::vector<std::string> records = second.records;
+             if (!r.v3 && earlier) d.touched.emplace_back(r.bytes.size(), r.bytes.size() + second.bytes.size());
+             for (std::string& record : records) {
+                 if (r.v3 || earlier) break;
+                 std::uint32_t word = 0;
+                 for (int b = 3; b >= 0; --b) word = word << 8 | static_cast<std::uint8_t>(record[static_cast<std::size_t>(b)]);
+                 word += static_cast<std::uint32_t>((ms(second.bytes) - ms(r.bytes)) * 10);
+                 for (int b = 0; b < 4; ++b) record[static_cast<std::size_t>(b)] = static_cast<char>(word >> (8 * b));
+             }
+             r.records.insert(r.records.end(), records.begin(), records.end());
+             r.places.reset();
+             for (const auto& [from, to] : second.units) r.units.emplace_back(from + r.bytes.size(), to + r.bytes.size());
+             return d;
+         }},
+        {"a header field lost", [](Recording& r, testkit::Mutator& rng) {
+             static const std::pair<std::size_t, std::size_t> kV2Fields[] = {{4, 4}, {8, 8}, {16, 4}, {20, 4}};
+             static const std::pair<std::size_t, std::size_t> kV3Fields[] = {{2, 2}, {40, 4}, {44, 4}, {48, 4}, {60, 4}};
+             const auto [at, count] = r.v3 ? kV3Fields[rng.Below(std::size(kV3Fields))] : kV2Fields[rng.Below(std::size(kV2Fields))];
+             const bool zeros = rng.Below(2) == 1;
+             return Damaged{std::string(zeros ? "zeros" : "other bytes") + " over the header field at " + std::to_string(at),
+                            zeros ? Zeroed(r.bytes, at, count) : Overwritten(r.bytes, at, count, rng.Next()),
+                            {{at, at + count}}};
+         }},
+        {"a read refused", [](Recording& r, testkit::Mutator& rng) {
+             const std::size_t k = rng.Below(r.at.size() - 1);
+             const std::size_t from = r.at[k] + rng.Below(r.at[k + 1] - r.at[k]);
+             return Damaged{"reads refused from " + std::to_string(from), r.bytes, {{from / 512 * 512, r.bytes.size()}}, from};
+         }},
+    };
+    return kDamages;
+}
+
+}  // namespace
+
+TEST(DamageMatrix, EveryDamageKeepsWhatItLeftWhole) {
+    // (A long round goes on past failures and counts them per damage.)
+    const int rounds = Rounds();
+    std::map<std::string, std::pair<int, int>> tally;  // per damage: files, failed
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t s = 0; s < std::size(kShapes); ++s) {
+            for (const int packing : {kV2, kV3Plain, kV3Compressed, kV3Mixed}) {
+                const std::uint32_t seed = static_cast<std::uint32_t>(round * 131 + s * 17 + packing * 5 + 1);
+                const Recording whole = MakeRecording(kShapes[s], packing, seed);
+                testkit::Mutator rng(seed * 0x9E37u + 7);
+                for (const auto& [kind, damage] : Damages()) {
+                    Recording r = whole;
+                    const Damaged d = damage(r, rng);
+                    SCOPED_TRACE(std::string(PackingName(packing)) + ", " + kShapes[s].what + ", seed " +
+                                 std::to_string(seed) + ": " + d.what);
+                    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+                    const int parts = result.total_part_count();
+                    ExpectKept(ReadAccount(d.bytes, "00000001.CRF", d.refusedFrom, d.refusedFrom % 2 == 0), r, d.touched);
+                    auto& [files, failed] = tally[kind];
+                    ++files;
+                    failed += result.total_part_count() != parts;
+                    if (HasFailure() && rounds == 1) return;
+                }
+            }
+        }
+    }
+    for (const auto& [kind, counts] : tally) {
+        std::printf("%-40s %6d files %4d failed\n", kind.c_str(), counts.first, counts.second);
+        RecordProperty(kind, counts.first);
+    }
+}
+
+}  // namespace rectest
