@@ -1124,60 +1124,29 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
         // nothing more (or a damaged end) says nothing.
         if (k < lane.chunkCount) XportNotifier::Instance().Notify(reading);
         FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(reading).c_str());
-        std::uint32_t consumed = 0, length = 0;
-        if (dataType == 1 && exporter->TakesPieces()) {
-            // Version-3 records go to the exporter piece by piece while the
-            // reader inflates the next piece on its workers.
-            exporter->StartPieces();
-            ++lane.chunkIndex;
-            const bool read =
-                DTU_ReadInPieces(reader, readBuffer, kReadSize, &consumed, &length, &TakePiece, &lane);
-            // The reader's pieces are its own again; those of the read that
-            // took the file's last records only once the reader reads the
-            // next file: the records not rendered yet are rendered as the
-            // outputs are written, their text never held whole.
-            std::uint32_t all = 0;
-            if (!DTU_GetParam(reader, DTU_GETPARAM_V3_READ_ALL, &all) || all == 0) exporter->ReleaseSources();
-            ReportDamage(lane, path);
-            if (!read) {
-                if (k == 0 && lane.damageReported == 0) {
-                    *ended = true;
-                    return kXportReadFailed;
-                }
-                break;
-            }
-            if (length == 0) break;
-            if (exporter->Account().frames != 0) fileState_[lane.index] = SourceState::Partly;
-            if (!exporter->PiecesOk()) {
-                *ended = true;
-                if (StoppedWhole(*exporter)) return kXportOk;
-                if (!lane.held) idle_.store(true);
-                return WriteFailure(*exporter);
-            }
-            if (lane.readRefused) break;
-            continue;
-        }
-        std::uint8_t compressed = 0;
-        const bool read = DTU_ReadAsFrm(reader, readBuffer, kReadSize, &consumed, &length, &compressed);
-        ReportDamage(lane, path);
-        if (!read) {
-            // A version-3 reader fails once its data are used up; only a file
-            // that gives nothing at all, and names no damage, failed to read.
-            if (k == 0 && lane.damageReported == 0) {
-                *ended = true;
-                return kXportReadFailed;
-            }
-            break;
-        }
+        // Version-3 records go to the exporter piece by piece while the
+        // reader inflates the next piece on its workers.
+        const bool pieces = dataType == 1 && exporter->TakesPieces();
+        if (pieces) exporter->StartPieces();
         ++lane.chunkIndex;
-        const std::uint8_t* data =
-            compressed ? static_cast<const std::uint8_t*>(DTU_GetUnCompressData(reader)) : readBuffer;
-        // A read of nothing is the end: a version-2 reader says it so, and a
-        // version-3 one steps over damage until it delivers or has nothing.
-        if (length == 0) break;
-        if (!data || length < (dataType == 1 ? kV3RecordSize : kV2RecordSize)) continue;  // nothing to hand over
+        const DTU_ReadResult got = DTU_ReadRecords(reader, readBuffer, kReadSize, pieces ? &TakePiece : nullptr, &lane);
+        // The reader's pieces are its own again; those of the read that
+        // took the file's last records only once the reader reads the next
+        // file: the records not rendered yet are rendered as the outputs are
+        // written, their text never held whole.
+        std::uint32_t all = 0;
+        if (pieces && (!DTU_GetParam(reader, DTU_GETPARAM_V3_READ_ALL, &all) || all == 0)) exporter->ReleaseSources();
+        ReportDamage(lane, path);
+        lane.readRefused = lane.readRefused || got.end == DTU_READ_REFUSED;
+        // Only a file that gives nothing at all, and names no damage, failed to read.
+        if (got.end == DTU_READ_FAILED && k == 0 && lane.damageReported == 0) {
+            *ended = true;
+            return kXportReadFailed;
+        }
         std::uint32_t processed = 0;
-        const bool written = exporter->Write(data, length, &processed);
+        const bool written = pieces ? exporter->PiecesOk()
+                             : got.length < (dataType == 1 ? kV3RecordSize : kV2RecordSize) ||
+                                   exporter->Write(static_cast<const std::uint8_t*>(got.data), got.length, &processed);
         if (exporter->Account().frames != 0) fileState_[lane.index] = SourceState::Partly;
         if (!written) {
             *ended = true;
@@ -1185,7 +1154,8 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
             if (!lane.held) idle_.store(true);
             return WriteFailure(*exporter);
         }
-        if (lane.readRefused) break;
+        // (A read of nothing is the end: the reader steps over damage until it delivers or has nothing.)
+        if (got.end != DTU_READ_MORE || got.length == 0) break;
     }
     ReportAccount(lane, path);
     if (lane.readRefused) exporter->SourceCutShort();

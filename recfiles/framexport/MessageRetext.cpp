@@ -6,6 +6,8 @@
 // were dropped, why a write failed) is said again the same way.
 #include "recfiles/framexport/XportLog.h"
 
+#include "platform/NumText.h"
+
 #include <cerrno>
 #include <map>
 #include <regex>
@@ -135,6 +137,10 @@ std::wstring RetextArgument(const std::wstring& argument, const XportSettings& s
         if (text == argument) return stands >= 0 ? settings.GetString(stands) : settings.ErrorText(-1 - stands);
     std::wsmatch match;
     if (std::regex_match(argument, match, patterns.systemError)) return settings.ErrorText(std::stoi(match[1].str()));
+    // (A least count of frames lost is a text with its number.)
+    for (const MessagePattern& pattern : patterns.told)
+        if (pattern.key == kMsgFramesAtLeast && std::regex_match(argument, match, pattern.regex))
+            return plat::WFormat(settings.GetString(kMsgFramesAtLeast).c_str(), static_cast<unsigned>(std::stoul(match[1].str())));
     return argument;
 }
 

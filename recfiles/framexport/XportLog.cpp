@@ -1,5 +1,7 @@
 #include "recfiles/framexport/XportLog.h"
 
+#include "recfiles/recstore/DamageKinds.h"
+
 #include "platform/DebugOutput.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
@@ -70,6 +72,25 @@ const wchar_t* RunEndText(int key, bool chinese) {
     }
 }
 
+// The damage kind a message key names the damage of (0: none); their texts
+// are the readers' own.
+std::uint32_t DamageKindOfKey(int key) {
+    static const std::pair<int, std::uint32_t> kKeys[] = {
+        {kMsgDamageHeader, DTU_DAMAGE_HEADER},       {kMsgDamageInflate, DTU_DAMAGE_INFLATE},
+        {kMsgDamageCut, DTU_DAMAGE_CUT},             {kMsgDamageUnreadable, DTU_DAMAGE_UNREADABLE},
+        {kMsgDamageLength, DTU_DAMAGE_LENGTH},       {kMsgDamageStale, DTU_DAMAGE_STALE},
+        {kMsgDamageRingOrdered, DTU_DAMAGE_RING},    {kMsgDamageRingSkipped, DTU_DAMAGE_RING},
+        {kMsgDamageMissing, DTU_DAMAGE_MISSING},     {kMsgDamageZeros, DTU_DAMAGE_ZEROS},
+        {kMsgDamageRecords, DTU_DAMAGE_RECORDS},     {kMsgDamageDuplicate, DTU_DAMAGE_DUPLICATE},
+        {kMsgDamageFileHeader, DTU_DAMAGE_FILE_HEADER}, {kMsgDamageRead, DTU_DAMAGE_READ},
+        {kMsgDamageJoined, DTU_DAMAGE_JOINED},       {kMsgDamageStart, DTU_DAMAGE_START},
+        {kMsgDamageSeconds, DTU_DAMAGE_SECONDS},
+    };
+    for (const auto& [k, kind] : kKeys)
+        if (k == key) return kind;
+    return 0;
+}
+
 }  // namespace
 
 XportSettings::XportSettings() { Reload(); }
@@ -92,24 +113,16 @@ std::wstring XportSettings::ErrorText(int error) const { return ErrorTextOf(erro
 
 std::wstring XportSettings::TextOf(int key, bool chinese) {
     if (const wchar_t* text = RunEndText(key, chinese)) return text;
+    if (const std::uint32_t kind = DamageKindOfKey(key)) {
+        const recstore::DamageKindRow& row = recstore::DamageKindOf(kind);
+        return chinese ? row.chinese : row.english;
+    }
     switch (key) {
     case kMsgReading: return chinese ? L"正在读: " : L"Reading: ";
     case kMsgWriting: return chinese ? L"正在写: " : L"Writing: ";
     case kMsgDamagedBlock:
         return chinese ? L"数据块损坏: %1$ls 第%2$u块 (偏移 %3$llu, %6$llu 字节): %4$ls, 丢失帧数: %5$ls"
                        : L"Damaged block: %1$ls block %2$u (offset %3$llu, %6$llu bytes): %4$ls, frames lost: %5$ls";
-    case kMsgDamageZeros:
-        return chinese ? L"一段全零数据 (数据未写入存储卡), 其中的记录已跳过"
-                       : L"a run of zeros (the data never reached the card), the records in it left out";
-    case kMsgDamageRecords:
-        return chinese ? L"记录无效 (长度或标识符无效, 重复文件中其他记录, 或错位), 已跳过"
-                       : L"records that are no frames (a length or identifier no frame has, copies of other "
-                         L"records of the file, or records out of place), left out";
-    case kMsgDamageFileHeader:
-        return chinese ? L"文件头无效, 其后的数据块已按其版本读取"
-                       : L"the file header is unreadable; the blocks behind it were read as their version";
-    case kMsgDamageDuplicate:
-        return chinese ? L"数据块被重复写入, 副本已跳过" : L"the block was written twice, the copy left out";
     case kMsgTimeGoesBack:
         return chinese ? L"%1$ls: 记录时间有 %2$llu 处倒退, 最大一处在第 %3$llu 帧, 倒退 %4$ls 秒; 所有帧已按文件顺序保留"
                        : L"%1$ls: the recording's time goes back at %2$llu place(s), the largest at frame %3$llu by "
@@ -137,33 +150,8 @@ std::wstring XportSettings::TextOf(int key, bool chinese) {
         return chinese ? L"%1$ls: 第 %2$llu 帧的时间早于其输出文件的起始时间, 自该帧起写入新的输出文件"
                        : L"%1$ls: frame %2$llu lies before the start of its output files; new output files begin "
                          L"with it";
-    case kMsgDamageRead:
-        return chinese ? L"存储卡自此字节起拒绝读取 (读取出错), 其后的数据未转换"
-                       : L"the card refused to read from this byte on (a read error); what follows was not converted";
-    case kMsgDamageJoined:
-        return chinese ? L"另一段记录的文件头 (两段记录被拼接), 其后的帧按其自身的起始时间转换"
-                       : L"the file header of a second recording joined to the first; its frames were converted "
-                         L"with its own start";
-    case kMsgDamageHeader: return chinese ? L"块头无效, 已跳过" : L"invalid block header, skipped";
-    case kMsgDamageInflate: return chinese ? L"无法解压, 已跳过" : L"data do not decompress, skipped";
-    case kMsgDamageCut: return chinese ? L"被文件末尾截断" : L"cut short by the end of the file";
-    case kMsgDamageUnreadable:
-        return chinese ? L"块头无效, 文件其余部分无法读取" : L"invalid block header, the rest of the file is lost";
-    case kMsgDamageLength:
-        return chinese ? L"块长度无效, 已读到下一块为止" : L"invalid block length, read up to the next block";
-    case kMsgDamageStale:
-        return chinese ? L"文件头未更新, 只计入此块之前的块; 此块及其后的块已转换"
-                       : L"the file header was not updated and counts only the blocks before this one; this block "
-                         L"and those after it were converted";
-    case kMsgDamageRingOrdered:
-        return chinese ? L"块内写入位置无效, 已按帧时间排序"
-                       : L"invalid write position in the block, its frames put in the order of their times";
-    case kMsgDamageRingSkipped: return chinese ? L"块内写入位置无效, 已跳过" : L"invalid write position in the block, skipped";
-    case kMsgDamageMissing:
-        return chinese ? L"文件头计入的块缺失 (文件末尾被截断或中间的块丢失)"
-                       : L"blocks the file header counts are missing (the end of the file cut off, or blocks lost "
-                         L"inside it)";
     case kMsgFramesUnknown: return chinese ? L"未知" : L"unknown";
+    case kMsgFramesAtLeast: return chinese ? L"至少 %u" : L"at least %u";
     case kMsgNoDbcHandle:
         return chinese ? L"MAT 导出需要已加载的 DBC 文件" : L"The MAT export needs a loaded DBC file";
     case kMsgOutputRemoved:
@@ -208,28 +196,14 @@ std::wstring XportSettings::ErrorTextOf(int error, bool chinese) {
 
 std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBlock& block) {
     const XportSettings& texts = XportSettings::Instance();
-    int what = kMsgDamageUnreadable;
-    switch (block.kind) {
-    case DTU_DAMAGE_HEADER: what = kMsgDamageHeader; break;
-    case DTU_DAMAGE_INFLATE: what = kMsgDamageInflate; break;
-    case DTU_DAMAGE_CUT: what = kMsgDamageCut; break;
-    case DTU_DAMAGE_LENGTH: what = kMsgDamageLength; break;
-    case DTU_DAMAGE_STALE: what = kMsgDamageStale; break;
-    case DTU_DAMAGE_RING: what = block.framesLost == 0 ? kMsgDamageRingOrdered : kMsgDamageRingSkipped; break;
-    case DTU_DAMAGE_MISSING: what = kMsgDamageMissing; break;
-    case DTU_DAMAGE_ZEROS: what = kMsgDamageZeros; break;
-    case DTU_DAMAGE_RECORDS: what = kMsgDamageRecords; break;
-    case DTU_DAMAGE_DUPLICATE: what = kMsgDamageDuplicate; break;
-    case DTU_DAMAGE_FILE_HEADER: what = kMsgDamageFileHeader; break;
-    case DTU_DAMAGE_READ: what = kMsgDamageRead; break;
-    case DTU_DAMAGE_JOINED: what = kMsgDamageJoined; break;
-    default: break;
-    }
+    const recstore::DamageKindRow& row = recstore::DamageKindOf(block.kind);
     const std::wstring lost = block.framesLost == DTU_FRAMES_UNKNOWN ? texts.GetString(kMsgFramesUnknown)
-                                                                     : std::to_wstring(block.framesLost);
+                              : block.flags & DTU_LOST_AT_LEAST
+                                  ? plat::WFormat(texts.GetString(kMsgFramesAtLeast).c_str(), block.framesLost)
+                                  : std::to_wstring(block.framesLost);
     return plat::WFormat(texts.GetString(kMsgDamagedBlock).c_str(), path.c_str(), block.block,
-                         static_cast<unsigned long long>(block.offset), texts.GetString(what).c_str(), lost.c_str(),
-                         static_cast<unsigned long long>(block.length));
+                         static_cast<unsigned long long>(block.offset), texts.Selection() == 0 ? row.chinese : row.english,
+                         lost.c_str(), static_cast<unsigned long long>(block.length));
 }
 
 std::wstring TimeGoesBackMessage(const std::wstring& path, std::uint64_t places, std::uint64_t frame,

@@ -55,6 +55,9 @@ enum MessageKey : int {
     kMsgOutputsBeginAgain = 0x2036,
     kMsgDamageRead = 0x2037,
     kMsgDamageJoined = 0x2038,
+    kMsgFramesAtLeast = 0x2039,  // format: the least number of frames lost
+    kMsgDamageStart = 0x203A,
+    kMsgDamageSeconds = 0x203B,
 };
 
 // What a run that did not get through left, said at its end, and the names

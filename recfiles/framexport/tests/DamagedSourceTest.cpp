@@ -74,8 +74,9 @@ TEST(DamagedLastBlock, EndsWithTheDamagedResultNamingTheBlock) {
     rg::V3File lengthPastEnd = whole;
     lengthPastEnd.blocks.back().len = static_cast<std::uint32_t>(lastBlock.size() - 12 + 100000);
     const Case cases[] = {
-        {"cut 5,000 bytes before the end", cut(5000), lastBlock.size() - 5000, L"2000"},
-        {"length field past the end", lengthPastEnd, lastBlock.size(), L"2000"},
+        // What the logger wrote after the block the end cut nothing tells.
+        {"cut 5,000 bytes before the end", cut(5000), lastBlock.size() - 5000, L"至少 2000"},
+        {"length field past the end", lengthPastEnd, lastBlock.size(), L"至少 2000"},
         {"cut inside the block header", cut(lastBlock.size() - 5), 5, L"未知"},
         // The file header still counts the block; nothing tells whether the
         // end was cut off or a block lost before it.
@@ -115,7 +116,7 @@ TEST(DamagedLastBlock, Version2BlockWithItsHeaderOnly) {
     EXPECT_EQ(run.code, kXportDamaged);
     EXPECT_EQ(run.frames, 100u);
     const std::wstring expected = L"数据块损坏: " + plat::Utf8ToWide(path) + L" 第3块 (偏移 " +
-                                  std::to_wstring(24 + 2 * (8 + 1000)) + L", 8 字节): 被文件末尾截断, 丢失帧数: 50";
+                                  std::to_wstring(24 + 2 * (8 + 1000)) + L", 8 字节): 被文件末尾截断, 丢失帧数: 至少 50";
     EXPECT_EQ(Joined(run.issues), plat::WideToUtf8(expected) + "\n");
 }
 
@@ -175,7 +176,8 @@ TEST(BlocksLost, Version2CutBetweenBlocks) {
         const OneFileRun c = ConvertOneFile(whole.substr(0, at[kept]));
         EXPECT_EQ(c.code, kXportDamaged);
         EXPECT_EQ(c.ids, Numbers(0, static_cast<std::uint32_t>(kept * 1000)));
-        EXPECT_EQ(c.issues, Issue(kept + 1, at[kept], 0, kMissing, std::to_string((60 - kept) * 1000)));
+        // (What the logger wrote after its header last counted nothing tells.)
+        EXPECT_EQ(c.issues, Issue(kept + 1, at[kept], 0, kMissing, "至少 " + std::to_string((60 - kept) * 1000)));
     }
 }
 
@@ -189,7 +191,9 @@ TEST(BlocksLost, Version2MiddleBlockMissing) {
     std::vector<std::uint32_t> expected = Numbers(0, 200);
     for (std::uint32_t i = 300; i < 500; ++i) expected.push_back(i);
     EXPECT_EQ(c.ids, expected);
-    EXPECT_EQ(c.issues, Issue(5, bytes.size(), 0, kMissing, "100"));
+    // (Blocks the logger wrote after its header last counted may be lost
+    // with it: the count is the least.)
+    EXPECT_EQ(c.issues, Issue(5, bytes.size(), 0, kMissing, "至少 100"));
 }
 
 TEST(BlocksLost, StaleHeadersOfBothVersions) {
@@ -231,13 +235,13 @@ TEST(BlocksLost, Version2WritePositionOffARecord) {
 
 TEST(BlocksLost, CutInsideAMiddleBlockCountsEveryFrameGone) {
     {
-        // Version 3: the cut block's own 2,000 are not all that is gone.
+        // Version 3: the cut block's own 2,000 are not all that is gone, but gone at least.
         const rg::V3File file = Version3Recording();
         const std::vector<std::size_t> at = rg::BlockOffsetsV3(file);
         const OneFileRun c = ConvertOneFile(rg::BuildV3(file).substr(0, at[7] + 3000));
         EXPECT_EQ(c.code, kXportDamaged);
         EXPECT_EQ(c.ids, Numbers(0, 14000));
-        EXPECT_EQ(c.issues, Issue(8, at[7], 3000, kCut, "未知"));
+        EXPECT_EQ(c.issues, Issue(8, at[7], 3000, kCut, "至少 2000"));
     }
     {
         // Version 2: 2.5 records of block 14 are left; the header tells what follows.
@@ -246,7 +250,7 @@ TEST(BlocksLost, CutInsideAMiddleBlockCountsEveryFrameGone) {
         const OneFileRun c = ConvertOneFile(rg::BuildV2(file).substr(0, at[13] + 8 + 50));
         EXPECT_EQ(c.code, kXportDamaged);
         EXPECT_EQ(c.ids, Numbers(0, 13002));
-        EXPECT_EQ(c.issues, Issue(14, at[13], 8 + 50, kCut, std::to_string(998 + 46000)));
+        EXPECT_EQ(c.issues, Issue(14, at[13], 8 + 50, kCut, "至少 " + std::to_string(998 + 46000)));
     }
 }
 
@@ -707,7 +711,7 @@ TEST(BlocksLost, LoadedAsLogstudioLoadsTheLibrary) {
     manager->Release();
     dlclose(module);
     const std::string expected = "数据块损坏: " + dir.file("rec/rec.CRF") + " 第2块 (偏移 " + std::to_string(end) +
-                                 ", 0 字节): " + kMissing + ", 丢失帧数: 59000\n";
+                                 ", 0 字节): " + kMissing + ", 丢失帧数: 至少 59000\n";
     EXPECT_EQ(Joined(issues), expected);
     const char* count = R"(
 import can, sys

@@ -303,8 +303,12 @@ inline bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
     for (std::size_t at = 0, end; (end = issues.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string line = issues.substr(at, end - at);
         if (const std::size_t from = line.find(kLost); from != std::string::npos) {
+            // (A least count is counted, and tells not all.)
+            static const std::string kAtLeast = "至少 ";
+            const bool least = line.compare(from + kLost.size(), kAtLeast.size(), kAtLeast) == 0;
             if (line.compare(from + kLost.size(), std::string::npos, "未知") == 0) known = false;
-            else *sum += std::stoull(line.substr(from + kLost.size()));
+            else *sum += std::stoull(line.substr(from + kLost.size() + (least ? kAtLeast.size() : 0)));
+            known = known && !least;
         } else if (const std::size_t to = line.find(kDropped); to != std::string::npos) {
             const std::size_t from = line.rfind(' ', to - 1);
             *sum += std::stoull(line.substr(from + 1, to - from - 1));

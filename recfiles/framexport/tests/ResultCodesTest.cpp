@@ -299,11 +299,13 @@ TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
         ASSERT_TRUE(manager.Init(&p));
         EXPECT_EQ(manager.Start(), c.abortOnError == 1 ? kXportEndedAtDamage : kXportDamaged);
         EXPECT_EQ(ListFiles(dst), c.outputs);
-        // The blocks around the damaged one came through.
+        // The blocks around the damaged one came through, and its own
+        // stream too: its header alone lost its length.
         const std::vector<std::string> b = Lines(testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_b.csv"));
-        ASSERT_EQ(b.size(), 3u);
+        ASSERT_EQ(b.size(), 4u);
         EXPECT_NE(b[1].find(",0x2,"), std::string::npos);
-        EXPECT_NE(b[2].find(",0x4,"), std::string::npos);
+        EXPECT_NE(b[2].find(",0x3,"), std::string::npos);
+        EXPECT_NE(b[3].find(",0x4,"), std::string::npos);
 
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
