@@ -301,7 +301,7 @@ TEST(A2lQuotedString, FilesTheReaderMet) {
          "/include \"more.a2l\"\n"
          "/begin MEASUREMENT B \"b\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
          {measurement("A", "a"), measurement("B", "b")},
-         {A2lReadNote{A2lReadNote::Kind::IncludeNotRead, 5, "more.a2l"}}},
+         {A2lReadNote{.kind = A2lReadNote::Kind::IncludeNotRead, .line = 5, .name = "more.a2l"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -340,18 +340,18 @@ TEST(A2lQuotedString, DoubtsNameTheirLine) {
         // A comment that ends in a quote: both readings meet again on the next line.
         {"/begin MEASUREMENT A \"dir\\\" // see \"\n  UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
          "[Line 4] in doubt whether \\\" ends its quoted string, read as its end",
-         {Kind::QuoteInDoubt, 4, "", 0, true}, "dir\\"},
+         {.kind = Kind::QuoteInDoubt, .line = 4, .readAsEnd = true}, "dir\\"},
         {"/begin MEASUREMENT A \"dir\\\" see // \"\n  UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
          "[Line 4] in doubt whether \\\" ends its quoted string, read as its end",
-         {Kind::QuoteInDoubt, 4, "", 0, true}, "dir\\"},
+         {.kind = Kind::QuoteInDoubt, .line = 4, .readAsEnd = true}, "dir\\"},
         {"/begin MEASUREMENT A \"Pipe 2\\\" \" // 3\" pipe\n  UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
          "[Line 4] in doubt whether \\\" ends its quoted string, read as its end",
-         {Kind::QuoteInDoubt, 4, "", 0, true}, "Pipe 2\\"},
+         {.kind = Kind::QuoteInDoubt, .line = 4, .readAsEnd = true}, "Pipe 2\\"},
         // A string left open runs over the next object's "/begin".
         {"/begin MEASUREMENT A \"open UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT\n"
          "/begin MEASUREMENT B \"b\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
          "[Line 4] the quoted string that begins here holds /begin at the start of line 5: its end is in doubt",
-         {Kind::StringHoldsBlock, 4, "/begin", 5}, nullptr},
+         {.kind = Kind::StringHoldsBlock, .line = 4, .name = "/begin", .otherLine = 5}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
