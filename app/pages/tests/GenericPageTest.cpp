@@ -1,7 +1,8 @@
 // What holds for every registered page, with every model whose page list
 // holds it: load then save changes nothing but the page's declared keys and
 // is stable after that; documents with a different valid value in every key
-// of the page's field tables load and save unchanged; an edit of each bound
+// of the page's field tables load and save unchanged, and so do texts of
+// every code page in its text rows; an edit of each bound
 // control changes its own key and nothing else; bound controls and texts
 // exist in both languages and English texts hold no Chinese; number fields
 // clamp by their rule while typing, on leaving, on save and on load; texts
