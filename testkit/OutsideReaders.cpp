@@ -144,6 +144,75 @@ std::vector<std::map<std::string, std::string>> JsonValuesWithJq(const std::vect
     return values;
 }
 
+namespace {
+
+// "index\tpath\thex of the bytes" lines of the texts of many files, read
+// byte for byte: the bytes taken as Latin-1, so that no code page changes them.
+const char* const kTextBytesDump = R"(
+import configparser, json, sys
+kind = sys.argv[2]
+out = []
+def texts(node, path):
+    if isinstance(node, dict):
+        for k, v in node.items():
+            yield from texts(v, path + [k])
+    elif isinstance(node, list):
+        for i, v in enumerate(node):
+            yield from texts(v, path + [str(i)])
+    elif isinstance(node, str):
+        yield '/'.join(path), node
+for i, path in enumerate(open(sys.argv[1], encoding='utf-8').read().split('\n')[:-1]):
+    with open(path, 'rb') as f:
+        data = f.read()
+    try:
+        if kind == 'ini':
+            c = configparser.RawConfigParser(strict=True, delimiters=('=',), comment_prefixes=(),
+                                             inline_comment_prefixes=(), empty_lines_in_values=False,
+                                             interpolation=None)
+            c.optionxform = str
+            c.read_string(data.decode('latin-1'))
+            found = (('%s/%s' % (s, k), v) for s in c.sections() for k, v in c.items(s))
+        else:
+            if data.startswith(b'\xef\xbb\xbf'):
+                data = data[3:]
+            found = texts(json.loads(data.decode('latin-1')), [])
+        for name, value in found:
+            out.append('%d\t%s\t%s' % (i, name.encode('latin-1').hex(), value.encode('latin-1').hex()))
+    except Exception:
+        pass
+sys.stdout.write('\n'.join(out) + '\n')
+)";
+
+std::vector<std::map<std::string, std::string>> TextBytes(const std::vector<std::string>& paths, const char* kind) {
+    std::vector<std::map<std::string, std::string>> values(paths.size());
+    if (paths.empty()) return values;
+    TempDir dir;
+    const CommandResult run = RunPython(kTextBytesDump, {ListFile(dir, paths), kind});
+    const auto unhex = [](const std::string& hex) {
+        std::string bytes;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return bytes;
+    };
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto a = line.find('\t'), b = line.find('\t', a + 1);
+        if (a == std::string::npos || b == std::string::npos) continue;
+        const size_t i = std::stoul(line.substr(0, a));
+        if (i < values.size()) values[i][unhex(line.substr(a + 1, b - a - 1))] = unhex(line.substr(b + 1));
+    }
+    return values;
+}
+
+}  // namespace
+
+std::vector<std::map<std::string, std::string>> IniValueBytesWithConfigParser(const std::vector<std::string>& paths) {
+    return TextBytes(paths, "ini");
+}
+
+std::vector<std::map<std::string, std::string>> JsonTextBytesWithPython(const std::vector<std::string>& paths) {
+    return TextBytes(paths, "json");
+}
+
 std::string IniAsRead::operator[](const std::string& path) const {
     const auto it = values.find(path);
     return it == values.end() ? "<missing " + path + ">" : it->second;

@@ -32,6 +32,15 @@ IniAsRead ReadIniWithConfigParser(const std::string& path);
 // Many files, each read so, in one run of the reader.
 std::vector<IniAsRead> ReadIniFilesWithConfigParser(const std::vector<std::string>& paths);
 
+// The values of INI files as configparser reads them byte for byte (the
+// bytes taken as Latin-1, so that no code page changes them): "section/key"
+// -> the value's bytes; an empty map for a file it refuses.
+std::vector<std::map<std::string, std::string>> IniValueBytesWithConfigParser(const std::vector<std::string>& paths);
+// The texts of JSON documents as Python's json reads them byte for byte (a
+// leading byte-order mark is no text): the path of member names and element
+// indexes joined by '/' -> the text's bytes; an empty map for a file it refuses.
+std::vector<std::map<std::string, std::string>> JsonTextBytesWithPython(const std::vector<std::string>& paths);
+
 // jq's answer to `filter` over a JSON file, compact (-c) or raw (-r).
 enum class JqOutput { Compact, Raw };
 CommandResult RunJq(const std::string& filter, const std::string& path, JqOutput output = JqOutput::Compact);
