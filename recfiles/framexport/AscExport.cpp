@@ -130,16 +130,16 @@ bool CExportForAsc::Admits(const SourceRecord& record) {
 void CExportForAsc::BuildVer3(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
     FillFromVer3(record, frame);
     frame.kind = 0;
-    frame.base = 0;  // the line time is the offset alone: seconds since the first base time
-    frame.offset = Ver3OffsetFrom(record, basis.firstBase);
+    frame.base = 0;  // the line time is the offset alone: seconds since the header's date
+    frame.offset = FrameOffset(record, basis);
     if (frame.flags & kFrmError) frame.errorCode = AscErrorCode(record.data[0], record.data[1]);
 }
 
 void CExportForAsc::BuildVer2(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
     FillFromVer2(record, frame);
     frame.kind = record.flags & kV2Trigger ? kFrmTriggerKind : 0;
-    frame.offset = record.time * 100;
-    frame.base = basis.base - basis.firstBase;
+    frame.base = 0;
+    frame.offset = FrameOffset(record, basis);
     if (frame.flags & kFrmError) frame.errorCode = AscErrorCode(record.data[0], record.data[1]);
 }
 

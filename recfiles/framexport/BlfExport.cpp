@@ -69,7 +69,7 @@ void CExportForBLF::BuildCan(const SourceRecord& record, bool extended, bool rem
 }
 
 bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
-    const std::uint64_t nanos = Ver3Offset(record) * 1000;
+    const std::uint64_t nanos = Offset(record) * 1000;
     if (record.Kind() == kKindLin) {
         // A LIN record is a LIN object, as from a version-2 file.
         BuildLin(record, nanos);
@@ -95,7 +95,7 @@ bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, OutputRecord* 
 
 bool CExportForBLF::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     // LIN records take the time rule of CAN records: same unit, same origin.
-    const std::uint64_t nanos = (record.time * 100 + BaseTime() - FirstBaseTime()) * 1000;
+    const std::uint64_t nanos = Offset(record) * 1000;
     if (record.Kind() == kKindLin) {
         BuildLin(record, nanos);
     } else {
@@ -108,7 +108,7 @@ bool CExportForBLF::ConvertVer2Record(const SourceRecord& record, OutputRecord* 
 }
 
 std::uint64_t CExportForBLF::RecordOffset(const std::uint8_t* record, const IBuffer& buffer) const {
-    return recstore::GetLe64(record + 24) / 1000 + FirstBaseTime() - buffer.FirstRecordBaseTime();
+    return recstore::GetLe64(record + 24) / 1000;
 }
 
 bool CExportForBLF::OpenOutputFile(const std::wstring& folder) {

@@ -163,7 +163,7 @@ bool CExportForCsvMulti::ConvertVer3Record(const SourceRecord& record, OutputRec
     rec_.length = record.length;
     std::memcpy(rec_.data, record.data, 8);
     rec_.base = TimeOrigin();
-    rec_.offset = Ver3Offset(record);
+    rec_.offset = Offset(record);
     *out = OutputRecord(rec_);
     return true;
 }
@@ -176,7 +176,7 @@ bool CExportForCsvMulti::ConvertVer2Record(const SourceRecord& record, OutputRec
     rec_.length = record.length;
     std::memcpy(rec_.data, record.data, 8);
     rec_.base = TimeOrigin();
-    rec_.offset = record.time * 100;
+    rec_.offset = Offset(record);
     *out = OutputRecord(rec_);
     return true;
 }

@@ -153,12 +153,6 @@ public:
     // handles than their slots.
     void SetClosesBehind(bool on) { closesBehind_ = on; }
 
-    // Offset of a version-3 record after a first base time (Ver3Offset).
-    static std::uint64_t Ver3OffsetFrom(const SourceRecord& record, std::uint64_t firstBase) {
-        const std::uint64_t at = record.time + kUtc8Micros;
-        return at > firstBase ? at - firstBase : 0;
-    }
-
     // The account of the source file named last (SetSourceName starts it
     // afresh): what became of each of its frames.
     const SourceAccount& Account() const { return account_; }
@@ -222,13 +216,13 @@ protected:
     CChannelBuffer& Channel(int slot) { return channels_[slot]; }
     int CurrentHandle() const { return currentHandle_; }
     std::uint8_t DataType() const { return dataType_; }
-    // The time the offsets of version-3 records count from: the export's first
-    // base time. Version-2 offsets count from the current file's base time.
-    std::uint64_t TimeOrigin() const { return dataType_ == 1 ? firstBaseTime_ : baseTime_; }
-    // Offset of a version-3 record after the export's first base time; a
-    // record before it (out of order) is put on it rather than wrapped.
-    std::uint64_t Ver3Offset(const SourceRecord& record) const { return Ver3OffsetFrom(record, firstBaseTime_); }
-    FrameBasis Basis() const { return {TimeOrigin(), firstBaseTime_, baseTime_}; }
+    // The time every offset counts from, of records of either version: the
+    // export's first base time. A version-2 file after the first counts from
+    // it too, not from its own header: one time for every file and format.
+    std::uint64_t TimeOrigin() const { return firstBaseTime_; }
+    FrameBasis Basis() const { return {firstBaseTime_, baseTime_}; }
+    // Microseconds of the record after the export's origin.
+    std::uint64_t Offset(const SourceRecord& record) const { return FrameOffset(record, Basis()); }
 
     // The usual open of a text output: the slot's folder (made once per run),
     // the output name plus `extension`, the slot's handle reopened for writing,

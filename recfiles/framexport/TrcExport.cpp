@@ -67,10 +67,9 @@ void CExportForTRC::BuildVer3(const SourceRecord& record, const FrameBasis& basi
 }
 
 void CExportForTRC::BuildVer2(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
+    // A line holds its offset alone, from the start time of the header (the
+    // outputs' origin), also for a version-2 file after the first.
     BuildTxtVer2(record, basis, frame);
-    // A line holds its offset alone, from the whole second the header's
-    // start time holds: a version-2 header starts at any millisecond.
-    frame.offset += basis.origin % 1000000;
 }
 
 std::unique_ptr<IBuffer> CExportForTRC::MakeRenderer(int kind) {

@@ -158,6 +158,9 @@ bool MatFile::Open(const DTU_OpenParams* params) {
 }
 
 bool MatFile::Close() {
+    // A grid goes on from the one before only within one file: the next
+    // file's begins at its own first record.
+    if (opened_) nextStart_ = 0;
     int error = error_;
     error_ = 0;
     errno = 0;

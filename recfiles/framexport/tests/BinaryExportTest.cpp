@@ -602,10 +602,11 @@ BO_ 262 Status: 8 Ecu
             for (std::uint32_t i = 0; i < 200; ++i) {
                 const std::uint64_t micros = kT0 + i * 10000ull + 700;
                 if (type == kExportMat) {
-                    // Version 2 keeps the logger's clock, eight hours ahead of UTC.
-                    const std::uint64_t at = v3 ? micros : micros + 28800000000ull;
-                    expected += plat::Format("%llu.%06llu %u\n", static_cast<unsigned long long>(at / 1000000),
-                                             static_cast<unsigned long long>(at % 1000000), counters[i]);
+                    // UTC in either version: a version-2 sample is not put
+                    // eight hours (the logger's zone) after a version-3 one
+                    // of the same moment.
+                    expected += plat::Format("%llu.%06llu %u\n", static_cast<unsigned long long>(micros / 1000000),
+                                             static_cast<unsigned long long>(micros % 1000000), counters[i]);
                 } else {
                     expected += "2023-01-02,03:04:" +
                                 plat::Format("%02llu.%03llu,%u,\n", static_cast<unsigned long long>(micros / 1000000 % 60),
