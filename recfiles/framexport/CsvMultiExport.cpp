@@ -157,6 +157,10 @@ void CExportForCsvMulti::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t 
 
 bool CExportForCsvMulti::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return Refuse(kDropTriggerPoint);
+    // A row holds frames of messages by their identifiers: an error frame
+    // would take the place of identifier 0, and with the row's lowest
+    // identifier its time.
+    if (!TakesNoErrorFrame(record)) return false;
     rec_ = IdColumnRecord{};
     rec_.id = record.id;
     rec_.extended = record.flags & kV3Extended ? 1 : 0;
@@ -170,6 +174,7 @@ bool CExportForCsvMulti::ConvertVer3Record(const SourceRecord& record, OutputRec
 
 bool CExportForCsvMulti::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return Refuse(kDropTriggerPoint);
+    if (!TakesNoErrorFrame(record)) return false;
     rec_ = IdColumnRecord{};
     rec_.id = record.id;
     rec_.extended = record.flags & kV2Extended ? 1 : 0;

@@ -336,7 +336,7 @@ std::vector<SourceSpan> CExport::Unwritten() const {
 }
 
 bool CExport::RefusesAllButMessageFrames(const SourceRecord& record) {
-    if (record.flags & (record.v3 ? kV3Error : kV2Error)) return Refuse(kDropErrorFrame);
+    if (!TakesNoErrorFrame(record)) return false;
     if (record.IsTriggerPoint() || ((record.id & 0x80000000u) && params_.triggerMode != 0))
         return Refuse(kDropTriggerPoint);
     return true;

@@ -212,6 +212,10 @@ protected:
     // (the trigger given by text) a trigger record are refused, whatever
     // their identifier field holds.
     bool RefusesAllButMessageFrames(const SourceRecord& record);
+    // False for an error frame, refused and named as one the format cannot
+    // hold: a format without a record of its own for it leaves it out rather
+    // than write a frame of a message the bus never carried.
+    bool TakesNoErrorFrame(const SourceRecord& record) { return !record.IsErrorFrame() || Refuse(kDropErrorFrame); }
     CChannelBuffer* CurrentChannel() { return current_; }
     CChannelBuffer& Channel(int slot) { return channels_[slot]; }
     int CurrentHandle() const { return currentHandle_; }

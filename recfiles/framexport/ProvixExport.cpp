@@ -27,6 +27,8 @@ void CExportForPROVIX::Build(const SourceRecord& record, std::uint32_t id, std::
 bool CExportForPROVIX::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if (record.length > 8) return Refuse(kDropWideFrame);
     if (DroppedTrigger(record)) return Refuse(kDropTriggerPoint);
+    // Its records have no mark of an error frame.
+    if (!TakesNoErrorFrame(record)) return false;
     Build(record, record.id, static_cast<std::uint32_t>(Offset(record) / 100), record.flags & kV3Remote,
           record.flags & kV3Extended);
     *out = Built();
@@ -35,6 +37,7 @@ bool CExportForPROVIX::ConvertVer3Record(const SourceRecord& record, OutputRecor
 
 bool CExportForPROVIX::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if (DroppedTrigger(record)) return Refuse(kDropTriggerPoint);
+    if (!TakesNoErrorFrame(record)) return false;
     // A digital-input sample keeps its kind bit for the text renderer.
     const std::uint32_t id = record.id & (record.Kind() == kKindDigitalInput ? 0x3FFFFFFFu : 0x1FFFFFFFu);
     // From the outputs' origin, as a version-3 frame's: a file after the

@@ -58,6 +58,9 @@ bool CExportForTRC::OpenOutputFile(const std::wstring& folder) {
 
 bool CExportForTRC::Admits(const SourceRecord& record) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return Refuse(kDropTriggerPoint);
+    // The frame lines hold no mark of an error frame: written, it would be a
+    // frame of identifier 0 that was never on the bus.
+    if (!TakesNoErrorFrame(record)) return false;
     return CTextExport::Admits(record);
 }
 

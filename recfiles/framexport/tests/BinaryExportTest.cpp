@@ -678,8 +678,10 @@ TEST(Recvix, FrameRecordsBesideTheProjectTemplate) {
 }
 
 TEST(ProjectFiles, ErrorCodesOfErrorFrames) {
+    // Bytes that name no error give the code of an unknown one: code 0 is a
+    // frame without error, which an error frame never is.
     const std::vector<std::tuple<std::uint8_t, std::uint8_t, int>> cases = {
-        {0, 5, 0},     {0xE1, 0, 0},    {0xE1, 1, 132}, {0xE1, 2, 89},  {0xE1, 4, 136}, {0xE1, 8, 91},
+        {0, 5, 255},     {0xE1, 0, 255},    {0xE1, 1, 132}, {0xE1, 2, 89},  {0xE1, 4, 136}, {0xE1, 8, 91},
         {0xE1, 16, 138}, {0xE1, 64, 220}, {0xE1, 128, 220}, {0xE1, 32, 255}, {0xE2, 1, 255}};
     for (auto [first, second, code] : cases) {
         const std::uint8_t data[2] = {first, second};

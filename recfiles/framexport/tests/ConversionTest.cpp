@@ -381,8 +381,10 @@ TEST(Conversion, AnEarlierFileCountsItsTimesFromItsOwnStart) {
 }
 
 TEST(Conversion, MixedFolderToTrc) {
+    // The error frame has no line of its own in the format: it is left out
+    // and named, not written as a frame of identifier 0.
     MixedFolder f;
-    ASSERT_EQ(Convert(f.Params(kExportTrc)), kXportOk);
+    ASSERT_EQ(Convert(f.Params(kExportTrc)), kXportDamaged);
     const std::string b = f.v2Name;
     const std::string path = f.dst + "/CAN0_CHANNEL/CH0_" + b + ".trc";
     std::vector<std::string> lines = f.Read("CAN0_CHANNEL/CH0_" + b + ".trc");
@@ -409,9 +411,8 @@ for path in sys.argv[1:]:
     std::string out = RunPython(script, {f.dst + "/CAN0_CHANNEL/CH0_a.trc", f.dst + "/CAN1_CHANNEL/CH1_a.trc"});
     EXPECT_EQ(out,
               "1 0.0 1 291 False 3 ['01', '02', '03']\n"
-              "2 2.0 1 0 False 2 ['E1', '02']\n"
-              "3 3.5 1 28036591 True 4 ['RTR']\n"
-              "4 4.0 1 85 False 1 ['09']\n"
+              "2 3.5 1 28036591 True 4 ['RTR']\n"
+              "3 4.0 1 85 False 1 ['09']\n"
               "1 1.5 2 2047 True 12 ['00', '01', '02', '03', '04', '05', '06', '07', '08', '09', '0A', '0B']\n");
 }
 
