@@ -274,6 +274,15 @@ void CExport::SetSourceName(const std::wstring& baseName, std::uint32_t index) {
     if (i > digits) sourceChannel_ = channel;
 }
 
+bool CExport::BeginJoinedRecording(std::uint64_t micros) {
+    const bool earlier = micros < baseTime_;
+    if (earlier && account_.restarts++ == 0) account_.firstRestartAt = account_.frames + 1;
+    const bool ok = SetBaseTime(micros);
+    // After the outputs so far were written under the source's name.
+    if (earlier && params_.splitMode == 2) NextPartName();
+    return ok;
+}
+
 void CExport::FollowsPlacedRecords() {
     placedBefore_ = true;
     if (params_.splitMode == 2) firstFile_ = true;

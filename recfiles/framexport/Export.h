@@ -127,6 +127,12 @@ public:
     // The output names of every source of the run (they outlive it): a
     // source whose outputs begin again names the new ones apart from them.
     void SetTakenNames(const std::vector<std::wstring>* names) { takenNames_ = names; }
+    // A recording joined inside the current source, read after it from its
+    // own start `micros`: one that began before the source's own begins new
+    // outputs, as an earlier source does (with an output per source, the
+    // source's next part), and the place is told. False when closing the
+    // outputs so far failed.
+    bool BeginJoinedRecording(std::uint64_t micros);
     // False when closing the outputs failed.
     bool SourceFileEnded();
     // The reading of the current source ended before the source did (the

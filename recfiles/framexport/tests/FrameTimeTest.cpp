@@ -12,6 +12,8 @@
 // named as one the format cannot hold.
 #include "FxTestUtil.h"
 
+#include "testkit/Mutation.h"
+
 #include <cinttypes>
 #include <cmath>
 #include <memory>
@@ -559,6 +561,22 @@ TEST(FrameTime, EveryFileOfAFolderAtItsOwnTime) {
     EXPECT_TRUE(failures.empty()) << failures;
 }
 
+TEST(FrameTime, ARecordingJoinedToAnotherKeepsEveryFrame) {
+    // A copy joined a second recording to the first, an hour earlier or
+    // later: every frame of both comes out at its own time; the earlier one,
+    // as an earlier file does, begins new outputs.
+    std::vector<std::unique_ptr<Card>> cards;
+    for (const bool v3 : {false, true})
+        for (const std::int64_t second : {-60 * kMinute, 60 * kMinute}) {
+            cards.push_back(std::make_unique<Card>());
+            cards.back()->Add("00.CRF", {v3, {{kStart, 2000}, {kStart + second + 4321, 1500}}});
+        }
+    Choice choice = EveryFormat();
+    choice.splits = {1, 2};
+    const std::string failures = ConvertAndCheck(cards, choice);
+    EXPECT_TRUE(failures.empty()) << failures;
+}
+
 TEST(FrameKind, ErrorFramesAreKeptOrNamed) {
     // Error frames of every error the controller names, and those whose
     // bytes name none (00, E1 00): each stays an error frame, or is named
@@ -584,6 +602,60 @@ TEST(FrameKind, ErrorFramesAreKeptOrNamed) {
     choice.splits = {2};
     choice.relative = {0};
     const std::string failures = ConvertAndCheck(cards, choice);
+    EXPECT_TRUE(failures.empty()) << failures;
+}
+
+// A search by hand draws more cards (LS_FRAME_TIME_ROUNDS=n in the
+// environment), from the round LS_FRAME_TIME_FROM on (a failure names its round).
+int FrameTimeRounds() {
+    const char* v = std::getenv("LS_FRAME_TIME_ROUNDS");
+    return v ? std::max(1, std::atoi(v)) : 2;
+}
+int FrameTimeFirstRound() {
+    const char* v = std::getenv("LS_FRAME_TIME_FROM");
+    return v ? std::max(0, std::atoi(v)) : 0;
+}
+
+TEST(FrameTimeProperty, EveryFormatEverySplitBothTimeStamps) {
+    // Cards of two to four files of either version in any order (an earlier
+    // file now and then), headers at any millisecond, clocks set back or on
+    // while recording (version 3 also back past its start), and now and then
+    // a second recording joined to the first, earlier or later.
+    std::vector<std::unique_ptr<Card>> cards;
+    for (int round = FrameTimeFirstRound(); round < FrameTimeFirstRound() + FrameTimeRounds(); ++round) {
+        // Each round's draws from a seed of their own (not the last round's shifted by one).
+        testkit::Mutator rng(testkit::Mutator(0xF2A3E71Dull + static_cast<std::uint64_t>(round)).Next());
+        cards.push_back(std::make_unique<Card>());
+        Card& card = *cards.back();
+        card.seed = static_cast<std::uint32_t>(round * 100 + 1);
+        card.told = "round " + std::to_string(round) + "\n";
+        const std::size_t files = 2 + rng.Below(3);
+        std::int64_t start = kStart;
+        for (std::size_t i = 0; i < files; ++i) {
+            SourceSpec spec;
+            spec.v3 = rng.Below(2) == 1;
+            // Each recording some minutes after the one before, or some before it.
+            start += (rng.Below(5) == 0 ? -1 : 1) * static_cast<std::int64_t>(1 + rng.Below(20)) * kMinute +
+                     static_cast<std::int64_t>(rng.Below(1000000));
+            BusRecording r{start, 300 + rng.Below(900)};
+            if (rng.Below(2) == 0) {
+                rg::ClockSet set;
+                set.atUs = 1000 * (100 + rng.Below(2000));
+                // Back: within what the recording ran (version 2 counts from its header), or past its start.
+                const std::int64_t back = static_cast<std::int64_t>(set.atUs) - 1000;
+                set.byUs = rng.Below(2) == 0 ? static_cast<std::int64_t>(rng.Below(5)) * kMinute + 12345
+                                             : -(spec.v3 && rng.Below(2) == 0 ? back + 5000000 : back / 2);
+                r.sets.push_back(set);
+            }
+            spec.recordings.push_back(r);
+            if (rng.Below(4) == 0) {
+                const std::int64_t second = (rng.Below(2) == 0 ? -1 : 1) * static_cast<std::int64_t>(10 + rng.Below(50)) * kMinute;
+                spec.recordings.push_back({start + second + static_cast<std::int64_t>(rng.Below(1000000)), 200 + rng.Below(400)});
+            }
+            card.Add(plat::Format("%02zu.CRF", i), spec);
+        }
+    }
+    const std::string failures = ConvertAndCheck(cards, EveryFormat());
     EXPECT_TRUE(failures.empty()) << failures;
 }
 
