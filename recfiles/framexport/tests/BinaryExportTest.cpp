@@ -289,6 +289,28 @@ TEST(Mat, GridSpansTimesThatGoBack) {
               "Time (1, 2) 1672628645 1672628646\n");
 }
 
+TEST(Mat, GridCellsBeforeAWritesFirstSampleShowTheValueBeforeIt) {
+    // Written in two batches (a file of two frames per output, the gridded
+    // file growing): the second's first cell holds no Engine sample and
+    // shows the value Engine had, not the one it takes a second later; Body,
+    // first sampled in the second batch, has a row for every time.
+    MatFolder f;
+    WriteV3(f.src + "/m.CRF", {V3(0, 0x100, 0, 0, {0x34, 0x12, 0, 0, 0, 0, 0, 0}),
+                               V3(500000, 0x100, 0, 0, {0x00, 0x08, 0, 0, 0, 0, 0, 0}),
+                               V3(1200000, 0x200, 0, 0, {21, 0, 0, 0, 0, 0, 0, 0}),
+                               V3(2700000, 0x100, 0, 0, {0x34, 0x12, 0, 0, 0, 0, 0, 0})});
+    FrameXportParams p = f.Params(true);
+    p.matStep = 1;
+    p.splitMode = 0;
+    p.splitValue = 2;
+    ASSERT_EQ(Convert(p), kXportOk);
+    EXPECT_EQ(RunPython(kLoadGrid, {f.dst + "/CAN0_CHANNEL/CH0_outdst0.mat"}),
+              "Body_Speed (1, 3) 42 42 42\n"
+              "Engine_Delta (1, 3) 0 0 0.25\n"
+              "Engine_Speed (1, 3) 1014 1014 272\n"
+              "Time (1, 3) 1672628645 1672628646 1672628647\n");
+}
+
 TEST(Mat, GriddedFileLoadsInH5py) {
     MatFolder f;
     FrameXportParams p = f.Params(false);
