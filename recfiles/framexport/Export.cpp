@@ -1093,7 +1093,7 @@ bool CExport::TemplateMissing(const std::wstring& path, int error) {
 void CExport::AddOutputIssue(const char* function, const std::wstring& message) {
     outputIssues_.push_back(message);
     XportNotifier::Instance().Notify(message);
-    FX_TRACE(function, "%s\n", plat::WideToUtf8(message).c_str());
+    FX_TRACE_ISSUE(function, message);
 }
 
 std::wstring CExport::OutputName() {

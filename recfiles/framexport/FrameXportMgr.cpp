@@ -133,7 +133,7 @@ void CFrameXportMgr::GetIssues(std::vector<std::wstring>* out) {
 void CFrameXportMgr::AddIssue(Lane& lane, const std::wstring& message) {
     (lane.held ? lane.issues : issues_).push_back(message);
     XportNotifier::Instance().Notify(message);
-    FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(message).c_str());
+    FX_TRACE_ISSUE("CFrameXportMgr::Start", message);
 }
 
 std::unique_ptr<CExport> CFrameXportMgr::MakeExporter(bool handlesOnUse) {
@@ -681,6 +681,8 @@ struct CFrameXportMgr::FileOrder {
     // the exporter it no longer needs goes. Not under the run's lock.
     void Tell(Lane& lane) {
         for (const std::wstring& message : lane.messages) XportNotifier::Instance().Notify(message);
+        TraceHeld(lane.logLines);
+        std::vector<std::string>().swap(lane.logLines);
         // Told: a card's thousand files keep none of their messages' room.
         std::vector<std::wstring>().swap(lane.messages);
         mgr.fileIssuesAt_ = mgr.issues_.size();
@@ -765,6 +767,7 @@ struct CFrameXportMgr::FileOrder {
         Lane& rest = *run.files[redo];
         rest.issues.clear();
         rest.messages.clear();
+        rest.logLines.clear();
         rest.sourceDamaged = false;
         rest.staleHeader = false;
         rest.held = false;
@@ -856,7 +859,7 @@ void CFrameXportMgr::FileLane(Beside& run) {
             FileDone(run, *lane, kXportReadFailed, true);
             continue;
         }
-        XportNotifier::HoldOnThisThread(&lane->messages);
+        XportNotifier::HoldOnThisThread(&lane->messages, &lane->logLines);
         bool ended = false;
         std::int32_t result = kXportReadFailed;
         try {

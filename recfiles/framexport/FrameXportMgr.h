@@ -112,6 +112,7 @@ private:
         bool held = false;
         std::vector<std::wstring> issues;    // held source issues
         std::vector<std::wstring> messages;  // held messages
+        std::vector<std::string> logLines;   // the log lines of the held issues
         bool sourceDamaged = false;
         bool staleHeader = false;  // a header left stale: blocks lost behind its count cannot be told
         // How the file went: its result, whether it ended the run, and its
