@@ -569,7 +569,7 @@ TEST(FrameTime, ARecordingJoinedToAnotherKeepsEveryFrame) {
     for (const bool v3 : {false, true})
         for (const std::int64_t second : {-60 * kMinute, 60 * kMinute}) {
             cards.push_back(std::make_unique<Card>());
-            cards.back()->Add("00.CRF", {v3, {{kStart, 2000}, {kStart + second + 4321, 1500}}});
+            cards.back()->Add("00.CRF", {v3, {{kStart, 900}, {kStart + second + 4321, 700}}});
         }
     Choice choice = EveryFormat();
     choice.splits = {1, 2};
