@@ -1,7 +1,7 @@
 #include "recfiles/framexport/BlfExport.h"
 
-#include "recfiles/framexport/AscExport.h"
 #include "recfiles/framexport/CanFdLength.h"
+#include "recfiles/framexport/ErrorCapture.h"
 #include "recfiles/recstore/BlfFormat.h"
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecStore.h"
@@ -74,7 +74,7 @@ void CExportForBLF::BuildError(const SourceRecord& record, bool extended, std::u
     const std::uint8_t length = std::min<std::uint8_t>(record.length, 8);
     PutLe16(rec_ + 32, static_cast<std::uint16_t>(record.channel + 1));
     // The error capture code the controller's two bytes give, as ASC writes it.
-    rec_[40] = AscErrorCode(length > 0 ? record.data[0] : 0, length > 1 ? record.data[1] : 0);
+    rec_[40] = ErrorCaptureCode(length > 0 ? record.data[0] : 0, length > 1 ? record.data[1] : 0);
     rec_[42] = length;
     PutLe32(rec_ + 48, (record.id & 0x1FFFFFFFu) | (extended ? blf::kIdExtended : 0));
     std::memcpy(rec_ + 56, record.data, length);
