@@ -44,7 +44,7 @@ struct BusRecording {
 
 // A record file: one recording, or a second one joined to it (a copy that
 // put its bytes after the first's).
-struct SourceSpec {
+struct CardFile {
     bool v3 = false;
     std::vector<BusRecording> recordings;
 };
@@ -80,10 +80,10 @@ struct Card {
         EXPECT_TRUE(testkit::WriteFile(folder.dir.file("net.dbc"), SerialDbc()));
     }
 
-    void Add(const std::string& name, const SourceSpec& spec) {
+    void Add(const std::string& name, const CardFile& source) {
         std::string bytes;
-        told += name + ": version " + (spec.v3 ? "3" : "2");
-        for (const BusRecording& r : spec.recordings) {
+        told += name + ": version " + (source.v3 ? "3" : "2");
+        for (const BusRecording& r : source.recordings) {
             rg::BusSpec bus;
             bus.seed = seed++;
             bus.messages = 8;
@@ -104,7 +104,7 @@ struct Card {
             }
             const std::vector<std::uint64_t> utc = rg::ClockTimes(sent, static_cast<std::uint64_t>(r.startUs), r.sets);
             std::vector<std::int64_t> at(sent.size());
-            if (spec.v3) {
+            if (source.v3) {
                 rg::V3File file = rg::LoggerV3File(rg::BusV3Frames(sent, utc), 250, seed % 2 == 0);
                 bytes += rg::BuildV3(file);
                 for (std::size_t k = 0; k < sent.size(); ++k) at[k] = static_cast<std::int64_t>(utc[k]);
@@ -632,8 +632,8 @@ TEST(FrameTimeProperty, EveryFormatEverySplitBothTimeStamps) {
         const std::size_t files = 2 + rng.Below(3);
         std::int64_t start = kStart;
         for (std::size_t i = 0; i < files; ++i) {
-            SourceSpec spec;
-            spec.v3 = rng.Below(2) == 1;
+            CardFile source;
+            source.v3 = rng.Below(2) == 1;
             // Each recording some minutes after the one before, or some before it.
             start += (rng.Below(5) == 0 ? -1 : 1) * static_cast<std::int64_t>(1 + rng.Below(20)) * kMinute +
                      static_cast<std::int64_t>(rng.Below(1000000));
@@ -644,15 +644,15 @@ TEST(FrameTimeProperty, EveryFormatEverySplitBothTimeStamps) {
                 // Back: within what the recording ran (version 2 counts from its header), or past its start.
                 const std::int64_t back = static_cast<std::int64_t>(set.atUs) - 1000;
                 set.byUs = rng.Below(2) == 0 ? static_cast<std::int64_t>(rng.Below(5)) * kMinute + 12345
-                                             : -(spec.v3 && rng.Below(2) == 0 ? back + 5000000 : back / 2);
+                                             : -(source.v3 && rng.Below(2) == 0 ? back + 5000000 : back / 2);
                 r.sets.push_back(set);
             }
-            spec.recordings.push_back(r);
+            source.recordings.push_back(r);
             if (rng.Below(4) == 0) {
                 const std::int64_t second = (rng.Below(2) == 0 ? -1 : 1) * static_cast<std::int64_t>(10 + rng.Below(50)) * kMinute;
-                spec.recordings.push_back({start + second + static_cast<std::int64_t>(rng.Below(1000000)), 200 + rng.Below(400)});
+                source.recordings.push_back({start + second + static_cast<std::int64_t>(rng.Below(1000000)), 200 + rng.Below(400)});
             }
-            card.Add(plat::Format("%02zu.CRF", i), spec);
+            card.Add(plat::Format("%02zu.CRF", i), source);
         }
     }
     const std::string failures = ConvertAndCheck(cards, EveryFormat());
