@@ -52,4 +52,27 @@ CommandResult RunJq(const std::string& filter, const std::string& path, JqOutput
 // an empty map for a file jq cannot read.
 std::vector<std::map<std::string, std::string>> JsonValuesWithJq(const std::vector<std::string>& paths);
 
+// An output file of a record-file conversion and its format, as the outside
+// reader takes it: "ASC", "BLF" (python-can), "TRC" (version 1.3), "TXT",
+// "CSV" (the csv module), "CSV-MULTI", "CSV-SINGLE", "DBC-CSV", "MAT-ABS" and
+// "MAT-REL" (scipy: the samples' times absolute or relative), "MAT-GRID"
+// (h5py), "RECVIX", "SCOPIX" and "PROVIX" (their record layouts).
+struct ConversionOutput {
+    std::string format;
+    std::string path;
+};
+// What the reader gives of one file, a row of tab-separated fields each. A
+// time is "a" and UTC microseconds, or "r" and microseconds after the
+// origin the file's times count from (which it does not tell).
+//   F time kind channel id data  a frame: kind D (data), R (remote) or E (error); id and data in hex
+//   S time variable value        a sample of a MAT file
+//   G variable values            a column of a gridded MAT file, its values joined by ','
+//   C time cell...               a row of the timed CSV formats: "id:data" or "signal=value" cells
+struct ConversionOutputRead {
+    std::string error;  // the reader's complaint; empty when it read the whole file
+    std::vector<std::vector<std::string>> rows;
+};
+// Every file read in one run of the reader, with the time zone of this process.
+std::vector<ConversionOutputRead> ReadConversionOutputs(const std::vector<ConversionOutput>& files);
+
 }  // namespace testkit
