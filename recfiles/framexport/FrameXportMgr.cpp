@@ -1079,7 +1079,7 @@ std::optional<std::int32_t> CFrameXportMgr::ConvertLeftOut(Lane& lane, const std
         const bool opened = part >= 0 && DTU_Open(lane.reader, &open) && DTU_GetDataType(lane.reader) == 0 &&
                             DTU_GetVer2HeaderInfo(lane.reader, &header);
         // Its frames are converted after all: none is lost to the join.
-        join.framesLost = opened ? 0 : DTU_FRAMES_UNKNOWN;
+        join.framesLost = opened ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN);
         AddIssue(lane, DamagedBlockMessage(path, join));
         std::optional<std::int32_t> result;
         if (opened) {
