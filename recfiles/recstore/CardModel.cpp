@@ -101,10 +101,18 @@ bool CardWalk::Step() {
     auto leads = [&](std::uint64_t at) {
         const BlockHead next = file_.HeadAt(at);
         const std::uint64_t behind = at + bh + next.stored;
-        return at == size || (at < size && at + bh > size) || file_.FileHeaderAt(at) ||
+        // (A header the end cut leads on from records that go on to it: bytes
+        // put in among them leave a few bytes where one would begin.)
+        const std::int64_t ring = head.RingIn(head.stored, file_.recordSize);
+        const std::uint64_t data = pos_ + bh, oldest = ring > 0 ? data + static_cast<std::uint64_t>(ring) * file_.recordSize : ~0ull;
+        return at == size ||
+               (at < size && at + bh > size && (head.compressed || Run(data, at, false, oldest) * file_.recordSize == at - data)) ||
+               file_.FileHeaderAt(at) ||
                (next.sound && ((!file_.packs && next.RingIn(next.stored, file_.recordSize) >= 0) || next.compressed ||
                                sound(behind) || (behind > size && size < at + bh + file_.recordSize) ||
-                               Shaped(at + bh, next.stored)));
+                               Shaped(at + bh, next.stored) ||
+                               // (bytes put in among its first records: those before them still go on)
+                               (behind <= size && Run(at + bh, behind, false) >= Card::kOffGridRecords)));
     };
     if (head.sound && end <= size && leads(end)) {
         Block(pos_, head);
@@ -308,7 +316,13 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
     // where both do, the place where those going on in time give way. A
     // header among the bytes between whose records have a frame's shape
     // begins a grid of its own: the stretch is two.
-    std::uint64_t f = data + Run(data, to, false) * r, b = to - Run(data, to, true) * r;
+    // (A header that kept its fields tells where its ring was written from,
+    // on the grid from it and on the grid that ends where its records do.)
+    const std::uint64_t slots = kept ? head.stored / r : 0;
+    const std::uint64_t oldestFirst = ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull;
+    const std::uint64_t oldestLast = ring > 0 && to >= (slots - static_cast<std::uint64_t>(ring)) * r
+                                         ? to - (slots - static_cast<std::uint64_t>(ring)) * r : ~0ull;
+    std::uint64_t f = data + Run(data, to, false, oldestFirst) * r, b = to - Run(data, to, true, oldestLast) * r;
     for (std::uint64_t x = f + 1; x + bh + r <= b; ++x) {
         const BlockHead inner = file_.HeadAt(x);
         if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed || !Shaped(x + bh, inner.stored)) continue;
@@ -361,7 +375,7 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
     }
 }
 
-std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back) {
+std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back, std::uint64_t oldest) {
     // Records of a frame's shape that go on in time from each other; where
     // the times break, on as long as the next few go on again (a clock set):
     // bytes of another place break from what went before and go on as bytes
@@ -371,6 +385,7 @@ std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back) {
     auto at = [&](std::uint64_t k) { return back ? to - (k + 1) * r : from + k * r; };
     auto time = [&](std::uint64_t k) { return file_.Time(file_.Bytes(at(k), r)); };
     auto on = [&](std::uint64_t k, bool strictly) {  // record k goes on from the one before it in time
+        if (at(back ? k - 1 : k) == oldest) return true;
         const std::uint64_t a = time(back ? k : k - 1), b = time(back ? k - 1 : k);
         return b >= a + (strictly ? 1 : 0) && b - a <= closeBy;
     };

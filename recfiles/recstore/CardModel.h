@@ -129,8 +129,9 @@ private:
     // Whether most of the first records at `data` have a frame's shape.
     bool Shaped(std::uint64_t data, std::uint64_t length);
     // The records on the grid from `from` (back from `to` when `back`) that
-    // have a frame's shape, up to the first that has none.
-    std::uint64_t Run(std::uint64_t from, std::uint64_t to, bool back);
+    // have a frame's shape, up to the first that has none; the record at
+    // `oldest` is a ring's oldest, whose time goes back as written.
+    std::uint64_t Run(std::uint64_t from, std::uint64_t to, bool back, std::uint64_t oldest = ~0ull);
     // Where the records of the grid from `a` give way to those of the grid
     // ending at `b`, somewhere in [lo, hi]: the most records going on in
     // time before and after it.

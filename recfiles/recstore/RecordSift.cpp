@@ -154,8 +154,13 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
             seam.alone = Edge::Zeros;
         } else if (k >= 1 && seam.after < known && (ringStart <= k - 1 || ringStart > seam.after)) {
             seam.before = k - 1;
-            seam.step = std::max(largestStep(seam.before >= Card::kStepsAround ? seam.before - Card::kStepsAround : 0, seam.before + 1),
-                                 largestStep(seam.after, std::min(known, seam.after + Card::kStepsAround + 1)));
+            // (Records the data lack on one side are looked at on the other:
+            // a few in one burst of a bus step far less than its pauses.)
+            const std::size_t lacking = Card::kStepsAround - std::min(seam.before, Card::kStepsAround);
+            const std::size_t last = std::min(known, seam.after + Card::kStepsAround + 1 + lacking);
+            const std::size_t more = seam.after + Card::kStepsAround + 1 + lacking - last;
+            seam.step = std::max(largestStep(seam.before >= Card::kStepsAround + more ? seam.before - Card::kStepsAround - more : 0, seam.before + 1),
+                                 largestStep(seam.after, last));
             seam.told = shaped(seam.before) && shaped(seam.after);
             const std::uint64_t a = time(seam.before), b = time(seam.after);
             seam.broken = seam.told && !GoesOnBy(a, b, seam.after - seam.before, seam.step);
