@@ -248,4 +248,26 @@ TEST(CardCases, AVersion2SecondsWordDamagedAloneIsNamedAndNotAdded) {
     }
 }
 
+TEST(CardCases, TwoVersion3RecordingsJoinedLoseNothingAndNameTheJoin) {
+    // A copy that joined a second recording to the first, an hour earlier or
+    // later: every record of both is read, and the one line names the join.
+    const std::vector<gen::BusFrame> bus = Bus(1500), other = Bus(1100, 7);
+    for (const int packing : {kV3Plain, kV3Mixed, kV3Compressed}) {
+        for (const std::int64_t hour : {-3600000000ll, 3600000000ll}) {
+            SCOPED_TRACE(std::string(PackingName(packing)) + (hour < 0 ? ", an earlier one joined" : ", a later one joined"));
+            const Recording first = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), packing, kHeaderTime);
+            const Recording second = BusRecording(other, gen::ClockTimes(other, kFirstMicros + static_cast<std::uint64_t>(hour)),
+                                                  packing, kHeaderTime);
+            const Account a = ReadAccount(first.bytes + second.bytes);
+            std::vector<std::string> both = first.records;
+            both.insert(both.end(), second.records.begin(), second.records.end());
+            EXPECT_TRUE(a.records == both) << a.records.size() << " records read of " << both.size() << "\n" << a.Damage();
+            ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
+            EXPECT_EQ(a.damage[0].kind, static_cast<std::uint32_t>(DTU_DAMAGE_JOINED)) << a.Damage();
+            EXPECT_EQ(a.damage[0].offset, first.bytes.size()) << a.Damage();
+            EXPECT_EQ(a.damage[0].framesLost, 0u) << a.Damage();
+        }
+    }
+}
+
 }  // namespace rectest
