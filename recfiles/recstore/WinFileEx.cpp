@@ -449,23 +449,31 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     // write position: other bytes may begin there.)
     auto goesOn = [&](std::uint64_t k) { return k + 1 >= slots || (time(k + 1) >= time(k) && time(k + 1) - time(k) <= Card::kCloseBySeconds * rules.second); };
     auto fromTimes = [&](const std::vector<bool>& frame, bool sifted) -> std::int64_t {
-        std::int64_t backs = 0, at = 0, previous = -1;
-        for (std::uint64_t k = slots; k-- > 0 && previous < 0;)
-            if (frame.empty() || frame[k]) previous = static_cast<std::int64_t>(k);
+        // (`prior`: the record told before `previous`; records of no
+        // frame's shape between them tell nothing.)
+        std::int64_t backs = 0, at = 0, previous = -1, prior = -1;
+        for (std::uint64_t k = slots; k-- > 0 && prior < 0;)
+            if (frame.empty() || frame[k]) (previous < 0 ? previous : prior) = static_cast<std::int64_t>(k);
+        auto told = [&](std::int64_t k) {
+            prior = previous;
+            previous = k;
+        };
         for (std::uint64_t k = 0; k < slots && previous >= 0; ++k) {
             if (!frame.empty() && !frame[k]) continue;
             const std::uint64_t from = kHeaderSize + data + static_cast<std::uint64_t>(previous) * kRecordSize;
             const std::uint64_t last = static_cast<std::uint64_t>(previous);
+            const bool priorOn = prior < 0 || prior > previous || (time(last) >= time(static_cast<std::uint64_t>(prior)) &&
+                                                                   time(last) - time(static_cast<std::uint64_t>(prior)) <= Card::kCloseBySeconds * rules.second);
             if (!sifted && ((kHeaderSize + data + (k + 1) * kRecordSize - 1) / Card::kCluster != from / Card::kCluster ||
-                            !goesOn(k) || (last > 0 && !goesOn(last - 1)))) {
-                previous = static_cast<std::int64_t>(k);
+                            !goesOn(k) || !priorOn)) {
+                told(static_cast<std::int64_t>(k));
                 continue;
             }
-            if (time(k) < time(static_cast<std::uint64_t>(previous))) {
+            if (time(k) < time(last)) {
                 ++backs;
                 at = static_cast<std::int64_t>(k);
             }
-            previous = static_cast<std::int64_t>(k);
+            told(static_cast<std::int64_t>(k));
         }
         return backs == 1 ? at : backs == 0 ? 0 : -1;
     };
