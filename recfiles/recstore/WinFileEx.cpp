@@ -329,10 +329,10 @@ bool CWinFileEx::GetExceptionalFileLastTime() {
 bool CWinFileEx::LoadPayload() {
     // The whole payload at once; what the card gives up to a refused read is read as it is.
     const std::size_t size = static_cast<std::size_t>(realSize_ > kHeaderSize ? realSize_ - kHeaderSize : 0);
-    payload_.resize(size);
+    payload_.Resize(size, 0);
     const std::size_t got = size == 0 ? 0 : ReadUpTo(kHeaderSize, payload_.data(), size);
     if (got < size && RefusedAt() == kNoRefusal) return false;
-    payload_.resize(got);
+    if (got < size) payload_.Resize(got);
     payloadLoaded_ = true;
     // What the blocks hold, and the file's own first and last times, for
     // telling how far damage reaches: the first frame's, and the newest two

@@ -3,6 +3,7 @@
 // an 8-byte header (ring write offset, data length) and a ring of 20-byte
 // records. Cards are pulled and headers left unfinished, so the header is
 // repaired, and the blocks are read as the card model finds them.
+#include "platform/RawArea.h"
 #include "recfiles/recstore/CardModel.h"
 #include "recfiles/recstore/WinFile.h"
 
@@ -67,7 +68,7 @@ private:
     bool payloadLoaded_ = false;
     // Everything after the file header; one per reader, so that two readers never
     // share (and free) each other's data.
-    std::vector<std::uint8_t> payload_;
+    plat::RawArea<std::uint8_t> payload_;  // (left unwritten until read: zeroing a card's file cost a fifth of its read)
     CardWalk walk_{*this};
     CardTally tally_{*this};
     DamageList damage_;
