@@ -8,6 +8,7 @@
 #include <array>
 #include <cinttypes>
 #include <cstring>
+#include <utility>
 
 namespace recstore {
 
@@ -54,6 +55,7 @@ void CardWalk::Restart() {
     number_ = 1;
     start_ = 0;
     largest_ = 0;
+    searchFrom_ = 0;
     ended_ = false;
     trustedFrom_ = ~0ull;
 }
@@ -73,7 +75,7 @@ const Span* CardWalk::Peek(std::size_t k) {
 }
 
 bool CardWalk::Step() {
-    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize;
+    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, searchFrom = std::exchange(searchFrom_, 0);
     if (ended_ || pos_ >= size) {
         ended_ = true;
         return false;
@@ -119,11 +121,27 @@ bool CardWalk::Step() {
         pos_ = end;
         return true;
     }
-    const std::uint64_t next = NextTrusted(pos_ + 1);
+    // Its records hold its grid as far as they go on in time; where zeros
+    // the card lost reach the place its length gives the next header (zeros
+    // move no bytes), the records behind that place hold theirs as far as
+    // they go on up to a trusted header no more than a block away. A
+    // header found among them is their bytes read off the grid.
+    const std::uint64_t r = file_.recordSize, data = pos_ + bh;
+    const std::int64_t ring = head.RingIn(head.stored, r);
+    const std::uint64_t held = head.sound && !head.compressed
+        ? Run(data, std::min(end, size), false, ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull) : 0;
+    const std::uint64_t behind = head.sound && !head.compressed && end + bh < size && held * r + r <= head.stored &&
+                                         EdgeAt(end - r, end) == Edge::Zeros ? Run(end + bh, size, false) : 0;
+    std::uint64_t placed = 0;
+    for (std::uint64_t k = std::min(behind, std::max(largest_, head.stored) / r); k + 1 >= behind && k > 0 && placed == 0; --k)
+        if (Trusted(end + bh + k * r)) placed = end + bh + k * r;
+    const std::uint64_t from = std::max({pos_ + 1, searchFrom, data + (held > 1 ? held - 1 : 0) * r, placed});
+    const std::uint64_t next = NextTrusted(from);
     // A header lost behind it, the records behind on the grid of the next
     // header: its length holds.
     if (head.sound && end + bh <= next && (next - end - bh) % file_.recordSize == 0) {
         Block(pos_, head);
+        searchFrom_ = from;
         // (A header whose write position is one of the records behind it
         // lost only its length, unless a sector of the card begins in the
         // record before it.)
