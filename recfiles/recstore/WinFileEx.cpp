@@ -462,8 +462,11 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
             if (!frame.empty() && !frame[k]) continue;
             const std::uint64_t from = kHeaderSize + data + static_cast<std::uint64_t>(previous) * kRecordSize;
             const std::uint64_t last = static_cast<std::uint64_t>(previous);
+            // (or it goes back from `previous` by no more than frames of one
+            // bus lie apart: `previous` is the ring's newest frame then.)
             const bool priorOn = prior < 0 || prior > previous || (time(last) >= time(static_cast<std::uint64_t>(prior)) &&
-                                                                   time(last) - time(static_cast<std::uint64_t>(prior)) <= Card::kCloseBySeconds * rules.second);
+                                                                   time(last) - time(static_cast<std::uint64_t>(prior)) <= Card::kCloseBySeconds * rules.second) ||
+                                 (time(k) < time(last) && time(last) - time(k) <= Card::kCloseBySeconds * rules.second);
             if (!sifted && ((kHeaderSize + data + (k + 1) * kRecordSize - 1) / Card::kCluster != from / Card::kCluster ||
                             !goesOn(k) || !priorOn)) {
                 told(static_cast<std::int64_t>(k));
