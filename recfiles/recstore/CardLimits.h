@@ -62,6 +62,9 @@ struct Card {
     // A version-2 header's seconds word sets its start as a clock is set:
     // more than a day is other bytes. CardCases.AVersion2SecondsWordDamagedAloneIsNamedAndNotAdded.
     static constexpr std::int64_t kMaxSecondsWord = 86400;
+    // The slot of a ring's oldest record when neither its header nor its
+    // times tell it. CardDamage.BytesOverABlockHeaderMakeUpNothing.
+    static constexpr std::size_t kRingUnknown = ~std::size_t{0};
 };
 
 // Whether a frame at `b` goes on from one at `a`, `records` records later,

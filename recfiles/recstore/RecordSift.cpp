@@ -433,8 +433,16 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                 if (next == ringStart + 1) return true;  // (where the ring was written from)
                 // (Bytes of another kind read as records repeat one time and
                 // one identifier; two frames of a moment are of two.)
-                const std::uint64_t a = RecordTime(at(slot), rules), b = RecordTime(at(next), rules);
-                return (b > a || (b == a && GetLe32(at(slot) + rules.idAt) != GetLe32(at(next) + rules.idAt))) && b - a <= closeBy;
+                auto on = [&](std::size_t x, std::size_t y) {
+                    const std::uint64_t a = RecordTime(at(x), rules), b = RecordTime(at(y), rules);
+                    return (b > a || (b == a && GetLe32(at(x) + rules.idAt) != GetLe32(at(y) + rules.idAt))) && b - a <= closeBy;
+                };
+                if (on(slot, next)) return true;
+                // (A ring no one told may have been written from where the
+                // times go back between records that each go on from their
+                // other neighbour.)
+                return ringStart == Card::kRingUnknown && slot > 1 && next < count && kinds[slot - 1] != kHard &&
+                       kinds[next + 1] != kHard && on(slot - 1, slot) && on(next, next + 1);
             };
             // (Behind a record whose time breaks from the one before it,
             // other bytes may have begun in that one's last bytes.)

@@ -107,8 +107,9 @@ void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const R
 // blocks) are what the logger wrote: only zeros and broken records are no
 // frames there, and no damage reaches beyond a record. `ringStart`: the slot
 // of the oldest record, where the times may go back without telling of
-// damage. `copies`: per record, whether it repeats a record found earlier in
-// the file (none when null).
+// damage (`Card::kRingUnknown`: any place may be it where the records on
+// both sides go on in time). `copies`: per record, whether it repeats a
+// record found earlier in the file (none when null).
 // `before`, `after`: what lies just outside the records: damage of other
 // bytes or of zeros is a neighbour as a damaged record would be.
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules,

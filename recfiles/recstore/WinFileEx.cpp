@@ -482,10 +482,11 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     };
     // (Records of no frame's shape among them tell no times.)
     std::int64_t ring = span.ring;
+    auto ringSlot = [](std::int64_t slot) { return slot >= 0 ? static_cast<std::size_t>(slot) : Card::kRingUnknown; };
     std::vector<bool> shaped(slots);
     for (std::uint64_t k = 0; k < slots && ring < 0; ++k) shaped[k] = Shaped(records + k * kRecordSize);
     const std::vector<BadRun> bad = tally_.Sift(records, slots, data, false,
-                                                static_cast<std::size_t>(std::max<std::int64_t>(0, ring >= 0 ? ring : fromTimes(shaped, false))), span);
+                                                ringSlot(ring >= 0 ? ring : fromTimes(shaped, false)), span);
     std::vector<bool> frame;
     if (!bad.empty()) {
         frame.assign(slots, true);
