@@ -54,7 +54,7 @@ void CardWalk::Restart() {
     pos_ = 0;
     number_ = 1;
     start_ = 0;
-    largest_ = 0;
+    largest_ = largestRecords_ = 0;
     searchFrom_ = 0;
     ended_ = false;
     trustedFrom_ = ~0ull;
@@ -180,6 +180,9 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     const bool regrid = held + Card::kShapeLooked * r <= present;
     const std::uint64_t last = regrid ? size - Run(data, size, true) * r : size;
     if (regrid) present = held = std::min(held, (last - data) / r * r);
+    // (A length that runs past the end by more than the records of any
+    // block read is other bytes over the header: its count tells nothing.)
+    const bool told = largestRecords_ == 0 || data + head.stored <= size + largestRecords_;
     if (present != 0) {
         BlockHead cut = head;
         cut.stored = cut.records = present;
@@ -188,8 +191,8 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
         --number_;
     }
     // (A header whose grid does not hold may be another place's: it tells nothing then.)
-    Damage(at, size - at, DTU_DAMAGE_CUT, regrid ? DTU_FRAMES_UNKNOWN : lost);
-    spans_.back().damage.flags = regrid ? 0 : DTU_LOST_AT_LEAST;
+    Damage(at, size - at, DTU_DAMAGE_CUT, regrid || !told ? DTU_FRAMES_UNKNOWN : lost);
+    spans_.back().damage.flags = regrid || !told ? 0 : DTU_LOST_AT_LEAST;
     if (regrid) Regrid({{data + held, data + held}}, std::max(last, data + held), size, -1);
     ++number_;
 }
@@ -476,6 +479,7 @@ std::uint32_t CardWalk::KindOf(std::uint64_t at, std::uint64_t to, std::uint32_t
 
 void CardWalk::Block(std::uint64_t at, const BlockHead& head) {
     largest_ = std::max(largest_, head.stored);
+    largestRecords_ = std::max(largestRecords_, head.records);
     Span s;
     s.kind = Span::kBlock;
     s.at = at;

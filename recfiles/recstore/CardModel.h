@@ -150,6 +150,7 @@ private:
     std::uint32_t number_ = 1;
     std::uint32_t start_ = 0;
     std::uint64_t largest_ = 0;  // the most a block read held
+    std::uint64_t largestRecords_ = 0;  // the most records a block read held, inflated
     std::uint64_t searchFrom_ = 0;  // where the search for a header behind a lost one begins
     bool ended_ = false;
     std::uint64_t trustedFrom_ = ~0ull, trustedAt_ = 0;  // the last search and its answer
