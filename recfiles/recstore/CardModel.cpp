@@ -368,7 +368,8 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
                       std::int64_t ring) {
     // Between them a grid of its own may begin at a sector's edge: the
     // records of a block whose header the damage took, in their place.
-    const std::uint64_t h = file_.headerSize, r = file_.recordSize, enough = Card::kShapeLooked * r;
+    const std::uint64_t h = file_.headerSize, r = file_.recordSize, bh = file_.blockHeaderSize, enough = Card::kShapeLooked * r,
+                        closeBy = Card::kCloseBySeconds * file_.rules.second;
     // (The grid before may run a record over the edge: its bytes are of both.)
     for (std::uint64_t sector = (h + grids.back().second) / Card::kSector * Card::kSector; sector + enough <= h + b;
          sector += Card::kSector) {
@@ -391,8 +392,24 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
         if (k != 0 && first > previous) Damage(previous, first - previous, KindOf(previous, first, DTU_DAMAGE_RECORDS), DTU_FRAMES_UNKNOWN);
         // (Two grids that meet, or nearly, meet where bytes were put in or lost.)
         auto edge = [&](std::uint64_t at, std::uint64_t to) { return to < at + r ? Edge::Damage : EdgeAt(at, to); };
+        // (Records that run to where their header's length ends, a sound
+        // header there, end whole: the damage begins behind that header.
+        // Their oldest goes on from the record before their header: a
+        // card's copy of another place's block begins no such run.)
+        const BlockHead own = k == 0 && first >= bh + r ? file_.HeadAt(first - bh) : BlockHead{};
+        auto closed = [&] {
+            if (!own.sound || own.compressed || first + own.stored != last || last + bh + r > file_.Size()) return false;
+            const BlockHead behind = file_.HeadAt(last);
+            if (!behind.sound || behind.RingIn(behind.stored, r) < 0 || !file_.Shaped(file_.Bytes(last + bh, r)) ||
+                !file_.Shaped(file_.Bytes(first - bh - r, r)))
+                return false;
+            const std::uint64_t before = file_.Time(file_.Bytes(first - bh - r, r));
+            const std::uint64_t oldest = first + static_cast<std::uint64_t>(std::max<std::int64_t>(0, own.RingIn(own.stored, r))) * r;
+            const std::uint64_t since = file_.Time(file_.Bytes(oldest, r));
+            return since >= before && since - before <= closeBy;
+        };
         Records(first, last, k == 0 && ring < static_cast<std::int64_t>((last - first) / r) ? ring : -1, false,
-                k == 0 ? Edge::None : edge(previous, first), k + 1 == grids.size() ? Edge::None : edge(last, next));
+                k == 0 ? Edge::None : edge(previous, first), k + 1 == grids.size() || closed() ? Edge::None : edge(last, next));
     }
 }
 
