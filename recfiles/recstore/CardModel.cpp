@@ -546,7 +546,8 @@ void CardTally::Restart(std::uint64_t declared, std::uint64_t total, bool withHe
     total_ = total;
     withHeaders_ = withHeaders;
     lastSeconds_ = lastSeconds;
-    counted_ = 0;
+    counted_ = busStep_ = busLast_ = 0;
+    busOf_ = 0;
     stale_ = indexed_ = false;
     copies_.clear();
     carry_ = 0;
@@ -640,7 +641,19 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // ... or a card's copy of clusters, whole sectors after its like.
     const bool card = (span.at - earlier) % Card::kSector == 0 &&
                       CardCopy(file_.headerSize + span.at, file_.headerSize + next, span.at - earlier, nullptr);
-    if (!adjacent && !beyond && !putIn && !between && !pastEnd && !earlierOut && !card) {
+    // ... or it leaps forward from the block before it over more than the
+    // bus ever left between two frames, where a clock set back repeats
+    // blocks going back from the one before, then each after the block
+    // before its like.
+    bool leaps = before.known && own.known && order_.back() + bh + file_.HeadAt(order_.back()).stored == span.at &&
+                 own.first > before.last && !GoesOnBy(before.last, own.first, 1, std::max({busStep_, before.step, own.step}));
+    if (leaps && it != order_.begin()) {
+        const BlockHead h = file_.HeadAt(*(it - 1));
+        const std::uint8_t* p = file_.Bytes(*(it - 1) + bh, h.stored);
+        const std::vector<std::uint8_t> bytes(p, p + h.stored);
+        leaps = !Equal(order_.back(), h, bytes.data());
+    }
+    if (!adjacent && !beyond && !putIn && !between && !pastEnd && !earlierOut && !card && !leaps) {
         order_.push_back(static_cast<std::uint32_t>(span.at));
         return false;
     }
@@ -868,6 +881,16 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
 
 std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t count, std::uint64_t at, bool sealed,
                                     std::size_t ringStart, const Span& span) {
+    // The bus's quiet: its largest step forward from frame to frame, blocks
+    // and rings read in the order of their times (damage and clocks set
+    // forward make it larger, never smaller).
+    if (span.start != busOf_) busStep_ = busLast_ = 0, busOf_ = span.start;  // a recording joined: another bus
+    const std::size_t oldest = ringStart < count ? ringStart : 0;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const std::uint64_t t = file_.Time(data + (oldest + k) % count * file_.recordSize);
+        if (busLast_ != 0 && t > busLast_) busStep_ = std::max(busStep_, t - busLast_);
+        busLast_ = t;
+    }
     if (sealed) return SiftRecords(data, count, file_.rules, true);
     const Edge before = span.before, after = span.after;
     std::vector<bool> notFrames = Repeats(data, at, count);

@@ -218,6 +218,8 @@ private:
         bool told, gap;
     };
     std::vector<CopySeen> copies_;
+    std::uint64_t busStep_ = 0, busLast_ = 0;  // the bus's largest step forward between frames, its last frame's time
+    std::uint32_t busOf_ = 0;                  // of the recording (Span::start)
     std::uint64_t carry_ = 0;  // where the records a card's copy ran over end: it may go on behind
     // The plain records read, by the hash of their bytes once a time went back.
     bool indexed_ = false;

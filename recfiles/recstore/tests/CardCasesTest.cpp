@@ -136,6 +136,29 @@ TEST(CardCases, EarlyBlocksCopiedBehindTheEndAndCountedAreReadOnce) {
     }
 }
 
+TEST(CardCases, ALaterBlockCopiedBehindTheEndWithinItsLastSecondIsReadOnce) {
+    // The clock set back 1.5 s near the end: blocks written before it hold
+    // times after the recording's last frame. One of those, its times in the
+    // last frame's second, copied behind the end and counted: it goes on
+    // from nothing the bus sent before it.
+    const std::vector<gen::BusFrame> bus = Bus(3000, 29);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros + 250000, {{4000000, -1500000}});
+    const std::size_t perBlock = 20;
+    std::size_t k = 0;
+    while ((k + 1) * perBlock <= utc.size() && !(utc[k * perBlock] > utc.back() + 30000 &&
+                                                 utc[(k + 1) * perBlock - 1] / 1000000 == utc.back() / 1000000))
+        ++k;
+    ASSERT_LE((k + 1) * perBlock, utc.size());
+    for (const int packing : {kV2, kV3Plain, kV3Compressed, kV3Mixed}) {
+        SCOPED_TRACE(std::string(PackingName(packing)) + ": block " + std::to_string(k + 1) + " appended");
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 77, perBlock, perBlock);
+        const std::string copy = r.bytes.substr(r.at[k], r.at[k + 1] - r.at[k]);
+        const std::string bytes = Counting(r.bytes + copy, r, static_cast<std::int64_t>(copy.size()),
+                                           static_cast<std::int64_t>(r.bytes.size() - r.at[r.at.size() - 2]), 1);
+        ExpectKept(ReadAccount(bytes), r, {});
+    }
+}
+
 TEST(CardCases, ABlockLostBeforeAStaleCountIsNamed) {
     // The clock falls to 2000-01-01 early on; the header counts 25 of 30
     // blocks; block 8 is gone from the file.

@@ -217,14 +217,25 @@ inline void ExpectKept(const Account& a, const Recording& r, const Ranges& touch
     std::vector<bool> given(r.records.size(), false), whole(r.records.size());
     for (std::size_t i = 0; i < r.records.size(); ++i)
         whole[i] = !Meets(touched, r.units[i].first >= size ? r.units[i].first - size : 0, r.units[i].second + size);
+    // A record of which the damage changed a few bytes in its place may
+    // still look a frame: no reader can tell it. Read where the record
+    // after the last one matched lay, and that one touched, it is that
+    // record altered; anywhere else it is made up.
+    std::size_t next = 0;
     for (std::size_t i = 0; i < a.records.size(); ++i) {
         const auto it = r.places->find(AsFrame(a.records[i]));
-        ASSERT_NE(it, r.places->end()) << "record " << i << " read is made up\n" << a.Damage();
+        if (it == r.places->end()) {
+            ASSERT_TRUE(next < r.records.size() && !whole[next] && !given[next])
+                << "record " << i << " read is made up\n" << a.Damage();
+            given[next++] = true;
+            continue;
+        }
         auto free = std::find_if(it->second.begin(), it->second.end(), [&](std::size_t k) { return !given[k] && whole[k]; });
         if (free == it->second.end())
             free = std::find_if(it->second.begin(), it->second.end(), [&](std::size_t k) { return !given[k]; });
         ASSERT_NE(free, it->second.end()) << "record " << i << " read twice\n" << a.Damage();
         given[*free] = true;
+        next = *free + 1;
     }
     for (std::size_t i = 0; i < r.records.size(); ++i)
         ASSERT_TRUE(given[i] || !whole[i]) << "record " << i << " at " << r.units[i].first
