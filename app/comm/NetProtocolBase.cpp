@@ -1,5 +1,7 @@
 #include "app/comm/NetProtocolBase.h"
 
+#include <cstring>
+
 #include "app/comm/PortHolder.h"
 #include "foundation/Utility.h"
 #include "platform/SystemTime.h"
@@ -421,8 +423,14 @@ DWORD CNetProtocolBase::RunFirmwareUpdate() {
     return 0;
 }
 
-int CNetProtocolBase::GetFirmwareUpdateProgress(int* out) const {
+int CNetProtocolBase::GetFirmwareUpdateProgress(int* out, const std::wstring& mac) const {
     if (!out) return 0;
+    {
+        // The one transfer this protocol runs tells nothing of another device.
+        std::uint8_t asked[6], sending[6];
+        std::lock_guard lock(m_fwLock);
+        if (!TargetMac(mac, asked) || !TargetMac(m_fwMac, sending) || std::memcmp(asked, sending, 6) != 0) return 0;
+    }
     const int size = m_fwSize.load(), sent = m_fwSent.load();
     if (m_fwRunning.load()) {
         if (size <= 0 || sent > size) return 0;

@@ -689,6 +689,40 @@ TEST_F(MainFrameTest, ALostDeviceIsNotCalledMissingAndItsTextsGoWithIt) {
     EXPECT_EQ(frame->StatusText(), QStringLiteral("kept"));
 }
 
+// While an operation holds the device (a firmware update, a copy of record
+// files, another window's work) the device drop-down is grey and its tip says
+// which; a choice made all the same changes nothing and the status line says
+// why. Once it ends, the drop-down is back.
+TEST_F(MainFrameTest, TheDeviceDropDownIsGreyWhileAnOperationHoldsTheDevice) {
+    constexpr UINT kFirmwareJob = 5304, kCopyJob = 5305;
+    struct Case {
+        const char* what;
+        int job;
+        std::wstring why;
+    };
+    const Case cases[] = {
+        {"firmware update", kFirmwareJob, FillPlaceholders(Str(IDS_DEVLIST_HELD), {Str(kFirmwareJob)})},
+        {"record-file copy", kCopyJob, FillPlaceholders(Str(IDS_DEVLIST_HELD), {Str(kCopyJob)})},
+        {"another window", 0, Str(IDS_DEVLIST_BUSY)},
+    };
+    Switch(0);
+    CDevListBtn* button = frame->DeviceButton();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 1, c.job);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(button->toolTip().endsWith(QString::fromStdWString(c.why))) << button->toolTip().toStdString();
+        button->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(1)));
+        EXPECT_EQ(frame->GetSelectedModel(), 0);
+        EXPECT_EQ(frame->StatusText().toStdWString(), c.why);
+        CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 0, 0);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->toolTip(), QString::fromStdWString(Str(static_cast<UINT>(GetModelNameStringId(0)))));
+    }
+    button->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(1)));
+    EXPECT_EQ(frame->GetSelectedModel(), 1);
+}
+
 // Greyed Batch, Pause, Resume and Clear say why, in the tip and on the status
 // line where the pointer rests; their icons grey with them.
 TEST_F(MainFrameTest, GreyedRecordingAndBatchCommandsSayWhy) {
