@@ -10,7 +10,17 @@
 # Tests run with Qt offscreen; they find the checkout and the outside data at run
 # time (testkit::SourceDir, testkit::TestDataDir), so that no test object names a
 # folder of this checkout and the compiler cache serves every clone alike.
-set(LS_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Outside test data")
+# A linked worktree (git worktree add) may stand elsewhere than the checkout it
+# belongs to: the outside data is then found beside that checkout.
+set(ls_testdata ${CMAKE_SOURCE_DIR}/../shared/testdata)
+if(NOT EXISTS ${ls_testdata})
+  execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} rev-parse --path-format=absolute --git-common-dir
+                  OUTPUT_VARIABLE ls_git_common OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(ls_git_common AND EXISTS ${ls_git_common}/../../shared/testdata)
+    get_filename_component(ls_testdata ${ls_git_common}/../../shared/testdata ABSOLUTE)
+  endif()
+endif()
+set(LS_TESTDATA_DIR ${ls_testdata} CACHE PATH "Outside test data")
 
 # Time limits of the ctest entries: at least five times what an entry takes on a
 # quiet machine, so that a loaded machine (a parallel build beside the tests)

@@ -88,7 +88,8 @@ std::wstring DecodeBase64Text(const std::wstring& text) {
     Base64OutBuf out{0, decoded.data()};
     if (Base64DecodeBuf(&out, &in) != 0) return {};
     const auto end = std::find(decoded.begin(), decoded.begin() + out.length, BYTE(0));
-    return plat::LegacyToWide(std::string(decoded.begin(), end));
+    // Every byte kept: the text is encoded again as it came.
+    return plat::LegacyToWideKeepingBytes(std::string(decoded.begin(), end));
 }
 
 // String family -----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace plat {
@@ -63,15 +64,14 @@ std::string GetLegacyCodePage() {
     return g_codePage;
 }
 
-std::wstring LegacyToWide(std::string_view bytes, bool* lossless) {
-    if (lossless) *lossless = true;
-    std::wstring out;
-    if (bytes.empty()) return out;
+namespace {
+
+// Decodes bytes; each byte the code page does not decode is given to `bad`,
+// which appends what stands for it.
+template <class Bad>
+bool DecodeLegacy(std::string_view bytes, std::wstring& out, Bad&& bad) {
     iconv_t cd = Converters().toWide;
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        if (lossless) *lossless = false;
-        return out;
-    }
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.reserve(bytes.size());
     char* in = const_cast<char*>(bytes.data());
@@ -84,14 +84,75 @@ std::wstring LegacyToWide(std::string_view bytes, bool* lossless) {
         out.append(buf, (sizeof(buf) - outLeft) / sizeof(wchar_t));
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG) continue;
-            // EILSEQ or a truncated sequence at the end: replace one byte and go on.
-            out.push_back(L'\xFFFD');
-            if (lossless) *lossless = false;
+            // EILSEQ or a truncated sequence at the end: one byte goes, the rest is read on.
+            bad(out, static_cast<unsigned char>(*in));
             ++in;
             --inLeft;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
+    return true;
+}
+
+constexpr wchar_t kKeptByteBase = 0xDC00;
+
+void KeepByte(std::wstring& out, unsigned char byte) { out.push_back(static_cast<wchar_t>(kKeptByteBase + byte)); }
+
+// One character at a time: the bytes of each character the code page reads
+// back as they stand, every other byte kept on its own.
+std::wstring KeepEveryByte(std::string_view bytes) {
+    std::wstring out;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t taken = 0;
+        for (size_t n = 1; n <= 4 && at + n <= bytes.size() && !taken; ++n) {
+            std::wstring one;
+            bool clean = true;
+            if (!DecodeLegacy(bytes.substr(at, n), one, [&](std::wstring&, unsigned char) { clean = false; }) ||
+                !clean || one.size() != 1)
+                continue;
+            bool back = false;
+            if (WideToLegacy(one, &back) == bytes.substr(at, n) && back) {
+                out += one;
+                taken = n;
+            }
+        }
+        if (!taken) {
+            KeepByte(out, static_cast<unsigned char>(bytes[at]));
+            taken = 1;
+        }
+        at += taken;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::wstring LegacyToWide(std::string_view bytes, bool* lossless) {
+    if (lossless) *lossless = true;
+    std::wstring out;
+    if (bytes.empty()) return out;
+    const bool decoded = DecodeLegacy(bytes, out, [lossless](std::wstring& text, unsigned char) {
+        text.push_back(L'\xFFFD');
+        if (lossless) *lossless = false;
+    });
+    if (!decoded && lossless) *lossless = false;
+    return out;
+}
+
+std::wstring LegacyToWideKeepingBytes(std::string_view bytes) {
+    std::wstring out;
+    if (bytes.empty() || !DecodeLegacy(bytes, out, KeepByte)) return KeepEveryByte(bytes);
+    // A code page whose characters all read back as written needs no more;
+    // for one that does not, the text is read again character by character.
+    return WideToLegacy(out) == bytes ? out : KeepEveryByte(bytes);
+}
+
+bool IsKeptByte(wchar_t c) { return c >= kKeptByteBase && c <= kKeptByteBase + 0xFF; }
+
+std::wstring ShownText(std::wstring_view text) {
+    std::wstring out(text);
+    for (wchar_t& c : out)
+        if (IsKeptByte(c)) c = L'\xFFFD';
     return out;
 }
 
@@ -116,8 +177,14 @@ std::string WideToLegacy(std::wstring_view text, bool* lossless, char substitute
         out.append(buf, sizeof(buf) - outLeft);
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG) continue;
-            out.push_back(substitute);
-            if (lossless) *lossless = false;
+            wchar_t c;
+            std::memcpy(&c, in, sizeof c);
+            if (IsKeptByte(c)) {
+                out.push_back(static_cast<char>(c - kKeptByteBase));
+            } else {
+                out.push_back(substitute);
+                if (lossless) *lossless = false;
+            }
             in += sizeof(wchar_t);
             inLeft -= sizeof(wchar_t);
             iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -17,8 +17,20 @@ std::string GetLegacyCodePage();
 // given, tells whether every byte decoded.
 std::wstring LegacyToWide(std::string_view bytes, bool* lossless = nullptr);
 
-// Wide text to legacy bytes. A character the code page cannot represent becomes
-// `substitute` (the code page's default character '?'); the rest is kept.
+// Legacy bytes to wide text that keeps every byte, for texts that are written
+// again (configuration values): what the code page decodes into a character
+// it encodes back the same is that character; any other byte is a kept byte,
+// U+DC00 + the byte, which no code page encodes and WideToLegacy writes back
+// as that byte. WideToLegacy of the result gives the bytes back unchanged.
+std::wstring LegacyToWideKeepingBytes(std::string_view bytes);
+// A kept byte of LegacyToWideKeepingBytes.
+bool IsKeptByte(wchar_t c);
+// A text as a screen shows it: a kept byte is the replacement mark U+FFFD.
+std::wstring ShownText(std::wstring_view text);
+
+// Wide text to legacy bytes. A kept byte is that byte; any other character the
+// code page cannot represent becomes `substitute` (the code page's default
+// character '?'); the rest is kept.
 // `lossless`, when given, tells whether every character was representable.
 std::string WideToLegacy(std::wstring_view text, bool* lossless = nullptr, char substitute = '?');
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include <cerrno>
 
 #include "app/a2l/A2lBlockParams.h"
+#include "app/a2l/A2lFileText.h"
 #include "app/a2l/A2lKeywords.h"
 #include "app/a2l/A2lLog.h"
 #include "app/a2l/A2lNameIndex.h"
@@ -192,9 +194,11 @@ private:
     void Generate(const Batch& batch) {
         for (const Item& item : batch) {
             parser_.heldLines_ = &prepared_.lines;
+            parser_.heldNotes_ = &prepared_.notes;
             const A2lTextStore::Scope scope(prepared_.module.texts.get());
             parser_.generateModuleItem(item.block, prepared_.module);
             parser_.heldLines_ = nullptr;
+            parser_.heldNotes_ = nullptr;
         }
         {
             const A2lTextStore::Scope scope(prepared_.module.texts.get());
@@ -310,6 +314,7 @@ bool A2LParser::skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& lin
 
 bool A2LParser::parseTopLevel(std::string_view text, A2lBlockTree& tree, bool noNul) {
     tokenizer_ = A2lTokenizer(text, noNul);
+    tokenizer_.setDecoded(decoded_);
     std::int32_t line = 1;
     std::size_t pos = 0, next = 0;
     A2lToken tok;
@@ -349,6 +354,7 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
     pos = next;
     block.name = transient ? tok.text : lasting(tok.text);
     const std::string_view name = block.name;
+    checkKeywordCase(name, block.line, depth, parentRole);
 
     if (name == "A2ML") {
         std::string_view raw;
@@ -431,6 +437,41 @@ bool A2LParser::readBlockBody(std::size_t& pos, A2lBlock& block, std::int32_t& l
     return false;  // the text ended inside the block
 }
 
+void A2LParser::checkKeywordCase(std::string_view name, std::int32_t line, int depth, Role parentRole) {
+    // The keywords of the blocks this reader makes records of, where they stand. A block of
+    // another keyword is not read whichever its letter case, so it is not named here.
+    static constexpr std::string_view kTop[] = {"PROJECT"};
+    static constexpr std::string_view kProject[] = {"HEADER", "MODULE"};
+    static constexpr std::string_view kModule[] = {"AXIS_PTS",    "CHARACTERISTIC", "MEASUREMENT",      "COMPU_METHOD",
+                                                   "GROUP",       "MOD_PAR",        "MOD_COMMON",       "RECORD_LAYOUT",
+                                                   "IF_DATA",     "COMPU_TAB",      "COMPU_VTAB",       "COMPU_VTAB_RANGE"};
+    std::span<const std::string_view> keywords;
+    if (parentRole == Role::Module) keywords = kModule;
+    else if (parentRole == Role::Project) keywords = kProject;
+    else if (depth == 1) keywords = kTop;
+    for (std::string_view keyword : keywords) {
+        if (name.size() != keyword.size() || name == keyword || !a2llex::SameNoCase(name, keyword)) continue;
+        // Ignored without a log line, as every block of a name the reader does not take.
+        A2lReadNote note;
+        note.kind = A2lReadNote::Kind::KeywordCase;
+        note.line = line;
+        note.name = std::string(name);
+        note.other = std::string(keyword);
+        tokenizer_.notes().add(std::move(note));
+        return;
+    }
+}
+
+void A2LParser::noteNotRead(const A2lBlock& sub) {
+    A2lReadNote note;
+    note.kind = A2lReadNote::Kind::ObjectNotRead;
+    note.line = sub.line;
+    note.name = std::string(sub.name);
+    if (!sub.params.empty()) note.other = std::string(sub.params[0]);
+    if (heldNotes_) heldNotes_->push_back(std::move(note));
+    else tokenizer_.notes().add(std::move(note));
+}
+
 A2lBlock A2LParser::spareBlock() {
     if (spare_.empty()) return {};
     A2lBlock block = std::move(spare_.back());
@@ -494,6 +535,10 @@ A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::si
         }
     }
     notes_ = std::move(tokenizer_.notes());
+    notes_.codePage = codePage_;
+    notes_.sortByLine();
+    decoded_ = nullptr;
+    codePage_ = A2lCodePage::Utf8;
     prepared_.clear();
     prepared_.shrink_to_fit();
     moduleUnits_ = std::vector<std::unique_ptr<UnitCompletion>>();
@@ -503,11 +548,52 @@ A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::si
     return result;
 }
 
+namespace {
+
+// What reading the file's bytes as text tells the load: a NUL byte that ends the text before
+// its end, a byte-order mark its bytes do not keep.
+void NoteFileText(const A2lFileText& file, A2lReadNotes& notes) {
+    if (file.bytesAfterNul()) {
+        LogA2lError("A2LParser::parse", __LINE__, "[Line %d] the text ends at a NUL byte; %zu bytes after it not read",
+                    file.nulLine(), file.bytesAfterNul());
+        A2lReadNote note;
+        note.kind = A2lReadNote::Kind::TextEndsAtNul;
+        note.line = file.nulLine();
+        note.count = file.bytesAfterNul();
+        notes.add(std::move(note));
+        notes.sortByLine();
+    }
+}
+
+// A file whose byte-order mark promises a form its bytes do not keep is not read.
+A2lResultCode RefuseForm(const A2lFileText& file, A2lAsap2& model, A2lReadNotes* notes) {
+    LogA2lError("A2LParser::parse", __LINE__, "the byte-order mark is %s's, but byte %zu is not",
+                A2lFileText::FormName(file.form()), file.badOffset());
+    model = A2lAsap2{};
+    if (notes) {
+        *notes = A2lReadNotes{};
+        A2lReadNote note;
+        note.kind = A2lReadNote::Kind::NotUnicode;
+        note.name = A2lFileText::FormName(file.form());
+        note.count = file.badOffset();
+        notes->add(std::move(note));
+    }
+    return A2lResultCode::A2L_SYNTAX;
+}
+
+}  // namespace
+
 A2lResultCode ParseA2lText(std::string_view text, A2lAsap2& model, A2lReadNotes* notes) {
+    A2lFileText file;
+    if (!file.read(text)) return RefuseForm(file, model, notes);
     A2LParser parser;
-    A2lResultCode result = parser.parse(text);
+    parser.setDecoded(&file.decoded(), file.codePage());
+    A2lResultCode result = parser.parse(file.text(), {}, true);
     model = std::move(parser.model());
-    if (notes) *notes = std::move(parser.notes());
+    if (notes) {
+        *notes = std::move(parser.notes());
+        NoteFileText(file, *notes);
+    }
     return result;
 }
 
@@ -577,6 +663,8 @@ bool A2LParser::GenerateModule(const A2lBlock& block, A2lModule& module) {
         for (const HeldLine& held : prepared.lines)
             logError(held.function, held.sourceLine, "%s", held.message.c_str());
         prepared.lines = {};
+        for (A2lReadNote& note : prepared.notes) tokenizer_.notes().add(std::move(note));
+        prepared.notes = {};
     }
     module.name = p[0];
     module.longIdentifier = p[1];
@@ -592,31 +680,31 @@ void A2LParser::generateModuleItem(const A2lBlock& sub, A2lModule& m) {
     if (n == "A2ML") {
         // the raw A2ML text is not part of the model
     } else if (n == "AXIS_PTS") {
-        appendGenerated(&A2LParser::GenerateAxisPts, sub, m.axisPtses);
+        if (!appendGenerated(&A2LParser::GenerateAxisPts, sub, m.axisPtses)) noteNotRead(sub);
     } else if (n == "CHARACTERISTIC") {
-        appendGenerated(&A2LParser::GenerateCharacteristic, sub, m.characteristics);
+        if (!appendGenerated(&A2LParser::GenerateCharacteristic, sub, m.characteristics)) noteNotRead(sub);
     } else if (n == "MEASUREMENT") {
-        appendGenerated(&A2LParser::GenerateMeasurement, sub, m.measurements);
+        if (!appendGenerated(&A2LParser::GenerateMeasurement, sub, m.measurements)) noteNotRead(sub);
     } else if (n == "COMPU_METHOD") {
-        appendGenerated(&A2LParser::GenerateCompuMethod, sub, m.compuMethods);
+        if (!appendGenerated(&A2LParser::GenerateCompuMethod, sub, m.compuMethods)) noteNotRead(sub);
     } else if (n == "GROUP") {
-        appendGenerated(&A2LParser::GenerateGroup, sub, m.groups);
+        if (!appendGenerated(&A2LParser::GenerateGroup, sub, m.groups)) noteNotRead(sub);
     } else if (n == "MOD_PAR") {
         GenerateModPar(sub, m.modPar);
     } else if (n == "MOD_COMMON") {
         GenerateModCommon(sub, m.modCommon);
     } else if (n == "RECORD_LAYOUT") {
-        appendGenerated(&A2LParser::GenerateRecordLayout, sub, m.recordLayouts);
+        if (!appendGenerated(&A2LParser::GenerateRecordLayout, sub, m.recordLayouts)) noteNotRead(sub);
     } else if (n == "IF_DATA") {
-        appendGenerated(&A2LParser::GenerateIfData, sub, m.ifDatas);
+        if (!appendGenerated(&A2LParser::GenerateIfData, sub, m.ifDatas)) noteNotRead(sub);
         GenerateAsap1bCcp(sub, m.asap1bCCP);
         GenerateAsap1bXcp(sub, m.asap1bXCP);
     } else if (n == "COMPU_TAB") {
-        appendGenerated(&A2LParser::GenerateCompuTab, sub, m.compuTables);
+        if (!appendGenerated(&A2LParser::GenerateCompuTab, sub, m.compuTables)) noteNotRead(sub);
     } else if (n == "COMPU_VTAB") {
-        appendGenerated(&A2LParser::GenerateCompuVTab, sub, m.compuVTables);
+        if (!appendGenerated(&A2LParser::GenerateCompuVTab, sub, m.compuVTables)) noteNotRead(sub);
     } else if (n == "COMPU_VTAB_RANGE") {
-        appendGenerated(&A2LParser::GenerateCompuVTabRange, sub, m.compuVTabRanges);
+        if (!appendGenerated(&A2LParser::GenerateCompuVTabRange, sub, m.compuVTabRanges)) noteNotRead(sub);
     }
 }
 
@@ -688,6 +776,9 @@ public:
     std::size_t size() const { return size_; }
     // Where the text ends: at the first NUL byte, else with the bytes read.
     std::size_t textEnd() const { return std::min(textEnd_, size_); }
+    bool hasNul() const { return textEnd_ < size_; }
+    // Whether a byte above 0x7F stands before the text's end: only then may a text need decoding.
+    bool hasHighByte() const { return firstHigh_ < textEnd(); }
 
 private:
     // A large file is read in parts side by side: the system fills fresh memory and copies
@@ -700,11 +791,14 @@ private:
         const std::size_t step = (capacity_ / parts + A2lPages::kMapFrom - 1) / A2lPages::kMapFrom * A2lPages::kMapFrom;
         std::size_t got[kParts] = {};
         const void* nul[kParts] = {};
+        const char* high[kParts] = {};
         auto part = [&](std::size_t k) {
             const std::size_t from = std::min(capacity_, k * step);
             const std::size_t to = k + 1 == parts ? capacity_ : std::min(capacity_, from + step);
             got[k] = ReadRange(fd, data_, from, to);
-            nul[k] = std::memchr(data_ + from, '\0', got[k]);  // looked for here, side by side
+            // Looked for here, side by side.
+            nul[k] = std::memchr(data_ + from, '\0', got[k]);
+            high[k] = A2lFindHighByte(data_ + from, got[k]);
             return to - from;
         };
         std::vector<std::thread> readers;
@@ -719,12 +813,14 @@ private:
         for (std::thread& t : readers) t.join();
         std::size_t total = got[0];
         textEnd_ = nul[0] ? static_cast<std::size_t>(static_cast<const char*>(nul[0]) - data_) : kNoNul;
+        firstHigh_ = high[0] ? static_cast<std::size_t>(high[0] - data_) : kNoNul;
         if (got[0] < first) return total;
         for (std::size_t k = 1; k < parts; ++k) {
             const std::size_t from = std::min(capacity_, k * step);
             const std::size_t to = k + 1 == parts ? capacity_ : std::min(capacity_, from + step);
             total += got[k];
             if (nul[k] && textEnd_ == kNoNul) textEnd_ = static_cast<std::size_t>(static_cast<const char*>(nul[k]) - data_);
+            if (high[k] && firstHigh_ == kNoNul) firstHigh_ = static_cast<std::size_t>(high[k] - data_);
             if (got[k] < to - from) break;
         }
         return total;
@@ -736,6 +832,7 @@ private:
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
     std::size_t textEnd_ = kNoNul;
+    std::size_t firstHigh_ = kNoNul;
     std::size_t released_ = 0;
 };
 
@@ -744,13 +841,23 @@ private:
 A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model, A2lReadNotes* notes) {
     FileBuffer file;
     if (!file.load(path)) return A2lResultCode::FILE_ACCESS;
-    std::size_t skip = 0;
-    if (file.size() > 2 && std::string_view(file.data(), 3) == "\xEF\xBB\xBF") skip = 3;
+    const std::string_view bytes(file.data(), file.size());
+    std::size_t mark = 0;
+    A2lFileText::FormOf(bytes, &mark);
+    A2lFileText text;
+    const A2lFileText::Known known{file.hasNul() ? file.textEnd() : std::string_view::npos, file.hasHighByte()};
+    if (!text.read(bytes, &known)) return RefuseForm(text, model, notes);
     A2LParser parser;
-    const A2lResultCode result = parser.parse(std::string_view(file.data() + skip, file.textEnd() - skip),
-                                              [&file, skip](std::size_t pos) { file.release(pos + skip); }, true);
+    parser.setDecoded(&text.decoded(), text.codePage());
+    std::function<void(std::size_t)> consumed;
+    if (text.made()) file.release(file.size());  // the text is a copy: the bytes are done with
+    else consumed = [&file, mark](std::size_t pos) { file.release(pos + mark); };
+    const A2lResultCode result = parser.parse(text.text(), std::move(consumed), true);
     model = std::move(parser.model());
-    if (notes) *notes = std::move(parser.notes());
+    if (notes) {
+        *notes = std::move(parser.notes());
+        NoteFileText(text, *notes);
+    }
     return result;
 }
 

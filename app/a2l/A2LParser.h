@@ -39,6 +39,12 @@ public:
     // text was already cut at its first NUL byte.
     A2lResultCode parse(std::string_view text, std::function<void(std::size_t)> consumed = {}, bool noNul = false);
     A2lAsap2& model() { return model_; }
+    // The parts of the next parse's text that were decoded from the file's code page: each text
+    // that holds one is named in the notes. They are the caller's and outlive the parse.
+    void setDecoded(const std::vector<A2lTextSpan>* spans, A2lCodePage page) {
+        decoded_ = spans;
+        codePage_ = page;
+    }
     // What the last parse could not read as the file plainly writes it, in file order.
     A2lReadNotes& notes() { return notes_; }
 
@@ -90,10 +96,12 @@ public:
     bool GenerateXcpDaqEvent(const A2lBlock& block, A2lXcpDaqEvent& out);
 
     // A new record filled by `generate` from `block` in its place at the end of `list`, and
-    // taken off again when the generator drops it.
+    // taken off again when the generator drops it (false).
     template <class Record, class List>
-    void appendGenerated(bool (A2LParser::*generate)(const A2lBlock&, Record&), const A2lBlock& block, List& list) {
-        if (!(this->*generate)(block, list.emplace_back())) list.pop_back();
+    bool appendGenerated(bool (A2LParser::*generate)(const A2lBlock&, Record&), const A2lBlock& block, List& list) {
+        if ((this->*generate)(block, list.emplace_back())) return true;
+        list.pop_back();
+        return false;
     }
 
     // An error line of a generator (held back while a module is being read).
@@ -113,6 +121,7 @@ private:
         ~PreparedModule();
         A2lModule module;
         std::vector<HeldLine> lines;
+        std::vector<A2lReadNote> notes;  // of its objects, held back as its lines are
         std::unique_ptr<UnitCompletion> units;
     };
 
@@ -132,6 +141,12 @@ private:
     // it, which is skipped. Leaves in `token` the token to go on with; false when the text ends.
     bool skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& line);
     void generateModuleItem(const A2lBlock& sub, A2lModule& module);
+    // Names a block the reader does not read because its keyword is written in another letter
+    // case than the one it has: among those of a module (or a project, or at the top level,
+    // after `parentRole`).
+    void checkKeywordCase(std::string_view name, std::int32_t line, int depth, Role parentRole);
+    // Names a module's block of which no record was made.
+    void noteNotRead(const A2lBlock& sub);
     // The blocks inside a module are read, turned into records and dropped one sub-block
     // after the other; their lists are reused, so reading them allocates next to nothing.
     A2lBlock spareBlock();
@@ -145,6 +160,9 @@ private:
     // whose records were not made while reading.
     std::vector<std::unique_ptr<UnitCompletion>> moduleUnits_;
     std::vector<HeldLine>* heldLines_ = nullptr;
+    std::vector<A2lReadNote>* heldNotes_ = nullptr;
+    const std::vector<A2lTextSpan>* decoded_ = nullptr;
+    A2lCodePage codePage_ = A2lCodePage::Utf8;
     std::vector<A2lBlock> spare_;
     ModuleGenerator* generator_ = nullptr;  // of the module being read
     std::function<void(std::size_t)> consumed_;
@@ -152,12 +170,15 @@ private:
 
 // Parses an A2L text into `model`, which afterwards holds whatever the parse built
 // (the whole model on OK). `notes`, when given, receives what the parse could not read as
-// the text plainly writes it.
+// the text plainly writes it. The text is read as a file's bytes are (A2lFileText): a
+// byte-order mark, and texts that are not UTF-8, are read as in ParseA2lFile; a text whose
+// byte-order mark promises a form it does not keep gives 5 A2L_SYNTAX.
 A2lResultCode ParseA2lText(std::string_view text, A2lAsap2& model, A2lReadNotes* notes = nullptr);
 
 // Reads and parses a file, as ReadWholeFile and ParseA2lText do, without holding the whole
 // file in memory: it is mapped and the parts already turned into records are let go.
-// 4 FILE_ACCESS when the file cannot be read or is empty.
+// 4 FILE_ACCESS when the file cannot be read or is empty; 5 A2L_SYNTAX, as for a text, when
+// its byte-order mark promises UTF-16 or UTF-32 its bytes do not keep (the notes say where).
 A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model, A2lReadNotes* notes = nullptr);
 
 // The module's first COMPU_METHOD of that exact name; none for "NO_COMPU_METHOD".

@@ -173,10 +173,22 @@ void A2lDatabase::createSignals() {
 
 bool A2lDatabase::createSignalStructrue(const std::string& layoutName, A2lSignalNode& node) {
     static const char* const kOrigin = "A2lDatabase::createSignalStructrue";
+    // The object stays in the model, without a signal: the load's result names it.
+    auto leftOut = [&](A2lReadNote::Reason reason, std::uint64_t position) {
+        A2lReadNote note;
+        note.kind = A2lReadNote::Kind::SignalLeftOut;
+        note.name = node.kind == A2lSignalKind::AxisPts ? "AXIS_PTS" : "CHARACTERISTIC";
+        note.other = node.name;
+        note.layout = layoutName;
+        note.reason = reason;
+        note.count = position;
+        d->notes.add(std::move(note));
+        return false;
+    };
     const A2lRecordLayout* layout = findRecordLayout(layoutName, node.module);
     if (!layout) {
         LogA2lError(kOrigin, __LINE__, "Can not found record layout %s!", layoutName.c_str());
-        return false;
+        return leftOut(A2lReadNote::Reason::NoRecordLayout, 0);
     }
     std::map<std::uint32_t, A2lComponent> byPosition;
     auto put = [&](A2lComponentKind kind, A2lLayoutItem item, int axis) {
@@ -208,13 +220,13 @@ bool A2lDatabase::createSignalStructrue(const std::string& layoutName, A2lSignal
     const std::size_t n = byPosition.size();
     if (n == 0) {
         LogA2lError(kOrigin, __LINE__, "No component in record layout %s!", layoutName.c_str());
-        return false;
+        return leftOut(A2lReadNote::Reason::EmptyRecordLayout, 0);
     }
     for (std::size_t p = 1; p <= n; ++p) {
         if (!byPosition.count(static_cast<std::uint32_t>(p))) {
             LogA2lError(kOrigin, __LINE__, "Can not found position %d in record layout %s!", static_cast<int>(p),
                         layoutName.c_str());
-            return false;
+            return leftOut(A2lReadNote::Reason::PositionMissing, p);
         }
     }
     node.components.reserve(n);

@@ -144,8 +144,10 @@ public:
 
     // 0 OK, 4 FILE_ACCESS (missing, unreadable or empty), or the parser's 5 / 6 (no signals).
     // With the code, the load's result holds readNotes(): what it could not read as the file
-    // plainly writes it (a file named by /include, a quoted string whose end is in doubt), each
-    // with its line, to be told to the user; an OK load may have them.
+    // plainly writes it or left out (a file named by /include, a quoted string whose end is in
+    // doubt, texts read in an assumed code page, blocks and objects not read, objects without a
+    // signal), each with its line where it has one and counted by kind, to be told to the user;
+    // an OK load may have them.
     A2lResultCode load(const std::string& path);
     // The same for a text already in memory.
     A2lResultCode loadText(std::string_view text);

@@ -7,8 +7,8 @@
 
 #include <google/protobuf/stubs/common.h>
 
+#include "app/a2l/A2lFileText.h"
 #include "app/a2l/A2lProtoCopy.h"
-#include "platform/CodePage.h"
 
 namespace sa = SerializeA2l;
 using a2lproto::Copy;
@@ -157,7 +157,9 @@ constexpr auto kAlignmentFields = std::tuple(
 std::string A2lProtoExporter::Utf8Text(std::string_view text) {
     if (google::protobuf::internal::IsStructurallyValidUTF8(text.data(), static_cast<int>(text.size())))
         return std::string(text);
-    return plat::WideToUtf8(plat::LegacyToWide(text));
+    // A loaded model holds UTF-8 only (A2lFileText); a model made otherwise has its text read by
+    // the same rule, as it would read in a file of its own.
+    return A2lFileText::ToUtf8(text);
 }
 
 sa::ASAP2& ExportA2lToProto(const A2lAsap2& model, sa::ASAP2& target) {

@@ -21,8 +21,9 @@ SerializeA2l::ASAP2& ExportA2lToProto(const A2lAsap2& model, SerializeA2l::ASAP2
 // created (a new list element or a present sub-message) and leaves what it does not set alone.
 class A2lProtoExporter {
 public:
-    // Text as it goes into a proto3 string: unchanged when it is UTF-8, otherwise read as
-    // legacy code page text and converted.
+    // Text as it goes into a proto3 string, which must be UTF-8: unchanged when it is UTF-8,
+    // otherwise read by the reader's rule for a file's texts (A2lFileText) and converted. The
+    // texts are otherwise copied as the model holds them.
     static std::string Utf8Text(std::string_view text);
 
     static void ExportProject(const A2lProject& r, SerializeA2l::Project& m);

@@ -120,11 +120,29 @@ void A2lTokenizer::readString(std::size_t pos, A2lToken& token, std::size_t& nex
     token.text = out;
 }
 
+void A2lTokenizer::noteDecoded(std::size_t start, const A2lToken& token, std::int32_t line) {
+    const std::vector<A2lTextSpan>& spans = *decoded_;
+    while (nextSpan_ < spans.size() && spans[nextSpan_].end <= start) ++nextSpan_;
+    if (nextSpan_ == spans.size() || spans[nextSpan_].begin >= token.end || start < notedUpTo_) return;
+    notedUpTo_ = token.end;
+    A2lReadNote note;
+    note.kind = A2lReadNote::Kind::TextDecoded;
+    note.line = line;
+    // Enough of it for the user to know it by, cut where a character begins.
+    constexpr std::size_t kShown = 60;
+    std::size_t cut = std::min(token.text.size(), kShown);
+    while (cut < token.text.size() && cut > 0 && (static_cast<unsigned char>(token.text[cut]) & 0xC0) == 0x80) --cut;
+    note.name = std::string(token.text.substr(0, cut));
+    if (cut < token.text.size()) note.name += "...";
+    notes_.add(std::move(note));
+}
+
 bool A2lTokenizer::next(std::size_t pos, A2lToken& token, std::size_t& nextPos, std::int32_t& line) {
     const char* const base = text_.data();
     const std::size_t size = text_.size();
     pos = a2llex::SkipGap(base, pos, size, line);
     if (pos >= size) return false;
+    const std::int32_t startLine = line;
 
     if (state_.mode == a2llex::Mode::A2ml) {
         const a2llex::A2mlToken t = a2llex::ReadA2mlToken(base, pos, size, line);
@@ -144,6 +162,7 @@ bool A2lTokenizer::next(std::size_t pos, A2lToken& token, std::size_t& nextPos, 
             nextPos = size;
         }
     }
+    if (decoded_ && state_.mode != a2llex::Mode::A2ml) noteDecoded(pos, token, startLine);
     a2llex::BlockTally tally;  // weighed by the looks ahead only
     a2llex::Follow(state_, open_, token.text, tally);
     return true;

@@ -17,7 +17,9 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/a2l/A2lFileText.h"
 #include "app/a2l/A2lLexer.h"
 #include "app/a2l/A2lQuoteReadings.h"
 #include "app/a2l/A2lReadNote.h"
@@ -42,6 +44,10 @@ public:
     // A copy of a token that stays valid when the text itself is let go.
     std::string_view keep(std::string_view token) { return resolved_.emplace_back(token); }
 
+    // The parts of the text decoded from the file's code page (A2lFileText): every token that
+    // holds one is named in the notes. The spans outlive the tokenizer's use.
+    void setDecoded(const std::vector<A2lTextSpan>* spans) { decoded_ = spans && !spans->empty() ? spans : nullptr; }
+
     // What the text could not be read as plainly written, so far; the reader adds its own.
     A2lReadNotes& notes() { return notes_; }
 
@@ -52,6 +58,7 @@ private:
     bool quoteEnds(std::size_t start, std::size_t quote, std::int32_t line);
     // Names a string [start, end) that holds a line starting with "/begin" or "/end".
     void checkLinesInside(std::size_t start, std::size_t end, std::int32_t openLine);
+    void noteDecoded(std::size_t start, const A2lToken& token, std::int32_t line);
     void logDoubt(std::int32_t line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     std::string_view text_;
@@ -64,6 +71,9 @@ private:
     std::size_t lookBudget_ = 0;
     int doubts_ = 0;  // lines logged as in doubt
     A2lReadNotes notes_;
+    const std::vector<A2lTextSpan>* decoded_ = nullptr;
+    std::size_t nextSpan_ = 0;   // the first decoded span not before the last token
+    std::size_t notedUpTo_ = 0;  // the end of the last token named
     // Quoted strings that held escapes, stored resolved, and kept copies; tokens view into
     // these (a deque never moves its elements). Both are rare, so this stays small.
     std::deque<std::string> resolved_;

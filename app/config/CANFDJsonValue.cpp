@@ -1,5 +1,6 @@
 #include "app/config/CANFDJsonValue.h"
 
+#include "app/config/ConfigText.h"
 #include "foundation/Utility.h"
 
 #include <cjson/cJSON.h>
@@ -150,7 +151,7 @@ void CJsonReadNotes::TakenOtherwise(const cJSON* written) {
                 continue;
             }
             const cJSON* held = JsonNodeAt(written, place);
-            if (!m_read.count(c) || !held || IsContainer(held) || JsonText(c) == JsonText(held)) continue;
+            if (!m_read.count(c) || !held || IsContainer(held) || SameWrittenValue(JsonText(c), JsonText(held))) continue;
             Add({ini::LineProblem::ValueTakenOtherwise, at.holder, at.name, JsonText(c), false});
         }
     };

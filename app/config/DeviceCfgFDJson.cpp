@@ -5,6 +5,7 @@
 #include "app/config/IDeviceMgr.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/CANFDJsonValue.h"
+#include "app/config/ConfigText.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IniDocument.h"
 #include "app/config/JsonParseLock.h"
@@ -299,9 +300,9 @@ bool HoldsFamilyMember(const cJSON* doc) {
 
 // A value as the box shows it: a text as it stands, a number or a list as the document writes it.
 std::wstring ShownValue(const cJSON* item) {
-    if (cJSON_IsString(item)) return AnsiToWide(item->valuestring ? item->valuestring : "");
+    if (cJSON_IsString(item)) return AnsiToWideText(item->valuestring ? item->valuestring : "");
     std::unique_ptr<char, void (*)(void*)> text(cJSON_PrintUnformatted(item), cJSON_free);
-    return text ? AnsiToWide(text.get()) : std::wstring();
+    return text ? AnsiToWideText(text.get()) : std::wstring();
 }
 
 }  // namespace
@@ -311,7 +312,7 @@ int CDeviceCfgFDJson::FromJson(std::string_view text) { return ReadDocument(text
 int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadLine>* told) {
     // Parse and check before touching anything: a damaged or foreign file or
     // reply must not wipe the configuration.
-    const JsonDocPtr doc = ParseJsonLocked(text);
+    const JsonDocPtr doc = ParseJsonLocked(WithoutByteOrderMark(text));
     if (!cJSON_IsObject(doc.get()) || !HoldsFamilyMember(doc.get())) return 0;
     ResetToDefaults();
     if (!told) {
@@ -339,8 +340,8 @@ int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadL
         const cJSON* held = JsonNodeAt(own.get(), path);
         const bool unread = n.problem == ini::LineProblem::UnknownKey || n.problem == ini::LineProblem::UnknownSection;
         if (!unread && !held && !n.needed) continue;
-        IniUnreadLine line{n.problem, 0, AnsiToWide(n.object ? path : n.holder), AnsiToWide(n.object ? path : n.name),
-                           AnsiToWide(n.found)};
+        IniUnreadLine line{n.problem, 0, AnsiToWideText(n.object ? path : n.holder), AnsiToWideText(n.object ? path : n.name),
+                           AnsiToWideText(n.found)};
         line.member = true;
         if (held && !cJSON_IsObject(held)) line.held = ShownValue(held);
         told->push_back(std::move(line));

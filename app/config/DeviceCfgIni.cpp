@@ -2,6 +2,7 @@
 
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
+#include "app/config/ConfigText.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "platform/FileUtil.h"
 
@@ -35,7 +36,7 @@ void CutValuesAtLineFeed(IniDocument& doc) {
 std::string IniToLegacyBytes(const IniDocument& doc) { return WideToAnsi(doc.Serialize()); }
 
 void IniFromLegacyBytes(const std::string& bytes, IniDocument& doc) {
-    doc.Parse(AnsiToWide(bytes));
+    doc.Parse(ConfigTextToWide(bytes));
     CutValuesAtLineFeed(doc);
 }
 
@@ -60,13 +61,6 @@ int ApplyCanModeOp(std::uint8_t& mode, unsigned op) {
     }
 }
 
-std::string WideToAnsiText(const std::wstring& text) { return WideToAnsi(text); }
-
-std::wstring AnsiToWideText(const std::string& text) {
-    std::wstring wide = AnsiToWide(text);
-    if (!wide.empty() && wide.front() == 0xFEFF) wide.erase(0, 1);
-    return wide;
-}
 
 int CDeviceCfgIni::SaveDefault() { return SaveDefaultConfigBytes(m_type, BuildFileImage(), m_unreadDefault) ? 1 : 0; }
 
@@ -106,14 +100,10 @@ bool CDeviceCfgIni::LoadFromFile(const std::wstring& path) {
 
 namespace {
 
-// The same value: the same text, or the same number written otherwise ("05", "5").
+// The same value as the file writes it: compared as its bytes, by the rule
+// both families share.
 bool SameValue(const std::wstring& a, const std::wstring& b) {
-    if (a == b) return true;
-    IniDocument both;
-    both.SetValue(L"v", L"a", a);
-    both.SetValue(L"v", L"b", b);
-    const auto number = [&both](const wchar_t* key) { return both.GetDecimal(L"v", key, 0); };
-    return number(L"a") == number(L"b") && both.ValueNotes().empty();
+    return a == b || SameWrittenValue(WideToAnsi(a), WideToAnsi(b));
 }
 
 }  // namespace

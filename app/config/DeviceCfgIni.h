@@ -4,6 +4,7 @@
 // between the object, files and the device manager. Texts leave and enter as
 // INI in the legacy code page; files are replaced whole through a temporary
 // file, so a save reports success only once the new file is complete.
+#include "app/config/ConfigText.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/config/IniDocument.h"
 
@@ -94,15 +95,11 @@ int CopyRecordOut(const T& member, T* out) {
 
 // The INI text of a document in the legacy code page.
 std::string IniToLegacyBytes(const IniDocument& doc);
-// Parses legacy-code-page bytes into the document; a value ends at an LF that
-// ended its line alone (so that its key is written again).
+// Parses legacy-code-page bytes into the document (a leading byte-order mark
+// is no text, every other byte is kept: ConfigTextToWide); a value ends at an
+// LF that ended its line alone (so that its key is written again).
 void IniFromLegacyBytes(const std::string& bytes, IniDocument& doc);
 // Replaces the file with the document's text; false (file untouched) on failure.
 bool WriteIniFile(const std::wstring& path, const IniDocument& doc);
 // False when the file cannot be read or is larger than any configuration.
 bool ReadIniFile(const std::wstring& path, IniDocument& doc);
-
-// Legacy code page <-> wide for the 8-bit texts of the network model; one
-// leading byte-order mark is dropped from the wide text.
-std::string WideToAnsiText(const std::wstring& text);
-std::wstring AnsiToWideText(const std::string& text);

@@ -1,6 +1,7 @@
 #include "app/config/DeviceCfgMgr.h"
 
 #include "foundation/Utility.h"
+#include "app/config/ConfigText.h"
 #include "app/config/DeviceCfgIni.h"
 #include "app/config/DeviceCfgNull.h"
 #include "app/config/DeviceModelInfo.h"
@@ -188,8 +189,9 @@ int DetectConfigFileType(const std::wstring& path) {
     // here. Only whole ones: a model line that lost its line end may have lost
     // digits too ("DevType=10" cut to "DevType=1"), and would fill another
     // model's configuration.
-    bool exists = false;
-    const std::wstring text = plat::ReadProfileText(PathToNative(path), &exists);
+    std::string bytes;
+    if (!plat::ReadFileBytes(PathToNative(path), bytes)) return -1;
+    const std::wstring text = ConfigTextToWide(bytes);
     const std::optional<std::wstring> value =
         plat::ProfileIniFile::FromText(WholeLines(text), ini::LineEnd::Any).ReadString(L"GEN", L"DevType", 260);
     if (!value || value->empty()) return DetectJsonConfigFileType(path);
@@ -204,7 +206,7 @@ int DetectJsonConfigFileType(const std::wstring& path) {
     std::string bytes;
     if (!plat::ReadFileBytes(PathToNative(path), bytes)) return -1;
     if (bytes.size() > kMaxJsonConfigBytes) return -1;
-    const JsonDocPtr doc = ParseJsonLocked(bytes);
+    const JsonDocPtr doc = ParseJsonLocked(WithoutByteOrderMark(bytes));
     if (!doc) return -1;
     if (const cJSON* type = cJSON_GetObjectItemCaseSensitive(doc.get(), "DevType")) {
         // A device-type code, not an index; a text is no code at all.
@@ -220,10 +222,11 @@ bool ConfigFileEndsEarly(const std::wstring& path) {
     if (DetectConfigFileType(path) >= 0) return false;
     std::string bytes;
     if (!plat::ReadFileBytes(PathToNative(path), bytes) || bytes.size() > kMaxJsonConfigBytes) return false;
-    const size_t first = bytes.find_first_not_of(" \t\r\n");
+    const std::string text(WithoutByteOrderMark(bytes));
+    const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return false;
-    if (bytes[first] == '{') return ObjectLeftOpen(bytes, first);
-    return HoldsConfigSection(bytes);
+    if (text[first] == '{') return ObjectLeftOpen(text, first);
+    return HoldsConfigSection(text);
 }
 
 // Registry ---------------------------------------------------------------------------------

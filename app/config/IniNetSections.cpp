@@ -1,5 +1,6 @@
 #include "app/config/IniNetSections.h"
 
+#include "app/config/DeviceCfgIni.h"
 #include "foundation/Utility.h"
 
 namespace {
@@ -32,10 +33,10 @@ void AccountText(RecordDesc<FtpAccountCfg>& d, std::string key, std::string FtpA
     d.IniRule(
         std::move(key), text,
         [text, set](IniDocument& doc, const std::wstring& sec, const std::string& k, const R& r, const DocContext&) {
-            if (r.*set) doc.SetValue(sec, recorddesc::Widen(k), AnsiToWide(r.*text));
+            if (r.*set) doc.SetValue(sec, recorddesc::Widen(k), AnsiToWideText(r.*text));
         },
         [text, set](const IniDocument& doc, const std::wstring& sec, const std::string& k, R& r, const DocContext&) {
-            r.*text = WideToAnsi(doc.GetValue(sec, recorddesc::Widen(k), kDefaultFtpAccount));
+            r.*text = WideToAnsiText(doc.GetValue(sec, recorddesc::Widen(k), kDefaultFtpAccount));
             if (doc.GetValue(sec, recorddesc::Widen(k), L"\n") != L"\n") r.*set = 1;
         });
 }

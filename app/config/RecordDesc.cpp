@@ -185,7 +185,7 @@ bool JsonGetValue(const cJSON* obj, const std::string& path, Stored form, Held h
         }
         break;
     case Held::Real: out.real = JsonItemDouble(item); break;
-    case Held::Wide: out.wide = AnsiToWide(JsonItemText(item)); break;
+    case Held::Wide: out.wide = AnsiToWideText(JsonItemText(item)); break;
     case Held::Bytes: out.bytes = JsonItemText(item); break;
     }
     return true;

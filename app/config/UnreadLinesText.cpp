@@ -1,7 +1,10 @@
 #include "app/config/UnreadLinesText.h"
 
 #include "foundation/LangResource.h"
+#include "platform/CodePage.h"
 #include "platform/NumText.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -77,11 +80,13 @@ UINT WhyId(ini::LineProblem problem) {
     return kStrNoEquals;
 }
 
-// A name as the user can see it: control characters as \xNN, a long one cut.
+// A name as the user can see it: control characters and the bytes the code
+// page does not decode as \xNN, a long one cut.
 std::wstring ShownName(const std::wstring& name, std::size_t most = kNameShown) {
     std::wstring out;
     for (wchar_t c : name.substr(0, most)) {
         if (c < 0x20 || c == 0x7F) out += plat::WFormat(L"\\x%02X", static_cast<unsigned>(c));
+        else if (plat::IsKeptByte(c)) out += plat::WFormat(L"\\x%02X", static_cast<unsigned>(c) & 0xFFu);
         else out += c;
     }
     if (name.size() > most) out += L"...";
@@ -99,9 +104,30 @@ std::wstring WhyText(const IniUnreadLine& l) {
     return why;
 }
 
+// Which lines lead: what happened to the text where it stood (a line cut
+// short, one not of the form key=value, in file order), then what that cost
+// the configuration (a section on its defaults, then each setting held
+// otherwise than the file writes it), then what the model does not read, and
+// last the text before the first section.
+int Weight(const IniUnreadLine& l) {
+    using P = ini::LineProblem;
+    if (l.problem == P::BeforeFirstSection) return 4;
+    if (l.line != 0) return 0;
+    switch (l.problem) {
+    case P::MissingSection: return 1;
+    case P::UnknownSection:
+    case P::UnknownKey: return 3;
+    default: return 2;
+    }
+}
+
 }  // namespace
 
-std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& lines, std::size_t most) {
+std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& told, std::size_t most) {
+    // The lines that cost the most lead: those cut off by "... and n more" cost the least.
+    std::vector<IniUnreadLine> lines = told;
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const IniUnreadLine& a, const IniUnreadLine& b) { return Weight(a) < Weight(b); });
     std::wstring out;
     for (std::size_t i = 0; i < lines.size() && i < most; ++i) {
         const IniUnreadLine& l = lines[i];

@@ -1,7 +1,10 @@
 #pragma once
 // What a load tells the user of the lines of a configuration file it could
-// not read: one line each (its number, section, key and why), at most `most`
-// of them and then how many more.
+// not read: one line each (its number, section, key and why), what happened
+// to the text first (a line cut short, a line not of the form key=value), then
+// what it cost (a section on its defaults, the settings held otherwise than
+// the file writes them), then what was not read, the text before the first
+// section last; at most `most` of them and then how many more.
 #include "app/config/IniDocument.h"
 
 #include <cstddef>

@@ -8,7 +8,12 @@
 #include "app/kit/TextFilterEdit.h"
 #include "platform/NumText.h"
 
+#include "platform/CodePage.h"
+
 #include <QAbstractButton>
+#include <QAction>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QButtonGroup>
@@ -20,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 
 FieldInfo NumberFieldInfo(int ctrlId, const NumberRule& rule, int labelId) {
@@ -41,6 +47,52 @@ void SetEchoFromToggle(CCtrlHost& host, const FieldInfo& f) {
     auto* edit = host.GetDlgItem(f.ctrlId) ? EditOf(host, f) : nullptr;
     auto* show = f.toggleId ? host.Ctrl<QCheckBox>(f.toggleId) : nullptr;
     if (edit) edit->setEchoMode(show && show->isChecked() ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+// What the kept text of a control is held under.
+constexpr char kKeptBytes[] = "keptText";
+constexpr char kKeptShown[] = "keptTextShown";
+constexpr char kShowingLoaded[] = "showingLoadedText";
+constexpr char kKeptMark[] = "keptMark";
+constexpr UINT kStrKeptText = 4891;
+
+// The control's text as it shows it: an edit's, an address's.
+QString ShownOf(const QWidget* control) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+    if (const auto* ip = qobject_cast<const CIpAddressEdit*>(control)) return ip->IsBlank() ? QString() : ip->Text();
+    return {};
+}
+
+// The edit that carries the mark: the control, or the last field of an address.
+QLineEdit* MarkHolder(QWidget* control) {
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit;
+    const QList<QLineEdit*> fields = control ? control->findChildren<QLineEdit*>() : QList<QLineEdit*>();
+    return fields.isEmpty() ? nullptr : fields.last();
+}
+
+QAction* KeptMarkOf(const QWidget* control) {
+    const QLineEdit* holder = MarkHolder(const_cast<QWidget*>(control));
+    return holder ? holder->findChild<QAction*>(kKeptMark, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// The mark is shown while the control shows the text the load kept.
+void UpdateKeptMark(QWidget* control) {
+    if (QAction* mark = KeptMarkOf(control))
+        mark->setVisible(control->property(kKeptBytes).isValid() &&
+                         control->property(kKeptShown).toString() == ShownOf(control));
+}
+
+void MarkKept(CCtrlHost& host, QWidget* control) {
+    QLineEdit* holder = MarkHolder(control);
+    if (!holder || KeptMarkOf(control)) return;
+    auto* mark = new QAction(holder->style()->standardIcon(QStyle::SP_MessageBoxWarning), QString(), holder);
+    mark->setObjectName(kKeptMark);
+    holder->addAction(mark, QLineEdit::TrailingPosition);
+    host.BindRetext(mark, [mark] { mark->setToolTip(QString::fromStdWString(LoadLangString(kStrKeptText))); });
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        QObject::connect(edit, &QLineEdit::textChanged, mark, [control] { UpdateKeptMark(control); });
+    else if (auto* ip = qobject_cast<CIpAddressEdit*>(control))
+        QObject::connect(ip, &CIpAddressEdit::AddressChanged, mark, [control] { UpdateKeptMark(control); });
 }
 
 }  // namespace
@@ -185,9 +237,11 @@ std::int64_t ReadNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t old) {
 }
 
 void ShowText(CCtrlHost& host, const FieldInfo& f, const std::wstring& text) {
+    // The one way a text is shown: a byte the code page does not decode as the replacement mark.
+    const QString t = QString::fromStdWString(plat::ShownText(text));
     if (f.kind == FieldKind::Ip) {
         auto* ip = host.Ctrl<CIpAddressEdit>(f.ctrlId);
-        if (ip && !ip->SetText(QString::fromStdWString(text))) {
+        if (ip && !ip->SetText(t)) {
             if (f.blankIsZero) ip->SetAddress(0);
             else ip->Clear();
         }
@@ -198,7 +252,8 @@ void ShowText(CCtrlHost& host, const FieldInfo& f, const std::wstring& text) {
     // A password shown while it was typed is hidden again once another one is loaded.
     if (f.kind == FieldKind::Password && f.toggleId)
         if (auto* show = host.Ctrl<QCheckBox>(f.toggleId)) show->setChecked(false);
-    const QString t = QString::fromStdWString(text);
+    edit->setProperty(kShowingLoaded, true);
+    const auto shown = qScopeGuard([edit] { edit->setProperty(kShowingLoaded, QVariant()); });
     if (f.maxChars > 0) {
         // Shown whole, however long: nothing changes without an edit. (Raised
         // before the text is set, so that the old text is not cut on the way.)
@@ -236,8 +291,50 @@ std::span<const ComboItem> LastingItems(const std::vector<ComboItem>& items) {
     return kept.emplace_back(items);
 }
 
-std::string TextToRecord(const std::wstring& text) { return WideToAnsi(text); }
-std::wstring TextFromRecord(const std::string& text) { return AnsiToWide(text); }
+std::string TextToRecord(const std::wstring& text) { return plat::WideToLegacy(text); }
+std::wstring TextFromRecord(const std::string& text) { return plat::LegacyToWideKeepingBytes(text); }
+
+QByteArray TextBytes(const std::string& text) { return QByteArray(text.data(), static_cast<int>(text.size())); }
+
+QByteArray TextBytes(const std::wstring& text) {
+    return QByteArray(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size() * sizeof(wchar_t)));
+}
+
+void TextFromBytes(const QByteArray& bytes, std::string& out) { out.assign(bytes.constData(), bytes.size()); }
+
+void TextFromBytes(const QByteArray& bytes, std::wstring& out) {
+    out.resize(static_cast<size_t>(bytes.size()) / sizeof(wchar_t));
+    std::memcpy(out.data(), bytes.constData(), out.size() * sizeof(wchar_t));
+}
+
+bool TakesShownText(CCtrlHost& host, const FieldInfo& f, const std::wstring& loaded) {
+    const auto* filter = qobject_cast<const CFilterEditBase*>(host.GetDlgItem(f.ctrlId));
+    return !filter || filter->AcceptsText(QString::fromStdWString(loaded));
+}
+
+void KeepLoadedText(CCtrlHost& host, const FieldInfo& f, const std::optional<QByteArray>& loaded) {
+    QWidget* control = host.GetDlgItem(f.ctrlId);
+    if (!control) return;
+    control->setProperty(kKeptBytes, loaded ? QVariant(*loaded) : QVariant());
+    control->setProperty(kKeptShown, loaded ? QVariant(ShownOf(control)) : QVariant());
+    if (loaded) MarkKept(host, control);
+    UpdateKeptMark(control);
+}
+
+std::optional<QByteArray> KeptText(CCtrlHost& host, const FieldInfo& f) {
+    const QWidget* control = host.GetDlgItem(f.ctrlId);
+    if (!control || !control->property(kKeptBytes).isValid() ||
+        control->property(kKeptShown).toString() != ShownOf(control))
+        return std::nullopt;
+    return control->property(kKeptBytes).toByteArray();
+}
+
+bool ShowsKeptMark(const QWidget* control) {
+    const QAction* mark = KeptMarkOf(control);
+    return mark && mark->isVisible();
+}
+
+bool IsShowingLoadedText(const QObject* control) { return control && control->property(kShowingLoaded).toBool(); }
 
 QFormLayout* NewForm(QWidget* parent) {
     auto* form = new QFormLayout(parent);

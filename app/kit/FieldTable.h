@@ -92,9 +92,12 @@
 #include "app/kit/CtrlHost.h"
 #include "app/kit/NumberRule.h"
 
+#include <QByteArray>
+
 #include <cassert>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -157,12 +160,46 @@ void ConnectEnableRules(CCtrlHost& host, std::span<const FieldInfo> fields, cons
 void ApplyEnableRules(CCtrlHost& host);
 bool IsChecked(const CCtrlHost& host, int checkId);
 std::string TextToRecord(const std::wstring& text);    // legacy code page
-std::wstring TextFromRecord(const std::string& text);
+std::wstring TextFromRecord(const std::string& text);  // every byte kept (plat::LegacyToWideKeepingBytes)
 inline std::wstring TextFromRecord(const std::wstring& text) { return text; }
 template <class S>
 void AssignText(S& member, const std::wstring& text) {
     if constexpr (std::is_same_v<S, std::wstring>) member = text;
     else member = TextToRecord(text);
+}
+// A text a load gave a row that its control cannot show or take as it stands
+// (bytes the code page does not decode, characters the edit does not take, a
+// text a rule of the edit changes) is kept: the row saves it unchanged while
+// the control shows what the load showed, and the control says so with a
+// warning mark whose tip tells why. What the user types replaces it.
+QByteArray TextBytes(const std::string& text);
+QByteArray TextBytes(const std::wstring& text);
+void TextFromBytes(const QByteArray& bytes, std::string& out);
+void TextFromBytes(const QByteArray& bytes, std::wstring& out);
+// After a load: whether the control shows `loaded` as a text it takes.
+bool TakesShownText(CCtrlHost& host, const FieldInfo& f, const std::wstring& loaded);
+// Keeps the loaded bytes (null: nothing kept) and marks the control.
+void KeepLoadedText(CCtrlHost& host, const FieldInfo& f, const std::optional<QByteArray>& loaded);
+// The kept bytes while the control still shows what the load showed.
+std::optional<QByteArray> KeptText(CCtrlHost& host, const FieldInfo& f);
+// Whether the control shows the mark of a kept text.
+bool ShowsKeptMark(const QWidget* control);
+// True while a load sets the control's text: a page's own clean-up of what
+// is typed leaves a loaded text as it stands.
+bool IsShowingLoadedText(const QObject* control);
+template <class S>
+void LoadText(CCtrlHost& host, const FieldInfo& f, const S& value) {
+    const std::wstring text = TextFromRecord(value);
+    ShowText(host, f, text);
+    S back{};
+    AssignText(back, ReadText(host, f));
+    const bool takes = back == value && TakesShownText(host, f, text);
+    KeepLoadedText(host, f, takes ? std::nullopt : std::optional<QByteArray>(TextBytes(value)));
+}
+template <class S>
+void SaveText(CCtrlHost& host, const FieldInfo& f, S& member) {
+    if (const std::optional<QByteArray> kept = KeptText(host, f)) TextFromBytes(*kept, member);
+    else AssignText(member, ReadText(host, f));
 }
 // The items a page offers now (a PageItems row's options), kept for the
 // program's life: the rows handed out stay valid when the page refills its
@@ -326,10 +363,10 @@ private:
         KeyFromDescription(info, member);
         m_fields.push_back(info);
         m_rows.push_back({[member](CCtrlHost& h, const FieldInfo& f, const Record& r) {
-                              fieldkit::ShowText(h, f, fieldkit::TextFromRecord(std::invoke(member, r)));
+                              fieldkit::LoadText(h, f, std::invoke(member, r));
                           },
                           [member](CCtrlHost& h, const FieldInfo& f, Record& r) {
-                              fieldkit::AssignText(std::invoke(member, r), fieldkit::ReadText(h, f));
+                              fieldkit::SaveText(h, f, std::invoke(member, r));
                           }});
         return *this;
     }

@@ -25,6 +25,12 @@ void CFilterEditBase::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
+bool CFilterEditBase::AcceptsText(const QString& text) const {
+    for (char32_t c : text.toUcs4())
+        if (!Accepts(c)) return false;
+    return true;
+}
+
 void CASCIIEdit::ExcludeIniChars() {
     for (char32_t c : {U'=', U'\\', U';', U'#'}) m_refused.insert(c);
 }

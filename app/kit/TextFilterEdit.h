@@ -11,6 +11,8 @@ class CFilterEditBase : public QLineEdit {
     Q_OBJECT
 public:
     using QLineEdit::QLineEdit;
+    // True when typing could give the text: every character of it is accepted.
+    bool AcceptsText(const QString& text) const;
 
 protected:
     // True when the typed character may be inserted.

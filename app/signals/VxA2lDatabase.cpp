@@ -1,6 +1,7 @@
 #include "app/signals/VxA2lDatabase.h"
 
 #include "app/kit/MessageBoxHost.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "app/a2l/A2lDatabase.h"
 #include "app/signals/UiThread.h"
 #include "app/signals/VxA2lSignal.h"
@@ -8,6 +9,12 @@
 
 #include <QCoreApplication>
 #include <QUuid>
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
 
 VxA2lDatabase::VxA2lDatabase()
     : VxDatabase(QUuid::createUuid().toString(), kTypeA2l), m_a2l(std::make_unique<A2lDatabase>()) {}
@@ -20,57 +27,109 @@ VxA2lDatabase::~VxA2lDatabase() {
 
 namespace {
 
-// One line per note of the load, the first few of them: a user learns which lines and files
-// the model may lack or hold otherwise than the file means.
-std::wstring ReadNotesText(const A2lReadNotes& notes) {
-    constexpr std::size_t kListed = 10;
-    std::wstring text = LoadLangString(IDS_A2L_NOT_ALL_READ);
-    std::size_t listed = 0;
-    for (const A2lReadNote& n : notes.listed) {
-        if (listed == kListed) break;
-        const std::wstring line = std::to_wstring(n.line);
-        const std::wstring name = QString::fromStdString(n.name).toStdWString();
-        switch (n.kind) {
-        case A2lReadNote::Kind::IncludeNotRead:
-            text += L"\n" + FillPlaceholders(LoadLangString(IDS_A2L_INCLUDE_NOT_READ), {line, name});
-            break;
-        case A2lReadNote::Kind::QuoteInDoubt:
-            text += L"\n" + FillPlaceholders(LoadLangString(n.readAsEnd ? IDS_A2L_QUOTE_READ_AS_END
-                                                                          : IDS_A2L_QUOTE_READ_AS_TEXT),
-                                             {line});
-            break;
-        case A2lReadNote::Kind::StringHoldsBlock:
-            text += L"\n" + FillPlaceholders(LoadLangString(IDS_A2L_STRING_HOLDS_BLOCK),
-                                             {line, std::to_wstring(n.otherLine), name});
-            break;
-        }
-        ++listed;
-    }
-    const std::size_t more = notes.listed.size() - listed + notes.unlisted;
-    if (more) text += L"\n" + FillPlaceholders(LoadLangString(IDS_A2L_MORE_NOTES), {std::to_wstring(more)});
-    return text;
+std::wstring Wide(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())).toStdWString(); }
+std::wstring Number(std::uint64_t n) { return std::to_wstring(n); }
+
+std::wstring Fill(unsigned id, std::initializer_list<std::wstring> values) {
+    return FillPlaceholders(LoadLangString(id), values);
 }
 
 }  // namespace
+
+// What is counted first, each with its count and the first of it (the texts with a few of
+// them); then one line per note of those that name a line each, the first few of them. A user
+// learns what the model lacks, which lines it may hold otherwise than the file means, and how
+// the texts that were not UTF-8 were read.
+std::wstring A2lReadNotesText(const A2lReadNotes& notes, bool loaded) {
+    using Kind = A2lReadNote::Kind;
+    std::vector<std::wstring> lines;
+    if (loaded) lines.push_back(LoadLangString(IDS_A2L_NOT_ALL_READ));
+    auto firstOf = [&notes](Kind kind) -> const A2lReadNote* {
+        for (const A2lReadNote& n : notes.listed)
+            if (n.kind == kind) return &n;
+        return nullptr;
+    };
+    if (const A2lReadNote* n = firstOf(Kind::NotUnicode))
+        lines.push_back(Fill(IDS_A2L_NOT_UNICODE, {Wide(n->name), Number(n->count), Wide(n->name)}));
+    if (const A2lReadNote* n = firstOf(Kind::TextEndsAtNul))
+        lines.push_back(Fill(IDS_A2L_TEXT_ENDS_AT_NUL, {Number(static_cast<std::uint64_t>(n->line)), Number(n->count)}));
+    if (const std::size_t texts = notes.count(Kind::TextDecoded)) {
+        constexpr std::size_t kShown = 3;
+        lines.push_back(Fill(IDS_A2L_TEXTS_DECODED, {Number(texts), Wide(A2lCodePageName(notes.codePage))}));
+        std::size_t shown = 0;
+        for (const A2lReadNote& n : notes.listed) {
+            if (n.kind != Kind::TextDecoded) continue;
+            if (shown++ == kShown) break;
+            lines.push_back(Fill(IDS_A2L_TEXT_AT_LINE, {Number(static_cast<std::uint64_t>(n.line)), Wide(n.name)}));
+        }
+    }
+    for (Kind kind : {Kind::KeywordCase, Kind::ObjectNotRead, Kind::SignalLeftOut}) {
+        for (const A2lReadNotes::Group& g : notes.groups) {
+            if (g.first.kind != kind) continue;
+            const A2lReadNote& n = g.first;
+            const std::wstring count = Number(g.count), line = Number(static_cast<std::uint64_t>(n.line));
+            switch (kind) {
+            case Kind::KeywordCase:
+                lines.push_back(Fill(IDS_A2L_KEYWORD_CASE, {count, Wide(n.name), Wide(n.other), line}));
+                break;
+            case Kind::ObjectNotRead:
+                lines.push_back(Fill(IDS_A2L_OBJECTS_NOT_READ, {count, Wide(n.name), line}));
+                break;
+            default:
+                if (n.reason == A2lReadNote::Reason::PositionMissing)
+                    lines.push_back(Fill(IDS_A2L_POSITION_MISSING,
+                                         {count, Wide(n.name), Wide(n.other), Wide(n.layout), Number(n.count)}));
+                else
+                    lines.push_back(Fill(n.reason == A2lReadNote::Reason::NoRecordLayout ? IDS_A2L_NO_RECORD_LAYOUT
+                                                                                         : IDS_A2L_EMPTY_RECORD_LAYOUT,
+                                         {count, Wide(n.name), Wide(n.other), Wide(n.layout)}));
+                break;
+            }
+        }
+    }
+    constexpr std::size_t kListed = 10;
+    std::size_t listed = 0;
+    for (const A2lReadNote& n : notes.listed) {
+        const std::wstring line = Number(static_cast<std::uint64_t>(n.line));
+        std::wstring text;
+        switch (n.kind) {
+        case Kind::IncludeNotRead: text = Fill(IDS_A2L_INCLUDE_NOT_READ, {line, Wide(n.name)}); break;
+        case Kind::QuoteInDoubt:
+            text = Fill(n.readAsEnd ? IDS_A2L_QUOTE_READ_AS_END : IDS_A2L_QUOTE_READ_AS_TEXT, {line});
+            break;
+        case Kind::StringHoldsBlock:
+            text = Fill(IDS_A2L_STRING_HOLDS_BLOCK, {line, Number(static_cast<std::uint64_t>(n.otherLine)), Wide(n.name)});
+            break;
+        default: continue;  // counted above
+        }
+        if (listed++ < kListed) lines.push_back(text);
+    }
+    const std::size_t lined =
+        notes.count(Kind::IncludeNotRead) + notes.count(Kind::QuoteInDoubt) + notes.count(Kind::StringHoldsBlock);
+    if (lined > std::min(listed, kListed))
+        lines.push_back(Fill(IDS_A2L_MORE_NOTES, {Number(lined - std::min(listed, kListed))}));
+    std::wstring text;
+    for (const std::wstring& l : lines) text += (text.empty() ? L"" : L"\n") + l;
+    return text;
+}
 
 bool VxA2lDatabase::loadFromFile(const QString& path) {
     qCDebug(VxDatabaseLog).noquote() << QCoreApplication::translate("VxDatabase", "Load") << path;
     VxDatabase::unload();
     VxDatabase::loadFromFile(path);
     const A2lResultCode rc = m_a2l->load(path.toStdString());
-    const std::wstring caption = QCoreApplication::applicationName().toStdWString();
     const A2lReadNotes& notes = m_a2l->readNotes();
     if (rc == A2lResultCode::OK) {
         buildSignalTree();
         if (!notes.empty()) {
-            const std::wstring text = ReadNotesText(notes);
-            RunOnUiThread([&] { GetMessageBoxHost().Show(nullptr, caption, text, MB_OK | MB_ICONWARNING); });
+            const std::wstring text = A2lReadNotesText(notes, true);
+            RunOnUiThread([&] { ShowMessageBox(nullptr, text, MSG_KIND_WARNING, MB_OK | MB_ICONWARNING); });
         }
         return true;
     }
     std::wstring text = A2lResultText(static_cast<unsigned>(rc)).toStdWString();
-    if (!notes.empty()) text += L"\n\n" + ReadNotesText(notes);
-    RunOnUiThread([&] { GetMessageBoxHost().Show(nullptr, caption, text, MB_OK); });
+    if (!notes.empty()) text += L"\n\n" + A2lReadNotesText(notes, false);
+    RunOnUiThread([&] { ShowMessageBox(nullptr, text, MSG_KIND_ERROR, MB_OK | MB_ICONERROR); });
     return false;
 }
 

@@ -53,6 +53,41 @@ TEST(CodePage, Cp936RoundTripAndSubstitution) {
     EXPECT_EQ(plat::LegacyToWide(std::string("ab\xD6"), &lossless), L"ab\xFFFD");
 }
 
+// Texts that are written again keep every byte: what the code page decodes
+// as its characters, any other byte as a kept byte that is written back as
+// that byte and shown as the replacement mark. In the program's code page and
+// in one where other bytes are undecodable.
+TEST(CodePage, KeepingBytesWritesTheTextBackAsItCame) {
+    struct Case {
+        const char* codePage;
+        std::string bytes;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {"CP936", "\xD6\xD0\xCE\xC4", L"中文"},
+        {"CP936", "\xE4\xB8\xAD\xE6\x96\x87", plat::LegacyToWide("\xE4\xB8\xAD\xE6\x96\x87")},  // UTF-8 中文
+        {"CP936", "Caf\xE9", L"Caf\xFFFD"},
+        {"CP936", "ab\xFF\xFF" "cd", L"ab\xFFFD\xFFFD" L"cd"},
+        {"CP936", "\xD6", L"\xFFFD"},
+        {"CP936", "\x80", L"\x20AC"},
+        {"CP1252", "a\x81\xE9", L"a\xFFFD\xE9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage + std::string(" ") + c.bytes);
+        ASSERT_TRUE(plat::SetLegacyCodePage(c.codePage));
+        const std::wstring held = plat::LegacyToWideKeepingBytes(c.bytes);
+        bool lossless = false;
+        EXPECT_EQ(plat::WideToLegacy(held, &lossless), c.bytes);
+        EXPECT_TRUE(lossless);
+        EXPECT_EQ(plat::ShownText(held), c.shown);
+        EXPECT_EQ(std::count_if(held.begin(), held.end(), plat::IsKeptByte),
+                  std::count(c.shown.begin(), c.shown.end(), L'\xFFFD'));
+    }
+    ASSERT_TRUE(plat::SetLegacyCodePage("CP936"));
+    // A character the code page lacks is still its default character.
+    EXPECT_EQ(plat::WideToLegacy(L"x\U0001F600" + std::wstring(1, wchar_t(0xDCFF))), "x?\xFF");
+}
+
 TEST(CodePage, SwitchingCodePageAndThreads) {
     ASSERT_FALSE(plat::SetLegacyCodePage("NO-SUCH-CODEPAGE"));
     EXPECT_EQ(plat::GetLegacyCodePage(), "CP936");

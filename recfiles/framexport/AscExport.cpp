@@ -10,22 +10,6 @@
 
 namespace framexport {
 
-std::uint8_t AscErrorCode(std::uint8_t byte0, std::uint8_t byte1) {
-    if (byte0 == 0x00) return 0x00;
-    if (byte0 != 0xE1) return 0xFF;
-    switch (byte1) {
-    case 0x00: return 0x00;
-    case 0x01: return 0xC0;
-    case 0x02: return 0xD9;
-    case 0x04: return 0x84;
-    case 0x08: return 0x81;
-    case 0x10: return 0x82;
-    case 0x40:
-    case 0x80: return 0xDC;
-    default: return 0xFF;
-    }
-}
-
 namespace {
 
 void PutEcc(TextOut& out, std::uint8_t code) {
@@ -130,17 +114,17 @@ bool CExportForAsc::Admits(const SourceRecord& record) {
 void CExportForAsc::BuildVer3(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
     FillFromVer3(record, frame);
     frame.kind = 0;
-    frame.base = 0;  // the line time is the offset alone: seconds since the first base time
-    frame.offset = Ver3OffsetFrom(record, basis.firstBase);
-    if (frame.flags & kFrmError) frame.errorCode = AscErrorCode(record.data[0], record.data[1]);
+    frame.base = 0;  // the line time is the offset alone: seconds since the header's date
+    frame.offset = FrameOffset(record, basis);
+    if (frame.flags & kFrmError) frame.errorCode = ErrorCaptureCode(record.data[0], record.data[1]);
 }
 
 void CExportForAsc::BuildVer2(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
     FillFromVer2(record, frame);
     frame.kind = record.flags & kV2Trigger ? kFrmTriggerKind : 0;
-    frame.offset = record.time * 100;
-    frame.base = basis.base - basis.firstBase;
-    if (frame.flags & kFrmError) frame.errorCode = AscErrorCode(record.data[0], record.data[1]);
+    frame.base = 0;
+    frame.offset = FrameOffset(record, basis);
+    if (frame.flags & kFrmError) frame.errorCode = ErrorCaptureCode(record.data[0], record.data[1]);
 }
 
 std::unique_ptr<IBuffer> CExportForAsc::MakeRenderer(int kind) {

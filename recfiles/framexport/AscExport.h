@@ -2,14 +2,12 @@
 // Type 5: ASCII logs ".asc": a three-line header and one line per frame, time
 // stamps in seconds from the start of the export.
 #include "recfiles/framexport/CanFdLength.h"
+#include "recfiles/framexport/ErrorCapture.h"
 #include "recfiles/framexport/TextExport.h"
 
 namespace framexport {
 
 extern const ExportRow kAscRow;
-
-// Error capture code of an error frame from its first two data bytes.
-std::uint8_t AscErrorCode(std::uint8_t byte0, std::uint8_t byte1);
 
 class CASCBuffer : public CTxtBuffer {
 public:

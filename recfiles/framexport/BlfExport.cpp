@@ -1,6 +1,7 @@
 #include "recfiles/framexport/BlfExport.h"
 
 #include "recfiles/framexport/CanFdLength.h"
+#include "recfiles/framexport/ErrorCapture.h"
 #include "recfiles/recstore/BlfFormat.h"
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecStore.h"
@@ -68,9 +69,23 @@ void CExportForBLF::BuildCan(const SourceRecord& record, bool extended, bool rem
     std::memcpy(rec_ + 40, record.data, 8);
 }
 
+void CExportForBLF::BuildError(const SourceRecord& record, bool extended, std::uint64_t nanos) {
+    Header(blf::kObjCanErrorExt, blf::kSizeCanErrorExt, nanos, DTU_BLF_TAG_CAN_ERROR);
+    const std::uint8_t length = std::min<std::uint8_t>(record.length, 8);
+    PutLe16(rec_ + 32, static_cast<std::uint16_t>(record.channel + 1));
+    // The error capture code the controller's two bytes give, as ASC writes it.
+    rec_[40] = ErrorCaptureCode(length > 0 ? record.data[0] : 0, length > 1 ? record.data[1] : 0);
+    rec_[42] = length;
+    PutLe32(rec_ + 48, (record.id & 0x1FFFFFFFu) | (extended ? blf::kIdExtended : 0));
+    std::memcpy(rec_ + 56, record.data, length);
+}
+
 bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
-    const std::uint64_t nanos = Ver3Offset(record) * 1000;
-    if (record.Kind() == kKindLin) {
+    const std::uint64_t nanos = Offset(record) * 1000;
+    if (record.Kind() == kKindCan && record.IsErrorFrame()) {
+        // Never a message of identifier 0: readers take the object for an error frame.
+        BuildError(record, record.flags & kV3Extended, nanos);
+    } else if (record.Kind() == kKindLin) {
         // A LIN record is a LIN object, as from a version-2 file.
         BuildLin(record, nanos);
     } else if (record.flags & kV3Fd) {
@@ -95,9 +110,11 @@ bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, OutputRecord* 
 
 bool CExportForBLF::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     // LIN records take the time rule of CAN records: same unit, same origin.
-    const std::uint64_t nanos = (record.time * 100 + BaseTime() - FirstBaseTime()) * 1000;
+    const std::uint64_t nanos = Offset(record) * 1000;
     if (record.Kind() == kKindLin) {
         BuildLin(record, nanos);
+    } else if (record.IsErrorFrame()) {
+        BuildError(record, record.flags & kV2Extended, nanos);
     } else {
         SourceRecord can = record;
         can.id &= 0x1FFFFFFFu;
@@ -108,7 +125,7 @@ bool CExportForBLF::ConvertVer2Record(const SourceRecord& record, OutputRecord* 
 }
 
 std::uint64_t CExportForBLF::RecordOffset(const std::uint8_t* record, const IBuffer& buffer) const {
-    return recstore::GetLe64(record + 24) / 1000 + FirstBaseTime() - buffer.FirstRecordBaseTime();
+    return recstore::GetLe64(record + 24) / 1000;
 }
 
 bool CExportForBLF::OpenOutputFile(const std::wstring& folder) {

@@ -31,6 +31,8 @@ private:
     void Header(std::uint32_t type, std::uint32_t size, std::uint64_t nanos, std::uint8_t tag);
     void BuildLin(const SourceRecord& record, std::uint64_t nanos);
     void BuildCan(const SourceRecord& record, bool extended, bool remote, std::uint64_t nanos);
+    // An error frame as the format's own error object, its bytes kept.
+    void BuildError(const SourceRecord& record, bool extended, std::uint64_t nanos);
 };
 
 }  // namespace framexport

@@ -255,8 +255,7 @@ void CCsvDBCBuffer::StreamBuild(const SourceRecord& record, const FrameBasis& ba
         } else {
             for (int i = 1; i < 5; ++i) _mm_stream_si128(line + i, _mm_setzero_si128());
         }
-        const std::uint64_t offset =
-            record.v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : record.time * 100;
+        const std::uint64_t offset = FrameOffset(record, basis);
         _mm_stream_si128(line + 5, _mm_set_epi64x(static_cast<long long>(basis.origin), static_cast<long long>(offset)));
         return;
     }
@@ -501,7 +500,7 @@ void ExportForCsvDBC::Build(const SourceRecord& record, const FrameBasis& basis,
         std::memset(out->frame.data + 8, 0, 56);
     }
     out->base = basis.origin;
-    out->offset = v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : record.time * 100;
+    out->offset = FrameOffset(record, basis);
 }
 
 bool ExportForCsvDBC::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {

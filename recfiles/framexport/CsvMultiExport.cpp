@@ -157,26 +157,31 @@ void CExportForCsvMulti::GetFirstRecordOffset(std::uint64_t* out, std::uint32_t 
 
 bool CExportForCsvMulti::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return Refuse(kDropTriggerPoint);
+    // A row holds frames of messages by their identifiers: an error frame
+    // would take the place of identifier 0, and with the row's lowest
+    // identifier its time.
+    if (!TakesNoErrorFrame(record)) return false;
     rec_ = IdColumnRecord{};
     rec_.id = record.id;
     rec_.extended = record.flags & kV3Extended ? 1 : 0;
     rec_.length = record.length;
     std::memcpy(rec_.data, record.data, 8);
     rec_.base = TimeOrigin();
-    rec_.offset = Ver3Offset(record);
+    rec_.offset = Offset(record);
     *out = OutputRecord(rec_);
     return true;
 }
 
 bool CExportForCsvMulti::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return Refuse(kDropTriggerPoint);
+    if (!TakesNoErrorFrame(record)) return false;
     rec_ = IdColumnRecord{};
     rec_.id = record.id;
     rec_.extended = record.flags & kV2Extended ? 1 : 0;
     rec_.length = record.length;
     std::memcpy(rec_.data, record.data, 8);
     rec_.base = TimeOrigin();
-    rec_.offset = record.time * 100;
+    rec_.offset = Offset(record);
     *out = OutputRecord(rec_);
     return true;
 }

@@ -274,6 +274,15 @@ void CExport::SetSourceName(const std::wstring& baseName, std::uint32_t index) {
     if (i > digits) sourceChannel_ = channel;
 }
 
+bool CExport::BeginJoinedRecording(std::uint64_t micros) {
+    const bool earlier = micros < baseTime_;
+    if (earlier && account_.restarts++ == 0) account_.firstRestartAt = account_.frames + 1;
+    const bool ok = SetBaseTime(micros);
+    // After the outputs so far were written under the source's name.
+    if (earlier && params_.splitMode == 2) NextPartName();
+    return ok;
+}
+
 void CExport::FollowsPlacedRecords() {
     placedBefore_ = true;
     if (params_.splitMode == 2) firstFile_ = true;
@@ -336,7 +345,7 @@ std::vector<SourceSpan> CExport::Unwritten() const {
 }
 
 bool CExport::RefusesAllButMessageFrames(const SourceRecord& record) {
-    if (record.flags & (record.v3 ? kV3Error : kV2Error)) return Refuse(kDropErrorFrame);
+    if (!TakesNoErrorFrame(record)) return false;
     if (record.IsTriggerPoint() || ((record.id & 0x80000000u) && params_.triggerMode != 0))
         return Refuse(kDropTriggerPoint);
     return true;
@@ -348,8 +357,7 @@ SourceRecord CExport::Decode(const std::uint8_t* data, std::uint32_t i) const {
 }
 
 std::int64_t CExport::RecordMillis(const SourceRecord& record) const {
-    if (record.v3) return static_cast<std::int64_t>((record.time + kUtc8Micros) / 1000);
-    return static_cast<std::int64_t>((record.time * 100 + baseTime_) / 1000);
+    return static_cast<std::int64_t>(DeviceMicros(record, baseTime_) / 1000);
 }
 
 bool CExport::InTimeFilter(std::int64_t ms) const { return !timeFilter_ || (ms >= filterLow_ && ms < filterHigh_); }
@@ -358,7 +366,7 @@ void CExport::Count(const SourceRecord& record) {
     // A clock set back while recording (a time sync, a GPS fix) leaves the
     // frames after it earlier than those before: they are frames all the
     // same, kept in the file's order, and the place is told.
-    account_.Read(record.v3 ? record.time : record.time * 100 + baseTime_);
+    account_.Read(DeviceMicros(record, baseTime_));
 }
 
 void CExport::CountRefusal() {
@@ -371,7 +379,7 @@ bool CExport::TakeOrigin(const SourceRecord& record) {
     // Times count from a whole second: the headers that carry the origin
     // (ASC's date, BLF's start, TRC's start time) hold no finer part, and a
     // reader adds each frame's offset to what they hold.
-    const std::uint64_t at = record.time + kUtc8Micros;
+    const std::uint64_t at = DeviceMicros(record, baseTime_);
     const std::uint64_t second = at - at % 1000000;
     if (firstBaseTime_ == 0 || (originOpen_ && at < firstBaseTime_)) {
         // No start field, or one after the first record: the times count from
@@ -534,7 +542,8 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
         NoteHeld(channel->Slot());
         if (run_ && stopped_.load(std::memory_order_relaxed)) run_->CountPlacedAfterStop();
         if (params_.matStep != 0) {
-            const std::uint64_t recordMicros = record.v3 ? record.time : record.time * 100 + baseTime_;
+            // UTC, as the samples the grid takes are stamped, for either version.
+            const std::uint64_t recordMicros = UtcMicros(record, baseTime_);
             // Times that go back stay inside the grid: it spans the earliest and the latest.
             if (buffer->GetCount() == 1) {
                 gridStart_ = gridEnd_ = recordMicros;
@@ -1084,7 +1093,7 @@ bool CExport::TemplateMissing(const std::wstring& path, int error) {
 void CExport::AddOutputIssue(const char* function, const std::wstring& message) {
     outputIssues_.push_back(message);
     XportNotifier::Instance().Notify(message);
-    FX_TRACE(function, "%s\n", plat::WideToUtf8(message).c_str());
+    FX_TRACE_ISSUE(function, message);
 }
 
 std::wstring CExport::OutputName() {

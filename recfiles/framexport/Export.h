@@ -127,6 +127,12 @@ public:
     // The output names of every source of the run (they outlive it): a
     // source whose outputs begin again names the new ones apart from them.
     void SetTakenNames(const std::vector<std::wstring>* names) { takenNames_ = names; }
+    // A recording joined inside the current source, read after it from its
+    // own start `micros`: one that began before the source's own begins new
+    // outputs, as an earlier source does (with an output per source, the
+    // source's next part), and the place is told. False when closing the
+    // outputs so far failed.
+    bool BeginJoinedRecording(std::uint64_t micros);
     // False when closing the outputs failed.
     bool SourceFileEnded();
     // The reading of the current source ended before the source did (the
@@ -152,12 +158,6 @@ public:
     // (on by default): exporters of files converted at once take no more
     // handles than their slots.
     void SetClosesBehind(bool on) { closesBehind_ = on; }
-
-    // Offset of a version-3 record after a first base time (Ver3Offset).
-    static std::uint64_t Ver3OffsetFrom(const SourceRecord& record, std::uint64_t firstBase) {
-        const std::uint64_t at = record.time + kUtc8Micros;
-        return at > firstBase ? at - firstBase : 0;
-    }
 
     // The account of the source file named last (SetSourceName starts it
     // afresh): what became of each of its frames.
@@ -218,17 +218,21 @@ protected:
     // (the trigger given by text) a trigger record are refused, whatever
     // their identifier field holds.
     bool RefusesAllButMessageFrames(const SourceRecord& record);
+    // False for an error frame, refused and named as one the format cannot
+    // hold: a format without a record of its own for it leaves it out rather
+    // than write a frame of a message the bus never carried.
+    bool TakesNoErrorFrame(const SourceRecord& record) { return !record.IsErrorFrame() || Refuse(kDropErrorFrame); }
     CChannelBuffer* CurrentChannel() { return current_; }
     CChannelBuffer& Channel(int slot) { return channels_[slot]; }
     int CurrentHandle() const { return currentHandle_; }
     std::uint8_t DataType() const { return dataType_; }
-    // The time the offsets of version-3 records count from: the export's first
-    // base time. Version-2 offsets count from the current file's base time.
-    std::uint64_t TimeOrigin() const { return dataType_ == 1 ? firstBaseTime_ : baseTime_; }
-    // Offset of a version-3 record after the export's first base time; a
-    // record before it (out of order) is put on it rather than wrapped.
-    std::uint64_t Ver3Offset(const SourceRecord& record) const { return Ver3OffsetFrom(record, firstBaseTime_); }
-    FrameBasis Basis() const { return {TimeOrigin(), firstBaseTime_, baseTime_}; }
+    // The time every offset counts from, of records of either version: the
+    // export's first base time. A version-2 file after the first counts from
+    // it too, not from its own header: one time for every file and format.
+    std::uint64_t TimeOrigin() const { return firstBaseTime_; }
+    FrameBasis Basis() const { return {firstBaseTime_, baseTime_}; }
+    // Microseconds of the record after the export's origin.
+    std::uint64_t Offset(const SourceRecord& record) const { return FrameOffset(record, Basis()); }
 
     // The usual open of a text output: the slot's folder (made once per run),
     // the output name plus `extension`, the slot's handle reopened for writing,

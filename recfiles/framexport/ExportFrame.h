@@ -1,13 +1,10 @@
 #pragma once
 // The one in-memory record the text exporters convert every source frame into.
+#include "recfiles/framexport/FrameTime.h"
+
 #include <cstdint>
 
 namespace framexport {
-
-// Eight hours: the loggers' clocks run on UTC+8.
-constexpr std::uint64_t kUtc8Micros = 28800000000ull;
-constexpr std::int64_t kUtc8Seconds = 28800;
-constexpr std::int64_t kUtc8Millis = 28800000;
 
 // ExportFrame::flags
 constexpr std::uint16_t kFrmChannelMask = 0x0F, kFrmExtended = 0x10, kFrmError = 0x20, kFrmRemote = 0x40,
@@ -26,17 +23,6 @@ struct ExportFrame {
 
     int Channel() const { return flags & kFrmChannelMask; }
     std::uint32_t Ident() const { return id & 0x1FFFFFFF; }
-};
-
-struct SourceRecord;
-
-// The times of the export a frame is built with, as they stood when its
-// record was placed.
-struct FrameBasis {
-    std::uint64_t origin = 0;     // the time the offsets of the export count from
-    std::uint64_t firstBase = 0;  // the export's first base time
-    std::uint64_t base = 0;       // the current source file's base time
-    bool operator==(const FrameBasis&) const = default;
 };
 
 // Builds the ExportFrame of a source record the exporter accepted; depends on

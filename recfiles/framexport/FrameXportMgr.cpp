@@ -7,7 +7,12 @@
 #include "platform/NumText.h"
 #include "platform/WorkerPool.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -128,7 +133,7 @@ void CFrameXportMgr::GetIssues(std::vector<std::wstring>* out) {
 void CFrameXportMgr::AddIssue(Lane& lane, const std::wstring& message) {
     (lane.held ? lane.issues : issues_).push_back(message);
     XportNotifier::Instance().Notify(message);
-    FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(message).c_str());
+    FX_TRACE_ISSUE("CFrameXportMgr::Start", message);
 }
 
 std::unique_ptr<CExport> CFrameXportMgr::MakeExporter(bool handlesOnUse) {
@@ -676,6 +681,8 @@ struct CFrameXportMgr::FileOrder {
     // the exporter it no longer needs goes. Not under the run's lock.
     void Tell(Lane& lane) {
         for (const std::wstring& message : lane.messages) XportNotifier::Instance().Notify(message);
+        TraceHeld(lane.logLines);
+        std::vector<std::string>().swap(lane.logLines);
         // Told: a card's thousand files keep none of their messages' room.
         std::vector<std::wstring>().swap(lane.messages);
         mgr.fileIssuesAt_ = mgr.issues_.size();
@@ -760,6 +767,7 @@ struct CFrameXportMgr::FileOrder {
         Lane& rest = *run.files[redo];
         rest.issues.clear();
         rest.messages.clear();
+        rest.logLines.clear();
         rest.sourceDamaged = false;
         rest.staleHeader = false;
         rest.held = false;
@@ -851,7 +859,7 @@ void CFrameXportMgr::FileLane(Beside& run) {
             FileDone(run, *lane, kXportReadFailed, true);
             continue;
         }
-        XportNotifier::HoldOnThisThread(&lane->messages);
+        XportNotifier::HoldOnThisThread(&lane->messages, &lane->logLines);
         bool ended = false;
         std::int32_t result = kXportReadFailed;
         try {
@@ -983,10 +991,50 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::size_t* through, 
     return order.result;
 }
 
+namespace {
+
+// The start of the recording whose version-2 header lies at `offset` of the
+// file, ms on the loggers' clock (its time and seconds offset, as the reader
+// repairs a header's); 0 when it cannot be read.
+std::uint64_t JoinedStartMs(const std::wstring& path, std::uint64_t offset) {
+    std::FILE* file = std::fopen(plat::WideToUtf8(path).c_str(), "rb");
+    if (!file) return 0;
+    std::uint8_t head[24];
+    const bool read = ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(head, 1, sizeof head, file) == sizeof head;
+    std::fclose(file);
+    if (!read) return 0;
+    const std::int64_t seconds = static_cast<std::int32_t>(LoadLe32(head + 20));
+    return LoadLe64(head + 8) + static_cast<std::uint64_t>(seconds * 1000);
+}
+
+// The bytes [from, to) of a file as a file of their own, in memory: the
+// descriptor, -1 when it cannot be made.
+int BytesAsFile(const std::wstring& path, std::uint64_t from, std::uint64_t to) {
+    const int in = ::open(plat::WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return -1;
+    const int out = ::memfd_create("joined-recording", MFD_CLOEXEC);
+    std::vector<char> buffer(std::size_t{1} << 20);
+    bool ok = out >= 0;
+    for (std::uint64_t at = from; ok && at < to;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - at));
+        const ssize_t got = ::pread(in, buffer.data(), want, static_cast<off_t>(at));
+        ok = got > 0 && ::write(out, buffer.data(), static_cast<std::size_t>(got)) == got;
+        at += got > 0 ? static_cast<std::uint64_t>(got) : 0;
+    }
+    ::close(in);
+    if (!ok && out >= 0) ::close(out);
+    return ok ? out : -1;
+}
+
+}  // namespace
+
 void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
     DTU_DamagedBlock block{};
     while (DTU_GetDamagedBlock(lane.reader, lane.damageReported, &block)) {
         ++lane.damageReported;
+        // Where it lies in the source, when the reader reads a part of it.
+        block.offset += lane.damageOffset;
+        block.block += lane.damageBlock;
         // A header left stale while every block was still read lost nothing
         // the file shows, and ends no run; but what blocks behind its count
         // were lost nothing tells either, so the run is no plain success.
@@ -997,8 +1045,66 @@ void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
             ++lane.damagedBlocks;
         }
         if (block.kind == DTU_DAMAGE_READ) lane.readRefused = true;
+        if (block.kind == DTU_DAMAGE_JOINED && lane.damageOffset == 0 && lane.firstStartMs != 0) {
+            lane.joins.push_back(block.offset);
+            // A recording that began before the file's own cannot have its
+            // times counted from the file's start: the reading leaves it out
+            // (and counts its frames lost, or did not), and it is converted
+            // after the file, told then.
+            if (block.framesLost != 0 || JoinedStartMs(path, block.offset) < lane.firstStartMs) {
+                lane.leftOut.push_back(block);
+                continue;
+            }
+        }
         AddIssue(lane, DamagedBlockMessage(path, block));
     }
+}
+
+std::optional<std::int32_t> CFrameXportMgr::ConvertLeftOut(Lane& lane, const std::wstring& path, bool* ended) {
+    const std::vector<DTU_DamagedBlock> leftOut = std::move(lane.leftOut);
+    lane.leftOut.clear();
+    for (DTU_DamagedBlock join : leftOut) {
+        // Its bytes up to the next recording's header, or the end.
+        std::error_code error;
+        std::uint64_t end = std::filesystem::file_size(plat::WideToUtf8(path), error);
+        for (const std::uint64_t other : lane.joins)
+            if (other > join.offset && other < end) end = other;
+        const int part = error || end <= join.offset ? -1 : BytesAsFile(path, join.offset, end);
+        const std::string view = "/proc/self/fd/" + std::to_string(part);
+        // What the exporter holds of the file's records is its own before the reader goes.
+        lane.exporter->ReleaseSources();
+        DTU_Close(lane.reader);
+        DTU_OpenParams open{view.c_str(), DTU_MODE_READ};
+        DTU_Ver2Header header{};
+        const bool opened = part >= 0 && DTU_Open(lane.reader, &open) && DTU_GetDataType(lane.reader) == 0 &&
+                            DTU_GetVer2HeaderInfo(lane.reader, &header);
+        // Its frames are converted after all: none is lost to the join.
+        join.framesLost = opened ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN);
+        AddIssue(lane, DamagedBlockMessage(path, join));
+        std::optional<std::int32_t> result;
+        if (opened) {
+            FX_TRACE("CFrameXportMgr::Start", "%s: a recording joined at %llu, start %llu, read from its own header\n",
+                     plat::WideToUtf8(path).c_str(), static_cast<unsigned long long>(join.offset),
+                     static_cast<unsigned long long>(header.time));
+            lane.damageOffset = join.offset;
+            lane.damageBlock = join.block - 1;
+            lane.damageReported = 0;
+            const std::uint64_t reads = (end - join.offset + kReadSize - 1) / kReadSize;
+            lane.chunkCount += reads;
+            if (!lane.exporter->BeginJoinedRecording(header.time * 1000u)) {
+                *ended = true;
+                if (!lane.held) idle_.store(true);
+                result = WriteFailure(*lane.exporter);
+            } else {
+                result = ReadThrough(lane, path, 0, reads, ended);
+            }
+            lane.exporter->ReleaseSources();
+            DTU_Close(lane.reader);
+        }
+        if (part >= 0) ::close(part);
+        if (result) return result;
+    }
+    return std::nullopt;
 }
 
 void CFrameXportMgr::ReportAccount(Lane& lane, const std::wstring& path) {
@@ -1048,6 +1154,93 @@ std::int32_t CFrameXportMgr::ConvertFile(Lane& lane, bool* ended) {
     return result;
 }
 
+std::optional<std::int32_t> CFrameXportMgr::ReadThrough(Lane& lane, const std::wstring& path, std::uint8_t dataType,
+                                                        std::uint64_t reads, bool* ended) {
+    CExport* const exporter = lane.exporter;
+    const int reader = lane.reader;
+    LendReadArea(*lane.readArea);
+    auto* const readBuffer = reinterpret_cast<std::uint8_t*>(lane.readArea->data());
+    const std::wstring reading = XportSettings::Instance().GetString(kMsgReading) + path;
+    // Read until the reader has nothing more, not by the chunk count: the
+    // read that finds a file's damaged end comes after its last records.
+    for (std::uint64_t k = 0;; ++k) {
+        // Once the file is being read, a Stop ends it at its next record, not
+        // before the next read: a Stop that comes after the read of its last
+        // records (as the damage that read met is told) leaves it whole.
+        if (k == 0 && idle_.load() && exporter->IsStopped()) {
+            *ended = true;
+            return std::optional<std::int32_t>(kXportOk);
+        }
+        // One line for each read of the file's size; the read that finds
+        // nothing more (or a damaged end) says nothing.
+        if (k < reads) XportNotifier::Instance().Notify(reading);
+        FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(reading).c_str());
+        std::uint32_t consumed = 0, length = 0;
+        if (dataType == 1 && exporter->TakesPieces()) {
+            // Version-3 records go to the exporter piece by piece while the
+            // reader inflates the next piece on its workers.
+            exporter->StartPieces();
+            ++lane.chunkIndex;
+            const bool read =
+                DTU_ReadInPieces(reader, readBuffer, kReadSize, &consumed, &length, &TakePiece, &lane);
+            // The reader's pieces are its own again; those of the read that
+            // took the file's last records only once the reader reads the
+            // next file: the records not rendered yet are rendered as the
+            // outputs are written, their text never held whole.
+            std::uint32_t all = 0;
+            if (!DTU_GetParam(reader, DTU_GETPARAM_V3_READ_ALL, &all) || all == 0) exporter->ReleaseSources();
+            ReportDamage(lane, path);
+            if (!read) {
+                if (k == 0 && lane.damageReported == 0) {
+                    *ended = true;
+                    return std::optional<std::int32_t>(kXportReadFailed);
+                }
+                break;
+            }
+            if (length == 0) break;
+            if (exporter->Account().frames != 0) fileState_[lane.index] = SourceState::Partly;
+            if (!exporter->PiecesOk()) {
+                *ended = true;
+                if (StoppedWhole(*exporter)) return std::optional<std::int32_t>(kXportOk);
+                if (!lane.held) idle_.store(true);
+                return std::optional<std::int32_t>(WriteFailure(*exporter));
+            }
+            if (lane.readRefused) break;
+            continue;
+        }
+        std::uint8_t compressed = 0;
+        const bool read = DTU_ReadAsFrm(reader, readBuffer, kReadSize, &consumed, &length, &compressed);
+        ReportDamage(lane, path);
+        if (!read) {
+            // A version-3 reader fails once its data are used up; only a file
+            // that gives nothing at all, and names no damage, failed to read.
+            if (k == 0 && lane.damageReported == 0) {
+                *ended = true;
+                return std::optional<std::int32_t>(kXportReadFailed);
+            }
+            break;
+        }
+        ++lane.chunkIndex;
+        const std::uint8_t* data =
+            compressed ? static_cast<const std::uint8_t*>(DTU_GetUnCompressData(reader)) : readBuffer;
+        // A read of nothing is the end: a version-2 reader says it so, and a
+        // version-3 one steps over damage until it delivers or has nothing.
+        if (length == 0) break;
+        if (!data || length < (dataType == 1 ? kV3RecordSize : kV2RecordSize)) continue;  // nothing to hand over
+        std::uint32_t processed = 0;
+        const bool written = exporter->Write(data, length, &processed);
+        if (exporter->Account().frames != 0) fileState_[lane.index] = SourceState::Partly;
+        if (!written) {
+            *ended = true;
+            if (StoppedWhole(*exporter)) return std::optional<std::int32_t>(kXportOk);
+            if (!lane.held) idle_.store(true);
+            return std::optional<std::int32_t>(WriteFailure(*exporter));
+        }
+        if (lane.readRefused) break;
+    }
+    return std::nullopt;
+}
+
 std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     const std::wstring& path = sources_[lane.index];
     CExport* const exporter = lane.exporter;
@@ -1083,6 +1276,11 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     lane.damageReported = 0;
     lane.damagedBlocks = 0;
     lane.readRefused = false;
+    lane.damageOffset = 0;
+    lane.damageBlock = 0;
+    lane.firstStartMs = 0;
+    lane.joins.clear();
+    lane.leftOut.clear();
 
     std::uint64_t base = 0;
     bool header = false;
@@ -1097,6 +1295,7 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
         DTU_Ver2Header v2;
         header = DTU_GetVer2HeaderInfo(reader, &v2);
         base = v2.time * 1000u;
+        lane.firstStartMs = header ? v2.time : 0;
     }
     if (!header) return SkipUnreadable(lane, path, ended);
     lane.based = true;
@@ -1107,86 +1306,10 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
         return WriteFailure(*exporter);
     }
 
-    LendReadArea(*lane.readArea);
-    auto* const readBuffer = reinterpret_cast<std::uint8_t*>(lane.readArea->data());
-    const std::wstring reading = XportSettings::Instance().GetString(kMsgReading) + path;
-    // Read until the reader has nothing more, not by the chunk count: the
-    // read that finds a file's damaged end comes after its last records.
-    for (std::uint64_t k = 0;; ++k) {
-        // Once the file is being read, a Stop ends it at its next record, not
-        // before the next read: a Stop that comes after the read of its last
-        // records (as the damage that read met is told) leaves it whole.
-        if (k == 0 && idle_.load() && exporter->IsStopped()) {
-            *ended = true;
-            return kXportOk;
-        }
-        // One line for each read of the file's size; the read that finds
-        // nothing more (or a damaged end) says nothing.
-        if (k < lane.chunkCount) XportNotifier::Instance().Notify(reading);
-        FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(reading).c_str());
-        std::uint32_t consumed = 0, length = 0;
-        if (dataType == 1 && exporter->TakesPieces()) {
-            // Version-3 records go to the exporter piece by piece while the
-            // reader inflates the next piece on its workers.
-            exporter->StartPieces();
-            ++lane.chunkIndex;
-            const bool read =
-                DTU_ReadInPieces(reader, readBuffer, kReadSize, &consumed, &length, &TakePiece, &lane);
-            // The reader's pieces are its own again; those of the read that
-            // took the file's last records only once the reader reads the
-            // next file: the records not rendered yet are rendered as the
-            // outputs are written, their text never held whole.
-            std::uint32_t all = 0;
-            if (!DTU_GetParam(reader, DTU_GETPARAM_V3_READ_ALL, &all) || all == 0) exporter->ReleaseSources();
-            ReportDamage(lane, path);
-            if (!read) {
-                if (k == 0 && lane.damageReported == 0) {
-                    *ended = true;
-                    return kXportReadFailed;
-                }
-                break;
-            }
-            if (length == 0) break;
-            if (exporter->Account().frames != 0) fileState_[lane.index] = SourceState::Partly;
-            if (!exporter->PiecesOk()) {
-                *ended = true;
-                if (StoppedWhole(*exporter)) return kXportOk;
-                if (!lane.held) idle_.store(true);
-                return WriteFailure(*exporter);
-            }
-            if (lane.readRefused) break;
-            continue;
-        }
-        std::uint8_t compressed = 0;
-        const bool read = DTU_ReadAsFrm(reader, readBuffer, kReadSize, &consumed, &length, &compressed);
-        ReportDamage(lane, path);
-        if (!read) {
-            // A version-3 reader fails once its data are used up; only a file
-            // that gives nothing at all, and names no damage, failed to read.
-            if (k == 0 && lane.damageReported == 0) {
-                *ended = true;
-                return kXportReadFailed;
-            }
-            break;
-        }
-        ++lane.chunkIndex;
-        const std::uint8_t* data =
-            compressed ? static_cast<const std::uint8_t*>(DTU_GetUnCompressData(reader)) : readBuffer;
-        // A read of nothing is the end: a version-2 reader says it so, and a
-        // version-3 one steps over damage until it delivers or has nothing.
-        if (length == 0) break;
-        if (!data || length < (dataType == 1 ? kV3RecordSize : kV2RecordSize)) continue;  // nothing to hand over
-        std::uint32_t processed = 0;
-        const bool written = exporter->Write(data, length, &processed);
-        if (exporter->Account().frames != 0) fileState_[lane.index] = SourceState::Partly;
-        if (!written) {
-            *ended = true;
-            if (StoppedWhole(*exporter)) return kXportOk;
-            if (!lane.held) idle_.store(true);
-            return WriteFailure(*exporter);
-        }
-        if (lane.readRefused) break;
-    }
+    if (const std::optional<std::int32_t> early = ReadThrough(lane, path, dataType, lane.chunkCount, ended))
+        return *early;
+    if (!lane.leftOut.empty())
+        if (const std::optional<std::int32_t> early = ConvertLeftOut(lane, path, ended)) return *early;
     ReportAccount(lane, path);
     if (lane.readRefused) exporter->SourceCutShort();
     if (!exporter->SourceFileEnded()) {

@@ -8,11 +8,13 @@
 #include "recfiles/framexport/SourceScan.h"
 #include "recfiles/framexport/TransFactory.h"
 #include "recfiles/framexport/XportLog.h"
+#include "recfiles/recstore/RecStore.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -97,9 +99,20 @@ private:
         std::uint32_t damageReported = 0;  // damaged blocks of the current file already reported
         std::uint32_t damagedBlocks = 0;   // of those, the ones that are more than a note (they end a run at damage)
         bool readRefused = false;          // the card refused to read the current file from some byte on
+        // Where the damaged blocks the reader names lie in the source: a
+        // recording joined inside it is read as a file of its own.
+        std::uint64_t damageOffset = 0;
+        std::uint32_t damageBlock = 0;
+        // A version-2 source: its start (ms on the loggers' clock), the
+        // headers of the recordings joined to it (file offsets), and those of
+        // them its reading left out, to be converted after it.
+        std::uint64_t firstStartMs = 0;
+        std::vector<std::uint64_t> joins;
+        std::vector<DTU_DamagedBlock> leftOut;
         bool held = false;
         std::vector<std::wstring> issues;    // held source issues
         std::vector<std::wstring> messages;  // held messages
+        std::vector<std::string> logLines;   // the log lines of the held issues
         bool sourceDamaged = false;
         bool staleHeader = false;  // a header left stale: blocks lost behind its count cannot be told
         // How the file went: its result, whether it ended the run, and its
@@ -168,6 +181,16 @@ private:
     // to be rendered as its outputs are written (ConvertFile renders them
     // when they were not).
     std::int32_t ConvertReads(Lane& lane, bool* ended);
+    // Reads the open file of the lane to its end into its exporter (`path`
+    // names it in the first `reads` "Reading: " messages, one a read of its
+    // size); a result when that ended the file early.
+    std::optional<std::int32_t> ReadThrough(Lane& lane, const std::wstring& path, std::uint8_t dataType,
+                                            std::uint64_t reads, bool* ended);
+    // The recordings joined inside a version-2 source that its reading left
+    // out (one that began before it: its times cannot be counted from the
+    // file's start), each read from its own header as a file of its own and
+    // converted as an earlier file is. A result when that ended the file.
+    std::optional<std::int32_t> ConvertLeftOut(Lane& lane, const std::wstring& path, bool* ended);
     // A source whose header cannot be read: named, and the run goes on
     // unless it ends at damage.
     std::int32_t SkipUnreadable(Lane& lane, const std::wstring& path, bool* ended);

@@ -602,11 +602,7 @@ bool CMatBuffer::AddSource(const std::uint8_t* source, bool v3, FrameBuild, cons
     // Sizes known here copy without a loop; a classic frame's bytes beyond 8 are never read.
     if (fd) std::memcpy(frame.data, record.data, 64);
     else std::memcpy(frame.data, record.data, 8);
-    const std::uint64_t inFile = record.time * 100;  // version 2
-    const std::uint64_t relative =
-        v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : inFile + basis.base - basis.firstBase;
-    const std::uint64_t absolute = v3 ? record.time : basis.base + inFile;
-    if (!AddFrame(frame, fd, relative, absolute)) return false;
+    if (!AddFrame(frame, fd, FrameOffset(record, basis), UtcMicros(record, basis.base))) return false;
     if (count_ == 1) matrec::Build(record, basis, first_);
     return true;
 }
@@ -792,10 +788,10 @@ void matrec::Build(const SourceRecord& record, const FrameBasis& basis, std::uin
     } else {
         std::memcpy(out + matrec::kData, record.data, 8);
     }
-    const std::uint64_t inFile = record.time * 100;  // version 2
-    recstore::PutLe64(out + matrec::kRelative,
-                      v3 ? CExport::Ver3OffsetFrom(record, basis.firstBase) : inFile + basis.base - basis.firstBase);
-    recstore::PutLe64(out + matrec::kAbsolute, v3 ? record.time : basis.base + inFile);
+    recstore::PutLe64(out + matrec::kRelative, FrameOffset(record, basis));
+    // UTC for either version, as a version-3 record holds it: a version-2
+    // frame is not put eight hours after a version-3 one of the same moment.
+    recstore::PutLe64(out + matrec::kAbsolute, UtcMicros(record, basis.base));
 }
 
 bool CExportForMAT::Admits(const SourceRecord& record) {

@@ -11,10 +11,10 @@ namespace framexport {
 std::uint8_t ProjectErrorCode(const std::uint8_t* data, std::uint8_t length) {
     const std::uint8_t first = length > 0 ? data[0] : 0;
     const std::uint8_t second = length > 1 ? data[1] : 0;
-    if (first == 0) return 0;
+    // An error frame whose bytes name no error is an error frame all the
+    // same: code 0 is no error, which would make it a frame of identifier 0.
     if (first != 0xE1) return 255;
     switch (second) {
-    case 0: return 0;
     case 1: return 132;
     case 2: return 89;
     case 4: return 136;

@@ -27,7 +27,9 @@ void CExportForPROVIX::Build(const SourceRecord& record, std::uint32_t id, std::
 bool CExportForPROVIX::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if (record.length > 8) return Refuse(kDropWideFrame);
     if (DroppedTrigger(record)) return Refuse(kDropTriggerPoint);
-    Build(record, record.id, static_cast<std::uint32_t>(Ver3Offset(record) / 100), record.flags & kV3Remote,
+    // Its records have no mark of an error frame.
+    if (!TakesNoErrorFrame(record)) return false;
+    Build(record, record.id, static_cast<std::uint32_t>(Offset(record) / 100), record.flags & kV3Remote,
           record.flags & kV3Extended);
     *out = Built();
     return true;
@@ -35,9 +37,13 @@ bool CExportForPROVIX::ConvertVer3Record(const SourceRecord& record, OutputRecor
 
 bool CExportForPROVIX::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if (DroppedTrigger(record)) return Refuse(kDropTriggerPoint);
+    if (!TakesNoErrorFrame(record)) return false;
     // A digital-input sample keeps its kind bit for the text renderer.
     const std::uint32_t id = record.id & (record.Kind() == kKindDigitalInput ? 0x3FFFFFFFu : 0x1FFFFFFFu);
-    Build(record, id, static_cast<std::uint32_t>(record.time), record.flags & kV2Remote, record.flags & kV2Extended);
+    // From the outputs' origin, as a version-3 frame's: a file after the
+    // first does not count from its own header.
+    Build(record, id, static_cast<std::uint32_t>(Offset(record) / 100), record.flags & kV2Remote,
+          record.flags & kV2Extended);
     *out = Built();
     return true;
 }

@@ -28,7 +28,7 @@ void CExportForRECVIX::Build(const SourceRecord& record, std::uint64_t tenNanos,
 bool CExportForRECVIX::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if (record.length > 8) return Refuse(kDropWideFrame);
     if (DroppedTrigger(record)) return Refuse(kDropTriggerPoint);
-    Build(record, Ver3Offset(record) * 100, record.id, record.flags & kV3Remote, record.flags & kV3Extended,
+    Build(record, Offset(record) * 100, record.id, record.flags & kV3Remote, record.flags & kV3Extended,
           record.flags & kV3Error);
     *out = Built();
     return true;
@@ -38,7 +38,9 @@ bool CExportForRECVIX::ConvertVer2Record(const SourceRecord& record, OutputRecor
     if (DroppedTrigger(record)) return Refuse(kDropTriggerPoint);
     // A digital-input sample keeps its kind bit for the text renderer.
     const std::uint32_t id = record.id & (record.Kind() == kKindDigitalInput ? 0x3FFFFFFFu : 0x1FFFFFFFu);
-    Build(record, record.time * 10000, id, record.flags & kV2Remote, record.flags & kV2Extended,
+    // From the outputs' origin, as a version-3 frame's: a file after the
+    // first does not count from its own header.
+    Build(record, Offset(record) * 100, id, record.flags & kV2Remote, record.flags & kV2Extended,
           record.flags & kV2Error);
     *out = Built();
     return true;

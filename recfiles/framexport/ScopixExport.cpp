@@ -46,7 +46,7 @@ void CExportForSCOPIX::Build(const SourceRecord& record, std::uint64_t tenNanos,
 bool CExportForSCOPIX::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
     if (record.length > 8) return Refuse(kDropWideFrame);
     if (DroppedTrigger(record)) return Refuse(kDropTriggerPoint);
-    Build(record, Ver3Offset(record) * 100, record.id, record.flags & kV3Remote, record.flags & kV3Extended,
+    Build(record, Offset(record) * 100, record.id, record.flags & kV3Remote, record.flags & kV3Extended,
           record.flags & kV3Error);
     *out = Built();
     return true;
@@ -54,8 +54,10 @@ bool CExportForSCOPIX::ConvertVer3Record(const SourceRecord& record, OutputRecor
 
 bool CExportForSCOPIX::ConvertVer2Record(const SourceRecord& record, OutputRecord* out) {
     if (DroppedTrigger(record)) return Refuse(kDropTriggerPoint);
-    // Bit 4 of the flag byte marks a trigger point, not an extended identifier.
-    Build(record, record.time * 10000, record.id, record.flags & kV2Remote, record.flags & kV2Extended,
+    // Bit 4 of the flag byte marks a trigger point, not an extended
+    // identifier. The time from the project's start (the outputs' origin),
+    // as a version-3 frame's, not from the file's own header.
+    Build(record, Offset(record) * 100, record.id, record.flags & kV2Remote, record.flags & kV2Extended,
           record.flags & kV2Error);
     *out = Built();
     return true;

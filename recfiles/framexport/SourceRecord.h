@@ -35,6 +35,7 @@ struct SourceRecord {
         }
     }
     bool IsTriggerPoint() const { return v3 ? (flags & kV3Trigger) != 0 : (flags & kV2Trigger) != 0; }
+    bool IsErrorFrame() const { return v3 ? (flags & kV3Error) != 0 : (flags & kV2Error) != 0; }
 };
 
 inline std::uint32_t LoadLe32(const std::uint8_t* p) {

@@ -472,14 +472,16 @@ void CTextExport::BuildTxtVer3(const SourceRecord& record, const FrameBasis& bas
     FillFromVer3(record, frame);
     frame.kind = record.flags & kV3Trigger ? kFrmTriggerKind : 0;
     frame.base = basis.origin;
-    frame.offset = Ver3OffsetFrom(record, basis.firstBase);
+    frame.offset = FrameOffset(record, basis);
 }
 
 void CTextExport::BuildTxtVer2(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
     FillFromVer2(record, frame);
     frame.kind = record.flags & kV2Trigger ? kFrmTriggerKind : 0;
+    // From the outputs' origin, as a version-3 frame's: relative times of
+    // files of both versions are one column of one meaning.
     frame.base = basis.origin;
-    frame.offset = record.time * 100;
+    frame.offset = FrameOffset(record, basis);
 }
 
 // ---- CExportForTxt ---------------------------------------------------------

@@ -58,6 +58,9 @@ bool CExportForTRC::OpenOutputFile(const std::wstring& folder) {
 
 bool CExportForTRC::Admits(const SourceRecord& record) {
     if ((record.id & 0x80000000u) && Params().triggerMode != 0) return Refuse(kDropTriggerPoint);
+    // The frame lines hold no mark of an error frame: written, it would be a
+    // frame of identifier 0 that was never on the bus.
+    if (!TakesNoErrorFrame(record)) return false;
     return CTextExport::Admits(record);
 }
 
@@ -67,10 +70,9 @@ void CExportForTRC::BuildVer3(const SourceRecord& record, const FrameBasis& basi
 }
 
 void CExportForTRC::BuildVer2(const SourceRecord& record, const FrameBasis& basis, ExportFrame& frame) {
+    // A line holds its offset alone, from the start time of the header (the
+    // outputs' origin), also for a version-2 file after the first.
     BuildTxtVer2(record, basis, frame);
-    // A line holds its offset alone, from the whole second the header's
-    // start time holds: a version-2 header starts at any millisecond.
-    frame.offset += basis.origin % 1000000;
 }
 
 std::unique_ptr<IBuffer> CExportForTRC::MakeRenderer(int kind) {

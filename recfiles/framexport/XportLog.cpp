@@ -1,6 +1,7 @@
 #include "recfiles/framexport/XportLog.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/CodePage.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
@@ -265,9 +266,13 @@ void XportNotifier::ClearListener(IFrameXport::IOnTransDataListener* listener) {
 
 namespace {
 thread_local std::vector<std::wstring>* t_heldMessages = nullptr;
+thread_local std::vector<std::string>* t_heldLog = nullptr;
 }  // namespace
 
-void XportNotifier::HoldOnThisThread(std::vector<std::wstring>* held) { t_heldMessages = held; }
+void XportNotifier::HoldOnThisThread(std::vector<std::wstring>* held, std::vector<std::string>* heldLog) {
+    t_heldMessages = held;
+    t_heldLog = held ? heldLog : nullptr;
+}
 
 void XportNotifier::Notify(const std::wstring& text) {
     if (t_heldMessages) {
@@ -289,6 +294,26 @@ void TraceLine(const char* function, unsigned line, const char* format, ...) {
     }
     plat::OutputDebugString(entry);
     LogFile().Append(entry);
+}
+
+void TraceIssue(const char* function, unsigned line, const std::wstring& message) {
+    if (!t_heldMessages) {
+        TraceLine(function, line, "%s\n", plat::WideToUtf8(message).c_str());
+        return;
+    }
+    // Held with the message: said in its turn, or with it never.
+    if (!t_heldLog) return;
+    char entry[kEntrySize];
+    std::snprintf(entry, sizeof(entry), "%s: DBG: %s<%u>: %s\n", "framexport", function ? function : "", line,
+                  plat::WideToUtf8(message).c_str());
+    t_heldLog->push_back(entry);
+}
+
+void TraceHeld(const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+        plat::OutputDebugString(entry.c_str());
+        LogFile().Append(entry.c_str());
+    }
 }
 
 void TraceLines(const char* function, unsigned line, const std::vector<std::string>& texts) {

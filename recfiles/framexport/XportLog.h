@@ -112,8 +112,10 @@ public:
     void Notify(const std::wstring& text);
     // The messages of this thread go to `held` instead of the listener
     // (null: to the listener again), so that a source file converted beside
-    // others is told in its turn.
-    static void HoldOnThisThread(std::vector<std::wstring>* held);
+    // others is told in its turn; the log lines of the run's issues among
+    // them go to `heldLog`, for the log when they are told (what a file
+    // converted ahead and given up did is said nowhere, the log included).
+    static void HoldOnThisThread(std::vector<std::wstring>* held, std::vector<std::string>* heldLog = nullptr);
 
 private:
     XportNotifier() = default;
@@ -123,6 +125,11 @@ void TraceLine(const char* function, unsigned line, const char* format, ...) __a
 // Many lines of one place, each traced as TraceLine traces its formatted
 // text, in one write of the log (a line per variable of a large set).
 void TraceLines(const char* function, unsigned line, const std::vector<std::string>& texts);
+// One of the run's issues, traced as TraceLine traces a line; held with this
+// thread's messages while those are held (XportNotifier::HoldOnThisThread).
+void TraceIssue(const char* function, unsigned line, const std::wstring& message);
+// Log lines held before, written as they were made.
+void TraceHeld(const std::vector<std::string>& entries);
 // Where the log file lives; empty until the first trace.
 std::string TraceLogPath();
 // Before the first trace: the log goes to `path` instead (a test process
@@ -132,5 +139,6 @@ void UseTraceLogForTesting(const std::string& path);
 
 }  // namespace framexport
 
+#define FX_TRACE_ISSUE(function, message) ::framexport::TraceIssue((function), __LINE__, (message))
 #define FX_TRACE(function, format, ...) \
     ::framexport::TraceLine((function), __LINE__, "" format __VA_OPT__(, ) __VA_ARGS__)

@@ -40,7 +40,8 @@ int BLFFile::Write(const void* data, std::uint32_t length) {
             __builtin_prefetch(ahead + DTU_BLF_TAG_OFFSET);
         }
         std::uint8_t tag = element[DTU_BLF_TAG_OFFSET];
-        if (tag != DTU_BLF_TAG_CAN && tag != DTU_BLF_TAG_CANFD && tag != DTU_BLF_TAG_LIN) continue;
+        if (tag != DTU_BLF_TAG_CAN && tag != DTU_BLF_TAG_CANFD && tag != DTU_BLF_TAG_LIN && tag != DTU_BLF_TAG_CAN_ERROR)
+            continue;
         if (!writer_.WriteObject(element, DTU_BLF_OBJECT_MAX)) {
             writer_.Settle();  // the elements are the caller's again
             RS_TRACE("BLFFile::Write", "Object %u of %u refused\n", i, count);

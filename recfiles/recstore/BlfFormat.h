@@ -1,7 +1,7 @@
 #pragma once
 // The BLF file format, as the writer and the BLF export build it: the "LOGG"
 // file header, "LOBJ" object headers, log containers and the objects the
-// exports write (CAN, CAN FD, LIN).
+// exports write (CAN, CAN FD, CAN error frames, LIN).
 #include <cstdint>
 
 namespace recstore::blf {
@@ -17,11 +17,12 @@ constexpr std::uint32_t kMaxContainerData = 128 * 1024;
 
 constexpr std::uint32_t kObjCanMessage = 1;
 constexpr std::uint32_t kObjLogContainer = 10;
+constexpr std::uint32_t kObjCanErrorExt = 73;
 constexpr std::uint32_t kObjLinMessage2 = 57;
 constexpr std::uint32_t kObjCanFdMessage64 = 101;
 
 // Object sizes and fields of the objects the exports write.
-constexpr std::uint32_t kSizeCanMessage = 48, kSizeLinMessage2 = 184, kSizeCanFdMessage64 = 144;
+constexpr std::uint32_t kSizeCanMessage = 48, kSizeLinMessage2 = 184, kSizeCanFdMessage64 = 144, kSizeCanErrorExt = 64;
 constexpr std::uint32_t kCanFdDataOffset = 72;
 constexpr std::uint32_t kCanFdEdl = 0x1000, kCanFdBrs = 0x2000, kCanFdEsi = 0x4000, kCanFdRemote = 0x10;
 constexpr std::uint8_t kCanRemote = 0x80;

@@ -158,6 +158,9 @@ bool MatFile::Open(const DTU_OpenParams* params) {
 }
 
 bool MatFile::Close() {
+    // A grid goes on from the one before only within one file: the next
+    // file's begins at its own first record.
+    if (opened_) nextStart_ = 0;
     int error = error_;
     error_ = 0;
     errno = 0;
@@ -453,7 +456,8 @@ bool MatFile::MatrixHead(const std::string& name, std::uint64_t n, std::string* 
     return true;
 }
 
-bool MatFile::FillGrid(const MatSeries& series, const std::vector<std::FILE*>& spills, std::vector<double>& out) {
+bool MatFile::FillGrid(const MatSeries& series, const std::vector<std::FILE*>& spills, const GridColumn* before,
+                       std::vector<double>& out) {
     const std::size_t rows = static_cast<std::size_t>(rows_);
     const std::int64_t stepUs = static_cast<std::int64_t>(step_) * 1000000;
     out.assign(rows, 0.0);
@@ -494,11 +498,17 @@ bool MatFile::FillGrid(const MatSeries& series, const std::vector<std::FILE*>& s
         }
     }
     place(series.times.data(), series.values.data(), std::min(series.times.size(), series.values.size()));
+    // A cell before the first sample of this write shows what the column
+    // showed last, not a value that came later.
     double carried = 0.0;
-    for (std::size_t i = 0; i < rows; ++i) {
-        if (filled_[i]) {
-            carried = out[i];
-            break;
+    if (before && before->any) {
+        carried = before->last;
+    } else {
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (filled_[i]) {
+                carried = out[i];
+                break;
+            }
         }
     }
     for (std::size_t i = 0; i < rows; ++i) {
@@ -561,6 +571,10 @@ void MatFile::TrimReserve() {
 }
 
 void MatFile::Appended(GridColumn& column, const double* values, std::size_t n) {
+    if (n != 0) {
+        column.any = true;
+        column.last = values[n - 1];
+    }
     if (column.chunk == 0) column.chunk = GridChunkRows(n);
     column.rows += n;
     const std::size_t kept = static_cast<std::size_t>(column.rows % column.chunk);
@@ -578,42 +592,57 @@ int MatFile::WriteGrid(const MatVariableSet& set) {
     QuietHdf5();
     std::uint64_t began = plat::TickCount64();
     const std::size_t rows = static_cast<std::size_t>(rows_);
-    size_t dims[2] = {rows, 1};
     scratch_.resize(rows);
     for (std::size_t i = 0; i < rows; ++i)
         scratch_[i] = static_cast<double>(i) * step_ + static_cast<double>(gridStart_) / 1000000.0;
-    auto append = [&](const char* name) {
+    auto append = [&](const char* name, const double* values, std::size_t n) {
         // HDF5 does not get over a write that fails: its later flushes and
         // its close fail too, and its exit handler crashes on the file it
         // could not close. So the room each column may take is set aside
         // first (its chunks deflated as HDF5 will deflate them), and a disk
         // without it fails the write before HDF5 sees it.
         GridColumn& column = columns_[name];
-        if (!ReserveAppend(column, scratch_.data(), rows)) {
-            RS_TRACE("MatFile::Write", "No room for %zu rows of %s\n", rows, name);
+        if (!ReserveAppend(column, values, n)) {
+            RS_TRACE("MatFile::Write", "No room for %zu rows of %s\n", n, name);
             return Fail(errno != 0 ? errno : ENOSPC);
         }
-        matvar_t* var =
-            Matio().varCreate(name, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, scratch_.data(), MAT_F_DONT_COPY_DATA);
+        size_t dims[2] = {n, 1};
+        matvar_t* var = Matio().varCreate(name, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, const_cast<double*>(values),
+                                          MAT_F_DONT_COPY_DATA);
         if (!var) return false;
         errno = 0;
         const int rc = Matio().varWriteAppend(mat_, var, MAT_COMPRESSION_ZLIB, 1);
         Matio().varFree(var);
         if (rc == MATIO_E_NO_ERROR) {
-            Appended(column, scratch_.data(), rows);
+            Appended(column, values, n);
             TrimReserve();  // what the column did not take is there for the others
             return true;
         }
         RS_TRACE("MatFile::Write", "Mat var:%s not written, matio error %d\n", name, rc);
         return Fail(errno);
     };
-    if (!append("Time")) return -1;
+    const std::uint64_t timeRows = columns_["Time"].rows;
+    if (!append("Time", scratch_.data(), rows)) return -1;
+    std::vector<double> caughtUp;
     for (const auto& [name, series] : set.variables) {
-        if (!FillGrid(series, set.spills, scratch_)) {
+        const auto written = columns_.find(name);
+        const GridColumn* before = written == columns_.end() ? nullptr : &written->second;
+        if (!FillGrid(series, set.spills, before, scratch_)) {
             RS_TRACE("MatFile::Write", "Mat var:%s: spilled samples could not be read\n", name.c_str());
             return -1;
         }
-        if (!append(name.c_str())) return -1;
+        // A variable whose first samples come in a later write has the rows
+        // of the earlier ones too, as its leading cells (the first value),
+        // so that every row of every column is the row of its time.
+        const std::uint64_t had = before ? before->rows : 0;
+        const std::uint64_t behind = timeRows > had ? timeRows - had : 0;
+        if (behind == 0) {
+            if (!append(name.c_str(), scratch_.data(), rows)) return -1;
+            continue;
+        }
+        caughtUp.assign(static_cast<std::size_t>(behind), scratch_.front());
+        caughtUp.insert(caughtUp.end(), scratch_.begin(), scratch_.end());
+        if (!append(name.c_str(), caughtUp.data(), caughtUp.size())) return -1;
     }
     std::string elapsed = "send time is:" + std::to_string(plat::TickCount64() - began) + "\n";
     plat::OutputDebugString(elapsed.c_str());

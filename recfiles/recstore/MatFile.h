@@ -36,13 +36,16 @@ public:
     bool SetParam(std::uint32_t id, const void* value) override;
 
 private:
+    struct GridColumn;
     // The grid cells of one variable into `out`: cell i holds the last sample
     // (in sample order) whose time lies in cell i's bounds, both included
     // (microseconds); cells without a sample take the value of the filled cell
-    // before them (the first filled cell for leading ones, 0 when none is
-    // filled). One pass over the samples: the spilled runs, read from `spills`
-    // piece by piece, then those in memory. False when a run cannot be read.
-    bool FillGrid(const MatSeries& series, const std::vector<std::FILE*>& spills, std::vector<double>& out);
+    // before them (for leading ones, the last row `before` wrote of the column;
+    // in a column's first write, the first filled cell, 0 when none is filled).
+    // One pass over the samples: the spilled runs, read from `spills` piece by
+    // piece, then those in memory. False when a run cannot be read.
+    bool FillGrid(const MatSeries& series, const std::vector<std::FILE*>& spills, const GridColumn* before,
+                  std::vector<double>& out);
     int WritePairs(const MatVariableSet& set);
     int WriteGrid(const MatVariableSet& set);
     // Once matio wrote the file header, the rest of the file is written here,
@@ -77,6 +80,8 @@ private:
         std::uint64_t rows = 0;    // rows in the file
         std::uint32_t chunk = 0;   // rows a chunk holds; 0 before the first write
         std::vector<double> tail;  // the rows of the last chunk while it is not full
+        bool any = false;          // a row was written
+        double last = 0.0;         // the value of the last row written
     };
     // The most appending `n` values to the column adds to the file: every
     // chunk the append writes (the partly filled one it rewrites included),

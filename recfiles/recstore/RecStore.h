@@ -153,6 +153,7 @@ enum {
     DTU_BLF_TAG_CAN = 0,
     DTU_BLF_TAG_CANFD = 1,
     DTU_BLF_TAG_LIN = 2,
+    DTU_BLF_TAG_CAN_ERROR = 3,
 };
 
 RECSTORE_API int DTU_Create(uint32_t kind);

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -37,6 +38,7 @@ struct NewValue {
     bool text = false;
     std::string number;  // decimal
     std::wstring words;
+    std::optional<std::string> bytes;  // a text as the document holds it, in place of words
 };
 
 // A document text as the value takes it: a number stays a number.
@@ -116,7 +118,7 @@ bool SetJson(cJSON* root, const std::string& key, const NewValue& value, bool ad
         if (!parent) return false;
     }
     // Texts are record bytes in the legacy code page, in JSON documents as in INI ones.
-    cJSON* item = value.text ? cJSON_CreateString(WideToAnsi(value.words).c_str())
+    cJSON* item = value.text ? cJSON_CreateString(value.bytes ? value.bytes->c_str() : WideToAnsi(value.words).c_str())
                              : cJSON_CreateNumber(static_cast<double>(ToInt(value.number)));
     const std::string& last = parts.back();
     if (cJSON_IsArray(parent)) return cJSON_ReplaceItemInArray(parent, std::stoi(last), item);
@@ -161,6 +163,9 @@ bool SetIni(std::string& doc, const std::string& key, const std::string& valueBy
     }
     return true;
 }
+
+void Write(const std::string& defaults, bool json, const std::map<std::string, NewValue>& values,
+           const std::set<std::string>& added, VariedDocument& out);
 
 }  // namespace
 
@@ -269,6 +274,14 @@ VariedDocument VaryDocument(const std::string& defaults, std::span<const FieldIn
         }
     }
 
+    Write(defaults, json, values, added, out);
+    return out;
+}
+
+namespace {
+
+void Write(const std::string& defaults, bool json, const std::map<std::string, NewValue>& values,
+           const std::set<std::string>& added, VariedDocument& out) {
     if (json) {
         cJSON* root = cJSON_Parse(defaults.c_str());
         for (const auto& [key, v] : values) {
@@ -282,11 +295,42 @@ VariedDocument VaryDocument(const std::string& defaults, std::span<const FieldIn
     } else {
         out.bytes = defaults;
         for (const auto& [key, v] : values) {
-            const std::string bytes = v.text ? WideToAnsi(v.words) : v.number;
+            const std::string bytes = v.bytes ? *v.bytes : v.text ? WideToAnsi(v.words) : v.number;
             if (SetIni(out.bytes, key, bytes, added.count(key) != 0)) out.keys.push_back(key);
             else out.problems.push_back("cannot set " + key);
         }
     }
+}
+
+}  // namespace
+
+VariedDocument WithTexts(const std::string& defaults, std::span<const FieldInfo> rows,
+                         std::span<const std::string> texts, int variant) {
+    VariedDocument out;
+    const bool json = IsJson(defaults);
+    const std::map<std::string, std::string>& flat = FlattenedDocument(defaults);
+    std::map<std::string, NewValue> values;
+    std::set<std::string> added;
+    size_t slot = static_cast<size_t>(variant);
+    for (const FieldInfo& f : rows) {
+        if (f.key.empty() || texts.empty() || values.count(f.key)) continue;
+        const StoredForm& form = StoredFormOf(f.key);
+        if (form.kind == StoredForm::Kind::Unwritten || form.kind == StoredForm::Kind::Mapped) continue;
+        const auto it = flat.find(f.key);
+        if (it == flat.end() && form.kind != StoredForm::Kind::WhenSet) continue;
+        const std::string current = it == flat.end() ? std::string() : it->second;
+        // An address held as a number holds no text.
+        const bool text = f.kind == FieldKind::Text || f.kind == FieldKind::Password ||
+                          (f.kind == FieldKind::Ip && (current.find('.') != std::string::npos ||
+                                                       (json && !current.empty() && current.front() == '"')));
+        if (!text) continue;
+        if (it == flat.end()) added.insert(f.key);
+        const std::string& bytes = texts[slot++ % texts.size()];
+        NewValue& v = values[f.key];
+        v.text = true;
+        v.bytes = form.kind == StoredForm::Kind::Encoded ? EncodeStoredText(bytes) : bytes;
+    }
+    Write(defaults, json, values, added, out);
     return out;
 }
 

@@ -34,5 +34,11 @@ int VariantCount(std::span<const FieldInfo> rows);
 // boolean slot of the variant (the complement pattern).
 VariedDocument VaryDocument(const std::string& defaults, std::span<const FieldInfo> rows, int variant,
                             bool invert = false);
+// The default document with every key of a text row (a text, a password, an
+// address held as text) holding one of `texts` as its bytes: the rows take
+// them in turn, starting with text `variant`; a key the document stores
+// encoded holds them encoded. `keys` names the keys given a text.
+VariedDocument WithTexts(const std::string& defaults, std::span<const FieldInfo> rows,
+                         std::span<const std::string> texts, int variant);
 
 }  // namespace testkit

@@ -288,6 +288,7 @@ std::vector<BusFrame> RecordBus(const BusSpec& spec, std::size_t count) {
     }
     std::vector<BusFrame> out;
     out.reserve(count);
+    std::size_t sent = 0;
     while (out.size() < count) {
         Message* due = &messages.front();
         for (Message& msg : messages)
@@ -297,6 +298,25 @@ std::vector<BusFrame> RecordBus(const BusSpec& spec, std::size_t count) {
         f.id = due->id;
         f.data = due->data;
         out.push_back(f);
+        ++sent;
+        // Between this frame and the next: a frame the bus garbled, a request.
+        if (spec.errorEvery != 0 && sent % spec.errorEvery == 0 && out.size() < count) {
+            BusFrame error;
+            error.at = f.at + 1;
+            error.kind = BusKind::Error;
+            error.length = 2;
+            error.data[0] = 0xE1;
+            error.data[1] = static_cast<std::uint8_t>(1u << (sent / spec.errorEvery % 8));
+            out.push_back(error);
+        }
+        if (spec.remoteEvery != 0 && sent % spec.remoteEvery == 0 && out.size() < count) {
+            BusFrame request;
+            request.at = f.at + 1;
+            request.id = spec.remoteId;
+            request.kind = BusKind::Remote;
+            request.data = {};
+            out.push_back(request);
+        }
         due->next += due->period;
         if (due->counter) due->data[0] = static_cast<std::uint8_t>((due->data[0] & 0xF0) | ((due->data[0] + 1) & 0x0F));
         else if (!due->status && spec.values) due->data[7] = static_cast<std::uint8_t>(rng.Next());  // a measured value
@@ -334,8 +354,9 @@ std::vector<V2Frame> BusV2Frames(const std::vector<BusFrame>& frames, const std:
         const std::int64_t units = since >= 0 ? since / 100 : -((-since + 99) / 100);
         f.time = static_cast<std::uint32_t>(units);
         f.id = frames[k].id;
-        f.dlc = 8;
+        f.dlc = frames[k].length;
         f.data = frames[k].data;
+        f.flags = frames[k].kind == BusKind::Error ? 0x80 : frames[k].kind == BusKind::Remote ? 0x20 : 0;
     }
     return out;
 }
@@ -346,7 +367,8 @@ std::vector<V3Frame> BusV3Frames(const std::vector<BusFrame>& frames, const std:
         V3Frame& f = out[k];
         f.time = utcUs[k];
         f.id = frames[k].id;
-        f.length = 8;
+        f.length = frames[k].length;
+        f.flags = frames[k].kind == BusKind::Error ? 0x80 : frames[k].kind == BusKind::Remote ? 0x20 : 0;
         std::copy(frames[k].data.begin(), frames[k].data.end(), f.data.begin());
     }
     return out;

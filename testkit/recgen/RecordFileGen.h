@@ -74,7 +74,9 @@ V2File LoggerV2File(const std::vector<V2Frame>& frames, std::size_t perBlock, st
 // other one with a rolling counter in its first byte when `counters` is
 // set, the rest with a measured value in their last byte when `values` is
 // set (else unchanged too); each frame up to `jitterUs` late (a real bus:
-// 5-20 us).
+// 5-20 us). With `errorEvery`, an error frame follows every so many frames
+// (identifier 0, the controller's two bytes E1 and the error's bit); with
+// `remoteEvery`, a remote request of `remoteId` follows every so many.
 struct BusSpec {
     std::uint32_t seed = 1;
     std::size_t messages = 10;
@@ -82,13 +84,20 @@ struct BusSpec {
     bool counters = false;
     bool values = false;
     std::uint32_t jitterUs = 0;
+    std::size_t errorEvery = 0;
+    std::size_t remoteEvery = 0;
+    std::uint32_t remoteId = 0x7DF;
 };
+
+enum class BusKind : std::uint8_t { Data, Remote, Error };
 
 // A frame of the bus: its time in microseconds after the recording began (the bus's own time).
 struct BusFrame {
     std::uint64_t at = 0;
     std::uint32_t id = 0;
     std::array<std::uint8_t, 8> data{};
+    BusKind kind = BusKind::Data;
+    std::uint8_t length = 8;
 };
 
 // The first `count` frames the bus carries, in time order.

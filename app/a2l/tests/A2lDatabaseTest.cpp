@@ -72,18 +72,23 @@ TEST(A2lDatabase, SamePositionKeepsTheLaterEntry) {
     EXPECT_EQ(ComponentNames(db.findSignal("V")), (Names{"V_RESERVED"}));
 }
 
+// A discarded signal is logged and named in the load's result, with its record layout and why.
 TEST(A2lDatabase, DiscardedSignalsAndTheirLogLines) {
+    using Reason = A2lReadNote::Reason;
     struct Case {
         std::string layouts;
         std::vector<std::string> messages;
+        Reason reason;
+        std::uint64_t position;
     };
     const Case cases[] = {
         {"/begin RECORD_LAYOUT L FNC_VALUES 1 UBYTE ROW_DIR DIRECT AXIS_PTS_X 2 UBYTE INDEX_INCR DIRECT\n"
          "  RESERVED 4 BYTE /end RECORD_LAYOUT\n",
-         {"Can not found position 3 in record layout L!", "Parse signal C failed, discard it!"}},
+         {"Can not found position 3 in record layout L!", "Parse signal C failed, discard it!"},
+         Reason::PositionMissing, 3},
         {"/begin RECORD_LAYOUT L FIX_NO_AXIS_PTS_X 3 /end RECORD_LAYOUT\n",
-         {"No component in record layout L!", "Parse signal C failed, discard it!"}},
-        {"", {"Can not found record layout L!", "Parse signal C failed, discard it!"}},
+         {"No component in record layout L!", "Parse signal C failed, discard it!"}, Reason::EmptyRecordLayout, 0},
+        {"", {"Can not found record layout L!", "Parse signal C failed, discard it!"}, Reason::NoRecordLayout, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layouts);
@@ -99,7 +104,42 @@ TEST(A2lDatabase, DiscardedSignalsAndTheirLogLines) {
         EXPECT_EQ(log[0].message, c.messages[0]);
         EXPECT_EQ(log[1].origin, "A2lDatabase::createSignals");
         EXPECT_EQ(log[1].message, c.messages[1]);
+        A2lReadNote note;
+        note.kind = A2lReadNote::Kind::SignalLeftOut;
+        note.name = "CHARACTERISTIC";
+        note.other = "C";
+        note.layout = "L";
+        note.reason = c.reason;
+        note.count = c.position;
+        EXPECT_EQ(db.readNotes().listed, std::vector<A2lReadNote>{note});
     }
+}
+
+// A file whose objects name record layouts it lacks (kept, say, in a file it does not include)
+// loads with the signals it could make; the load's result counts those it left out by keyword
+// and reason, with the first of each, however many there are.
+TEST(A2lDatabase, ObjectsWithoutASignalAreCountedInTheLoadsResult) {
+    std::string body = "/begin RECORD_LAYOUT Here FNC_VALUES 1 UBYTE ROW_DIR DIRECT /end RECORD_LAYOUT\n";
+    for (int i = 0; i < 54; ++i) body += Characteristic("C" + std::to_string(i), "VALUE", "0", "Elsewhere");
+    body += Characteristic("Kept", "VALUE", "0", "Here");
+    for (int i = 0; i < 2; ++i)
+        body += "/begin AXIS_PTS A" + std::to_string(i) + " \"\" 0x10 NO_INPUT_QUANTITY Axes 0 NO_COMPU_METHOD 4 0 10 "
+                "/end AXIS_PTS\n";
+    for (int i = 0; i < 24; ++i) body += Measurement("M" + std::to_string(i), "UBYTE");
+    A2lDatabase db;
+    ASSERT_EQ(LoadModule(db, body), A2lResultCode::OK);
+    EXPECT_EQ(db.signals().size(), 25u);
+    const A2lReadNotes& notes = db.readNotes();
+    EXPECT_EQ(notes.count(A2lReadNote::Kind::SignalLeftOut), 56u);
+    ASSERT_EQ(notes.groups.size(), 2u);
+    EXPECT_EQ(notes.groups[0].count, 54u);
+    EXPECT_EQ(notes.groups[0].first.name, "CHARACTERISTIC");
+    EXPECT_EQ(notes.groups[0].first.other, "C0");
+    EXPECT_EQ(notes.groups[0].first.layout, "Elsewhere");
+    EXPECT_EQ(notes.groups[1].count, 2u);
+    EXPECT_EQ(notes.groups[1].first.name, "AXIS_PTS");
+    EXPECT_EQ(notes.groups[1].first.other, "A0");
+    EXPECT_EQ(notes.groups[1].first.reason, A2lReadNote::Reason::NoRecordLayout);
 }
 
 TEST(A2lDatabase, RecordLayoutIsLookedUpInTheSignalsModuleOnly) {

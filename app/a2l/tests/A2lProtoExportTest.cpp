@@ -454,6 +454,73 @@ TEST(A2lProtoExport, LegacyTextBecomesUtf8) {
     EXPECT_FALSE(back.ParseFromString(Serialize(raw)));
 }
 
+// A European file with texts in Latin-1 and one in CP437, as files put together from several
+// tools hold them: the device gets each text as the load's result says it was read, in the
+// one code page the file was taken to be in, and the outside decoder reads the same texts.
+TEST(A2lProtoExport, TextsOfAFileInTwoCodePagesGoOutAsTheLoadSaysTheyWereRead) {
+    const std::string file = a2ltest::WrapModule(
+        "/* ASAM e.V., 85635 H\xF6henkirchen; Gr\xF6\xDF" "e und Einheit */\n"
+        "/begin COMPU_METHOD CM_T \"Gr\xF6\xDF" "e\" IDENTICAL \"%6.2\" \"\xB0" "C\" /end COMPU_METHOD\n"
+        "/begin MEASUREMENT Temp \"Temperatur \xFC" "ber K\xFC" "hler\" UBYTE CM_T 0 0 0 100 /end MEASUREMENT\n"
+        "/begin MEASUREMENT Oil \"\xD6" "ldruck\" UWORD NO_COMPU_METHOD 0 0 0 10 PHYS_UNIT \"\xB5" "s\" "
+        "/end MEASUREMENT\n"
+        "/begin MEASUREMENT Fan \"Drehzahl f\x81r L\x81" "fter\" UWORD NO_COMPU_METHOD 0 0 0 10 PHYS_UNIT \"\xF8" "C\" "
+        "/end MEASUREMENT");
+    a2ltest::LogCapture quiet;
+    A2lAsap2 model;
+    A2lReadNotes notes;
+    ASSERT_EQ(ParseA2lText(file, model, &notes), A2lResultCode::OK);
+    EXPECT_EQ(notes.codePage, A2lCodePage::Windows1252);
+    // What the load's result says, line by line.
+    std::vector<std::pair<int, std::string>> said;
+    for (const A2lReadNote& n : notes.listed)
+        if (n.kind == A2lReadNote::Kind::TextDecoded) said.emplace_back(n.line, n.name);
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::vector<std::pair<int, std::string>> expected = {
+        {5, "Gr\xC3\xB6\xC3\x9F" "e"},
+        {5, "\xC2\xB0" "C"},
+        {6, "Temperatur \xC3\xBC" "ber K\xC3\xBC" "hler"},
+        {7, "\xC3\x96" "ldruck"},
+        {7, "\xC2\xB5" "s"},
+        {8, "Drehzahl f" + replacement + "r L" + replacement + "fter"},
+        {8, "\xC3\xB8" "C"},
+    };
+    ASSERT_EQ(said, expected);
+
+    sa::ASAP2 root;
+    ExportA2lToProto(model, root);
+    const std::string bytes = Serialize(root);
+    sa::ASAP2 back;
+    ASSERT_TRUE(back.ParseFromString(bytes));  // as strict as the device: every string is UTF-8
+    const sa::Module& m = back.project().modules(0);
+    EXPECT_EQ(m.compumethods(0).longidentifier(), said[0].second);
+    EXPECT_EQ(m.compumethods(0).unit(), said[1].second);
+    EXPECT_EQ(m.measurements(0).longidentifier(), said[2].second);
+    EXPECT_EQ(m.measurements(0).physunit(), said[1].second);  // from its conversion
+    EXPECT_EQ(m.measurements(1).longidentifier(), said[3].second);
+    EXPECT_EQ(m.measurements(1).physunit(), said[4].second);
+    EXPECT_EQ(m.measurements(2).longidentifier(), said[5].second);
+    EXPECT_EQ(m.measurements(2).physunit(), said[6].second);
+
+    // protoc prints the bytes of a string above 0x7F as octal escapes.
+    auto printed = [](const std::string& text) {
+        std::string out = "\"";
+        char buf[8];
+        for (unsigned char c : text) {
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else {
+                std::snprintf(buf, sizeof buf, "\\%03o", c);
+                out += buf;
+            }
+        }
+        return out + "\"";
+    };
+    const testkit::CommandResult decoded = ProtocDecode(bytes);
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.out;
+    for (const auto& [line, text] : said) EXPECT_NE(decoded.out.find(printed(text)), std::string::npos) << text;
+}
+
 // ---- whole files --------------------------------------------------------------------
 
 TEST(A2lProtoExport, FixtureDecodesWithProtoc) {

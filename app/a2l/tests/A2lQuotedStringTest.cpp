@@ -165,10 +165,13 @@ TEST(A2lQuotedString, EveryEndingBeforeEveryKindOfObject) {
 }
 
 // Random files as files are written (A2lWrittenFile.h): strings of every ending in every place
-// a string stands, comments holding quotes between any two tokens, A2ML blocks, /include lines.
-// Each is read and compared with what was written, object by object and field by field; the
-// /include lines are named in the result with their line and file. Where the reader names a
-// line in doubt (a text both readings allow), the object there is only required to be kept.
+// a string stands, comments holding quotes between any two tokens, A2ML blocks, /include lines,
+// words in UTF-8 and in the code page of the file's tool, a byte-order mark, UTF-16. Each is
+// read and compared with what was written, object by object and field by field (a word in a
+// code page as it reads in UTF-8); the /include lines are named in the result with their line
+// and file, and so is every string holding a word in the file's page, with the page. Where the
+// reader names a line in doubt (a text both readings allow), the object there is only required
+// to be kept.
 // A search by hand reads more files: LS_A2L_ROUNDS=n (400 files a round), from LS_A2L_SEED=s;
 // LS_A2L_FILES=k reads k files (one to replay a seed).
 TEST(A2lQuotedString, SeededFilesReadAsWritten) {
@@ -180,6 +183,7 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
     struct Tally {
         std::size_t objects = 0, strings = 0, fields = 0, doubts = 0, objectsInDoubt = 0;
         std::size_t refused = 0, filesMissingObjects = 0, objectsMissing = 0, filesDiffering = 0, otherFaults = 0;
+        std::size_t pageStrings = 0, marked = 0, utf16 = 0, textsMisnamed = 0;
     } t;
     std::vector<std::string> faults;  // the first few, whole
     auto fault = [&faults](std::uint32_t fileSeed, const std::string& text, const std::string& what) {
@@ -197,11 +201,12 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
             fault(fileSeed, file.text, "refused");
             continue;
         }
-        std::vector<int> doubtLines;
+        std::vector<int> doubtLines, namedTexts;
         std::vector<std::pair<int, std::string>> includes;
         for (const A2lReadNote& n : notes.listed) {
             if (n.kind == A2lReadNote::Kind::QuoteInDoubt) doubtLines.push_back(n.line);
             else if (n.kind == A2lReadNote::Kind::IncludeNotRead) includes.emplace_back(n.line, n.name);
+            else if (n.kind == A2lReadNote::Kind::TextDecoded) namedTexts.push_back(n.line);
             else {
                 ++t.otherFaults;
                 fault(fileSeed, file.text, "a string holds line " + std::to_string(n.otherLine) + ", starting " + n.name);
@@ -248,15 +253,40 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
             fault(fileSeed, file.text, std::to_string(read.size()) + " objects read, " +
                                            std::to_string(file.objects.size()) + " written");
         }
+        // Every string holding a word in the file's page is named at its line, none other, and
+        // the page is the file's: outside the objects in doubt, whose strings may be read apart.
+        auto lineInDoubt = [&](int line) {
+            return std::any_of(file.objects.begin(), file.objects.end(), [&](const a2lwritten::Object& o) {
+                return inDoubt(o) && o.firstLine <= line && line <= o.lastLine;
+            });
+        };
+        auto clear = [&](std::vector<int> lines) {
+            lines.erase(std::remove_if(lines.begin(), lines.end(), lineInDoubt), lines.end());
+            std::sort(lines.begin(), lines.end());
+            return lines;
+        };
+        t.pageStrings += file.pageStrings.size();
+        t.marked += std::string(file.form) == "UTF-8 mark";
+        t.utf16 += std::string(file.form) == "UTF-16";
+        static constexpr A2lCodePage kPages[] = {A2lCodePage::Utf8, A2lCodePage::Windows1252, A2lCodePage::Cp437,
+                                                 A2lCodePage::Legacy};
+        if (clear(namedTexts) != clear(file.pageStrings) ||
+            (!namedTexts.empty() && notes.codePage != kPages[static_cast<int>(file.page)])) {
+            ++t.textsMisnamed;
+            fault(fileSeed, file.text,
+                  std::to_string(namedTexts.size()) + " texts named, " + std::to_string(file.pageStrings.size()) +
+                      " written in the page; read as " + A2lCodePageName(notes.codePage));
+        }
         t.filesMissingObjects += missing;
         t.filesDiffering += differing;
     }
-    std::printf("[ read as written ] %d files, %zu objects (%zu in doubt, kept), %zu strings, %zu fields compared; "
-                "%zu lines named in doubt; refused %zu, files with objects missing %zu (%zu objects), files with "
-                "fields read otherwise %zu, other faults %zu\n",
-                files, t.objects, t.objectsInDoubt, t.strings, t.fields, t.doubts, t.refused, t.filesMissingObjects,
-                t.objectsMissing, t.filesDiffering, t.otherFaults);
-    EXPECT_EQ(t.refused + t.filesMissingObjects + t.filesDiffering + t.otherFaults, 0u);
+    std::printf("[ read as written ] %d files (%zu with UTF-8's mark, %zu in UTF-16), %zu objects (%zu in doubt, "
+                "kept), %zu strings (%zu with a word in the file's code page), %zu fields compared; %zu lines named "
+                "in doubt; refused %zu, files with objects missing %zu (%zu objects), files with fields read "
+                "otherwise %zu, files whose texts in a code page were named otherwise %zu, other faults %zu\n",
+                files, t.marked, t.utf16, t.objects, t.objectsInDoubt, t.strings, t.pageStrings, t.fields, t.doubts,
+                t.refused, t.filesMissingObjects, t.objectsMissing, t.filesDiffering, t.textsMisnamed, t.otherFaults);
+    EXPECT_EQ(t.refused + t.filesMissingObjects + t.filesDiffering + t.textsMisnamed + t.otherFaults, 0u);
     for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
@@ -301,7 +331,7 @@ TEST(A2lQuotedString, FilesTheReaderMet) {
          "/include \"more.a2l\"\n"
          "/begin MEASUREMENT B \"b\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
          {measurement("A", "a"), measurement("B", "b")},
-         {A2lReadNote{A2lReadNote::Kind::IncludeNotRead, 5, "more.a2l"}}},
+         {A2lReadNote{.kind = A2lReadNote::Kind::IncludeNotRead, .line = 5, .name = "more.a2l"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -340,18 +370,18 @@ TEST(A2lQuotedString, DoubtsNameTheirLine) {
         // A comment that ends in a quote: both readings meet again on the next line.
         {"/begin MEASUREMENT A \"dir\\\" // see \"\n  UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
          "[Line 4] in doubt whether \\\" ends its quoted string, read as its end",
-         {Kind::QuoteInDoubt, 4, "", 0, true}, "dir\\"},
+         {.kind = Kind::QuoteInDoubt, .line = 4, .readAsEnd = true}, "dir\\"},
         {"/begin MEASUREMENT A \"dir\\\" see // \"\n  UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
          "[Line 4] in doubt whether \\\" ends its quoted string, read as its end",
-         {Kind::QuoteInDoubt, 4, "", 0, true}, "dir\\"},
+         {.kind = Kind::QuoteInDoubt, .line = 4, .readAsEnd = true}, "dir\\"},
         {"/begin MEASUREMENT A \"Pipe 2\\\" \" // 3\" pipe\n  UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
          "[Line 4] in doubt whether \\\" ends its quoted string, read as its end",
-         {Kind::QuoteInDoubt, 4, "", 0, true}, "Pipe 2\\"},
+         {.kind = Kind::QuoteInDoubt, .line = 4, .readAsEnd = true}, "Pipe 2\\"},
         // A string left open runs over the next object's "/begin".
         {"/begin MEASUREMENT A \"open UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT\n"
          "/begin MEASUREMENT B \"b\" UBYTE NO_COMPU_METHOD 0 0 0 255 /end MEASUREMENT",
          "[Line 4] the quoted string that begins here holds /begin at the start of line 5: its end is in doubt",
-         {Kind::StringHoldsBlock, 4, "/begin", 5}, nullptr},
+         {.kind = Kind::StringHoldsBlock, .line = 4, .name = "/begin", .otherLine = 5}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

@@ -229,9 +229,9 @@ TEST(A2lReader, IncludeIsLoggedAndSkipped) {
     const std::string text = a2ltest::WrapModule("/include \"supp1_if.aml\"\n/INCLUDE /begin GROUP G \"\" /end GROUP");
     ASSERT_EQ(ParseA2lText("/include top.aml\n" + text, model, &notes), A2lResultCode::OK);
     using Kind = A2lReadNote::Kind;
-    EXPECT_EQ(notes.listed, (std::vector<A2lReadNote>{{Kind::IncludeNotRead, 1, "top.aml"},
-                                                      {Kind::IncludeNotRead, 5, "supp1_if.aml"},
-                                                      {Kind::IncludeNotRead, 6, ""}}));
+    EXPECT_EQ(notes.listed, (std::vector<A2lReadNote>{{.kind = Kind::IncludeNotRead, .line = 1, .name = "top.aml"},
+                                                      {.kind = Kind::IncludeNotRead, .line = 5, .name = "supp1_if.aml"},
+                                                      {.kind = Kind::IncludeNotRead, .line = 6}}));
     std::vector<std::string> m = capture.messages();
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0], "[Line 1] /include top.aml is not supported, skipped!");
@@ -486,6 +486,136 @@ TEST(A2lReader, ParseFileEndsTheTextAtItsFirstNulInAnyPartReadSideBySide) {
     }
 }
 
+// A module whose measurement A has a long identifier and a unit as written, after a comment.
+std::string TextsFile(const std::string& comment, const std::string& id, const std::string& unit) {
+    return "ASAP2_VERSION 1 61\n/begin PROJECT P \"\"\n/begin MODULE M \"\"\n"
+           "/* " + comment + " */\n"
+           "/begin MEASUREMENT A \"" + id + "\" UBYTE NO_COMPU_METHOD 0 0 0 1\n"
+           "  PHYS_UNIT \"" + unit + "\" /end MEASUREMENT\n"
+           "/end MODULE\n/end PROJECT\n";
+}
+
+// Reads `bytes` by both routes into a model, from a text and from a file, and has `check` look
+// at what each gives.
+template <class Check>
+void ReadBothWays(const std::string& what, const std::string& bytes, Check check) {
+    testkit::TempDir dir;
+    ASSERT_TRUE(testkit::WriteFile(dir.file("t.a2l"), bytes));
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(what + (fromFile ? ", from the file" : ", from the text"));
+        LogCapture quiet;
+        A2lAsap2 model;
+        A2lReadNotes notes;
+        const A2lResultCode rc =
+            fromFile ? ParseA2lFile(dir.file("t.a2l"), model, &notes) : ParseA2lText(bytes, model, &notes);
+        check(rc, model, notes);
+    }
+}
+
+// Texts as European and Chinese tools wrote them, with a byte-order mark or in UTF-16: every
+// route into the model reads them alike, as UTF-8 (what the screen shows and the device gets),
+// and each text read in a code page the file had to be taken to be in is named with its line,
+// with the page. A comment is not a text: it helps tell the page, and is not named.
+TEST(A2lReader, TextsAreReadAsUtf8ByOneRuleAndTheAssumedOnesNamed) {
+    const std::string radiator = "Temperatur \xC3\xBC" "ber K\xC3\xBC" "hler", celsius = "\xC2\xB0" "C";
+    const std::string fan = "Drehzahl f\xC3\xBCr L\xC3\xBC" "fter";
+    const std::string engineSpeed = "\xE5\x8F\x91\xE5\x8A\xA8\xE6\x9C\xBA\xE8\xBD\xAC\xE9\x80\x9F";  // 发动机转速
+    const std::string utf8File = TextsFile("Gr\xC3\xBC\xC3\x9F" "e", radiator, celsius);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string id, unit;     // as read
+        A2lCodePage page;         // of the texts named
+        std::vector<int> named;   // lines of the texts named
+    };
+    const Case cases[] = {
+        {"Latin-1", TextsFile("H\xF6henkirchen", "Temperatur \xFC" "ber K\xFC" "hler", "\xB0" "C"), radiator, celsius,
+         A2lCodePage::Windows1252, {5, 6}},
+        {"CP437", TextsFile("Gr\x94\xE1" "e", "Drehzahl f\x81r L\x81" "fter", "\xF8" "C"), fan, celsius,
+         A2lCodePage::Cp437, {5, 6}},
+        {"the legacy page", TextsFile("\xD7\xA2\xCA\xCD", "\xB7\xA2\xB6\xAF\xBB\xFA\xD7\xAA\xCB\xD9", "\xA1\xE6"),
+         engineSpeed, "\xE2\x84\x83", A2lCodePage::Legacy, {5, 6}},
+        {"UTF-8", utf8File, radiator, celsius, A2lCodePage::Utf8, {}},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8File, radiator, celsius, A2lCodePage::Utf8, {}},
+        {"UTF-16, little-endian", a2ltest::Utf16Bytes(utf8File, true), radiator, celsius, A2lCodePage::Utf8, {}},
+        {"UTF-16, big-endian", a2ltest::Utf16Bytes(utf8File, false), radiator, celsius, A2lCodePage::Utf8, {}},
+        {"Latin-1 in the comment only", TextsFile("H\xF6henkirchen", "plain", "s"), "plain", "s", A2lCodePage::Utf8, {}},
+    };
+    for (const Case& c : cases) {
+        ReadBothWays(c.what, c.bytes, [&c](A2lResultCode rc, const A2lAsap2& model, const A2lReadNotes& notes) {
+            ASSERT_EQ(rc, A2lResultCode::OK);
+            EXPECT_EQ(model.asap2Version, "1.6.1");
+            ASSERT_EQ(model.project.modules.size(), 1u);
+            ASSERT_EQ(model.project.modules[0].measurements.size(), 1u);
+            EXPECT_EQ(model.project.modules[0].measurements[0].longIdentifier, c.id);
+            EXPECT_EQ(model.project.modules[0].measurements[0].physUnit, c.unit);
+            std::vector<int> named;
+            for (const A2lReadNote& n : notes.listed)
+                if (n.kind == A2lReadNote::Kind::TextDecoded) named.push_back(n.line);
+            EXPECT_EQ(named, c.named);
+            EXPECT_EQ(notes.count(A2lReadNote::Kind::TextDecoded), c.named.size());
+            if (!c.named.empty()) {
+                EXPECT_EQ(notes.codePage, c.page);
+            }
+        });
+    }
+}
+
+// What the reader does not read is named with its line and counted, not only logged: blocks
+// whose keyword is written in another letter case (keywords compare exactly, so they are not
+// read), an object the reader could not make a record of, the bytes after a NUL that ends the
+// text, and a file whose byte-order mark promises UTF-16 its bytes do not keep.
+TEST(A2lReader, WhatTheReaderLeavesOutIsNamed) {
+    using Kind = A2lReadNote::Kind;
+    auto note = [](Kind kind, int line, std::string name, std::string other = {}, std::uint64_t count = 0) {
+        A2lReadNote n;
+        n.kind = kind;
+        n.line = line;
+        n.name = std::move(name);
+        n.other = std::move(other);
+        n.count = count;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        A2lResultCode result;
+        std::vector<A2lReadNote> notes;
+        std::vector<std::pair<std::string, std::size_t>> groups;  // keyword and count
+    };
+    const Case cases[] = {
+        {"objects in lower case and one too short",
+         a2ltest::WrapModule("/begin characteristic C1 \"\" VALUE 0x1 RL 0 CM 0 1 /end characteristic\n"
+                             "/begin Measurement M1 \"\" UBYTE CM 0 0 0 1 /end Measurement\n"
+                             "/begin characteristic C2 \"\" VALUE 0x2 RL 0 CM 0 1 /end characteristic\n"
+                             "/begin CHARACTERISTIC Short \"\" VALUE /end CHARACTERISTIC\n"
+                             "/begin MEASUREMENT Ok \"\" UBYTE CM 0 0 0 1 /end MEASUREMENT"),
+         A2lResultCode::OK,
+         {note(Kind::KeywordCase, 4, "characteristic", "CHARACTERISTIC"),
+          note(Kind::KeywordCase, 5, "Measurement", "MEASUREMENT"),
+          note(Kind::KeywordCase, 6, "characteristic", "CHARACTERISTIC"),
+          note(Kind::ObjectNotRead, 7, "CHARACTERISTIC", "Short")},
+         {{"characteristic", 2}, {"Measurement", 1}, {"CHARACTERISTIC", 1}}},
+        {"a project in lower case", "/begin project P \"\" /end project\n", A2lResultCode::GENERATE_BLOCK,
+         {note(Kind::KeywordCase, 1, "project", "PROJECT")}, {{"project", 1}}},
+        {"a NUL byte before the last object",
+         a2ltest::WrapModule("/begin MEASUREMENT A \"\" UBYTE CM 0 0 0 1 /end MEASUREMENT\n") + std::string(1, '\0') +
+             "/begin MEASUREMENT B \"\" UBYTE CM 0 0 0 1 /end MEASUREMENT\n",
+         A2lResultCode::OK, {note(Kind::TextEndsAtNul, 8, "", "", 58)}, {}},
+        {"UTF-16 with a lone surrogate", std::string("\xFF\xFE/\0b\0\x00\xD8x\0", 10), A2lResultCode::A2L_SYNTAX,
+         {note(Kind::NotUnicode, 0, "UTF-16 (little-endian)", "", 6)}, {}},
+    };
+    for (const Case& c : cases) {
+        ReadBothWays(c.what, c.bytes, [&c](A2lResultCode rc, const A2lAsap2&, const A2lReadNotes& notes) {
+            EXPECT_EQ(rc, c.result);
+            EXPECT_EQ(notes.listed, c.notes);
+            std::vector<std::pair<std::string, std::size_t>> groups;
+            for (const A2lReadNotes::Group& g : notes.groups) groups.emplace_back(g.first.name, g.count);
+            EXPECT_EQ(groups, c.groups);
+        });
+    }
+}
+
 TEST(A2lReader, ALargeModuleKeepsFileOrderInItsRecordsAndItsLines) {
     // Thousands of sub-blocks, every seventh measurement short of its parameters, and a
     // syntax fault in a second module after them: the records come in file order, the
@@ -512,9 +642,21 @@ TEST(A2lReader, ALargeModuleKeepsFileOrderInItsRecordsAndItsLines) {
     }
     a2ltest::LogCapture capture;
     A2lAsap2 model;
-    ASSERT_EQ(ParseA2lText(a2ltest::WrapModule(body), model), A2lResultCode::OK);
+    A2lReadNotes notes;
+    ASSERT_EQ(ParseA2lText(a2ltest::WrapModule(body), model, &notes), A2lResultCode::OK);
     ASSERT_EQ(model.project.modules.size(), 1u);
     const A2lModule& m = model.project.modules[0];
+    // The short measurements are named too, in file order, those generated on a thread of
+    // their own as well: the first ones listed, all counted.
+    std::vector<int> shortLines, notedLines;
+    for (int i = 3; i < 3000; i += 7) shortLines.push_back(4 + i);
+    for (const A2lReadNote& n : notes.listed)
+        if (n.kind == A2lReadNote::Kind::ObjectNotRead) notedLines.push_back(n.line);
+    ASSERT_EQ(notedLines.size(), A2lReadNotes::kMaxListedOfKind);
+    EXPECT_EQ(notedLines, std::vector<int>(shortLines.begin(), shortLines.begin() + notedLines.size()));
+    EXPECT_EQ(notes.count(A2lReadNote::Kind::ObjectNotRead), shortLines.size());
+    ASSERT_EQ(notes.groups.size(), 1u);
+    EXPECT_EQ(notes.groups[0].count, shortLines.size());
     ASSERT_EQ(m.measurements.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         ASSERT_EQ(m.measurements[i].name, names[i]);

@@ -13,13 +13,19 @@
 
 #include "foundation/LogFile.h"
 #include "app/a2l/A2LParser.h"
+#include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
+#include "platform/Utf16.h"
 
 // A note as the failure of a test shows it.
 inline void PrintTo(const A2lReadNote& n, std::ostream* out) {
-    static const char* const kKinds[] = {"include not read", "quote in doubt", "string holds a block"};
+    static const char* const kKinds[] = {"include not read", "quote in doubt",   "string holds a block",
+                                         "text decoded",     "keyword case",     "object not read",
+                                         "signal left out",  "text ends at NUL", "not unicode"};
+    static_assert(std::size(kKinds) == A2lReadNote::kKinds);
     *out << "{" << kKinds[static_cast<int>(n.kind)] << ", line " << n.line << ", \"" << n.name << "\", other line "
-         << n.otherLine << (n.readAsEnd ? ", read as its end}" : "}");
+         << n.otherLine << (n.readAsEnd ? ", read as its end" : "") << ", \"" << n.other << "\", layout \"" << n.layout
+         << "\", reason " << static_cast<int>(n.reason) << ", count " << n.count << "}";
 }
 
 namespace a2ltest {
@@ -68,6 +74,20 @@ public:
 
     std::vector<std::string> raw;
 };
+
+// UTF-16 code units as an editor saves them: the byte-order mark, then each unit in the order
+// asked for.
+inline std::string Utf16Bytes(std::u16string_view units, bool little) {
+    std::string out;
+    for (char16_t u : std::u16string(1, u'\uFEFF') + std::u16string(units)) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return out;
+}
+inline std::string Utf16Bytes(const std::string& utf8, bool little) {
+    return Utf16Bytes(plat::ToUtf16(plat::Utf8ToWide(utf8)), little);
+}
 
 inline std::string WrapModule(const std::string& body) {
     return "ASAP2_VERSION 1 61\n/begin PROJECT P \"\"\n/begin MODULE M \"\"\n" + body + "\n/end MODULE\n/end PROJECT\n";

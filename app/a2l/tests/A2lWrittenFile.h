@@ -3,7 +3,10 @@
 // object, field by field: strings in every place a string stands, ending in every way files end
 // them (a Windows folder's backslash, a quote after a backslash or written twice, a doubled
 // backslash), comments holding quotes between any two tokens, A2ML blocks whose strings follow
-// brackets, and /include lines. Used by the seeded property test of the reader.
+// brackets, and /include lines. Texts and comments hold words of other countries, in UTF-8 or
+// in the one code page a file's tool wrote (Latin-1, CP437, the legacy page), and a file may
+// begin with UTF-8's byte-order mark or be written in UTF-16. Used by the seeded property test
+// of the reader.
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -12,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "A2lTestSupport.h"
 #include "app/a2l/A2lModel.h"
 
 namespace a2lwritten {
@@ -23,11 +27,17 @@ struct Object {
     int firstLine = 0, lastLine = 0;  // the lines its own text stands on (written side only)
 };
 
+// The code page a file's tool wrote its words in; None: UTF-8 only.
+enum class Page { None, Latin1, Cp437, Legacy };
+
 struct WrittenFile {
     std::string text;
     std::vector<Object> objects;                          // in file order
     std::vector<std::pair<int, std::string>> includes;    // the line and file of each /include
     std::size_t strings = 0;                              // quoted strings written
+    Page page = Page::None;
+    std::vector<int> pageStrings;                         // the lines of the strings holding a word in it
+    const char* form = "bytes";                           // "bytes", "UTF-8 mark", "UTF-16"
 };
 
 // A string as a file writes it (with its quotes) and the text a reader should make of it.
@@ -150,6 +160,7 @@ public:
     WrittenFile Write() {
         file_ = WrittenFile{};
         line_ = 1;
+        file_.page = static_cast<Page>(Pick(4));
         if (Pick(4) == 0) Include();
         Token("ASAP2_VERSION");
         Token("1");
@@ -185,11 +196,49 @@ public:
         End("MODULE");
         End("PROJECT");
         if (Pick(2)) Raw("\n");
+        if (Pick(5) == 0) {
+            file_.text = "\xEF\xBB\xBF" + file_.text;
+            file_.form = "UTF-8 mark";
+        } else if (file_.page == Page::None && Pick(5) == 0) {
+            file_.text = a2ltest::Utf16Bytes(file_.text, Pick(2));
+            file_.form = "UTF-16";
+        }
         return std::move(file_);
     }
 
 private:
     std::size_t Pick(std::size_t n) { return static_cast<std::size_t>(rng_() % n); }
+
+    // A word of another country: as the file's tool wrote it, and as a reader shows it (UTF-8).
+    struct Word {
+        std::string written, read;
+    };
+    Word Foreign() {
+        struct Spelled {
+            const char* utf8;
+            const char* latin1;
+            const char* cp437;
+            const char* legacy;
+        };
+        // Each word alone tells its page; GBK's second bytes here are never a quote or backslash.
+        static const Spelled kWords[] = {
+            {"\xC2\xB0" "C", "\xB0" "C", "\xF8" "C", "\xA1\xE6"},
+            {"K\xC3\xBC" "hler", "K\xFC" "hler", "K\x81" "hler", "\xC0\xE4\xC8\xB4\xD2\xBA\xCE\xC2\xB6\xC8"},
+            {"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xF6\xDF" "e", "Gr\x94\xE1" "e", "\xB7\xA2\xB6\xAF\xBB\xFA"},
+            {"K\xC3\xA4" "lte", "K\xE4" "lte", "K\x84" "lte", "\xCE\xC2\xB6\xC8"},
+        };
+        static const char* const kLegacyRead[] = {"\xE2\x84\x83", "\xE5\x86\xB7\xE5\x8D\xB4\xE6\xB6\xB2\xE6\xB8\xA9\xE5\xBA\xA6",
+                                                  "\xE5\x8F\x91\xE5\x8A\xA8\xE6\x9C\xBA", "\xE6\xB8\xA9\xE5\xBA\xA6"};
+        const std::size_t k = Pick(std::size(kWords));
+        const Spelled& w = kWords[k];
+        // A word in UTF-8, as a file of any page may hold beside its own.
+        if (file_.page == Page::None || Pick(3) == 0) return {w.utf8, w.utf8};
+        switch (file_.page) {
+        case Page::Latin1: return {w.latin1, w.utf8};
+        case Page::Cp437: return {w.cp437, w.utf8};
+        default: return {w.legacy, kLegacyRead[k]};
+        }
+    }
 
     void Raw(std::string_view s) {
         for (char c : s)
@@ -203,7 +252,8 @@ private:
         static const char* const kNotes[] = {"3\" pipe", "an inch: 3\"", "say \"hi\"", "\"", "C:\\tmp\\", "\\\"",
                                              "/begin X", "/end X", "it's", "\"quoted\" text", "a \" b \" c",
                                              "// twice", "/* not nested", "\"\"", "\\\\srv\\"};
-        switch (Pick(12)) {
+        switch (Pick(13)) {
+        case 12: Raw(" /* " + Foreign().written + " */ "); break;  // a comment is no text: it is not named
         case 0: Raw("\n    "); break;
         case 1: Raw("\t"); break;
         case 2: Raw(" \r\n  "); break;
@@ -252,9 +302,12 @@ private:
 
     // A string written in the next place: returns what it reads as.
     std::string String() {
+        foreign_ = false;
         Quoted q = MakeString();
         ++file_.strings;
-        Token(q.written);
+        Gap();
+        if (foreign_) file_.pageStrings.push_back(line_);
+        Raw(q.written);
         return q.read;
     }
 
@@ -276,6 +329,14 @@ private:
         Quoted s{"\"", ""};
         const std::size_t parts = Pick(5);
         for (std::size_t p = 0; p < parts; ++p) {
+            if (Pick(5) == 0) {
+                // Blanks around it, as words stand: a letter right before or after is another word.
+                const Word w = Foreign();
+                foreign_ = foreign_ || w.written != w.read;
+                s.written += " " + w.written + " ";
+                s.read += " " + w.read + " ";
+                continue;
+            }
             std::string word = kWords[Pick(std::size(kWords))];
             switch (Pick(8)) {
             case 0: s.written += "\\\"" + word + "\\\""; s.read += "\"" + word + "\""; break;   // \"w\"
@@ -528,6 +589,7 @@ private:
     std::mt19937 rng_;
     WrittenFile file_;
     int line_ = 1;
+    bool foreign_ = false;  // the string being made holds a word in the file's page
 };
 
 }  // namespace a2lwritten

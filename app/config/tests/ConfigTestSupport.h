@@ -2,6 +2,7 @@
 // Shared by the configuration tests: the folders of the shipped configurations
 // and of the golden documents, and an INI document from its text.
 #include "app/config/IniDocument.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/TestUtil.h"
 
 #include <string>
@@ -24,3 +25,7 @@ inline IniDocument Doc(const wchar_t* text) {
     doc.Parse(text);
     return doc;
 }
+
+using testkit::EscapedBytes;
+using testkit::ForeignText;
+using testkit::ForeignTexts;

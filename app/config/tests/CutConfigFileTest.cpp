@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -138,31 +139,31 @@ struct Named {
 std::string Told(const std::vector<IniUnreadLine>& unread);
 
 // Every value a box names as held is the value its saved file holds, as
-// configparser (INI) or jq (JSON) reads it.
+// configparser (INI) or jq (JSON) reads it; a text byte for byte.
 void ExpectHeldValuesSaved(const std::vector<Named>& loads, bool json) {
     std::vector<std::string> files;
     for (const Named& n : loads) files.push_back(n.saved);
-    std::vector<std::map<std::string, std::string>> read;
-    if (json) {
-        read = testkit::JsonValuesWithJq(files);
-    } else {
-        for (const testkit::IniAsRead& r : testkit::ReadIniFilesWithConfigParser(files)) {
-            EXPECT_TRUE(r.ok) << r.error;
-            read.push_back(r.values);
-        }
-    }
+    std::vector<std::map<std::string, std::string>> read =
+        json ? testkit::JsonValuesWithJq(files) : testkit::IniValueBytesWithConfigParser(files);
+    const std::vector<std::map<std::string, std::string>> texts =
+        json ? testkit::JsonTextBytesWithPython(files) : read;
     ASSERT_EQ(read.size(), loads.size());
-    for (size_t i = 0; i < loads.size(); ++i)
+    ASSERT_EQ(texts.size(), loads.size());
+    for (size_t i = 0; i < loads.size(); ++i) {
+        EXPECT_FALSE(read[i].empty()) << loads[i].what << ": the saved file is not read";
         for (const IniUnreadLine& u : loads[i].unread) {
             const std::optional<std::wstring> held = HeldOf(u);
             if (!held) continue;
             const std::string path = NamedPath(u);
-            const auto at = read[i].find(path);
-            const std::string value = at == read[i].end() ? "<not saved>" : at->second;
-            EXPECT_TRUE(SameValue(value, plat::WideToUtf8(*held)))
-                << loads[i].what << ": the box names " << path << " as holding \"" << plat::WideToUtf8(*held)
-                << "\", the saved file holds \"" << value << "\"";
+            const bool text = texts[i].count(path) != 0;
+            const auto at = (text ? texts[i] : read[i]).find(path);
+            const std::string value = at == (text ? texts[i] : read[i]).end() ? "<not saved>" : at->second;
+            const std::string bytes = WideToAnsiText(*held);
+            EXPECT_TRUE(SameValue(value, bytes)) << loads[i].what << ": the box names " << path << " as holding \""
+                                                 << EscapedBytes(bytes) << "\", the saved file holds \""
+                                                 << EscapedBytes(value) << "\"";
         }
+    }
 }
 
 bool Names(const std::vector<IniUnreadLine>& unread, P problem, const std::wstring& section, const std::wstring& key) {
@@ -314,22 +315,126 @@ TEST(CutConfigFile, EveryCutIsRefusedOrNamedNeverTakenSilently) {
     ExpectHeldValuesSaved(kept, false);
 }
 
+// The keys an INI model writes from what it is and never reads back (its
+// channel count, its type, an output's index and kind, the reporting of
+// inputs it lacks): a file may hold anything there.
+bool WrittenNotRead(const std::string& path) {
+    static const std::regex fixed("GEN/(NChan|CfgType|DevType)|DO[0-9]+/(Chn|Type)|Iot/(DI[0-9]+|LIN0)");
+    return std::regex_match(path, fixed);
+}
+
+// Texts of every code page a file may hold (ForeignTexts) in any key of any
+// INI model's file, a few keys a file, every third file behind a byte-order
+// mark: each value a save writes is the bytes the file holds, or the load
+// names it; and the mark changes nothing and names nothing. configparser
+// reads the saved files byte for byte.
+TEST(CutConfigFile, EveryTextIsHeldAsItsBytesOrNamed) {
+    const char* env = std::getenv("LS_CUT_ROUNDS");
+    const int rounds = env ? std::max(1, std::atoi(env)) : 12;
+    std::mt19937 random(0x7E87C0DE);
+    testkit::TempDir dir;
+    struct TextLoad {
+        std::string what;
+        size_t saved;                                            // index into the files
+        std::vector<std::pair<std::string, std::string>> texts;  // "section/key", the bytes the file holds
+        std::vector<IniUnreadLine> unread;
+    };
+    std::vector<std::string> files;  // the saved files
+    std::vector<TextLoad> loads;
+    for (int model = 0; model < kDeviceModelCount; ++model) {
+        if (!MakeCfg(model) || GetDeviceCfgClass(model) == DeviceCfgClass::FDJson) continue;
+        SCOPED_TRACE("model " + std::to_string(model));
+        const std::string path = dir.file("texts.dtu");
+        const std::string whole = VariedFile(model);
+        // Where each value stands: "section/key", its first byte and its end.
+        struct Value {
+            std::string path;
+            size_t from, to;
+        };
+        std::vector<Value> values;
+        std::string section;
+        for (size_t at = 0, end; (end = whole.find("\r\n", at)) != std::string::npos; at = end + 2) {
+            const std::string line = whole.substr(at, end - at);
+            const size_t eq = line.find('=');
+            if (line.front() == '[') section = line.substr(1, line.size() - 2);
+            else if (eq != std::string::npos) values.push_back({section + "/" + line.substr(0, eq), at + eq + 1, end});
+        }
+        for (int r = 0; r < rounds; ++r) {
+            std::vector<size_t> picked;
+            for (size_t n = 1 + random() % 4; picked.size() < n;) {
+                const size_t v = random() % values.size();
+                if (std::find(picked.begin(), picked.end(), v) == picked.end()) picked.push_back(v);
+            }
+            std::sort(picked.rbegin(), picked.rend());  // from the end, so that the offsets before hold
+            TextLoad l{"model " + std::to_string(model) + " round " + std::to_string(r) + ":", 0, {}, {}};
+            std::string text = whole;
+            for (size_t v : picked) {
+                const ForeignText& t = ForeignTexts()[random() % ForeignTexts().size()];
+                text.replace(values[v].from, values[v].to - values[v].from, t.bytes);
+                l.texts.emplace_back(values[v].path, t.bytes);
+                l.what += " " + values[v].path + "=" + EscapedBytes(t.bytes);
+            }
+            const bool mark = r % 3 == 0;
+            if (mark) l.what += ", behind a byte-order mark";
+            const Loaded loaded = Load(model, path, mark ? "\xEF\xBB\xBF" + text : text, true);
+            ASSERT_TRUE(loaded.ok) << l.what;
+            if (mark) {
+                const Loaded plain = Load(model, path, text, true);
+                EXPECT_TRUE(loaded.held == plain.held) << l.what << ": " << FirstDifference(loaded.held, plain.held);
+                EXPECT_EQ(Told(loaded.unread), Told(plain.unread)) << l.what;
+            }
+            l.unread = loaded.unread;
+            l.saved = files.size();
+            files.push_back(dir.file("saved" + std::to_string(loads.size()) + ".dtu"));
+            testkit::WriteFile(files.back(), loaded.held);
+            loads.push_back(std::move(l));
+        }
+    }
+    const std::vector<std::map<std::string, std::string>> read = testkit::IniValueBytesWithConfigParser(files);
+    ASSERT_EQ(read.size(), files.size());
+    for (const TextLoad& l : loads) {
+        const auto& saved = read[l.saved];
+        ASSERT_FALSE(saved.empty()) << l.what;
+        const auto named = [&](const std::string& path) {
+            const size_t slash = path.find('/');
+            const std::wstring section(path.begin(), path.begin() + static_cast<long>(slash));
+            const std::wstring key(path.begin() + static_cast<long>(slash) + 1, path.end());
+            return std::any_of(l.unread.begin(), l.unread.end(), [&](const IniUnreadLine& u) {
+                return u.section == section && (u.key == key || u.key == section);
+            });
+        };
+        const auto valueIn = [](const std::map<std::string, std::string>& m, const std::string& path) {
+            const auto at = m.find(path);
+            return at == m.end() ? std::string("<not saved>") : at->second;
+        };
+        for (const auto& [path, bytes] : l.texts)
+            if (!WrittenNotRead(path) && valueIn(saved, path) != bytes && !named(path))
+                ADD_FAILURE() << l.what << ": " << path << " saved as " << EscapedBytes(valueIn(saved, path))
+                              << ", nothing named;" << Told(l.unread);
+    }
+}
+
 namespace {
 
-// A document changed as a hand, another tool or older firmware changes one.
-enum class Change { Removed, Doubled, OtherValue };
+// A document changed as a hand, another tool or older firmware changes one;
+// another editor gives a value a text of another code page (ForeignTexts).
+enum class Change { Removed, Doubled, OtherValue, OtherText };
 
 struct Member {
     cJSON* holder;  // the object (or array) that holds it
     cJSON* item;
+    std::string path;  // member names and element indexes joined by '/'
 };
 
-void CollectMembers(cJSON* node, bool root, std::vector<Member>& out) {
-    for (cJSON* c = node->child; c; c = c->next) {
+void CollectMembers(cJSON* node, bool root, std::vector<Member>& out, const std::string& path = {}) {
+    int index = 0;
+    for (cJSON* c = node->child; c; c = c->next, ++index) {
         // The password digest is the writer's own; the reader never reads it.
         if (root && c->string && std::string(c->string) == "Password") continue;
-        out.push_back({node, c});
-        if (cJSON_IsObject(c) || cJSON_IsArray(c)) CollectMembers(c, false, out);
+        const std::string name = cJSON_IsArray(node) ? std::to_string(index) : std::string(c->string ? c->string : "");
+        const std::string at = path.empty() ? name : path + "/" + name;
+        out.push_back({node, c, at});
+        if (cJSON_IsObject(c) || cJSON_IsArray(c)) CollectMembers(c, false, out, at);
     }
 }
 
@@ -361,16 +466,19 @@ cJSON* OtherValue(const cJSON* item, std::mt19937& random) {
     }
 }
 
-// The document with one change; what was changed in `what`.
-std::string ChangedDocument(const std::string& whole, Change change, std::mt19937& random, std::string& what) {
+// The document with one change; what was changed in `what`, and a text given
+// to a value in `text` (its path and bytes).
+std::string ChangedDocument(const std::string& whole, Change change, std::mt19937& random, std::string& what,
+                            std::pair<std::string, std::string>& text) {
     JsonDocPtr doc = ParseJsonLocked(whole);
     std::vector<Member> members;
     CollectMembers(doc.get(), true, members);
     std::vector<Member> candidates;
     for (const Member& m : members) {
         const bool scalar = !cJSON_IsObject(m.item) && !cJSON_IsArray(m.item);
-        if ((change == Change::OtherValue && scalar && (cJSON_IsNumber(m.item) || cJSON_IsString(m.item))) ||
-            (change != Change::OtherValue && cJSON_IsObject(m.holder)))
+        const bool value = change == Change::OtherValue || change == Change::OtherText;
+        if ((value && scalar && (cJSON_IsNumber(m.item) || cJSON_IsString(m.item))) ||
+            (!value && cJSON_IsObject(m.holder)))
             candidates.push_back(m);
     }
     if (candidates.empty()) return whole;
@@ -388,6 +496,15 @@ std::string ChangedDocument(const std::string& whole, Change change, std::mt1993
             int index = 0;
             for (cJSON* c = m.holder->child; c != m.item; c = c->next) ++index;
             cJSON_InsertItemInArray(m.holder, index, copy);
+            break;
+        }
+        case Change::OtherText: {
+            const ForeignText& t = ForeignTexts()[random() % ForeignTexts().size()];
+            what = "set " + m.path + " to a text in " + t.kind + " (" + EscapedBytes(t.bytes) + ")";
+            text = {m.path, t.bytes};
+            cJSON* other = cJSON_CreateString(t.bytes.c_str());
+            if (cJSON_IsObject(m.holder)) cJSON_ReplaceItemInObjectCaseSensitive(m.holder, m.item->string, other);
+            else cJSON_ReplaceItemViaPointer(m.holder, m.item, other);
             break;
         }
         case Change::OtherValue: {
@@ -457,7 +574,7 @@ std::string RichDocument() {
 // other value is saved as the file holds it. jq reads both files.
 TEST(CutConfigFile, EveryDocumentChangeIsNamedWithTheValueHeld) {
     const char* env = std::getenv("LS_CUT_ROUNDS");
-    const int rounds = 3 * (env ? std::max(1, std::atoi(env)) : 12);
+    const int rounds = 4 * (env ? std::max(1, std::atoi(env)) : 12);
     std::mt19937 random(0xC07F11E);
     testkit::TempDir dir;
     struct Document {
@@ -472,6 +589,7 @@ TEST(CutConfigFile, EveryDocumentChangeIsNamedWithTheValueHeld) {
     struct ChangedLoad {
         std::string what, file, saved;
         std::vector<IniUnreadLine> unread;
+        std::pair<std::string, std::string> text;  // a text given to a value: its path and bytes
     };
     std::vector<ChangedLoad> loads;
     int refused = 0, named = 0;
@@ -481,13 +599,22 @@ TEST(CutConfigFile, EveryDocumentChangeIsNamedWithTheValueHeld) {
         ASSERT_TRUE(reference.unread.empty()) << "model " << d.model << Told(reference.unread);
         for (int r = 0; r < rounds; ++r) {
             std::string what;
-            const std::string changed = ChangedDocument(d.text, static_cast<Change>(r % 3), random, what);
+            std::pair<std::string, std::string> text;
+            const std::string changed = ChangedDocument(d.text, static_cast<Change>(r % 4), random, what, text);
             const std::string n = std::to_string(loads.size());
             ChangedLoad l{"model " + std::to_string(d.model) + ": " + what, dir.file("changed" + n + ".json"),
-                   dir.file("saved" + n + ".json"), {}};
+                          dir.file("saved" + n + ".json"), {}, text};
             testkit::WriteFile(l.file, changed);
+            // Every fifth behind the byte-order mark an editor may put there: the
+            // same load. (The outside readers read the file without it.)
+            const bool mark = r % 5 == 4;
+            const std::string loaded = mark ? dir.file("marked" + n + ".json") : l.file;
+            if (mark) {
+                testkit::WriteFile(loaded, "\xEF\xBB\xBF" + changed);
+                l.what += ", behind a byte-order mark";
+            }
             std::unique_ptr<IDeviceCfg> cfg = MakeCfg(d.model);
-            if (!cfg->LoadFromFile(PathFromNative(l.file))) {
+            if (!cfg->LoadFromFile(PathFromNative(loaded))) {
                 ++refused;
                 continue;
             }
@@ -501,6 +628,9 @@ TEST(CutConfigFile, EveryDocumentChangeIsNamedWithTheValueHeld) {
     for (const ChangedLoad& l : loads) files.push_back(l.file), files.push_back(l.saved);
     const std::vector<std::map<std::string, std::string>> read = testkit::JsonValuesWithJq(files);
     ASSERT_EQ(read.size(), files.size());
+    // Texts byte for byte: jq reads them as UTF-8.
+    const std::vector<std::map<std::string, std::string>> texts = testkit::JsonTextBytesWithPython(files);
+    ASSERT_EQ(texts.size(), files.size());
     std::vector<Named> held;
     for (size_t i = 0; i < loads.size(); ++i) {
         const ChangedLoad& l = loads[i];
@@ -533,6 +663,12 @@ TEST(CutConfigFile, EveryDocumentChangeIsNamedWithTheValueHeld) {
                 EXPECT_TRUE(covered(path)) << l.what << ": " << path << " = " << value
                                            << " is not saved, nothing named;" << Told(l.unread);
             }
+        }
+        // A text given to a value is saved as the bytes the file holds, or named.
+        if (const auto& [path, bytes] = l.text; !path.empty()) {
+            const std::string there = valueIn(texts[2 * i + 1], path);
+            EXPECT_TRUE(there == bytes || covered(path)) << l.what << ": " << path << " saved as "
+                                                         << EscapedBytes(there) << ", nothing named;" << Told(l.unread);
         }
         // And nothing named that is held as the file writes it.
         for (const IniUnreadLine& u : l.unread) {

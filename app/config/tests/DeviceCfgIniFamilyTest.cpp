@@ -851,6 +851,15 @@ TEST(DeviceCfgIniFamily, TheSameValueWrittenOtherwiseLoadsSilently) {
     }
 }
 
+// What a load names: the problem, section and key of each line.
+std::vector<std::string> Named(const std::vector<IniUnreadLine>& unread) {
+    std::vector<std::string> out;
+    for (const IniUnreadLine& u : unread)
+        out.push_back(std::to_string(static_cast<int>(u.problem)) + " [" + plat::WideToUtf8(u.section) + "] " +
+                      plat::WideToUtf8(u.key));
+    return out;
+}
+
 // Whatever ends its lines (CR LF, LF, CR, or a mix that an editor or a copy
 // between systems left), a file loads as its lines say: the key after a line
 // ended by LF alone keeps its value instead of taking its default on save, and
@@ -886,6 +895,11 @@ TEST(DeviceCfgIniFamily, EveryFormOfLineEndReadsTheSameLines) {
         static const char* const kEnds[] = {"\r\n", "\n", "\r"};
         forms.emplace_back("mix " + std::to_string(seed), withEnds([&](size_t) { return kEnds[random() % 3]; }));
     }
+    // The byte-order mark some editors put before the text is the mark: read
+    // as text, it ran into "[CAN0]" and CAN0's settings took their defaults.
+    for (size_t i = 0, n = forms.size(); i < n; i += 4)
+        forms.emplace_back("a byte-order mark and " + forms[i].first, "\xEF\xBB\xBF" + forms[i].second);
+    forms.emplace_back("a byte-order mark", "\xEF\xBB\xBF" + crlf);
     for (const auto& [what, text] : forms) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(testkit::WriteFile(path, text));
@@ -894,6 +908,55 @@ TEST(DeviceCfgIniFamily, EveryFormOfLineEndReadsTheSameLines) {
         ASSERT_TRUE(cfg.LoadFromFile(PathFromNative(path)));
         const std::string saved = FileForm(cfg);
         EXPECT_TRUE(saved == expected) << FirstDifference(saved, expected);
+        // What the load names is what it names in the file with CR LF alone.
+        EXPECT_EQ(Named(cfg.UnreadLines()), Named(reference.UnreadLines()));
+    }
+}
+
+// A text value is its bytes: in the legacy code page, in UTF-8, in Latin-1
+// or bytes the code page does not decode, it is held as the file writes it
+// and written again so, in the file form and the device form, with nothing
+// named. Read as the code page's characters, "Caf\xE9" and undecodable bytes
+// were written back with '?'.
+TEST(DeviceCfgIniFamily, TextsOfAnyCodePageAreHeldAsTheirBytes) {
+    testkit::TempDir dir;
+    const std::string path = dir.file("texts.dtu");
+    struct Key {
+        int model;
+        const char* section;
+        const char* key;
+        bool device;  // the device form carries it
+    };
+    const Key keys[] = {
+        {7, "GEN", "DevName", true},    {7, "Iot", "Url", true},       {7, "NET1", "RAddr", true},
+        {7, "WIFI", "Ip", true},        {7, "Firmware", "Path", false}, {11, "NetInfo", "DNS", false},
+        {11, "STATE", "RAddr", true},   {11, "FTrans", "UName", true},
+    };
+    for (const Key& k : keys) {
+        const std::string shipped = testkit::ReadFile(kShippedDir + PathToNative(GetModelDefaultConfigFile(k.model)));
+        const size_t section = shipped.find("[" + std::string(k.section) + "]\r\n");
+        ASSERT_NE(section, std::string::npos) << k.section;
+        const size_t line = shipped.find("\r\n" + std::string(k.key) + "=", section) + 2;
+        ASSERT_NE(line, std::string::npos + 2) << k.key;
+        const size_t value = line + std::string(k.key).size() + 1;
+        for (const ForeignText& t : ForeignTexts()) {
+            SCOPED_TRACE(std::string(k.section) + "/" + k.key + " in " + t.kind + ": " + EscapedBytes(t.bytes));
+            std::string text = shipped;
+            text.replace(value, text.find("\r\n", value) - value, t.bytes);
+            ASSERT_TRUE(testkit::WriteFile(path, text));
+            std::unique_ptr<CDeviceCfgIni> cfg = MakeIni(k.model);
+            ASSERT_TRUE(cfg->LoadFromFile(PathFromNative(path)));
+            for (const IniUnreadLine& u : cfg->UnreadLines())
+                ADD_FAILURE() << "named: [" << plat::WideToUtf8(u.section) << "] " << plat::WideToUtf8(u.key);
+            const std::string written = "\r\n" + std::string(k.key) + "=" + t.bytes + "\r\n";
+            const std::string file = FileForm(*cfg);
+            const size_t at = file.find("[" + std::string(k.section) + "]\r\n");
+            EXPECT_NE(file.find(written, at), std::string::npos) << EscapedBytes(file.substr(file.find(
+                "\r\n" + std::string(k.key) + "=", at), 40));
+            if (k.device) {
+                EXPECT_NE(cfg->BuildDeviceImage().find(written), std::string::npos);
+            }
+        }
     }
 }
 
@@ -911,16 +974,6 @@ std::string VariedKd3File(const testkit::TempDir& dir) {
     CDeviceCfgDTU cfg(7);
     if (!cfg.LoadFromFile(PathFromNative(path))) return {};
     return FileForm(cfg);
-}
-
-// Bytes as C escapes, for failure messages.
-std::string Escaped(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-        else out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
-    }
-    return out;
 }
 
 // One stray byte or a few at a section line, the way a hand edit or a cut
@@ -1020,7 +1073,7 @@ TEST(DeviceCfgIniFamily, DamageAtSectionLinesIsReadAsTheSectionOrNamed) {
         std::string told;
         for (const IniUnreadLine& u : unread)
             told += " " + std::to_string(u.line) + "[" + plat::WideToUtf8(u.section) + "]" + plat::WideToUtf8(u.key);
-        EXPECT_TRUE(named) << "line " << line << ", damage at " << d.offset << " of " << Escaped(d.bytes)
+        EXPECT_TRUE(named) << "line " << line << ", damage at " << d.offset << " of " << EscapedBytes(d.bytes)
                            << "; named:" << told << "; " << FirstDifference(saved, expected);
     }
 

@@ -98,6 +98,7 @@ QWidget* CCANSettingsNet::BuildGeneral() {
     auto* note = AddCtrl<QLabel>(IDC_NET_NAME_NOTE, nameGroup);
     note->setWordWrap(true);
     nameLayout->addWidget(note, 0, 2);
+    nameLayout->addWidget(AddKeptNameNote(*this, IDC_NET_NAME_KEPT, name, nameGroup), 1, 0, 1, 3);
     nameLayout->setColumnStretch(2, 1);
     column->addWidget(nameGroup);
     return box;
@@ -152,6 +153,7 @@ void CCANSettingsNet::LoadConfig() {
     for (int ch = 0; ch < m_count; ++ch) Channel(ch)->LoadChannel(*cfg);
 
     OptionFields().Load(*this, ReadClassicRecordRows(*cfg, type));
+    ShowKeptNameNote(Ctrl<QLabel>(IDC_NET_NAME_KEPT), cfg->GetDevName());
     NetLoggerGenCfg gen;
     gen.Buzzer = cfg->GetBuzzer() != 0 ? 1 : 0;
     m_nameFromModel = cfg->GetDevName().empty();

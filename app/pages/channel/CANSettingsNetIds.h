@@ -18,6 +18,7 @@ constexpr int IDC_NET_NAME_GROUP = 1184;   // string 654
 constexpr int IDC_NET_NAME_LABEL = 1185;   // string 655
 constexpr int IDC_NET_NAME = 21002;
 constexpr int IDC_NET_NAME_NOTE = 1250;    // string 746
+constexpr int IDC_NET_NAME_KEPT = 1253;    // string 4892, shown while a name the field cannot take is kept
 constexpr int IDC_NET_FILE_GROUP = 1186;   // "记录文件名"
 constexpr int IDC_NET_FILE_NAME = 1011;    // string 164
 constexpr int IDC_NET_FILE_SN = 1012;      // string 165

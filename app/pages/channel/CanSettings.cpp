@@ -71,7 +71,8 @@ CCanSettings::CCanSettings(QWidget* parent) : CFormPage(IDD_CAN_SETTINGS_PAGE, I
     auto* note = AddCtrl<QLabel>(IDC_CAN_NAME_NOTE, nameGroup);
     note->setWordWrap(true);
     nameLayout->addWidget(note, 1, 0, 1, 2);
-    nameLayout->addWidget(AddCtrl<QCheckBox>(IDC_CAN_NAME_IN_FILE, nameGroup), 2, 0, 1, 2);
+    nameLayout->addWidget(AddKeptNameNote(*this, IDC_CAN_NAME_KEPT, name, nameGroup), 2, 0, 1, 2);
+    nameLayout->addWidget(AddCtrl<QCheckBox>(IDC_CAN_NAME_IN_FILE, nameGroup), 3, 0, 1, 2);
     nameLayout->setColumnStretch(1, 1);
     generalLayout->addWidget(nameGroup);
     layout->addWidget(general);
@@ -203,6 +204,7 @@ void CCanSettings::LoadConfig() {
     const ClassicGenCfg options = ReadClassicRecordRows(*cfg, type);
     m_nameFromModel = cfg->GetDevName().empty();
     OptionFields().Load(*this, options);
+    ShowKeptNameNote(Ctrl<QLabel>(IDC_CAN_NAME_KEPT), cfg->GetDevName());
     for (int ch = 0; ch < 2; ++ch) {
         CanBitTiming timing{};
         cfg->GetCanTiming(static_cast<unsigned>(ch), &timing);

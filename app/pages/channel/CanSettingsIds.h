@@ -24,6 +24,7 @@ constexpr int IDC_CAN_NAME_GROUP = 1184;    // string 654
 constexpr int IDC_CAN_NAME_LABEL = 1185;    // string 655
 constexpr int IDC_CAN_NAME = 21002;
 constexpr int IDC_CAN_NAME_NOTE = 1250;     // string 746
+constexpr int IDC_CAN_NAME_KEPT = 1253;     // string 4892, shown while a name the field cannot take is kept
 constexpr int IDC_CAN_NAME_IN_FILE = 1011;
 
 constexpr UINT IDS_CAN_TERM = 354;

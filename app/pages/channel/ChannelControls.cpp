@@ -18,6 +18,7 @@ namespace {
 constexpr UINT kStrCalc = 356;
 constexpr UINT kStrTerm = 354;
 constexpr UINT kStrCustomRate = 688;
+constexpr UINT kStrNameKept = 4892;
 // Item data of the custom entry: no preset of a classic list has it.
 constexpr uint kCustomRateEntry = 0xFFFFFFFFu;
 // The list index shown while no custom timing runs, kept on the list itself.
@@ -84,7 +85,9 @@ ClassicGenCfg ReadClassicRecordRows(IDeviceCfg& cfg, int model) {
 void WriteClassicRecordRows(IDeviceCfg& cfg, const ClassicGenCfg& rows) {
     cfg.SetRcErr(rows.RcErr ? 1 : 0);
     cfg.SetCanMer(rows.CanMer ? 1 : 0);
-    cfg.SetDevName(CleanDeviceName(rows.DevName));
+    // A name the user left as the configuration holds it stays as it is, also
+    // one the field could not take: cleaning it would change it unasked.
+    cfg.SetDevName(rows.DevName == cfg.GetDevName() ? rows.DevName : CleanDeviceName(rows.DevName));
     cfg.SetRecCFname(rows.RecCFname ? 1 : 0);
 }
 
@@ -96,10 +99,25 @@ void AddClassicRecordRows(CFieldTable<ClassicGenCfg>& table, const ClassicRecord
         .Check(ids.nameInFile, &R::RecCFname);
 }
 
+QLabel* AddKeptNameNote(CCtrlHost& host, int noteId, QLineEdit* name, QWidget* parent) {
+    auto* note = host.AddCtrl<QLabel>(noteId, parent);
+    note->setWordWrap(true);
+    host.BindText(note, kStrNameKept);
+    note->hide();
+    // What the user types replaces the kept name.
+    QObject::connect(name, &QLineEdit::textEdited, note, [note] { note->hide(); });
+    return note;
+}
+
+void ShowKeptNameNote(QLabel* note, const std::wstring& loaded) {
+    note->setVisible(CleanDeviceName(loaded) != loaded);
+}
+
 void FilterEditText(QLineEdit* edit, std::function<std::wstring(const std::wstring&)> clean) {
     auto busy = std::make_shared<bool>(false);
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, busy, clean = std::move(clean)] {
-        if (*busy) return;
+        // A loaded text is shown as it stands: the field keeps what it cannot take (FieldTable.h).
+        if (*busy || fieldkit::IsShowingLoadedText(edit)) return;
         const QString kept = QString::fromStdWString(clean(edit->text().toStdWString()));
         if (kept == edit->text()) return;
         *busy = true;

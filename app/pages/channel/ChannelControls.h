@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 
 struct ClassicChannelIds {
@@ -88,8 +89,14 @@ std::array<CFieldTable<C>, 2> TwoClassicChannelTables(const RecordDesc<C>& desc,
 // members of the configuration's GEN record (RcErr, CanMer, DevName,
 // RecCFname; an empty name reads as the model's name).
 ClassicGenCfg ReadClassicRecordRows(IDeviceCfg& cfg, int model);
-// The name is written cleaned (CleanDeviceName).
+// A name other than the one the configuration holds is written cleaned
+// (CleanDeviceName); the one it holds stays as it is.
 void WriteClassicRecordRows(IDeviceCfg& cfg, const ClassicGenCfg& rows);
+// The note beside the name that a name the field cannot take (one that
+// CleanDeviceName would change) is kept as the configuration holds it:
+// created hidden; shown after a load of such a name until the user types.
+QLabel* AddKeptNameNote(CCtrlHost& host, int noteId, QLineEdit* name, QWidget* parent);
+void ShowKeptNameNote(QLabel* note, const std::wstring& loaded);
 
 struct ClassicRecordIds {
     int rcErr;
@@ -104,6 +111,7 @@ extern const wchar_t kDeviceNameChars[];
 // The rows of the options over the GEN record; the name edit is a CCustomEdit.
 void AddClassicRecordRows(CFieldTable<ClassicGenCfg>& table, const ClassicRecordIds& ids);
 
-// After every change of the edit's text (typed, pasted or set by code) the
-// text becomes clean(text); the cursor stays where it was as far as the text reaches.
+// After every change of the edit's text (typed, pasted or set by code, but
+// a load, which shows a text as it stands) the text becomes clean(text); the
+// cursor stays where it was as far as the text reaches.
 void FilterEditText(QLineEdit* edit, std::function<std::wstring(const std::wstring&)> clean);

@@ -12,6 +12,7 @@
 #include "app/pages/network/CANFDNetIds.h"
 #include "app/pages/network/NetFormRows.h"
 #include "app/pages/network/NicTabKeys.h"
+#include "platform/CodePage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,12 @@ int ConfigType() { return CDeviceCfgMgr::GetInstance()->GetCurrent(); }
 
 // The key as the device gets it: a short one padded with '0' to the minimum length.
 QString SavedKey(const QString& key) { return key.leftJustified(kWifiKeyMinChars, QLatin1Char('0')); }
+
+// The same of a key the configuration holds: its own bytes stay as they stand.
+std::string SavedKeyBytes(const std::string& key) {
+    const size_t chars = plat::LegacyToWideKeepingBytes(key).size(), least = kWifiKeyMinChars;
+    return chars >= least ? key : key + std::string(least - chars, '0');
+}
 
 }  // namespace
 
@@ -134,9 +141,10 @@ std::vector<FieldInfo> CDialogNicWifiConfig::Rows() const {
 
 void CDialogNicWifiConfig::SetWifiCfg(const CANFDWifiModuleCfg& cfg) {
     m_cfg = cfg;
-    Fields().Load(*this, cfg);
     // The key shows as it is saved.
-    Ctrl<QLineEdit>(IDC_WIFI_PASSWORD)->setText(SavedKey(Ctrl<QLineEdit>(IDC_WIFI_PASSWORD)->text()));
+    CANFDWifiModuleCfg shown = cfg;
+    shown.WpaPw = SavedKeyBytes(cfg.WpaPw);
+    Fields().Load(*this, shown);
     FillChannels(cfg.Freq == 1, cfg.Channel);
     m_channelMoved = GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_CHANNEL)) != static_cast<DWORD>(cfg.Channel);
     Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->setEnabled(!m_readOnly);
@@ -145,7 +153,7 @@ void CDialogNicWifiConfig::SetWifiCfg(const CANFDWifiModuleCfg& cfg) {
 
 void CDialogNicWifiConfig::GetWifiCfg(CANFDWifiModuleCfg& out) {
     Fields().Save(*this, m_cfg);
-    m_cfg.WpaPw = WideToAnsi(SavedKey(QString::fromStdWString(AnsiToWide(m_cfg.WpaPw))).toStdWString());
+    m_cfg.WpaPw = SavedKeyBytes(m_cfg.WpaPw);
     out = m_cfg;
 }
 

@@ -133,7 +133,6 @@ void CNetworkConfig::ApplyApnEditable() {
 
 void CNetworkConfig::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
-    m_sanitized.clear();
     for (int ch = 0; ch < kNetChannels; ++ch) {
         const unsigned i = static_cast<unsigned>(ch);
         NetTransChannelCfg c;
@@ -141,9 +140,9 @@ void CNetworkConfig::LoadConfig() {
         c.Type = cfg->GetNetType(i);
         c.LPort = cfg->GetNetLPort(i);
         c.RPort = cfg->GetNetRPort(i);
-        const std::wstring stored = cfg->GetNetRAddr(i);
-        c.RAddr = SanitizeHostName(stored);
-        if (c.RAddr != stored) m_sanitized.push_back(ChannelFields(ch).Find(IDC_NET_RADDR[ch])->key);
+        // Shown as it stands: an address that is no host name is kept unless
+        // the user types another (the row says it keeps it).
+        c.RAddr = cfg->GetNetRAddr(i);
         ChannelFields(ch).Load(*this, c);
     }
     ApnCfg apn;
@@ -163,7 +162,8 @@ void CNetworkConfig::SaveConfig() {
         cfg->SetNetType(i, c.Type);
         cfg->SetNetLPort(i, c.LPort);
         cfg->SetNetRPort(i, c.RPort);
-        cfg->SetNetRAddr(i, SanitizeHostName(c.RAddr));
+        const std::wstring stored = cfg->GetNetRAddr(i);
+        cfg->SetNetRAddr(i, c.RAddr == stored ? stored : SanitizeHostName(c.RAddr));
     }
     if (m_apnKept) {
         ApnCfg apn;

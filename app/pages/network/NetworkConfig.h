@@ -17,8 +17,6 @@ public:
     void LoadConfig() override;
     void SaveConfig() override;
     std::vector<FieldInfo> BoundFields() const override;
-    // A stored remote address that is no host name shows, and is saved, as one.
-    std::vector<std::string> KeysChangedOnLoad() const override { return m_sanitized; }
 
     // The rows of channel ch (its section NET, NET1 or NET2) and of the APN.
     static const CFieldTable<NetTransChannelCfg>& ChannelFields(int ch);
@@ -29,5 +27,4 @@ private:
     void ApplyApnEditable();
 
     bool m_apnKept = true;  // the configuration keeps an APN (GetApn answered)
-    std::vector<std::string> m_sanitized;
 };

@@ -1,7 +1,8 @@
 // What holds for every registered page, with every model whose page list
 // holds it: load then save changes nothing but the page's declared keys and
 // is stable after that; documents with a different valid value in every key
-// of the page's field tables load and save unchanged; an edit of each bound
+// of the page's field tables load and save unchanged, and so do texts of
+// every code page in its text rows; an edit of each bound
 // control changes its own key and nothing else; bound controls and texts
 // exist in both languages and English texts hold no Chinese; number fields
 // clamp by their rule while typing, on leaving, on save and on load; texts
@@ -21,7 +22,9 @@
 #include "testkit/pages/PageRowOracle.h"
 #include "testkit/pages/TextChecks.h"
 #include "testkit/pages/VariedDocument.h"
+#include "testkit/ForeignTexts.h"
 
+#include <QAction>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -31,6 +34,21 @@
 #include <set>
 
 namespace {
+
+// Whether the control shows the mark of a text it keeps as loaded: the
+// warning its edit carries.
+bool ShowsKeptMark(const QWidget* control) {
+    if (!control) return false;
+    for (const QAction* mark : control->findChildren<QAction*>(QStringLiteral("keptMark")))
+        if (mark->isVisible()) return true;
+    return false;
+}
+
+// A document's text as its bytes: an encoded key's decoded.
+std::string DecodedText(const std::string& stored, const std::string& key) {
+    return testkit::StoredFormOf(key).kind == testkit::StoredForm::Kind::Encoded ? testkit::DecodeStoredText(stored)
+                                                                                 : stored;
+}
 
 struct PageCase {
     std::string group;
@@ -140,6 +158,56 @@ TEST_P(GenericPage, VariedDocumentsKeepEveryRow) {
         EXPECT_TRUE(unexpected.empty()) << "load and save changed:" << Join(unexpected);
         h.Load();
         EXPECT_EQ(testkit::ChangedKeys(saved, h.SavedDocument()), std::vector<std::string>{}) << "a second save differs";
+    }
+}
+
+// Texts as the files of other tools, editors and countries hold them (the
+// legacy code page, UTF-8, Latin-1, bytes the code page does not decode) in
+// every text row of the page, each row taking each kind in turn: the
+// configuration keeps their bytes, and the page, loaded and saved without an
+// edit, saves them unchanged; a row that cannot show them (bytes the code page
+// does not decode) says so with its mark.
+TEST_P(GenericPage, TextsOfEveryCodePageAreSavedAsTheyStand) {
+    testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
+    CFormPage& page = h.Open(PageId());
+    const std::vector<FieldInfo> rows = KeyedRows(page, h.Model());
+    std::vector<std::string> texts;
+    for (const testkit::ForeignText& t : testkit::ForeignTexts()) texts.push_back(t.bytes);
+    const std::string defaults = h.LoadedDocument();
+    for (int variant = 0; variant < static_cast<int>(texts.size()); variant += 2) {
+        const testkit::VariedDocument varied = testkit::WithTexts(defaults, rows, texts, variant);
+        if (varied.keys.empty()) GTEST_SKIP() << "no row of the page holds a text";
+        EXPECT_TRUE(varied.problems.empty()) << Join(varied.problems);
+        const auto& want = testkit::FlattenedDocument(varied.bytes);
+        const std::string loaded = h.LoadDocument(varied.bytes);
+        h.Load();
+        const std::string saved = h.SavedDocument();
+        for (const std::string& key : varied.keys) {
+            SCOPED_TRACE(key + " holding " + testkit::EscapedBytes(want.at(key)));
+            const auto& kept = testkit::FlattenedDocument(loaded);
+            EXPECT_EQ(testkit::EscapedBytes(kept.count(key) ? kept.at(key) : "(none)"), testkit::EscapedBytes(want.at(key)))
+                << "the configuration does not keep the text";
+            // A key the page says it rewrites on load (a short key padded) keeps the text it held.
+            const auto& after = testkit::FlattenedDocument(saved);
+            std::string got = after.count(key) ? after.at(key) : "(none)";
+            const std::string& held = want.at(key);
+            const std::string start = held.size() > 1 && held.back() == '"' ? held.substr(0, held.size() - 1) : held;
+            if (Contains(page.KeysChangedOnLoad(), key) && got.rfind(start, 0) == 0) got = held;
+            EXPECT_EQ(testkit::EscapedBytes(got), testkit::EscapedBytes(want.at(key))) << "the page does not keep the text";
+        }
+        for (const FieldInfo& f : rows) {
+            const auto at = std::find(varied.keys.begin(), varied.keys.end(), f.key);
+            if (at == varied.keys.end()) continue;
+            const std::string text = DecodedText(want.at(f.key), f.key);
+            const bool undecoded = std::any_of(testkit::ForeignTexts().begin(), testkit::ForeignTexts().end(),
+                                               [&](const testkit::ForeignText& t) {
+                                                   return t.bytes == text && std::string(t.kind).rfind("bytes", 0) == 0;
+                                               });
+            if (!undecoded) continue;
+            const QWidget* control = FindCtrlById(f.within ? f.within : &page, f.ctrlId);
+            EXPECT_TRUE(ShowsKeptMark(control)) << "control " << f.ctrlId << " of " << f.key << " shows "
+                                                << testkit::EscapedBytes(want.at(f.key)) << " without its mark";
+        }
     }
 }
 

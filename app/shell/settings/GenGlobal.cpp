@@ -7,6 +7,7 @@
 #include "platform/secrets/SecretStore.h"
 #include "app/shell/ids/ShellIds.h"
 #include "foundation/Utility.h"
+#include "app/config/ConfigText.h"
 #include "app/config/IniDocument.h"
 #include "platform/CodePage.h"
 #include "platform/FileUtil.h"
@@ -91,10 +92,12 @@ bool IsSettingsText(const std::string& bytes) { return bytes.find('\0') == std::
 
 // The settings text as the reader takes it: lines may end with LF alone (a
 // file edited on this system) as well as CR LF.
+// A text is its bytes, as in the configuration files: a byte-order mark before
+// the text is no text, and every other byte is written back as it came.
 void ParseSettingsText(const std::string& bytes, IniDocument& doc) {
     std::wstring text;
-    for (std::string_view line : ini::SplitLines(bytes, ini::LineEnd::Any))
-        text += AnsiToWide(std::string(line)) + L"\r\n";
+    for (std::string_view line : ini::SplitLines(WithoutByteOrderMark(bytes), ini::LineEnd::Any))
+        text += AnsiToWideText(line) + L"\r\n";
     doc.Parse(text);
 }
 
@@ -109,8 +112,8 @@ struct SettingsBlock {
 // does not own goes back unchanged, whatever its encoding.
 void SplitSettingsFile(const std::string& bytes, std::vector<std::string>& preamble,
                        std::vector<SettingsBlock>& blocks) {
-    for (std::string_view line : ini::SplitLines(bytes, ini::LineEnd::Any)) {
-        const std::wstring text = AnsiToWide(std::string(line));
+    for (std::string_view line : ini::SplitLines(WithoutByteOrderMark(bytes), ini::LineEnd::Any)) {
+        const std::wstring text = AnsiToWideText(line);
         const auto read = ini::ReadLine(std::wstring_view(text), ini::Dialect::Document, !blocks.empty());
         if (read.kind == ini::LineKind::Head) blocks.push_back({std::wstring(read.name), {}});
         if (blocks.empty()) preamble.emplace_back(line);
@@ -454,12 +457,11 @@ LANGID GetCurLangId() {
 }
 
 std::wstring MessageBoxCaption(int kind) {
-    // The same English words in every language: a box is told apart by its
-    // caption whichever language the message is in.
+    // In the language of the screen, as every other text of the box.
     switch (kind) {
-    case MSG_KIND_INFORMATION: return L"Information";
-    case MSG_KIND_WARNING: return L"Warning";
-    case MSG_KIND_ERROR: return L"Error";
+    case MSG_KIND_INFORMATION: return LoadLangString(IDS_BOX_INFORMATION);
+    case MSG_KIND_WARNING: return LoadLangString(IDS_BOX_WARNING);
+    case MSG_KIND_ERROR: return LoadLangString(IDS_BOX_ERROR);
     default: return {};
     }
 }
@@ -468,7 +470,8 @@ int ShowMessageBox(QWidget* parent, const std::wstring& text, int kind, UINT sty
     UINT defaultStyle = 0;
     switch (kind) {
     case MSG_KIND_INFORMATION: defaultStyle = MB_ICONINFORMATION; break;
-    case MSG_KIND_WARNING: defaultStyle = MB_ICONQUESTION; break;
+    // A warning asks nothing: the question mark would say it does.
+    case MSG_KIND_WARNING: defaultStyle = MB_ICONWARNING; break;
     case MSG_KIND_ERROR: defaultStyle = MB_ICONERROR; break;
     default: return 0;
     }

@@ -186,11 +186,16 @@ std::string UpdateServerSetting();
 // LANGID of the current language; 0 without a valid current entry.
 LANGID GetCurLangId();
 
-// The caption of a message box of kind, the same in every language; empty
-// for a kind that is none of the three.
+// The captions of the three kinds of message box: "提示", "警告", "错误".
+constexpr UINT IDS_BOX_INFORMATION = 1285;
+constexpr UINT IDS_BOX_WARNING = 3902;
+constexpr UINT IDS_BOX_ERROR = 4890;
+
+// The caption of a message box of kind in the current language; empty for a
+// kind that is none of the three.
 std::wstring MessageBoxCaption(int kind);
-// Modal box with the caption of kind ("Information", "Warning", "Error") and
-// style (0: the kind's default icon with an OK button). Any other kind shows
+// Modal box with the caption of kind and style (0: the kind's own icon,
+// information, warning or error, with an OK button). Any other kind shows
 // nothing and returns 0; otherwise the button pressed (IDOK, IDYES, ...).
 int ShowMessageBox(QWidget* parent, const std::wstring& text, int kind, UINT style);
 // An error box with the text of string id.

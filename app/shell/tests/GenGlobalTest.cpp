@@ -242,6 +242,24 @@ TEST_F(GenGlobalTest, LineEndsOfEveryKindAreRead) {
     }
 }
 
+// The settings file as the configuration files: a byte-order mark an editor
+// put before the text is no text (read as text it hid [Main]), and a value's
+// bytes the code page does not decode are written back as they came.
+TEST_F(GenGlobalTest, AByteOrderMarkAndBytesOfOtherCodePagesAreReadAsTheyStand) {
+    ASSERT_TRUE(testkit::WriteFile(SettingsFile(), "\xEF\xBB\xBF[Main]\r\nSearchType=7\r\nUsbDataFolder=/data/Caf\xE9\r\n"
+                                                   "[Nimbra]\r\nUser=u\xFF\r\n"));
+    {
+        CGenGlobal g;
+        EXPECT_EQ(g.SearchType, 7);
+        EXPECT_EQ(g.User.size(), 2u);
+    }
+    const std::string saved = testkit::ReadFile(SettingsFile());
+    EXPECT_EQ(saved.rfind("[Main]\r\n", 0), 0u) << saved;
+    EXPECT_NE(saved.find("\r\nSearchType=7\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nUsbDataFolder=/data/Caf\xE9\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nUser=u\xFF\r\n"), std::string::npos) << saved;
+}
+
 TEST_F(GenGlobalTest, SettingsThatCannotBeReadAreKeptAsBak) {
     const char utf16[] = "\xFF\xFE[\0M\0a\0i\0n\0]\0\r\0\n\0S\0e\0a\0r\0c\0h\0T\0y\0p\0e\0=\0\x39\0";
     const char binary[] = "\x7F" "ELF\x02\x01\x01\0\0\0";
@@ -804,10 +822,11 @@ TEST_F(GenGlobalTest, MessageBoxKinds) {
         std::optional<std::wstring> caption;
         UINT shownStyle;
     };
+    // A warning asks nothing: it has the warning's icon, not the question mark.
     const Case cases[] = {
-        {0, 0, L"Information", 0x40}, {1, 0, L"Warning", 0x20},        {2, 0, L"Error", 0x10},
-        {1, 0x24, L"Warning", 0x24},  {0, 0x31, L"Information", 0x31}, {2, 0x05, L"Error", 0x05},
-        {3, 0, std::nullopt, 0},      {-1, 0x24, std::nullopt, 0},
+        {0, 0, L"提示", 0x40},    {1, 0, L"警告", 0x30},    {2, 0, L"错误", 0x10},
+        {1, 0x24, L"警告", 0x24}, {0, 0x31, L"提示", 0x31}, {2, 0x05, L"错误", 0x05},
+        {3, 0, std::nullopt, 0},  {-1, 0x24, std::nullopt, 0},
     };
     for (const Case& c : cases) {
         host.calls.clear();
@@ -829,13 +848,13 @@ TEST_F(GenGlobalTest, MessageBoxKinds) {
     EXPECT_EQ(ShowErrorMessageById(nullptr, 301), IDOK);
     EXPECT_EQ(ShowErrorMessageById(nullptr, 999999), IDOK);
     ASSERT_EQ(host.calls.size(), 2u);
-    EXPECT_EQ(host.calls[0].caption, L"Error");
+    EXPECT_EQ(host.calls[0].caption, L"错误");
     EXPECT_EQ(host.calls[0].text, L"TERVIX配置工具");
     EXPECT_EQ(host.calls[0].style, 0x10u);
     EXPECT_EQ(host.calls[1].text, L"");  // an unknown id shows an empty message
 
-    // The captions are the same English words in every language, whatever a
-    // language file says under any id; only the message follows the language.
+    // The captions are in the language of the screen, as the message is: an
+    // English caption stood over a Chinese message.
     auto english = std::make_shared<CLangResource>();
     ASSERT_TRUE(english->Load(testkit::SourceDir() + "/app/files/language/en_us.xml"));
     CLangResource::SetCurrent(english);
@@ -843,7 +862,7 @@ TEST_F(GenGlobalTest, MessageBoxKinds) {
     for (int kind : {0, 1, 2}) ShowMessageBox(nullptr, L"text", kind, 0);
     ShowErrorMessageById(nullptr, 301);
     ASSERT_EQ(host.calls.size(), 4u);
-    EXPECT_EQ(host.calls[0].caption, L"Information");
+    EXPECT_EQ(host.calls[0].caption, L"Notice");
     EXPECT_EQ(host.calls[1].caption, L"Warning");
     EXPECT_EQ(host.calls[2].caption, L"Error");
     EXPECT_EQ(host.calls[3].caption, L"Error");

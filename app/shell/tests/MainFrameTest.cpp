@@ -491,7 +491,7 @@ TEST_F(MainFrameTest, SaveAndExportSaveThePagesFirst) {
     const std::wstring reason = Str(IDS_FILE_DISK_FULL);
     EXPECT_EQ(BoxStartingWith(IDS_SAVE_FAILED), Str(IDS_SAVE_FAILED) + L"\n" + picker.next + L".dtu\n" + reason);
     EXPECT_EQ(BoxStartingWith(IDS_EXPORT_FAILED), Str(IDS_EXPORT_FAILED) + L"\n" + picker.next + L".ccfg\n" + reason);
-    EXPECT_EQ(boxes.shown.back().caption, L"Error");
+    EXPECT_EQ(boxes.shown.back().caption, L"错误");  // in the language of the screen
 
     // A cancelled picker does nothing.
     Log().clear();

@@ -82,7 +82,9 @@ protected:
             boxes.shown.clear();
             open();
             ASSERT_EQ(boxes.shown.size(), 1u);
-            auto box = CQtMessageBoxHost::CreateBox(frame.get(), L"Warning", boxes.Texts()[0], MB_OK | MB_ICONWARNING);
+            // The box as the user gets it: its caption and icon too.
+            auto box = CQtMessageBoxHost::CreateBox(frame.get(), boxes.shown[0].caption, boxes.Texts()[0],
+                                                    boxes.shown[0].style);
             box->show();
             QCoreApplication::processEvents();
             const QString file = QString("%1/%2-%3").arg(dir, QString::fromStdString(name), QString::fromStdString(language));
@@ -305,6 +307,61 @@ TEST_F(UnreadConfigLinesTest, ADocumentsMissingAndDoubledMembersAreNamedWithTheV
               "[0,5,1,0]\n");
     EXPECT_EQ(testkit::RunJq(".Filter.Rules.Rule0", saved).out, "{\"Err\":0,\"Chn\":0}\n");
     ShotBoxes("unread-members", [&] {
+        picker.next = PathFromNative(path);
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    });
+}
+
+// The byte-order mark some editors put before the text is the mark: read as
+// text it ran into "[CAN0]", CAN0's settings took their defaults, and the box
+// named eight lines of garbled text before the first section.
+TEST_F(UnreadConfigLinesTest, AFileBehindAByteOrderMarkLoadsWhole) {
+    OpenFrame();
+    const std::string path = folder.file("kd3-marked.dtu");
+    testkit::WriteFile(path, "\xEF\xBB\xBF" + Kd3File());
+    picker.next = PathFromNative(path);
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    EXPECT_TRUE(boxes.shown.empty()) << QString::fromStdWString(boxes.Texts().at(0)).toStdString();
+    EXPECT_EQ(StoredBrp(0), 5);
+    EXPECT_EQ(StoredBrp(1), 7);
+    EXPECT_EQ(frame->GetSelectedModel(), kKd3);
+}
+
+// The box leads with what the load cost: a section missing (its settings on
+// their defaults) and a value held otherwise come before a key no model reads
+// and the text before the first section, whatever their order in the file;
+// what "... and n more" leaves out costs the least. It is a warning in the
+// language of the screen, with the warning's icon.
+TEST_F(UnreadConfigLinesTest, TheBoxLeadsWithWhatTheLoadCost) {
+    OpenFrame();
+    std::string text = Kd3File();
+    const size_t gps = text.find("[GPS]\r\n");
+    const size_t next = text.find("\r\n[", gps + 7) + 2;
+    text.erase(gps, next - gps);
+    text.replace(text.find("BpsBRP=5\r\n"), 8, "BpsBRP=x5");
+    text.insert(text.find("[CAN1]\r\n") + 8, "Colour=blue\r\n");
+    std::string before;
+    for (int i = 0; i < 9; ++i) before += "garbage " + std::to_string(i) + "\r\n";
+    const std::string path = folder.file("kd3-costs.dtu");
+    testkit::WriteFile(path, before + text);
+    picker.next = PathFromNative(path);
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    std::vector<std::wstring> lines;
+    const std::wstring box = boxes.Texts()[0];
+    for (size_t from = 0; from <= box.size();) {
+        const size_t end = std::min(box.find(L'\n', from), box.size());
+        lines.push_back(box.substr(from, end - from));
+        from = end + 1;
+    }
+    ASSERT_GE(lines.size(), 6u) << QString::fromStdWString(box).toStdString();
+    EXPECT_EQ(lines[2].rfind(L"[GPS]：", 0), 0u) << QString::fromStdWString(box).toStdString();
+    EXPECT_EQ(lines[3].rfind(L"[CAN0] BpsBRP：", 0), 0u) << QString::fromStdWString(box).toStdString();
+    EXPECT_EQ(lines[4].rfind(L"[CAN1] Colour：", 0), 0u) << QString::fromStdWString(box).toStdString();
+    EXPECT_EQ(lines.back(), FillPlaceholders(LoadLangString(4797), {L"4"}));
+    EXPECT_EQ(boxes.shown[0].caption, L"警告");
+    EXPECT_EQ(boxes.shown[0].style, MB_ICONWARNING);
+    ShotBoxes("unread-costs", [&] {
         picker.next = PathFromNative(path);
         frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
     });

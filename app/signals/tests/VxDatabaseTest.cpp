@@ -4,6 +4,7 @@
 #include "app/a2l/A2lDatabase.h"
 #include "app/signals/VxA2lDatabase.h"
 #include "app/signals/VxDbcDatabase.h"
+#include "app/shell/settings/GenGlobal.h"
 #include "foundation/LangResource.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
@@ -270,6 +271,7 @@ TEST(VxA2lDatabase, FailedLoadShowsResultThenGoodLoadBuilds) {
     VxA2lDatabase db;
     EXPECT_FALSE(db.loadFromFile(QString::fromStdString(dir.file("none.a2l"))));
     ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].first, MessageBoxCaption(MSG_KIND_ERROR));  // the shared box, an error
     EXPECT_EQ(boxes.shown[0].second, L"FILE_ACCESS");
     EXPECT_TRUE(db.signalList().isEmpty());
     EXPECT_EQ(db.fileName(), "none.a2l");
@@ -293,6 +295,7 @@ TEST(VxA2lDatabase, ALoadThatLeftAFileUnreadSaysWhichAndWhere) {
     ASSERT_TRUE(db.loadFromFile(QString::fromStdString(dir.file("inc.a2l"))));
     EXPECT_EQ(Names(db.signalList()), (QStringList{"S", "T"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].first, MessageBoxCaption(MSG_KIND_WARNING));  // the shared box, a warning
     EXPECT_EQ(boxes.shown[0].second,
               LoadLangString(IDS_A2L_NOT_ALL_READ) + L"\n" +
                   FillPlaceholders(LoadLangString(IDS_A2L_INCLUDE_NOT_READ), {L"5", L"more signals.a2l"}) + L"\n" +

@@ -321,20 +321,6 @@ for fmt, top in zip(args[0::2], args[1::2]):
     print('count', fmt, '-' if fmt in ('CSV-MULTI', 'CSV-SINGLE', 'DBC-CSV', 'MAT-GRID') else count(fmt, top))
 )";
 
-struct BalanceFormat {
-    const char* name;
-    int type;
-    bool grid = false;
-};
-
-constexpr BalanceFormat kBalanceFormats[] = {
-    {"SCOPIX", kExportScopix},  {"RECVIX", kExportRecvix}, {"CSV-MULTI", kExportCsvMulti},
-    {"CSV-SINGLE", kExportCsvSingle}, {"TXT", kExportTxt}, {"ASC", kExportAsc},
-    {"PROVIX", kExportProvix},  {"CSV", kExportCsv},       {"DBC-CSV", kExportCsvDbc},
-    {"TRC", kExportTrc},        {"MAT", kExportMat},       {"BLF", kExportBlf},
-    {"MAT-GRID", kExportMat, true},
-};
-
 }  // namespace
 
 TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
@@ -384,7 +370,7 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
         std::vector<std::string> counted;  // "format folder" pairs for the outside readers
         std::map<std::string, framexport::SourceAccount> sums;  // of each format's files
         std::map<std::string, std::string> said;  // the issues of each format, a line each
-        for (const BalanceFormat& format : kBalanceFormats) {
+        for (const ExportFormat& format : kEveryFormat) {
             SCOPED_TRACE(format.name);
             FrameXportParams p = base;
             p.type = format.type;
@@ -438,7 +424,7 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
                 << name << ": " << frames << " frames in the outputs, " << sums[name].placed << " placed:\n"
                 << said[name];
         }
-        EXPECT_EQ(told, std::size(kBalanceFormats));
+        EXPECT_EQ(told, std::size(kEveryFormat));
         SIGCODEC_Release(codec);
     }
 }

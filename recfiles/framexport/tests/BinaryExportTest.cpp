@@ -289,6 +289,28 @@ TEST(Mat, GridSpansTimesThatGoBack) {
               "Time (1, 2) 1672628645 1672628646\n");
 }
 
+TEST(Mat, GridCellsBeforeAWritesFirstSampleShowTheValueBeforeIt) {
+    // Written in two batches (a file of two frames per output, the gridded
+    // file growing): the second's first cell holds no Engine sample and
+    // shows the value Engine had, not the one it takes a second later; Body,
+    // first sampled in the second batch, has a row for every time.
+    MatFolder f;
+    WriteV3(f.src + "/m.CRF", {V3(0, 0x100, 0, 0, {0x34, 0x12, 0, 0, 0, 0, 0, 0}),
+                               V3(500000, 0x100, 0, 0, {0x00, 0x08, 0, 0, 0, 0, 0, 0}),
+                               V3(1200000, 0x200, 0, 0, {21, 0, 0, 0, 0, 0, 0, 0}),
+                               V3(2700000, 0x100, 0, 0, {0x34, 0x12, 0, 0, 0, 0, 0, 0})});
+    FrameXportParams p = f.Params(true);
+    p.matStep = 1;
+    p.splitMode = 0;
+    p.splitValue = 2;
+    ASSERT_EQ(Convert(p), kXportOk);
+    EXPECT_EQ(RunPython(kLoadGrid, {f.dst + "/CAN0_CHANNEL/CH0_outdst0.mat"}),
+              "Body_Speed (1, 3) 42 42 42\n"
+              "Engine_Delta (1, 3) 0 0 0.25\n"
+              "Engine_Speed (1, 3) 1014 1014 272\n"
+              "Time (1, 3) 1672628645 1672628646 1672628647\n");
+}
+
 TEST(Mat, GriddedFileLoadsInH5py) {
     MatFolder f;
     FrameXportParams p = f.Params(false);
@@ -602,10 +624,11 @@ BO_ 262 Status: 8 Ecu
             for (std::uint32_t i = 0; i < 200; ++i) {
                 const std::uint64_t micros = kT0 + i * 10000ull + 700;
                 if (type == kExportMat) {
-                    // Version 2 keeps the logger's clock, eight hours ahead of UTC.
-                    const std::uint64_t at = v3 ? micros : micros + 28800000000ull;
-                    expected += plat::Format("%llu.%06llu %u\n", static_cast<unsigned long long>(at / 1000000),
-                                             static_cast<unsigned long long>(at % 1000000), counters[i]);
+                    // UTC in either version: a version-2 sample is not put
+                    // eight hours (the logger's zone) after a version-3 one
+                    // of the same moment.
+                    expected += plat::Format("%llu.%06llu %u\n", static_cast<unsigned long long>(micros / 1000000),
+                                             static_cast<unsigned long long>(micros % 1000000), counters[i]);
                 } else {
                     expected += "2023-01-02,03:04:" +
                                 plat::Format("%02llu.%03llu,%u,\n", static_cast<unsigned long long>(micros / 1000000 % 60),
@@ -677,8 +700,10 @@ TEST(Recvix, FrameRecordsBesideTheProjectTemplate) {
 }
 
 TEST(ProjectFiles, ErrorCodesOfErrorFrames) {
+    // Bytes that name no error give the code of an unknown one: code 0 is a
+    // frame without error, which an error frame never is.
     const std::vector<std::tuple<std::uint8_t, std::uint8_t, int>> cases = {
-        {0, 5, 0},     {0xE1, 0, 0},    {0xE1, 1, 132}, {0xE1, 2, 89},  {0xE1, 4, 136}, {0xE1, 8, 91},
+        {0, 5, 255},     {0xE1, 0, 255},    {0xE1, 1, 132}, {0xE1, 2, 89},  {0xE1, 4, 136}, {0xE1, 8, 91},
         {0xE1, 16, 138}, {0xE1, 64, 220}, {0xE1, 128, 220}, {0xE1, 32, 255}, {0xE2, 1, 255}};
     for (auto [first, second, code] : cases) {
         const std::uint8_t data[2] = {first, second};

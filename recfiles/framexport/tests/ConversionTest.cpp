@@ -6,6 +6,8 @@
 #include "platform/NumText.h"
 #include "recfiles/framexport/XportLog.h"
 
+#include <memory>
+
 namespace fxtest {
 
 namespace {
@@ -254,55 +256,59 @@ for m in can.BLFReader(sys.argv[1]):
     }
 }
 
-// Reads the outputs of one slot folder and checks each frame's time against
+// Reads the outputs of slot folders and checks each frame's time against
 // its own (frame n has identifier 0x18000000 + n and lies `kFirst` + n ms
 // after the first frame when n < half, else 20 s before that, at the same
 // pace): every frame once; ASC and BLF as python-can reads them back, TXT by
 // its absolute times or, relative, by the steps between its lines, TRC by its
-// start time and offsets, and no time before the start of its file.
+// start time and offsets, and no time before the start of its file. A line
+// for each "format folder" pair after the first two arguments.
 const char* kOwnTimes = R"(
 import can, datetime, glob, os, sys
-fmt, folder, half, total = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+half, total = int(sys.argv[1]), int(sys.argv[2])
 first = 1672628645.0
 def own(n):
     return first + (n if n < half else n - half - 20000) / 1000.0
-seen, wrong, negative = {}, [], 0
-for path in sorted(glob.glob(os.path.join(folder, '*'))):
-    times = []
-    if fmt == 'BLF':
-        times = [(m.arbitration_id, m.timestamp) for m in can.BLFReader(path)]
-    elif fmt == 'ASC':
-        times = [(m.arbitration_id, m.timestamp) for m in can.ASCReader(path, relative_timestamp=False)]
-        negative += sum(1 for l in open(path) if l.startswith('-'))
-    elif fmt == 'TRC':
-        lines = open(path).read().splitlines()
-        start = [float(l.split('=')[1]) for l in lines if l.startswith(';$STARTTIME')][0]
-        base = (datetime.datetime(1899, 12, 30, tzinfo=datetime.timezone.utc) + datetime.timedelta(days=start)).timestamp()
-        for l in lines:
-            if l.startswith(';') or not l.strip():
-                continue
-            cols = l.split()
-            negative += float(cols[1]) < 0
-            times.append((int(cols[4], 16), base + float(cols[1]) / 1000))
-    else:
-        rows = [l.split('\t') for l in open(path).read().splitlines()[1:]]
-        if fmt == 'TXT':
-            for r in rows:
-                t = datetime.datetime.strptime(r[0], '%Y-%m-%d_%H:%M:%S.%f').replace(tzinfo=datetime.timezone.utc)
-                times.append((int(r[2], 16), t.timestamp()))
-        else:  # relative milliseconds: the steps between lines are the frames' own
-            for r in rows:
-                negative += float(r[0]) < 0
-            ids = [int(r[2], 16) for r in rows]
-            ms = [float(r[0]) for r in rows]
-            times = [(ids[k], own(ids[0] - 0x18000000) + (ms[k] - ms[0]) / 1000) for k in range(len(rows))]
-    for ident, t in times:
-        n = ident - 0x18000000
-        seen[n] = seen.get(n, 0) + 1
-        tolerance = 0.0011 if fmt == 'TRC' else 0.0000015
-        if abs(t - own(n)) > tolerance and len(wrong) < 3:
-            wrong.append((n, round(t - own(n), 6)))
-print(len(seen), all(c == 1 for c in seen.values()), len(seen) == total, wrong, negative)
+def check(fmt, folder):
+    seen, wrong, negative = {}, [], 0
+    for path in sorted(glob.glob(os.path.join(folder, '*'))):
+        times = []
+        if fmt == 'BLF':
+            times = [(m.arbitration_id, m.timestamp) for m in can.BLFReader(path)]
+        elif fmt == 'ASC':
+            times = [(m.arbitration_id, m.timestamp) for m in can.ASCReader(path, relative_timestamp=False)]
+            negative += sum(1 for l in open(path) if l.startswith('-'))
+        elif fmt == 'TRC':
+            lines = open(path).read().splitlines()
+            start = [float(l.split('=')[1]) for l in lines if l.startswith(';$STARTTIME')][0]
+            base = (datetime.datetime(1899, 12, 30, tzinfo=datetime.timezone.utc) + datetime.timedelta(days=start)).timestamp()
+            for l in lines:
+                if l.startswith(';') or not l.strip():
+                    continue
+                cols = l.split()
+                negative += float(cols[1]) < 0
+                times.append((int(cols[4], 16), base + float(cols[1]) / 1000))
+        else:
+            rows = [l.split('\t') for l in open(path).read().splitlines()[1:]]
+            if fmt == 'TXT':
+                for r in rows:
+                    t = datetime.datetime.strptime(r[0], '%Y-%m-%d_%H:%M:%S.%f').replace(tzinfo=datetime.timezone.utc)
+                    times.append((int(r[2], 16), t.timestamp()))
+            else:  # relative milliseconds: the steps between lines are the frames' own
+                for r in rows:
+                    negative += float(r[0]) < 0
+                ids = [int(r[2], 16) for r in rows]
+                ms = [float(r[0]) for r in rows]
+                times = [(ids[k], own(ids[0] - 0x18000000) + (ms[k] - ms[0]) / 1000) for k in range(len(rows))]
+        for ident, t in times:
+            n = ident - 0x18000000
+            seen[n] = seen.get(n, 0) + 1
+            tolerance = 0.0011 if fmt == 'TRC' else 0.0000015
+            if abs(t - own(n)) > tolerance and len(wrong) < 3:
+                wrong.append((n, round(t - own(n), 6)))
+    print(fmt, len(seen), all(c == 1 for c in seen.values()), len(seen) == total, wrong, negative)
+for fmt, folder in zip(sys.argv[3::2], sys.argv[4::2]):
+    check(fmt, folder)
 )";
 
 TEST(Conversion, FramesBeforeTheStartKeepTheirOwnTimes) {
@@ -328,6 +334,8 @@ TEST(Conversion, FramesBeforeTheStartKeepTheirOwnTimes) {
         int type;
         std::uint8_t relative;
     };
+    std::vector<std::string> read = {std::to_string(kHalf), std::to_string(2 * kHalf)};
+    std::string expected;
     for (const Case c : {Case{"ASC", kExportAsc, 1}, Case{"BLF", kExportBlf, 1}, Case{"TXT", kExportTxt, 0},
                          Case{"TXT-relative", kExportTxt, 1}, Case{"TRC", kExportTrc, 1}}) {
         SCOPED_TRACE(c.name);
@@ -349,11 +357,11 @@ TEST(Conversion, FramesBeforeTheStartKeepTheirOwnTimes) {
                               plat::Utf8ToWide(path + ": 记录时间有 1 处倒退, 最大一处在第 3001 帧, 倒退 22.999000 秒; "
                                                       "所有帧已按文件顺序保留"),
                               plat::Utf8ToWide(path + ": 第 3001 帧的时间早于其输出文件的起始时间, 自该帧起写入新的输出文件")}));
-        EXPECT_EQ(RunPython(kOwnTimes, {std::string(c.name).substr(0, 3) == "TXT" && c.relative ? "TXT-relative" : c.name,
-                                        f.dir.file(std::string(c.name) + "/CAN0_CHANNEL"), std::to_string(kHalf),
-                                        std::to_string(2 * kHalf)}),
-                  "6000 True True [] 0\n");
+        read.push_back(c.name);
+        read.push_back(f.dir.file(std::string(c.name) + "/CAN0_CHANNEL"));
+        expected += std::string(c.name) + " 6000 True True [] 0\n";
     }
+    EXPECT_EQ(RunPython(kOwnTimes, read), expected);
 }
 
 TEST(Conversion, AnEarlierFileCountsItsTimesFromItsOwnStart) {
@@ -381,8 +389,10 @@ TEST(Conversion, AnEarlierFileCountsItsTimesFromItsOwnStart) {
 }
 
 TEST(Conversion, MixedFolderToTrc) {
+    // The error frame has no line of its own in the format: it is left out
+    // and named, not written as a frame of identifier 0.
     MixedFolder f;
-    ASSERT_EQ(Convert(f.Params(kExportTrc)), kXportOk);
+    ASSERT_EQ(Convert(f.Params(kExportTrc)), kXportDamaged);
     const std::string b = f.v2Name;
     const std::string path = f.dst + "/CAN0_CHANNEL/CH0_" + b + ".trc";
     std::vector<std::string> lines = f.Read("CAN0_CHANNEL/CH0_" + b + ".trc");
@@ -409,9 +419,8 @@ for path in sys.argv[1:]:
     std::string out = RunPython(script, {f.dst + "/CAN0_CHANNEL/CH0_a.trc", f.dst + "/CAN1_CHANNEL/CH1_a.trc"});
     EXPECT_EQ(out,
               "1 0.0 1 291 False 3 ['01', '02', '03']\n"
-              "2 2.0 1 0 False 2 ['E1', '02']\n"
-              "3 3.5 1 28036591 True 4 ['RTR']\n"
-              "4 4.0 1 85 False 1 ['09']\n"
+              "2 3.5 1 28036591 True 4 ['RTR']\n"
+              "3 4.0 1 85 False 1 ['09']\n"
               "1 1.5 2 2047 True 12 ['00', '01', '02', '03', '04', '05', '06', '07', '08', '09', '0A', '0B']\n");
 }
 
@@ -557,11 +566,15 @@ TEST(NameModes, SourcesOfOneNameInTwoFoldersKeepTheirOwnOutputs) {
         {"named by the name text", {"cardA/00000001.CRF", "cardB/00000001.CRF"}, 0,
          {"CAN0_CHANNEL/CH0_out0.asc"}, {{0, 1}}},
     };
+    // Every output of every case read by python-can in one run: the outputs
+    // and the identifiers each must hold, in order.
+    std::vector<std::unique_ptr<testkit::TempDir>> dirs;
+    std::vector<std::string> outputs, expected;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const std::uint32_t atOnce : {1u, 3u}) {
             SCOPED_TRACE(atOnce);
-            testkit::TempDir dir;
+            testkit::TempDir& dir = *dirs.emplace_back(std::make_unique<testkit::TempDir>());
             const std::string src = dir.file("rec"), dst = dir.file("out");
             for (std::size_t s = 0; s < c.sources.size(); ++s) {
                 fs::create_directories(fs::path(src + "/" + c.sources[s]).parent_path());
@@ -580,19 +593,23 @@ TEST(NameModes, SourcesOfOneNameInTwoFoldersKeepTheirOwnOutputs) {
             ASSERT_TRUE(manager.Init(&p));
             ASSERT_EQ(manager.Start(), kXportOk);
             ASSERT_EQ(ListFiles(dst), c.outputs);
-            const char* script = R"(
-import can, sys
-print(' '.join('%x' % m.arbitration_id for m in can.ASCReader(open(sys.argv[1], encoding='gbk'))))
-)";
             for (std::size_t o = 0; o < c.outputs.size(); ++o) {
-                std::string ids;
+                std::string ids = dst + "/" + c.outputs[o] + ":";
                 for (const std::size_t s : c.holds[o])
-                    for (int i = 0; i < 5; ++i)
-                        ids += (ids.empty() ? "" : " ") + plat::Format("%x", static_cast<unsigned>(0x100 * (s + 1) + i));
-                EXPECT_EQ(RunPython(script, {dst + "/" + c.outputs[o]}), ids + "\n") << c.outputs[o];
+                    for (int i = 0; i < 5; ++i) ids += plat::Format(" %x", static_cast<unsigned>(0x100 * (s + 1) + i));
+                outputs.push_back(dst + "/" + c.outputs[o]);
+                expected.push_back(ids);
             }
         }
     }
+    const char* script = R"(
+import can, sys
+for path in sys.argv[1:]:
+    print(path + ':' + ''.join(' %x' % m.arbitration_id for m in can.ASCReader(open(path, encoding='gbk'))))
+)";
+    std::string all;
+    for (const std::string& line : expected) all += line + "\n";
+    EXPECT_EQ(RunPython(script, outputs), all);
 }
 
 TEST(ChannelMerge, AllCanChannelsAndBothInputsShareOneOutput) {

@@ -291,6 +291,7 @@ TEST(ReadOnlyDisk, ATargetFolderThatCannotBeMadeIsNamed) {
 struct FilledRun {
     int code = -1;
     std::vector<std::wstring> issues;
+    std::string log;  // what the run wrote to the log beside the program
 };
 FilledRun ConvertOnto(const FrameXportParams& params, const std::string& dst, std::int64_t room, std::uint32_t workers) {
     fs::create_directories(dst);
@@ -300,11 +301,27 @@ FilledRun ConvertOnto(const FrameXportParams& params, const std::string& dst, st
     manager.SetWorkers(workers);
     FilledRun run;
     if (!manager.Init(&p)) return run;
+    const std::size_t logged = testkit::ReadFile(framexport::TraceLogPath()).size();
     DiskRoom_Set(dst.c_str(), room);
     run.code = manager.Start();
     DiskRoom_Set(nullptr, -1);
     manager.GetIssues(&run.issues);
+    run.log = testkit::ReadFile(framexport::TraceLogPath()).substr(logged);
     return run;
+}
+
+// The lines of a run's log that say an output was left (kept, or there in
+// part) that is not there: the log says what the page and the box say.
+std::string LeftButGone(const std::string& log) {
+    static const std::string kLeft[] = {"已保留: ", "文件不完整: "};
+    std::string gone;
+    for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = log.substr(at, end - at);
+        for (const std::string& left : kLeft)
+            if (const std::size_t from = line.find(left); from != std::string::npos && !fs::exists(line.substr(from + left.size())))
+                gone += line + "\n";
+    }
+    return gone;
 }
 
 // A disk that fills at several points of a run, with one output for all
@@ -365,6 +382,7 @@ TEST(FullDiskSources, EachSourceIsNamedByWhatTheKeptOutputsHold) {
                     })) << f;
                 }
                 EXPECT_EQ(KeptWhole(r.issues), wholeLeft) << Joined(r.issues);
+                EXPECT_EQ(LeftButGone(r.log), "");
                 const std::vector<std::size_t> found = card.FramesIn(dst);
                 for (std::size_t i = 0; i < card.paths.size(); ++i) {
                     const std::wstring line = SourceLine(card.paths[i], found[i], card.frames[i].size());
@@ -417,10 +435,35 @@ TEST(FullDiskSources, ACardOfTwentyLeadsWithTheWriteThatFailed) {
         for (const std::wstring& issue : r.issues)
             if (issue.rfind(L"数据块损坏: ", 0) == 0) damage.push_back(issue);
         EXPECT_EQ(damage.size(), 5u);
+        EXPECT_EQ(LeftButGone(r.log), "");
         std::vector<std::wstring> expected(r.issues.begin(), r.issues.begin() + static_cast<std::ptrdiff_t>(cause + 1));
         expected.insert(expected.end(), left.begin(), left.end());
         expected.insert(expected.end(), damage.begin(), damage.end());
         EXPECT_EQ(Joined(r.issues), Joined(expected));
+    }
+}
+
+// Files converted at once onto a disk that fills: those ahead of the file
+// the disk failed at are stopped, and what they wrote goes. The log beside
+// the program names no output as kept or left in part that is not there,
+// wherever the disk fills: it says what the page and the box say.
+TEST(FullDiskSources, TheLogNamesNoOutputLeftThatIsGone) {
+    const BusCard card(20, 1500);
+    testkit::TempDir out;
+    FrameXportParams p = Params(card.src, "", kExportCsv);
+    p.relativeTime = 0;
+    const std::string whole = out.file("whole");
+    ASSERT_EQ(ConvertOnto(p, whole, -1, 1).code, kXportOk);
+    std::int64_t total = 0;
+    for (const std::string& f : ListFiles(whole)) total += static_cast<std::int64_t>(fs::file_size(whole + "/" + f));
+    // Which files run ahead when the disk fills depends on the pace of the
+    // threads: each room a few times.
+    for (int twentieths = 1; twentieths < 60; ++twentieths) {
+        SCOPED_TRACE(std::to_string(twentieths % 20) + "/20 of the outputs' bytes");
+        const std::string dst = out.file("full" + std::to_string(twentieths));
+        const FilledRun r = ConvertOnto(p, dst, total * (twentieths % 20) / 20 + total / 40, 0);
+        EXPECT_EQ(r.code, kXportDiskFull);
+        EXPECT_EQ(LeftButGone(r.log), "");
     }
 }
 
@@ -457,3 +500,4 @@ TEST(FullDiskSpill, MatSamplesCopiedFromTheSpillFileThatDoNotFitFail) {
 }  // namespace
 
 }  // namespace fxtest
+

@@ -349,6 +349,20 @@ inline void ExpectTrueAccount(const OneFileRun& damaged, const OneFileRun& whole
     }
 }
 
+// Every format as the tests name it, and gridded MAT.
+struct ExportFormat {
+    const char* name;
+    int type;
+    bool grid = false;
+};
+constexpr ExportFormat kEveryFormat[] = {
+    {"SCOPIX", kExportScopix},        {"RECVIX", kExportRecvix}, {"CSV-MULTI", kExportCsvMulti},
+    {"CSV-SINGLE", kExportCsvSingle}, {"TXT", kExportTxt},       {"ASC", kExportAsc},
+    {"PROVIX", kExportProvix},        {"CSV", kExportCsv},       {"DBC-CSV", kExportCsvDbc},
+    {"TRC", kExportTrc},              {"MAT", kExportMat},       {"BLF", kExportBlf},
+    {"MAT-GRID", kExportMat, true},
+};
+
 // Runs a python script (outside readers) with arguments; its standard output.
 inline std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
     testkit::CommandResult r = testkit::RunPython(script, args, " 2>&1");

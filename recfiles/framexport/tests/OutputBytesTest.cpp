@@ -134,7 +134,8 @@ struct Conversion {
     std::function<void(FrameXportParams&)> vary;
     // What a format cannot hold of the folder's frames it drops and names:
     // the formats of classic frames the CAN FD frames of more than 8 bytes,
-    // the signal exports error frames and trigger points, BLF version-2 inputs.
+    // the signal exports error frames and trigger points, the identifier-column
+    // CSV, TRC and PROVIX error frames, BLF version-2 inputs.
     int code = kXportOk;
 };
 
@@ -147,9 +148,9 @@ void AbsoluteTime(FrameXportParams& p) { p.relativeTime = 0; }
 const Conversion kConversions[] = {
     {"scopix", kExportScopix, Plain, kXportDamaged},
     {"recvix", kExportRecvix, Plain, kXportDamaged},
-    {"csv-multi", kExportCsvMulti, Plain},
-    {"csv-multi-absolute", kExportCsvMulti, AbsoluteTime},
-    {"csv-single", kExportCsvSingle, Plain},
+    {"csv-multi", kExportCsvMulti, Plain, kXportDamaged},
+    {"csv-multi-absolute", kExportCsvMulti, AbsoluteTime, kXportDamaged},
+    {"csv-single", kExportCsvSingle, Plain, kXportDamaged},
     {"txt", kExportTxt, Plain},
     {"txt-absolute", kExportTxt, AbsoluteTime},
     {"asc", kExportAsc, Plain},
@@ -164,7 +165,7 @@ const Conversion kConversions[] = {
     {"csv-merged", kExportCsv, [](FrameXportParams& p) { p.channelMerge = 1; }},
     {"csv-dbc", kExportCsvDbc, Plain, kXportDamaged},
     {"csv-dbc-absolute", kExportCsvDbc, AbsoluteTime, kXportDamaged},
-    {"trc", kExportTrc, Plain},
+    {"trc", kExportTrc, Plain, kXportDamaged},
     {"mat", kExportMat, Plain, kXportDamaged},
     {"mat-gridded", kExportMat, [](FrameXportParams& p) { p.matStep = 1; }, kXportDamaged},
     {"blf", kExportBlf, Plain, kXportDamaged},

@@ -156,7 +156,7 @@ TEST(AscCodes, ErrorCaptureAndDlcTables) {
         {0xE1, 0x08, 0x81}, {0xE1, 0x10, 0x82}, {0xE1, 0x40, 0xDC}, {0xE1, 0x80, 0xDC}, {0xE1, 0x20, 0xFF},
         {0x12, 0x01, 0xFF}};
     for (auto [b0, b1, code] : errors)
-        EXPECT_EQ(AscErrorCode(static_cast<std::uint8_t>(b0), static_cast<std::uint8_t>(b1)), code) << b0 << " " << b1;
+        EXPECT_EQ(ErrorCaptureCode(static_cast<std::uint8_t>(b0), static_cast<std::uint8_t>(b1)), code) << b0 << " " << b1;
     const std::vector<std::pair<int, int>> dlcs = {{0, 0}, {8, 8}, {12, 9}, {16, 10}, {20, 11}, {24, 12},
                                                    {32, 13}, {48, 14}, {64, 15}, {9, 0}, {63, 0}};
     for (auto [length, code] : dlcs) EXPECT_EQ(CanFdDlcCode(static_cast<std::uint8_t>(length)), code) << length;

@@ -172,7 +172,7 @@ TEST(BlfWriter, PythonCanReadsCanAndCanFdMessages) {
             CanFd(1, 0x10, false, true, true, Bytes(5, 5), 2000000003),
         };
         Element skipped = Can(0, 0x666, false, false, Bytes(1, 9), 5);
-        skipped.bytes[DTU_BLF_TAG_OFFSET] = 3;
+        skipped.bytes[DTU_BLF_TAG_OFFSET] = DTU_BLF_TAG_CAN_ERROR + 1;  // no tag the writer knows
         Element alsoSkipped = skipped;
         alsoSkipped.bytes[DTU_BLF_TAG_OFFSET] = 255;
         std::vector<Element> written = {elements[0], skipped, elements[1], elements[2], alsoSkipped,

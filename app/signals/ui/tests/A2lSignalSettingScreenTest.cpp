@@ -15,8 +15,11 @@
 #include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
+#include "app/kit/MessageBoxHost.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -27,6 +30,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -148,6 +154,63 @@ TEST(SignalRecordScreen, XcpPaneInTheMainWindow) {
                     const auto problems = window.LookProblems(language == testkit::UiLanguage::English);
                     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
                     window.ShotIfAsked("sigrec_" + name);
+                }
+            }
+        }
+    }
+    SignalRecordSetting::SetChannelFactory({});
+    sigtest::ResetRegistries();
+}
+
+// The boxes a load shows, in front of the main window at a laptop's size, in both languages:
+// the warning of a file read with texts in an assumed code page and objects left out, and the
+// error of a file whose byte-order mark it does not keep. No text is cut (LS_SHOTS_DIR:
+// pictures for a look).
+TEST(SignalRecordScreen, TheLoadsBoxesInTheMainWindow) {
+    RUN_ON_VIRTUAL_SCREEN("SIGREC_LOAD_BOX_ON_XVFB", "1366x768x24");
+    testkit::PageHarness h(16);
+    sigtest::ResetRegistries();
+    InstallSignalRecordDialogs();
+    testkit::TempDir dir;
+    std::string body = "/* H\xF6henkirchen, Gr\xF6\xDF" "e */\n"
+                       "/begin MEASUREMENT Temp \"K\xFChlwassertemperatur vor dem K\xFChler am Motoraustritt\" UBYTE "
+                       "NO_COMPU_METHOD 0 0 0 100 PHYS_UNIT \"\xB0" "C\" /end MEASUREMENT\n"
+                       "/begin MEASUREMENT Fan \"Drehzahl f\x81r L\x81" "fter\" UWORD NO_COMPU_METHOD 0 0 0 1 "
+                       "/end MEASUREMENT\n"
+                       "/begin measurement Low \"\" UWORD NO_COMPU_METHOD 0 0 0 1 /end measurement\n";
+    for (int i = 0; i < 54; ++i)
+        body += "/begin CHARACTERISTIC ASAM.C.MAP.UBYTE." + std::to_string(i) +
+                " \"\" MAP 0x100 RL.MAP.UBYTE.ROW_DIR 0 NO_COMPU_METHOD 0 255 /end CHARACTERISTIC\n";
+    body += "/begin AXIS_PTS ASAM.A.AXIS \"\" 0x10 NO_INPUT_QUANTITY RL.AXIS_PTS.UBYTE 0 NO_COMPU_METHOD 4 0 10 "
+            "/end AXIS_PTS\n";
+    testkit::WriteFile(dir.file("partial.a2l"), sigtest::WrapA2lModule(body));
+    testkit::WriteFile(dir.file("broken.a2l"), std::string("\xFF\xFE/\0b\0\x00\xDC", 8));
+    {
+        SignalRecordSetting page;
+        page.LoadConfig();
+        auto* dlg = dynamic_cast<A2lSignalSetting*>(page.Tabs()->widget(0));
+        ASSERT_NE(dlg, nullptr);
+        testkit::FirstWindow window(16);
+        window.Show(57, &page);
+        for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+            h.SetLanguage(language);
+            page.UpdateLanguage();
+            window.SetLanguage(language);
+            for (auto [file, name] : {std::pair{"partial.a2l", "warning"}, std::pair{"broken.a2l", "error"}}) {
+                SCOPED_TRACE(std::string(name) + " " + tag);
+                h.boxes.shown.clear();
+                h.files.next = QString::fromStdString(dir.file(file)).toStdWString();
+                dlg->OnAddDatabase();
+                ASSERT_EQ(h.boxes.shown.size(), 1u);
+                const auto& shown = h.boxes.shown[0];
+                auto box = CQtMessageBoxHost::CreateBox(&page, shown.caption, shown.text, shown.style);
+                box->show();
+                window.Settle();
+                EXPECT_TRUE(testkit::ClippedTexts(box.get()).empty());
+                EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(box->frameGeometry()));
+                if (const char* shots = std::getenv("LS_SHOTS_DIR"); shots && *shots) {
+                    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+                        QString("%1/sigrec_load_%2_%3.png").arg(shots, name, tag)));
                 }
             }
         }

@@ -6,6 +6,11 @@
 #include "app/signals/ui/SignalListShow.h"
 #include "app/signals/DatabaseManger.h"
 #include "app/signals/SelectSignalsManger.h"
+#include "app/signals/VxA2lDatabase.h"
+#include "app/shell/settings/GenGlobal.h"
+#include "foundation/Base64.h"
+#include "foundation/LangResource.h"
+#include "SerializeA2l.pb.h"
 #include "app/signals/tests/SignalTestSupport.h"
 #include "app/signals/ui/A2lDAQEvent.h"
 #include "app/signals/ui/A2lDAQEventIds.h"
@@ -29,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <thread>
 
 namespace {
@@ -403,6 +409,137 @@ TEST(A2lSignalSetting, FetchFailureAndAnAbandonedClearNeverHang) {
     c.h.boxes.shown.clear();
     c.dlg->OnSendRecordConfig();
     EXPECT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{L"下发记录配置成功!"});
+}
+
+// ---- what a load read and left out -------------------------------------------------------
+
+// A file put together from European tools: a comment and two texts in Latin-1, one text in
+// CP437, and the XCP interface the dialog needs to send.
+std::string EuropeanA2l() {
+    return sigtest::WrapA2lModule(
+        "/* ASAM e.V., 85635 H\xF6henkirchen; Gr\xF6\xDF" "e und Einheit */\n"
+        "/begin MEASUREMENT Temp \"Temperatur \xFC" "ber K\xFC" "hler\" UBYTE NO_COMPU_METHOD 0 0 0 100 "
+        "PHYS_UNIT \"\xB0" "C\" /end MEASUREMENT\n"
+        "/begin MEASUREMENT Fan \"Drehzahl f\x81r L\x81" "fter\" UWORD NO_COMPU_METHOD 0 0 0 5000 /end MEASUREMENT\n" +
+        XcpOnCan(Event("fast", 1, 10)));
+}
+
+std::wstring Text(unsigned id, std::initializer_list<std::wstring> values) {
+    return FillPlaceholders(LoadLangString(id), values);
+}
+
+// What the device got for the channel: the serialized model of the document sent.
+SerializeA2l::ASAP2 SentModel(const sigtest::FakeDevice& device, int channel) {
+    SerializeA2l::ASAP2 model;
+    const auto file = device.files.find("/etc/signal_record/recordConfig_CAN" + std::to_string(channel) + ".json");
+    if (file == device.files.end()) {
+        ADD_FAILURE() << "no document sent";
+        return model;
+    }
+    cJSON* document = cJSON_ParseWithLength(file->second.data(), file->second.size());
+    const cJSON* data = cJSON_GetObjectItem(cJSON_GetObjectItem(document, "DataBase"), "A2LSerializedData");
+    EXPECT_TRUE(cJSON_IsString(data));
+    // As strict as the device: a string that is not UTF-8 fails the parse.
+    EXPECT_TRUE(cJSON_IsString(data) && model.ParseFromString(Base64Decode(data->valuestring)));
+    cJSON_Delete(document);
+    return model;
+}
+
+// The texts of the file that are not UTF-8 are read by one rule, told in the load's warning
+// (how many, as what, which): the tree shows them so, and the device gets them so, also the
+// one of another code page, read as the file's page reads it.
+TEST(A2lSignalSetting, ALoadSaysHowItReadTextsAndTheDeviceGetsThemSo) {
+    Channel c;
+    ServeWaitDialogs(c.h);
+    c.Load("europe.a2l", EuropeanA2l());
+    const std::wstring radiator = L"Temperatur \u00FCber K\u00FChler", celsius = L"\u00B0C",
+                       fan = L"Drehzahl f\uFFFDr L\uFFFDfter";
+    ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(c.h.boxes.shown[0].caption, MessageBoxCaption(MSG_KIND_WARNING));
+    EXPECT_EQ(c.h.boxes.shown[0].style, MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(c.h.boxes.shown[0].text,
+              LoadLangString(IDS_A2L_NOT_ALL_READ) + L"\n" +
+                  Text(IDS_A2L_TEXTS_DECODED, {L"3", L"Windows-1252 (Latin-1)"}) + L"\n" +
+                  Text(IDS_A2L_TEXT_AT_LINE, {L"5", radiator}) + L"\n" + Text(IDS_A2L_TEXT_AT_LINE, {L"5", celsius}) +
+                  L"\n" + Text(IDS_A2L_TEXT_AT_LINE, {L"6", fan}));
+
+    // The screen: the tree's tip, the signal's comment and unit.
+    const auto found = c.Tree()->findItems("Temp", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]->toolTip(0).toStdWString(), radiator);
+    const VxDatabase* db = CDatabaseManger::instance().findDatabase(c.dlg->A2lDatabaseText());
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->findSignal("Temp")->unit().toStdWString(), celsius);
+    EXPECT_EQ(db->findSignal("Fan")->comment().toStdWString(), fan);
+
+    // The device.
+    c.DoubleClick(c.Tree(), "Temp");
+    c.DoubleClick(c.Tree(), "Fan");
+    c.h.boxes.shown.clear();
+    testkit::ClickIn(c.dlg.get(), IDC_SIG_SEND);
+    EXPECT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{L"下发记录配置成功!"});
+    const SerializeA2l::ASAP2 sent = SentModel(c.device, 0);
+    ASSERT_EQ(sent.project().modules_size(), 1);
+    const SerializeA2l::Module& m = sent.project().modules(0);
+    ASSERT_EQ(m.measurements_size(), 2);
+    auto wide = [](const std::string& utf8) { return QString::fromStdString(utf8).toStdWString(); };
+    EXPECT_EQ(wide(m.measurements(0).longidentifier()), radiator);
+    EXPECT_EQ(wide(m.measurements(0).physunit()), celsius);
+    EXPECT_EQ(wide(m.measurements(1).longidentifier()), fan);
+}
+
+// A load that leaves objects out says which and how many in its warning: objects whose record
+// layout the file lacks (they have no signal), blocks written in lower case, an object too short
+// to be read; the signals it could make are in the tree.
+TEST(A2lSignalSetting, ALoadNamesWhatItLeftOut) {
+    Channel c;
+    std::string body = "/begin RECORD_LAYOUT Here FNC_VALUES 1 UBYTE ROW_DIR DIRECT /end RECORD_LAYOUT\n";  // line 4
+    for (int i = 0; i < 3; ++i)
+        body += "/begin CHARACTERISTIC Map" + std::to_string(i) + " \"\" MAP 0x100 RL_MAP 0 NO_COMPU_METHOD 0 255 "
+                "/end CHARACTERISTIC\n";  // lines 5 to 7
+    body += "/begin CHARACTERISTIC Kept \"\" VALUE 0x10 Here 0 NO_COMPU_METHOD 0 255 /end CHARACTERISTIC\n"
+            "/begin AXIS_PTS Axis \"\" 0x10 NO_INPUT_QUANTITY RL_AXIS 0 NO_COMPU_METHOD 4 0 10 /end AXIS_PTS\n"
+            "/begin measurement Low1 \"\" UWORD NO_COMPU_METHOD 0 0 0 1 /end measurement\n"    // line 10
+            "/begin measurement Low2 \"\" UWORD NO_COMPU_METHOD 0 0 0 1 /end measurement\n"
+            "/begin MEASUREMENT Short \"\" UWORD /end MEASUREMENT\n" +                         // line 12
+            sigtest::A2lMeasurement("Rpm");
+    c.Load("partial.a2l", sigtest::WrapA2lModule(body));
+    ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(c.h.boxes.shown[0].caption, MessageBoxCaption(MSG_KIND_WARNING));
+    EXPECT_EQ(c.h.boxes.shown[0].style, MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(c.h.boxes.shown[0].text,
+              LoadLangString(IDS_A2L_NOT_ALL_READ) + L"\n" +
+                  Text(IDS_A2L_KEYWORD_CASE, {L"2", L"measurement", L"MEASUREMENT", L"10"}) + L"\n" +
+                  Text(IDS_A2L_OBJECTS_NOT_READ, {L"1", L"MEASUREMENT", L"12"}) + L"\n" +
+                  Text(IDS_A2L_NO_RECORD_LAYOUT, {L"3", L"CHARACTERISTIC", L"Map0", L"RL_MAP"}) + L"\n" +
+                  Text(IDS_A2L_NO_RECORD_LAYOUT, {L"1", L"AXIS_PTS", L"Axis", L"RL_AXIS"}));
+    QStringList top;
+    for (int i = 0; i < c.Tree()->topLevelItem(0)->childCount(); ++i) top << c.Tree()->topLevelItem(0)->child(i)->text(0);
+    EXPECT_EQ(top, (QStringList{"Kept", "Rpm"}));
+}
+
+// A file in UTF-16 with its byte-order mark loads as the same file in UTF-8 does; one whose
+// bytes stop being UTF-16 is refused with an error that says where.
+TEST(A2lSignalSetting, AUtf16FileLoadsAndABrokenOneIsRefusedWithItsReason) {
+    Channel c;
+    const std::u16string text = QString::fromStdString(EcuA2l()).toStdU16String();
+    std::string utf16 = "\xFF\xFE";
+    for (char16_t u : text) utf16 += std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    c.Load("wide.a2l", utf16);
+    EXPECT_TRUE(c.h.boxes.shown.empty());
+    EXPECT_FALSE(c.Tree()->findItems("Rpm", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    EXPECT_TRUE(c.dlg->Ctrl<QWidget>(IDD_A2L_PROTOCOL)->isEnabled());
+
+    std::string broken = utf16.substr(0, 40);
+    broken += std::string("\x00\xDC", 2);  // a low surrogate with no high one before it
+    broken += utf16.substr(40);
+    Channel d(1);
+    d.Load("broken.a2l", broken);
+    ASSERT_EQ(d.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(d.h.boxes.shown[0].caption, MessageBoxCaption(MSG_KIND_ERROR));
+    EXPECT_EQ(d.h.boxes.shown[0].text, L"A2L_SYNTAX\n\n" + Text(IDS_A2L_NOT_UNICODE, {L"UTF-16 (little-endian)", L"40",
+                                                                                   L"UTF-16 (little-endian)"}));
+    EXPECT_EQ(d.Tree()->topLevelItemCount(), 0);
 }
 
 }  // namespace
