@@ -41,12 +41,13 @@ DWORD CTERVIXUsbDataTransferThread::Run() {
     const HeldDevice device = std::move(m_device);
     const CHeldDeviceCalls routed(*GetDeviceMgr(), device.get());
     PostState(kTransferStarted);
-    if (device) PostText(FillSpecs(LoadLangString(IDS_USB_COPYING_FROM), {{L"%s", DeviceTitleText(device->device)}}));
     if (m_folder.empty()) {
         PostState(kTransferFolderEmpty);
     } else if (m_files.empty()) {
         PostState(kTransferListEmpty);
     } else {
+        // The files come from this device, whatever device is chosen meanwhile.
+        if (device) PostText(FillSpecs(LoadLangString(IDS_USB_COPYING_FROM), {{L"%s", DeviceTitleText(device->device)}}));
         std::uint64_t total = 0, done = 0;
         for (const DevFileRecord& f : m_files) total += f.Size;
         std::vector<std::wstring> skipped;
