@@ -249,22 +249,27 @@ protected:
 };
 
 // Firmware: another logger chosen while the image goes to the first, or while
-// the first checks it. The page stops following the update and says so of
-// the first logger; the other was asked nothing about firmware, and the first
-// got the whole image.
+// the first checks it; the other is of the same kind, or of a kind whose idle
+// state would read as verified (a TERVIXFD logger's fixed 0, a cloud logger).
+// The page stops following the update and says so of the first logger; the
+// other was asked nothing about firmware, and the first got the whole image.
 TEST_F(DeviceHoldRoadTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
     struct Row {
         Way way;
         bool checking;  // the switch comes while the logger checks the image (else while it takes it)
+        Way to;         // the kind of the logger chosen meanwhile
     };
     const Row rows[] = {
-        {Way::Usb, false},    {Way::Usb, true},   {Way::Tervix, false}, {Way::Tervix, true},
-        {Way::TervixFd, false},  // a TERVIXFD logger reports no check
-        {Way::Cloud, false},  {Way::Cloud, true},
+        {Way::Usb, false, Way::Usb},     {Way::Usb, true, Way::Usb},       {Way::Tervix, false, Way::Tervix},
+        {Way::Tervix, true, Way::Tervix},
+        {Way::TervixFd, false, Way::TervixFd},  // a TERVIXFD logger reports no check
+        {Way::Cloud, false, Way::Cloud}, {Way::Cloud, true, Way::Cloud},
+        {Way::Tervix, true, Way::TervixFd}, {Way::Usb, true, Way::TervixFd}, {Way::Tervix, false, Way::Cloud},
     };
     const std::string image(200000, 'f');
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(WayName(r.way)) + (r.checking ? ", checking" : ", sending"));
+        SCOPED_TRACE(std::string(WayName(r.way)) + (r.checking ? ", checking" : ", sending") + ", to " +
+                     WayName(r.to));
         stage.Reset();
         const DevConnectInfo first = First(r.way);
         Window w(*this, first.Model);
@@ -298,7 +303,7 @@ TEST_F(DeviceHoldRoadTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
         }
         auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
         ASSERT_TRUE(testkit::SettleDeviceAnswers());
-        SwitchAtStage(Other(r.way));
+        SwitchAtStage(Other(r.to));
         w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
         w.h.Click(IDC_FW_UPDATE);
         ASSERT_TRUE(page.IsUpdating());
@@ -338,22 +343,27 @@ TEST_F(DeviceHoldRoadTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
                     return n;
                 }) == image.size();
             }));
-            EXPECT_EQ(UsbCodes(*usbMini, {usbsim::kFirmwareChunk, usbsim::kFirmwareState}), 0);
             break;
         case Way::Tervix:
             EXPECT_TRUE(testkit::WaitUntil([&] { return tervixA->Firmware().size() == image.size(); }));
-            EXPECT_EQ(NetRequests(*tervixB, 4), 0);
-            EXPECT_EQ(NetRequests(*tervixB, 5, 1), 0);
             break;
         case Way::TervixFd:
             EXPECT_TRUE(testkit::WaitUntil([&] { return fdA->Firmware().size() == image.size(); }));
-            EXPECT_EQ(NetRequests(*fdB, 3), 0);
             break;
         case Way::Cloud:
             cloud.WaitUpgradeEnd();
             EXPECT_EQ(upgrades, (std::vector<std::pair<NVX_DeviceHandle, std::size_t>>{
                                     {testkit::ScriptedNvx::HandleOf(0), image.size()}}));
             break;
+        }
+        switch (r.to) {
+        case Way::Usb: EXPECT_EQ(UsbCodes(*usbMini, {usbsim::kFirmwareChunk, usbsim::kFirmwareState}), 0); break;
+        case Way::Tervix:
+            EXPECT_EQ(NetRequests(*tervixB, 4), 0);
+            EXPECT_EQ(NetRequests(*tervixB, 5, 1), 0);
+            break;
+        case Way::TervixFd: EXPECT_EQ(NetRequests(*fdB, 3), 0); break;
+        case Way::Cloud: EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0); break;
         }
         for (FakeNetDevice* f : {tervixA.get(), fdA.get()}) f->SetBeforeAnswer(nullptr);
         nvx->before = nullptr;
