@@ -8,8 +8,10 @@
 #include "app/pages/device/FirmwareUpdateIds.h"
 #include "app/pages/device/tests/BusyTopic.h"
 #include "app/pages/logic/DeviceJobRules.h"
+#include "testkit/VirtualScreen.h"
 #include "testkit/fakes/ScriptedPasswordPrompt.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QProgressBar>
@@ -385,6 +387,38 @@ TEST(FirmwareUpdate, DeviceChangesBrowseAndLanguage) {
     EXPECT_EQ(f.Progress(), 0);
     EXPECT_EQ(f.Status(), T(IDS_FW_IDLE));
     EXPECT_EQ(f.h.Text(IDC_FW_DEVICE).toStdWString(), FillPlaceholders(T(IDS_FW_DEVICE), {DeviceTitleText(f.Dev().device)}));
+}
+
+// The page in the main window at a laptop's size, in both languages, with the
+// words it has for a device: the device it updates, and the longest of its
+// ends, another device chosen at 41 %. No text is cut (LS_SHOTS_DIR: pictures
+// for a look).
+TEST(FirmwareUpdate, FitsTheFirstWindow) {
+    RUN_ON_VIRTUAL_SCREEN("FW_FIT_ON_XVFB", "1366x768x24");
+    Fw f;
+    testkit::FirstWindow window(kLogger);
+    window.Show(IDD_FIRMWARE_PAGE, &f.page);
+    f.Started();
+    f.Dev().firmwareProgress = 41;
+    f.Fire(kFwProgressTimer);
+    const std::wstring first = DeviceTitleText(f.Dev().device);
+    for (const bool left : {false, true}) {
+        if (left) {
+            f.Dev().device.Model = 1;
+            CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, 1, 1);
+            EXPECT_TRUE(testkit::SettleDeviceAnswers());
+        }
+        for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+            SCOPED_TRACE(std::string(tag) + (left ? ", left" : ", sending"));
+            f.h.SetLanguage(language);
+            window.SetLanguage(language);
+            EXPECT_EQ(f.Status(), left ? FillPlaceholders(T(IDS_FW_DEVICE_LEFT), {first}) : FillSpecs(T(IDS_FW_PROGRESS), {{L"%d", L"41"}}));
+            EXPECT_EQ(f.h.Text(IDC_FW_DEVICE).toStdWString(), FillPlaceholders(T(IDS_FW_DEVICE), {first}));
+            const auto problems = window.LookProblems(language == testkit::UiLanguage::English);
+            EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+            window.ShotIfAsked(std::string("firmware_") + (left ? "device_left_" : "sending_") + tag);
+        }
+    }
 }
 
 }  // namespace
