@@ -4,6 +4,7 @@
 // two embedded lists (header ticks, sizes, log lines, clearing).
 #include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/device/DialogDevFileList.h"
@@ -16,6 +17,9 @@
 #include "app/pages/device/tests/BusyTopic.h"
 #include "app/pages/logic/DeviceJobRules.h"
 #include "testkit/QtTestApp.h"
+#include "testkit/VirtualScreen.h"
+#include "testkit/pages/DialogInput.h"
+#include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QAction>
@@ -423,6 +427,42 @@ TEST(DialogDevFileList, SizesAndLogLines) {
     EXPECT_EQ(tabs->tabText(1).toStdWString(), Text(IDS_USB_TAB_LOG));
     EXPECT_EQ(clear->text().toStdWString(), Text(IDS_DEV_LOG_CLEAR));
     EXPECT_EQ(files->List()->headerItem()->text(1).toStdWString(), Text(IDS_DEV_FILE_COL_SIZE));
+}
+
+// The page in the main window at a laptop's size, in both languages: the log
+// of a copy names the logger the files came from, and a copy asked for once
+// another logger is the program's is refused with a box naming the logger the
+// list is of. No text is cut (LS_SHOTS_DIR: pictures for a look).
+TEST(UsbDataTransfer, FitsTheFirstWindow) {
+    RUN_ON_VIRTUAL_SCREEN("USB_FIT_ON_XVFB", "1366x768x24");
+    Transfer t;
+    testkit::FirstWindow window(1);
+    window.Show(IDD_USB_TRANSFER_PAGE, &t.page);
+    const DevConnectInfo logger = t.dev.device;
+    const std::wstring first = DeviceTitleText(logger);
+    for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+        SCOPED_TRACE(tag);
+        t.h.SetLanguage(language);
+        window.SetLanguage(language);
+        t.dev.device = logger;
+        t.List({{"/rec/a.dat", "abc"}});
+        t.Tick({0});
+        t.Start();
+        ASSERT_TRUE(t.Ended());
+        t.Tick({0});
+        t.dev.device.Model = 2;  // another logger is the program's now
+        t.h.boxes.shown.clear();
+        t.h.Click(IDC_USB_START);
+        ASSERT_EQ(t.h.boxes.shown.size(), 1u);
+        const auto box = t.h.boxes.shown[0];
+        EXPECT_EQ(box.text, FillSpecs(Text(IDS_USB_LIST_OF_OTHER), {{L"%s", first}}));
+        t.page.findChild<CTabHost*>(QString::number(IDC_USB_TABS))->setCurrentIndex(1);
+        const auto problems = window.LookProblems(language == testkit::UiLanguage::English);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+        window.ShotIfAsked(std::string("usb_copy_log_") + tag);
+        std::unique_ptr<QMessageBox> shown = CQtMessageBoxHost::CreateBox(&t.page, box.caption, box.text, box.style);
+        testkit::ShotIfAsked(shown.get(), std::string("usb_list_of_other_box_") + tag);
+    }
 }
 
 }  // namespace
