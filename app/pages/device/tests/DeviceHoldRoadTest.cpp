@@ -333,7 +333,10 @@ TEST_F(DeviceHoldRoadTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
         EXPECT_EQ(w.h.boxes.Texts(), std::vector<std::wstring>{said});
         EXPECT_EQ(w.h.Text(IDC_FW_DEVICE).toStdWString(),
                   FillPlaceholders(LoadLangString(IDS_FW_DEVICE), {DeviceTitleText(first)}));
-        // The first logger got the image whole; the other nothing of it.
+        // The first logger got the image whole; the other nothing of it. Once
+        // another kind is chosen the first kind's answers are no longer read:
+        // the first logger is chosen back, so that its transfer ends.
+        if (r.to != r.way) Choose(first, 0, false);
         switch (r.way) {
         case Way::Usb:
             EXPECT_TRUE(testkit::WaitUntil([&] {
@@ -346,9 +349,12 @@ TEST_F(DeviceHoldRoadTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
             break;
         case Way::Tervix:
             EXPECT_TRUE(testkit::WaitUntil([&] { return tervixA->Firmware().size() == image.size(); }));
+            // The transfer ends once the logger's last acknowledgement came: the next row's update waits for that.
+            EXPECT_TRUE(testkit::WaitUntil([&] { return !tervix->IsFirmwareRunning(); }));
             break;
         case Way::TervixFd:
             EXPECT_TRUE(testkit::WaitUntil([&] { return fdA->Firmware().size() == image.size(); }));
+            EXPECT_TRUE(testkit::WaitUntil([&] { return !fd->IsFirmwareRunning(); }));
             break;
         case Way::Cloud:
             cloud.WaitUpgradeEnd();
