@@ -380,7 +380,6 @@ int CNetProtocolBase::StartFirmwareUpdate(const std::uint8_t* image, int size, c
     std::uint8_t target[6];
     if (!image || size <= 0 || !TargetMac(mac, target)) return 0;
     if (m_fwRunning.load()) return 0;
-    if (m_fwThread.GetState() != CSafeThread::STATE_IDLE) return 0;
     {
         std::lock_guard lock(m_fwLock);
         m_fwImage.assign(image, image + size);
@@ -391,7 +390,8 @@ int CNetProtocolBase::StartFirmwareUpdate(const std::uint8_t* image, int size, c
     // Running from the start, so a progress query right after the start does
     // not read as a failed transfer.
     m_fwRunning.store(1);
-    if (!m_fwThread.Start()) {
+    // The last transfer said it was done; its thread may still be on its way out.
+    if (!m_fwThread.StartAgain()) {
         m_fwRunning.store(0);
         return 0;
     }
