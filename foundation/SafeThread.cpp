@@ -39,6 +39,12 @@ BOOL CSafeThread::Start() {
     return TRUE;
 }
 
+BOOL CSafeThread::StartAgain() {
+    if (Start()) return TRUE;
+    StopAndJoin();
+    return Start();
+}
+
 BOOL CSafeThread::StopAndJoin() {
     std::thread running;
     BOOL wasRunning = FALSE;

@@ -25,6 +25,11 @@ public:
     // thread already runs or the thread could not be created (the object then
     // stays idle and can be started again).
     BOOL Start();
+    // Starts the body again once its owner knows the last run has done its work:
+    // a body that has told so may still be on its way out of its thread, and is
+    // waited for here rather than taken for a run under way. Only for owners
+    // that know their last run is done: one still at work is stopped.
+    BOOL StartAgain();
     // Asks the body to stop and waits for it without a time-out. FALSE when no
     // thread was running. Afterwards the object is idle.
     BOOL Stop();

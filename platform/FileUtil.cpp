@@ -1,6 +1,8 @@
 #include "FileUtil.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,11 +123,33 @@ int CreateLockedTemp(const std::string& path, std::string& tmp) {
 
 }  // namespace
 
+bool IsWriteProtected(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Also for the super-user, whom access() lets write anything: a file no one
+    // may write is one the user meant to keep.
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+bool IsChangeLocked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return read && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
 bool WriteFileAtomic(const std::string& linkedPath, const std::string& bytes) {
     // The new file replaces what a link points to, not the link itself: the
     // temporary file goes beside the real file and the rename lands on it.
     std::string path;
     if (!FollowLinks(linkedPath, path)) return false;
+    // The rename would replace a file that may not be written: it stays.
+    if (IsWriteProtected(path)) {
+        errno = EACCES;
+        return false;
+    }
     RemoveStaleTemps(path);
     std::string tmp;
     int fd = CreateLockedTemp(path, tmp);

@@ -12,7 +12,14 @@ bool ReadFileBytes(const std::string& path, std::string& out);
 // whole new one. A symbolic link stays a link: the file it points to is the target.
 // The temporary file is named after the target ("<name>.tmp-" and six characters);
 // such files that a killed save left beside the target go at the next save.
-// False (target untouched) on any failure, with errno kept.
+// A target the user made read-only is kept as it is (EACCES). False (target
+// untouched) on any failure, with errno kept.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+
+// Whether the file there (links followed) is kept from being written: no
+// write permission for anyone, or none for this user.
+bool IsWriteProtected(const std::string& path);
+// Whether the file there is marked unchangeable (immutable, or append only).
+bool IsChangeLocked(const std::string& path);
 
 }  // namespace plat

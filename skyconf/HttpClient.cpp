@@ -3,6 +3,7 @@
 #include "skyconf/IotNetwork.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -48,42 +49,74 @@ bool IsHeaderSafe(const char* text, bool allowSpace) {
     return true;
 }
 
-// The end of a request: its deadline from the start, moved on by the body
-// bytes delivered when the request names a minimum rate.
+// The times of a request, on the request's clock: its deadline from the
+// start, moved on by the body bytes delivered when the request names a
+// minimum rate, and the shorter waits within it.
 class RequestClock {
 public:
-    explicit RequestClock(const http_request& req)
-        : start_(IotTimer::Clock::now()), deadlineMs_(req.deadline_ms), rate_(req.min_rate) {}
+    // A moment on the request's clock that has or has not come.
+    class Moment {
+    public:
+        Moment(const RequestClock& clock, std::uint64_t at) : clock_(&clock), at_(at) {}
+        bool Passed() const { return clock_->Now() >= at_; }
+        std::uint32_t LeftMs() const {
+            const std::uint64_t now = clock_->Now();
+            return now >= at_ ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(at_ - now, 0xFFFFFFF));
+        }
 
+    private:
+        const RequestClock* clock_;
+        std::uint64_t at_;
+    };
+
+    explicit RequestClock(const http_request& req)
+        : now_(req.clock_ms), start_(Now()), deadlineMs_(req.deadline_ms), rate_(req.min_rate) {}
+
+    std::uint64_t Now() const {
+        if (now_) return now_();
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              IotTimer::Clock::now().time_since_epoch())
+                                              .count());
+    }
+    Moment After(std::uint32_t ms) const { return Moment(*this, Now() + ms); }
     void Delivered(std::uint64_t bytes) { bytes_ += bytes; }
+    bool Expired() const { return deadlineMs_ != 0 && Now() >= End(); }
+    // Milliseconds to the deadline (0xFFFFFFF without one).
+    std::uint32_t LeftMs() const {
+        if (deadlineMs_ == 0) return 0xFFFFFFF;
+        return Moment(*this, End()).LeftMs();
+    }
+    // The time left as a timer of the system's clock, for the network's own waits.
     IotTimer Timer() const {
         if (deadlineMs_ == 0) return IotTimer::At(IotTimer::Clock::time_point::max());
-        auto end = start_ + std::chrono::milliseconds(deadlineMs_);
-        if (rate_ != 0) end += std::chrono::milliseconds(bytes_ * 1000 / rate_);
-        return IotTimer::At(end);
+        return IotTimer::FromMs(LeftMs());
     }
-    bool Expired() const { return Timer().Expired(); }
-    std::uint32_t LeftMs() const { return Timer().LeftMs(); }
 
 private:
-    IotTimer::Clock::time_point start_;
+    std::uint64_t End() const { return start_ + deadlineMs_ + (rate_ != 0 ? bytes_ * 1000 / rate_ : 0); }
+
+    std::uint64_t (*now_)();
+    std::uint64_t start_;
     std::uint32_t deadlineMs_;
     std::uint32_t rate_;
     std::uint64_t bytes_ = 0;
 };
 
-// One read of what the server sends: waits in short rounds up to `waitMs` (and
-// never past the request's end), asking the caller between rounds. Bytes read
-// (> 0), 0 when the server closed, -11 when nothing came in time, another code,
-// or kStoppedByCaller with the callback's answer in *stopped.
+// One read of what the server sends: waits in short rounds up to `waitMs` of
+// the request's clock (and never past the request's end), asking the caller
+// between rounds. Bytes read (> 0), 0 when the server closed, -11 when nothing
+// came in time, another code, or kStoppedByCaller with the callback's answer
+// in *stopped.
 int ReadWithin(IotNetwork& net, http_request& req, const RequestClock& clock, std::uint8_t* buffer,
                std::size_t capacity, std::uint32_t waitMs, int* stopped) {
-    const IotTimer wait = IotTimer::Earlier(IotTimer::FromMs(waitMs), clock.Timer());
+    const RequestClock::Moment wait = clock.After(waitMs);
+    const auto up = [&] { return wait.Passed() || clock.Expired(); };
     for (;;) {
-        if (wait.Expired()) return kNetReadTimeout;
-        const int n = net.ReadSome(buffer, capacity, std::max<std::uint32_t>(1, std::min(kPollMs, wait.LeftMs())));
+        if (up()) return kNetReadTimeout;
+        const std::uint32_t round = std::max<std::uint32_t>(1, std::min({kPollMs, wait.LeftMs(), clock.LeftMs()}));
+        const int n = net.ReadSome(buffer, capacity, round);
         if (n != kNetReadTimeout) return n;
-        if (wait.Expired()) return kNetReadTimeout;
+        if (up()) return kNetReadTimeout;
         if (req.on_wait) {
             if (const int r = req.on_wait(&req); r != 0) {
                 *stopped = r;
@@ -275,7 +308,7 @@ int Exchange(IotNetwork& net, http_request& req, const std::string& head, const 
     char buffer[kHeadBufferSize];
     std::size_t used = 0;
     std::size_t headEnd = 0;
-    const IotTimer headDeadline = IotTimer::FromMs(req.head_timeout_ms);
+    const RequestClock::Moment headDeadline = clock.After(req.head_timeout_ms);
     for (;;) {
         if (used >= kHeadBufferSize - 1) return kHttpMalformed;
         int stopped = 0;
@@ -284,7 +317,7 @@ int Exchange(IotNetwork& net, http_request& req, const std::string& head, const 
         if (n == kStoppedByCaller) return stopped;
         if (n == 0) return kNetReadError;
         if (n == kNetReadTimeout) {
-            if (headDeadline.Expired() || clock.Expired()) return kNetReadTimeout;
+            if (headDeadline.Passed() || clock.Expired()) return kNetReadTimeout;
             continue;
         }
         if (n < 0) return n;
@@ -297,7 +330,7 @@ int Exchange(IotNetwork& net, http_request& req, const std::string& head, const 
             break;
         }
         // A head that comes a byte at a time still has to be complete in time.
-        if (headDeadline.Expired() || clock.Expired()) return kNetReadTimeout;
+        if (headDeadline.Passed() || clock.Expired()) return kNetReadTimeout;
     }
     if (!ParseHead(buffer, headEnd, req)) return kHttpMalformed;
     if (!req.on_body) return 0;

@@ -37,6 +37,10 @@ struct http_request {
     // Lets another thread end the request at once (null: nobody). A stopped
     // request gives kNetStopped, or the code of the read it cut short.
     NetStop* stop = nullptr;
+    // The clock the request's times run on (the head's time, the silence
+    // bound, the deadline), in milliseconds; null: the monotonic clock. A
+    // caller with a clock of its own decides when those times are up.
+    std::uint64_t (*clock_ms)() = nullptr;
 
     // Set by the client.
     std::uint32_t status = 0;

@@ -1005,10 +1005,8 @@ BOOL CCanDevice::StoreFirmware(const BYTE* image, DWORD size) {
         fwSent_.store(0);
         fwBusy_.store(true);
     }
-    if (fwThread_->GetState() == CSafeThread::STATE_IDLE && fwThread_->Start()) return TRUE;
-    // The last download's thread is still on its way out.
-    fwThread_->Stop();
-    if (fwThread_->Start()) return TRUE;
+    // The last download said it was done; its thread may still be on its way out.
+    if (fwThread_->StartAgain()) return TRUE;
     fwBusy_.store(false);
     return FALSE;
 }

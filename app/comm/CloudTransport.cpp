@@ -6,6 +6,16 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// The library's result of a device that answered "refused".
+constexpr int kCloudRefused = 12;
+// Firmware states in the codes of the network loggers.
+constexpr int kStateVerified = 0, kStateChecking = 1, kStateFailed = 2;
+constexpr int kMostWhileSending = 99;
+
+}  // namespace
+
 CCloudTransport::CCloudTransport(CNimbraDevMgr& cloud) : m_cloud(cloud) {}
 
 int CCloudTransport::Command(int cmd, void* in, void* out) {
@@ -82,8 +92,33 @@ int CCloudTransport::UpdateFirmware(const BYTE* image, int size, const std::wstr
 }
 
 int CCloudTransport::GetFirmwareUpdateProgress(int& out) {
-    out = static_cast<int>(m_cloud.GetUpgradeProgress());
-    return 1;
+    const CNimbraDevMgr::UpgradeState upgrade = m_cloud.UpgradeOf(m_cloud.GetHandle());
+    if (!upgrade.started) return 0;
+    if (upgrade.running) {
+        out = std::min(static_cast<int>(upgrade.progress), kMostWhileSending);
+        return 1;
+    }
+    if (upgrade.sentWhole) {
+        out = 100;
+        return 1;
+    }
+    m_cloud.NoteResult(upgrade.result);
+    return 0;
+}
+
+int CCloudTransport::GetFirmwareUpdateState(int& out) {
+    const CNimbraDevMgr::UpgradeState upgrade = m_cloud.UpgradeOf(m_cloud.GetHandle());
+    if (!upgrade.started) return 0;
+    if (upgrade.running) {
+        out = kStateChecking;
+        return 1;
+    }
+    if (upgrade.result == 0 || upgrade.result == kCloudRefused) {
+        out = upgrade.result == 0 ? kStateVerified : kStateFailed;
+        return 1;
+    }
+    m_cloud.NoteResult(upgrade.result);
+    return 0;
 }
 
 int CCloudTransport::CancelFirmwareUpdate() { return m_cloud.CancelUpgrade(); }

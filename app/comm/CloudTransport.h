@@ -8,14 +8,7 @@ class CNimbraDevMgr;
 
 // What the kind answers without asking; on its own, the transport of the
 // cloud when the manager has no cloud device manager.
-class CCloudKindTransport : public IDeviceTransport {
-public:
-    // The upgrade runs on the cloud manager's worker: no device state to ask, 0.
-    int GetFirmwareUpdateState(int& out) override {
-        out = 0;
-        return 1;
-    }
-};
+class CCloudKindTransport : public IDeviceTransport {};
 
 class CCloudTransport final : public CCloudKindTransport {
 public:
@@ -42,7 +35,14 @@ public:
     int GetMobileNetStatus(BYTE out[4]) override;
     int GetNetDevInfo(NetDevInfo& out) override;
     int UpdateFirmware(const BYTE* image, int size, const std::wstring& path) override;
+    // The upgrade of this device: its percent while it goes (99 at most until
+    // the device was asked for its result), 100 once every package went. An
+    // upgrade that ended before fails the read; LastReply tells the library's result.
     int GetFirmwareUpdateProgress(int& out) override;
+    // The device's answer to the result query, in the codes of the network
+    // loggers: 1 while it is awaited, 0 accepted, 2 refused. No answer (or
+    // another failure) fails the read; LastReply tells the library's result.
+    int GetFirmwareUpdateState(int& out) override;
     // Only the cloud upgrade asks between its steps whether to go on.
     int CancelFirmwareUpdate() override;
 

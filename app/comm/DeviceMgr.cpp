@@ -22,6 +22,17 @@
 
 #include <cstring>
 
+namespace {
+
+// The held device the calling thread's requests go to, and the manager that routes them.
+struct CallRoute {
+    const CDeviceMgr* mgr = nullptr;
+    const DeviceHold* hold = nullptr;
+};
+thread_local CallRoute t_route;
+
+}  // namespace
+
 int GetModelInterfaceGuid(int model, DeviceInterfaceGuid* out) {
     if (model < 0 || model >= kDeviceModelCount) return 0;
     const ModelFamilyUsbRow* row = FindModelUsbRow(model);
@@ -62,11 +73,17 @@ CDeviceMgr::CDeviceMgr(DeviceMgrTransports transports) : m_t(std::move(transport
     m_device.Model = 0;
     m_device.ConnKind = DevConnUsb;
     m_transport = &TransportOf(m_device.ConnKind, m_device.Model);
+    // A held device closes as itself once let go: its model's transport, whatever is current then.
+    m_usbPins.SetCloser([this](const std::pair<int, int>& key) {
+        const DeviceHold gone{UsbDevice(key.first), key.second, 0};
+        CHeldDeviceCalls as(*this, &gone);
+        CloseDevice(key.second);
+    });
 }
 
 CDeviceMgr::~CDeviceMgr() { StopUsbWatch(); }
 
-IDeviceTransport& CDeviceMgr::TransportOf(int kind, int model) {
+IDeviceTransport& CDeviceMgr::TransportOf(int kind, int model) const {
     IDeviceTransport* transport = nullptr;
     switch (kind) {
     case DevConnUsb:
@@ -85,14 +102,68 @@ IDeviceTransport& CDeviceMgr::TransportOf(int kind, int model) {
     return transport ? *transport : m_noTransport;
 }
 
+const DeviceHold* CDeviceMgr::Routed() const { return t_route.mgr == this ? t_route.hold : nullptr; }
+
+IDeviceTransport& CDeviceMgr::Transport() const {
+    if (const DeviceHold* held = Routed()) return TransportOf(held->device.ConnKind, held->device.Model);
+    return *m_transport.load();
+}
+
+int CDeviceMgr::CurrentModel() const {
+    const DeviceHold* held = Routed();
+    return held ? held->device.Model : m_curModel.load();
+}
+
+DWORD CDeviceMgr::CurrentIndex() const {
+    const DeviceHold* held = Routed();
+    return static_cast<DWORD>(held ? held->usbIndex : m_curIndex.load());
+}
+
+int CDeviceMgr::GetConnKind() const {
+    const DeviceHold* held = Routed();
+    return held ? held->device.ConnKind : m_connKind.load();
+}
+
+// Holding a device ----------------------------------------------------------------------------------
+
+HeldDevice CDeviceMgr::HoldCurrentDevice() {
+    struct Held {
+        DeviceHold hold;
+        std::shared_ptr<void> pin;
+    };
+    auto held = std::make_shared<Held>();
+    held->hold.device = GetCurDevice();
+    held->hold.usbIndex = static_cast<int>(CurrentIndex());
+    held->hold.cloudHandle = static_cast<std::uint32_t>(GetCloudHandle());
+    const ConnectionKindRow& way = GetConnectionKind(held->hold.device.ConnKind);
+    if (way.OpensDevices) held->pin = m_usbPins.Pin({held->hold.device.Model, held->hold.usbIndex});
+    else if (way.CloudAccount && m_t.cloud && held->hold.cloudHandle != 0)
+        held->pin = m_t.cloud->PinHandle(held->hold.cloudHandle);
+    return HeldDevice(held, &held->hold);
+}
+
+const DeviceHold* CDeviceMgr::RouteCalls(const DeviceHold* hold) {
+    const DeviceHold* before = Routed();
+    t_route = {hold ? this : nullptr, hold};
+    if (m_t.cloud) {
+        if (hold && GetConnectionKind(hold->device.ConnKind).CloudAccount)
+            m_t.cloud->RouteCalls(hold->cloudHandle, hold->device.Model);
+        else
+            m_t.cloud->EndRoute();
+    }
+    return before;
+}
+
 // Current device ---------------------------------------------------------------------------------
 
 DevConnectInfo CDeviceMgr::GetCurDevice() const {
+    if (const DeviceHold* held = Routed()) return held->device;
     std::lock_guard lock(m_deviceLock);
     return m_device;
 }
 
 std::wstring CDeviceMgr::CurrentMac() const {
+    if (const DeviceHold* held = Routed()) return held->device.Mac;
     std::lock_guard lock(m_deviceLock);
     return m_device.Mac;
 }
@@ -102,6 +173,8 @@ std::wstring CDeviceMgr::CurrentMac() const {
 // one the device keeps being reached by its own MAC.
 std::wstring CDeviceMgr::GetAddressText() const {
     std::lock_guard lock(m_deviceLock);
+    // The address set for the current device is not a held one's.
+    if (const DeviceHold* held = Routed(); held && !IsSameDevice(held->device, m_device)) return held->device.Mac;
     return AddressTextOr(m_address, m_device.Mac);
 }
 
@@ -118,18 +191,20 @@ void CDeviceMgr::SetCurrentDevice(const DevConnectInfo* device) {
     {
         std::lock_guard lock(m_deviceLock);
         // The address set for one device never reaches another.
-        if (IsOtherDevice(m_device, copy)) m_address.clear();
+        if (!IsSameDevice(m_device, copy)) m_address.clear();
         m_device = copy;
     }
     m_transport = &TransportOf(copy.ConnKind, copy.Model);
     m_connKind = copy.ConnKind;
+    // A held device chosen again is the current one: letting its hold go closes nothing.
+    if (GetConnectionKind(copy.ConnKind).OpensDevices) m_usbPins.KeepOpen({copy.Model, m_curIndex.load()});
 }
 
 int CDeviceMgr::ConnectDevice(const DevConnectInfo* device) {
     // A device reached by its address is connected as it is.
     if (!Connection().OpensDevices) return device && GetCurDevice().Model == device->Model ? 1 : 0;
     if (device) SetCurrentDevice(device);
-    return OpenDevice(m_curIndex.load());
+    return OpenDevice(static_cast<int>(CurrentIndex()));
 }
 
 // Enumeration ------------------------------------------------------------------------------------
@@ -148,11 +223,11 @@ int CDeviceMgr::EnumUsbInterfaces(const DeviceInterfaceGuid& guid) {
 int CDeviceMgr::GetDeviceCount() {
     // A device of the cloud account is there while the account holds it open:
     // after a log-out, or a log-in as another account, it is not.
-    if (Connection().CloudAccount) return m_t.cloud && m_t.cloud->GetHandle() != 0 ? 1 : 0;
+    if (Connection().CloudAccount) return m_t.cloud && m_t.cloud->IsHandleOpen(m_t.cloud->GetHandle()) ? 1 : 0;
     // A device reached by its address is the one there is.
     if (!Connection().OpensDevices) return 1;
     DeviceInterfaceGuid guid{};
-    if (!GetModelInterfaceGuid(m_curModel.load(), &guid)) return 0;
+    if (!GetModelInterfaceGuid(CurrentModel(), &guid)) return 0;
     return EnumUsbInterfaces(guid);
 }
 
@@ -170,7 +245,7 @@ void CDeviceMgr::StopUsbWatch() {
 // Open and close ------------------------------------------------------------------------------------
 
 int CDeviceMgr::IsDeviceOpen(int index) const {
-    const int model = m_curModel.load();
+    const int model = CurrentModel();
     if (!ModelInRange(model)) return 0;
     std::lock_guard lock(m_usbLock);
     const auto it = m_open[model].find(static_cast<DWORD>(index));
@@ -178,7 +253,7 @@ int CDeviceMgr::IsDeviceOpen(int index) const {
 }
 
 BOOL CDeviceMgr::OpenDevice(int index) {
-    const int model = m_curModel.load();
+    const int model = CurrentModel();
     if (!ModelInRange(model) || index < 0) return FALSE;
     const DWORD idx = static_cast<DWORD>(index);
     std::lock_guard lock(m_usbLock);
@@ -186,14 +261,18 @@ BOOL CDeviceMgr::OpenDevice(int index) {
     if (open.count(idx) && open[idx] == 1) return TRUE;
     const BOOL opened = Transport().Open(idx);
     open[idx] = opened ? 1 : 0;
-    if (opened) m_curIndex = index;
+    // A held device opened again is not the current device.
+    if (opened && !Routed()) m_curIndex = index;
     return opened;
 }
 
 int CDeviceMgr::CloseDevice(int index) {
-    std::lock_guard lock(m_usbLock);
-    const int model = m_curModel.load();
+    const int model = CurrentModel();
     if (!ModelInRange(model) || index < 0) return 1;
+    // An operation still holds it: it closes when the operation lets go. Not
+    // waited for here: the request under way keeps the lock until its answer.
+    if (!m_usbPins.CloseNowOrLater({model, index})) return 1;
+    std::lock_guard lock(m_usbLock);
     const DWORD idx = static_cast<DWORD>(index);
     if (Transport().Close(idx)) m_open[model][idx] = 0;
     return 1;
@@ -214,7 +293,7 @@ DevConnectInfo CDeviceMgr::DetectUsbDeviceModel() {
         SetCurrentDevice(&probe);
         int identified = -1;
         if (IsCanFdUsbModel(candidate)) {
-            OpenDevice(m_curIndex.load());
+            OpenDevice(static_cast<int>(CurrentIndex()));
             ByteBuffer image;
             if (ReadDeviceConfig(image)) identified = candidate;
         } else {

@@ -16,6 +16,12 @@
 // around the transports: the open marks, the one re-entrant lock around every
 // USB library call and close (the USB transports take it through their host),
 // the device-change notifications, network search and the cloud's own opens.
+//
+// A thread whose requests are routed to a held device (RouteCalls) sees that
+// device as the current one: its transport, model, USB index, MAC text and
+// cloud handle are the held device's, whatever device is current for the
+// other threads. A held USB device is not closed when another model is
+// chosen or probed; it closes once its last hold goes.
 #include "app/comm/DeviceTransport.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/NetDevInfo.h"
@@ -24,6 +30,7 @@
 #include "app/comm/UsbPresence.h"
 #include "app/comm/VciModule.h"
 #include "app/config/DeviceModelInfo.h"
+#include "foundation/PinBoard.h"
 #include "platform/Sync.h"
 #include "platform/SystemTime.h"
 
@@ -74,7 +81,7 @@ public:
     // Current device ------------------------------------------------------------------------------
     DevConnectInfo GetCurDevice() const override;
     void SetCurDevice(const DevConnectInfo& device) override { SetCurrentDevice(&device); }
-    int GetConnKind() const override { return m_connKind.load(); }
+    int GetConnKind() const override;
     // The network protocols tell, and the USB libraries that have
     // VCI_GetLastReply; qvxcan and the cloud do not.
     DeviceReply LastReply() const override { return Transport().LastReply(); }
@@ -82,8 +89,8 @@ public:
     // Selecting another device (model, kind or MAC text) forgets the address text.
     void SetCurrentDevice(const DevConnectInfo* device);
     int ConnectDevice(const DevConnectInfo* device) override;
-    int GetCurModel() const { return m_curModel.load(); }
-    int GetCurIndex() const { return m_curIndex.load(); }
+    int GetCurModel() const { return CurrentModel(); }
+    int GetCurIndex() const { return static_cast<int>(CurrentIndex()); }
     std::wstring GetAddressText() const override;
     void SetAddressText(const std::wstring& text) override;
 
@@ -158,6 +165,10 @@ public:
     int GetCloudHandle() const override;
     void SetCloudHandle(int handle) override;
 
+    // Holding a device ------------------------------------------------------------------------------
+    HeldDevice HoldCurrentDevice() override;
+    const DeviceHold* RouteCalls(const DeviceHold* hold) override;
+
     // Passwords -------------------------------------------------------------------------------------------
     BOOL GetPasswordState(int* state) override;
     int SetPasswordEnable(int enable, const std::wstring& password) override;
@@ -170,14 +181,16 @@ public:
 private:
     bool ModelInRange(int model) const { return model >= 0 && model < kDeviceModelCount; }
     // The only place that looks at the connection kind.
-    IDeviceTransport& TransportOf(int kind, int model);
-    IDeviceTransport& Transport() const { return *m_transport.load(); }
+    IDeviceTransport& TransportOf(int kind, int model) const;
+    // The calling thread's device: the held one it is routed to, else the current one.
+    IDeviceTransport& Transport() const;
+    const DeviceHold* Routed() const;
 
     // IDeviceTransportHost
-    int CurrentModel() const override { return m_curModel.load(); }
-    DWORD CurrentIndex() const override { return static_cast<DWORD>(m_curIndex.load()); }
+    int CurrentModel() const override;
+    DWORD CurrentIndex() const override;
     std::wstring CurrentMac() const override;
-    void OpenCurrentDevice() override { OpenDevice(m_curIndex.load()); }
+    void OpenCurrentDevice() override { OpenDevice(static_cast<int>(CurrentIndex())); }
     plat::CriticalSection& UsbLock() const override { return m_usbLock; }
 
     DeviceMgrTransports m_t;
@@ -195,7 +208,7 @@ private:
     // One transport per way of reaching a device; a network kind or the cloud
     // without its protocol gets what that kind answers without asking. The
     // current device goes through m_transport.
-    CNoDeviceTransport m_noTransport;
+    mutable CNoDeviceTransport m_noTransport;
     std::unique_ptr<CUsbTransport> m_usb;
     std::unique_ptr<CUsbVciTransport> m_usbVci;
     std::unique_ptr<CUsbQvxcanTransport> m_usbQvxcan;
@@ -203,4 +216,7 @@ private:
     std::unique_ptr<IDeviceTransport> m_tervixFd;
     std::unique_ptr<IDeviceTransport> m_cloud;
     std::atomic<IDeviceTransport*> m_transport{&m_noTransport};
+    // USB devices (model, index) that operations hold open; last, so that it
+    // goes first and a hold let go later closes nothing of a manager gone.
+    CPinBoard<std::pair<int, int>> m_usbPins;
 };

@@ -1,5 +1,7 @@
 #include "app/comm/NetProtocolBase.h"
 
+#include <cstring>
+
 #include "app/comm/PortHolder.h"
 #include "foundation/Utility.h"
 #include "platform/SystemTime.h"
@@ -378,7 +380,6 @@ int CNetProtocolBase::StartFirmwareUpdate(const std::uint8_t* image, int size, c
     std::uint8_t target[6];
     if (!image || size <= 0 || !TargetMac(mac, target)) return 0;
     if (m_fwRunning.load()) return 0;
-    if (m_fwThread.GetState() != CSafeThread::STATE_IDLE) return 0;
     {
         std::lock_guard lock(m_fwLock);
         m_fwImage.assign(image, image + size);
@@ -389,7 +390,8 @@ int CNetProtocolBase::StartFirmwareUpdate(const std::uint8_t* image, int size, c
     // Running from the start, so a progress query right after the start does
     // not read as a failed transfer.
     m_fwRunning.store(1);
-    if (!m_fwThread.Start()) {
+    // The last transfer said it was done; its thread may still be on its way out.
+    if (!m_fwThread.StartAgain()) {
         m_fwRunning.store(0);
         return 0;
     }
@@ -421,8 +423,14 @@ DWORD CNetProtocolBase::RunFirmwareUpdate() {
     return 0;
 }
 
-int CNetProtocolBase::GetFirmwareUpdateProgress(int* out) const {
+int CNetProtocolBase::GetFirmwareUpdateProgress(int* out, const std::wstring& mac) const {
     if (!out) return 0;
+    {
+        // The one transfer this protocol runs tells nothing of another device.
+        std::uint8_t asked[6], sending[6];
+        std::lock_guard lock(m_fwLock);
+        if (!TargetMac(mac, asked) || !TargetMac(m_fwMac, sending) || std::memcmp(asked, sending, 6) != 0) return 0;
+    }
     const int size = m_fwSize.load(), sent = m_fwSent.load();
     if (m_fwRunning.load()) {
         if (size <= 0 || sent > size) return 0;

@@ -87,8 +87,10 @@ public:
     // Firmware transfer on the firmware thread: 0 while one runs, for an empty
     // image or a MAC text that names no single device.
     int StartFirmwareUpdate(const std::uint8_t* image, int size, const std::wstring& mac);
-    // Percent while running, 100 after a complete transfer; 0 after an incomplete one.
-    int GetFirmwareUpdateProgress(int* out) const;
+    // Percent of the transfer to that device while running, 100 after a
+    // complete one; 0 after an incomplete one, and for a device that is not
+    // the last one sent to.
+    int GetFirmwareUpdateProgress(int* out, const std::wstring& mac) const;
     bool IsFirmwareRunning() const { return m_fwRunning.load() != 0; }
 
     // The six target bytes of a MAC text; false unless it names exactly one device.

@@ -38,7 +38,7 @@ public:
     int UpdateFirmware(const BYTE* image, int size, const std::wstring& path) override {
         return m_protocol.StartFirmwareUpdate(image, size, Mac());
     }
-    int GetFirmwareUpdateProgress(int& out) override { return m_protocol.GetFirmwareUpdateProgress(&out); }
+    int GetFirmwareUpdateProgress(int& out) override { return m_protocol.GetFirmwareUpdateProgress(&out, Mac()); }
     int GetNetInfo(NetInfoRecord& out) override { return m_protocol.GetNetInfo(&out, Mac()); }
     int SetNetInfo(const NetInfoRecord& info) override { return m_protocol.SetNetInfo(info, Mac()); }
     void SetListening(bool on) override { m_protocol.SetReceive(on); }

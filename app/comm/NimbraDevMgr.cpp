@@ -20,6 +20,19 @@ namespace {
 thread_local bool t_commanded = false;
 thread_local int t_lastResult = 0;
 
+// The held device the calling thread's device operations go to.
+struct CloudRoute {
+    const CNimbraDevMgr* owner = nullptr;
+    NVX_DeviceHandle handle = 0;
+    int model = 0;
+};
+thread_local CloudRoute t_cloudRoute;
+
+// What the library reports last of an upgrade, once it has asked the device
+// for its result: 100 when the device accepted the image, 99 when it did not;
+// every report before is at most 95.
+constexpr float kUpgradeResultReport = 99.0F;
+
 // A fixed-width text field of a library record: up to its width, without the padding.
 std::string FieldText(const char* field, std::size_t width) {
     return std::string(field, strnlen(field, width));
@@ -41,9 +54,23 @@ CNimbraDevMgr* CNimbraDevMgr::GetInstance() {
 }
 
 CNimbraDevMgr::CNimbraDevMgr(std::shared_ptr<INvxApi> api)
-    : m_api(std::move(api)), m_tick([] { return plat::TickCount64(); }) {}
+    : m_api(std::move(api)), m_tick([] { return plat::TickCount64(); }) {
+    // A handle let go by the last operation that held it, and no longer in use, closes on the lane.
+    m_pins.SetCloser([this](const NVX_DeviceHandle& handle) {
+        m_lane.Post([this, handle] {
+            if (handle == m_handle.load()) return;
+            {
+                std::lock_guard lock(m_lock);
+                for (const auto& [index, batch] : m_batch)
+                    if (batch == handle) return;
+            }
+            m_api->CloseDevice(handle);
+        });
+    });
+}
 
 CNimbraDevMgr::~CNimbraDevMgr() {
+    m_pins.SetCloser({});
     // The lane's running call uses this object: it ends first.
     m_lane.Stop();
     WaitUpgradeEnd();
@@ -78,6 +105,8 @@ DeviceReplyDetail CNimbraDevMgr::LastReplyDetail() const {
 void CNimbraDevMgr::ForgetDevices() {
     const NVX_DeviceHandle held = m_handle.load();
     SetDevice(0, m_model.load());
+    // The library closed them all, the held ones too.
+    m_pins.Forget();
     {
         std::lock_guard lock(m_lock);
         m_batch.clear();
@@ -99,6 +128,27 @@ int CNimbraDevMgr::DisconnectServer() {
 void CNimbraDevMgr::SetDevice(NVX_DeviceHandle handle, int model) {
     m_handle = handle;
     m_model = model;
+}
+
+NVX_DeviceHandle CNimbraDevMgr::GetHandle() const {
+    return t_cloudRoute.owner == this ? t_cloudRoute.handle : m_handle.load();
+}
+
+int CNimbraDevMgr::GetModel() const { return t_cloudRoute.owner == this ? t_cloudRoute.model : m_model.load(); }
+
+void CNimbraDevMgr::RouteCalls(NVX_DeviceHandle handle, int model) { t_cloudRoute = {this, handle, model}; }
+
+void CNimbraDevMgr::EndRoute() {
+    if (t_cloudRoute.owner == this) t_cloudRoute = {};
+}
+
+bool CNimbraDevMgr::IsHandleOpen(NVX_DeviceHandle handle) const {
+    return handle != 0 && (handle == m_handle.load() || m_pins.IsPinned(handle));
+}
+
+int CNimbraDevMgr::CloseUnlessHeld(NVX_DeviceHandle handle) {
+    if (!m_pins.CloseNowOrLater(handle)) return 1;
+    return m_api->CloseDevice(handle);
 }
 
 void CNimbraDevMgr::SetServerInfo(const std::wstring& host, std::uint16_t port, const std::wstring& authHost,
@@ -138,11 +188,13 @@ bool CNimbraDevMgr::FetchAccount(NVX_UserData* out, int* error, std::uint32_t* h
 int CNimbraDevMgr::OpenCurrentDevice(int deviceIndex, int model) {
     if (deviceIndex < 0) return 0;
     if (const NVX_DeviceHandle held = m_handle.load()) {
-        m_api->CloseDevice(held);
+        CloseUnlessHeld(held);
         SetDevice(0, 0);
     }
     const NVX_DeviceHandle handle = m_api->OpenDevice(1, static_cast<std::uint32_t>(deviceIndex), 0);
     SetDevice(handle, model);
+    // A held device opened again is in use: its holds let go of it without closing it.
+    if (handle) m_pins.KeepOpen(handle);
     return handle ? 1 : 0;
 }
 
@@ -155,7 +207,7 @@ int CNimbraDevMgr::OpenBatchDevice(int deviceIndex) {
 }
 
 int CNimbraDevMgr::CloseCurrentDevice() {
-    const int closed = m_api->CloseDevice(m_handle.load());
+    const int closed = CloseUnlessHeld(m_handle.load());
     SetDevice(0, m_model.load());
     return closed ? 1 : 0;
 }
@@ -164,11 +216,11 @@ void CNimbraDevMgr::CloseCurrentDeviceLater() {
     const NVX_DeviceHandle held = m_handle.load();
     SetDevice(0, m_model.load());
     m_lane.Post([this, held] {
-        if (held) m_api->CloseDevice(held);
+        if (held) CloseUnlessHeld(held);
         // Opens run on this lane too: a current device now was opened by a
         // call posted before this one, which the caller meant to close as well.
         if (const NVX_DeviceHandle late = m_handle.load(); late && late != held) {
-            m_api->CloseDevice(late);
+            CloseUnlessHeld(late);
             SetDevice(0, m_model.load());
         }
     });
@@ -176,17 +228,17 @@ void CNimbraDevMgr::CloseCurrentDeviceLater() {
 
 int CNimbraDevMgr::SetDeviceTime(const SYSTEMTIME& st) {
     // The loggers of family 0 count their clock in UTC over the cloud.
-    const BOOL utc = GetModelFamily(m_model.load()) == FamilyUsbIni ? TRUE : FALSE;
+    const BOOL utc = GetModelFamily(GetModel()) == FamilyUsbIni ? TRUE : FALSE;
     const std::int64_t seconds = SystemTimeToTime64(&st, utc);
     if (seconds < 0) return 0;
     double value = static_cast<double>(seconds) + st.wMilliseconds / 1000.0;
-    return Exec(m_handle, NVX_CMD_SYNC_TIME, &value, nullptr) == 0 ? 1 : 0;
+    return Exec(GetHandle(), NVX_CMD_SYNC_TIME, &value, nullptr) == 0 ? 1 : 0;
 }
 
 int CNimbraDevMgr::GetDeviceTime(SYSTEMTIME* st) {
     if (!st) return 0;
     double value = 0;
-    if (Exec(m_handle, NVX_CMD_GET_TIME, nullptr, &value) != 0) return 0;
+    if (Exec(GetHandle(), NVX_CMD_GET_TIME, nullptr, &value) != 0) return 0;
     if (!std::isfinite(value) || value < 0) return 0;
     const double whole = std::trunc(value);
     SYSTEMTIME local;
@@ -199,13 +251,13 @@ int CNimbraDevMgr::GetDeviceTime(SYSTEMTIME* st) {
 int CNimbraDevMgr::GetDeviceConfig(char* buffer, int length) {
     if (!buffer || length < 0) return 0;
     NVX_Buffer out{static_cast<std::uint32_t>(length), buffer};
-    return Exec(m_handle, NVX_CMD_READ_CFG, nullptr, &out) == 0 ? 1 : 0;
+    return Exec(GetHandle(), NVX_CMD_READ_CFG, nullptr, &out) == 0 ? 1 : 0;
 }
 
 int CNimbraDevMgr::ReadBoardInfo(NetBoardInfo* out) {
     if (!out) return 0;
     NVX_DeviceInfo info{};
-    if (Exec(m_handle, NVX_CMD_GET_DEVICE_INFO, nullptr, &info) != 0) return 0;
+    if (Exec(GetHandle(), NVX_CMD_GET_DEVICE_INFO, nullptr, &info) != 0) return 0;
     NetBoardInfo board;
     board.CanCount = info.canCount;
     board.VersionWords[0] = board.VersionWords[1] = 256;
@@ -256,7 +308,7 @@ int CNimbraDevMgr::GetDeviceStatusIni(BYTE out[4]) {
 int CNimbraDevMgr::GetCloudSN(char out[33]) {
     if (!out) return 0;
     NVX_DeviceInfo info{};
-    if (Exec(m_handle, NVX_CMD_GET_DEVICE_INFO, nullptr, &info) != 0) return 0;
+    if (Exec(GetHandle(), NVX_CMD_GET_DEVICE_INFO, nullptr, &info) != 0) return 0;
     std::memcpy(out, info.devid, 32);
     out[32] = 0;
     return 1;
@@ -275,26 +327,52 @@ int CNimbraDevMgr::GetMobileNetStatus(BYTE out[4]) {
 int CNimbraDevMgr::Progress(void* context, float percent) {
     auto* self = static_cast<CNimbraDevMgr*>(context);
     if (!self) return 1;
-    if (self->m_running.load() == 1) self->m_progress = percent;
+    if (self->m_running.load() == 1) {
+        self->m_progress = percent;
+        if (percent >= kUpgradeResultReport) self->m_sentWhole = true;
+    }
     return self->m_continue.load();
 }
 
 int CNimbraDevMgr::StartFirmwareUpdate(const BYTE* image, int length) {
     if (!image || length <= 0) return 0;
     int idle = 0;
-    if (!m_running.compare_exchange_strong(idle, 1)) return 0;
+    if (!m_running.compare_exchange_strong(idle, 1)) {
+        // A cancelled upgrade stops at its next step: the new one waits for it
+        // rather than fail without sending anything.
+        if (m_continue.load() != 0) return 0;
+        WaitUpgradeEnd();
+        idle = 0;
+        if (!m_running.compare_exchange_strong(idle, 1)) return 0;
+    }
     if (m_worker.joinable()) m_worker.join();  // the previous worker has ended
     m_continue = 1;
     m_image.assign(image, image + length);
     m_progress = 0;
-    const NVX_DeviceHandle handle = m_handle.load();
-    m_worker = std::thread([this, handle] {
+    m_sentWhole = false;
+    m_upgradeResult = 0;
+    const NVX_DeviceHandle handle = GetHandle();
+    m_upgradeHandle = handle;
+    // The upgrade holds its device open to its end, whatever device is opened meanwhile.
+    m_worker = std::thread([this, handle, pin = m_pins.Pin(handle)] {
         NVX_UpgradeRequest request{m_image.data(), static_cast<std::uint32_t>(m_image.size()), &CNimbraDevMgr::Progress,
                                    this};
-        Exec(handle, NVX_CMD_UPGRADE, &request, nullptr);
+        m_upgradeResult = Exec(handle, NVX_CMD_UPGRADE, &request, nullptr);
         m_running = 0;
     });
     return 1;
+}
+
+CNimbraDevMgr::UpgradeState CNimbraDevMgr::UpgradeOf(NVX_DeviceHandle handle) const {
+    UpgradeState state;
+    // Another device's upgrade tells nothing of this one.
+    if (handle == 0 || handle != m_upgradeHandle.load()) return state;
+    state.started = true;
+    state.running = m_running.load() != 0;
+    state.sentWhole = m_sentWhole.load();
+    state.result = m_upgradeResult.load();
+    state.progress = m_progress.load();
+    return state;
 }
 
 int CNimbraDevMgr::CancelUpgrade() {
@@ -329,24 +407,14 @@ int CNimbraDevMgr::ReleaseBatchDevice(int deviceIndex) {
 }
 
 int CNimbraDevMgr::SetBatchDeviceConfig(int deviceIndex, const char* data, int length) {
-    NVX_DeviceHandle handle = 0;
-    {
-        std::lock_guard lock(m_lock);
-        const auto it = m_batch.find(deviceIndex);
-        if (it != m_batch.end()) handle = it->second;
-    }
+    const NVX_DeviceHandle handle = GetBatchHandle(deviceIndex);
     if (handle == 0 || !data || length < 0) return kNoBatchDevice;
     NVX_Buffer in{static_cast<std::uint32_t>(length), const_cast<char*>(data)};
     return Exec(handle, NVX_CMD_SET_CFG, &in, nullptr);
 }
 
 int CNimbraDevMgr::ReadBatchDeviceConfig(int deviceIndex, ByteBuffer& out) {
-    NVX_DeviceHandle handle = 0;
-    {
-        std::lock_guard lock(m_lock);
-        const auto it = m_batch.find(deviceIndex);
-        if (it != m_batch.end()) handle = it->second;
-    }
+    const NVX_DeviceHandle handle = GetBatchHandle(deviceIndex);
     std::uint32_t size = 0;
     if (handle == 0 || Exec(handle, NVX_CMD_GET_CFG, nullptr, &size) != 0) return 0;
     if (size == 0 || size > kMaxConfigReadBytes) return 0;
@@ -359,7 +427,7 @@ int CNimbraDevMgr::ReadBatchDeviceConfig(int deviceIndex, ByteBuffer& out) {
 
 std::string CNimbraDevMgr::CachedFetch(std::map<NVX_DeviceHandle, CachedText>& cache, int sizeCmd, int readCmd,
                                        bool log) {
-    const NVX_DeviceHandle handle = m_handle.load();
+    const NVX_DeviceHandle handle = GetHandle();
     {
         std::lock_guard lock(m_lock);
         const CachedText& entry = cache[handle];
@@ -395,10 +463,15 @@ std::string CNimbraDevMgr::GetDevInfoText() {
     return CachedFetch(m_info, NVX_CMD_GET_DEV_INFO_TEXT, NVX_CMD_READ_DEV_INFO_TEXT, false);
 }
 
-int CNimbraDevMgr::GetRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out,
-                                     const std::atomic<bool>* cancel) {
+NVX_DeviceHandle CNimbraDevMgr::GetBatchHandle(int deviceIndex) {
+    std::lock_guard lock(m_lock);
+    const auto it = m_batch.find(deviceIndex);
+    return it == m_batch.end() ? 0 : it->second;
+}
+
+int CNimbraDevMgr::GetRecordFileList(NVX_DeviceHandle handle, std::uint64_t start, std::uint64_t stop,
+                                     std::vector<NVX_RecFileEntry>& out, const std::atomic<bool>* cancel) {
     out.clear();
-    const NVX_DeviceHandle handle = m_handle.load();
     if (handle == 0) return 1;
     // The range goes to the logger as it stands; what it sends from outside the
     // range (a logger that lists every file, a page that reaches past the end)

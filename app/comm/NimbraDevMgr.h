@@ -6,6 +6,11 @@
 // device's status and information texts for five seconds, runs the firmware
 // upgrade on a worker thread and keeps the handles of batch devices.
 //
+// A thread may route its calls to a held device (RouteCalls): its device
+// operations then go to that handle and model, whatever device is current. A
+// handle an operation holds (PinHandle) is not closed when another device is
+// opened or the current one closed; it closes once the operation lets go.
+//
 // Its lane runs the library calls that windows must not wait for (log-in,
 // device list, opening and closing devices, record-file lists) one after
 // another, off the window's thread. The cloud dialogs reach it as the
@@ -15,6 +20,7 @@
 #include "app/config/NetDevInfo.h"
 #include "app/comm/NvxModule.h"
 #include "foundation/CallLane.h"
+#include "foundation/PinBoard.h"
 #include "platform/SystemTime.h"
 
 #include <atomic>
@@ -53,10 +59,20 @@ public:
     // Milliseconds of a monotonic clock; tests step it.
     void SetTickSource(std::function<std::uint64_t()> tick) { m_tick = std::move(tick); }
 
-    // The current cloud device, set and cleared by the device manager.
-    NVX_DeviceHandle GetHandle() const override { return m_handle.load(); }
-    int GetModel() const { return m_model.load(); }
+    // The current cloud device, set and cleared by the device manager (the
+    // held one on a thread routed to it).
+    NVX_DeviceHandle GetHandle() const override;
+    int GetModel() const;
     void SetDevice(NVX_DeviceHandle handle, int model);
+
+    // Holding a device ------------------------------------------------------------------------------
+    // The calling thread's device operations go to that handle and model until EndRoute.
+    void RouteCalls(NVX_DeviceHandle handle, int model);
+    void EndRoute();
+    // Keeps the handle open until the token goes.
+    std::shared_ptr<void> PinHandle(NVX_DeviceHandle handle) { return m_pins.Pin(handle); }
+    // Open for this program: the current device's, or one an operation holds.
+    bool IsHandleOpen(NVX_DeviceHandle handle) const;
 
     // Account -------------------------------------------------------------------------------
     void SetServerInfo(const std::wstring& host, std::uint16_t port, const std::wstring& authHost,
@@ -106,9 +122,21 @@ public:
     int GetDeviceStatusIni(BYTE out[4]);
     int GetCloudSN(char out[33]);
     int GetMobileNetStatus(BYTE out[4]);
-    // 1 started, 0 one already runs (or no image).
+    // 1 started, 0 one already runs (or no image). An upgrade cancelled and
+    // still ending its step is waited for first.
     int StartFirmwareUpdate(const BYTE* image, int length);
     bool IsUpgradeRunning() const { return m_running.load() != 0; }
+    // Where the upgrade of a device stands.
+    struct UpgradeState {
+        bool started = false;    // an upgrade of this device was started (the last one)
+        bool running = false;
+        bool sentWhole = false;  // every package went and the device was asked for its result
+        int result = 0;          // the library's result once it ended
+        float progress = 0;
+    };
+    UpgradeState UpgradeOf(NVX_DeviceHandle handle) const;
+    // The calling thread's LastReply tells of this library result.
+    void NoteResult(int result) { Noted(result); }
     // Clears the continue flag of a running upgrade, which then stops at its
     // next progress report; 1 when one was running, 0 otherwise.
     int CancelUpgrade();
@@ -130,12 +158,17 @@ public:
     std::string GetDevStatusString();
     std::string GetDevInfoText();
 
-    // The current device's record files of [start, stop] (seconds since 1970
-    // as the device counts them): 0 done, 1 no current device, else the
-    // library's result. A set `cancel` ends the listing after the page under
-    // way (result 0, the pages so far).
+    // The record files of [start, stop] (seconds since 1970 as the device
+    // counts them) of the device open under `handle` (the current device's:
+    // without one): 0 done, 1 no such device, else the library's result. A set
+    // `cancel` ends the listing after the page under way (result 0, the pages so far).
+    int GetRecordFileList(NVX_DeviceHandle handle, std::uint64_t start, std::uint64_t stop,
+                          std::vector<NVX_RecFileEntry>& out, const std::atomic<bool>* cancel = nullptr) override;
     int GetRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out,
-                          const std::atomic<bool>* cancel = nullptr) override;
+                          const std::atomic<bool>* cancel = nullptr) {
+        return GetRecordFileList(GetHandle(), start, stop, out, cancel);
+    }
+    NVX_DeviceHandle GetBatchHandle(int deviceIndex) override;
 
 private:
     struct CachedText {
@@ -148,6 +181,9 @@ private:
     std::string CachedFetch(std::map<NVX_DeviceHandle, CachedText>& cache, int sizeCmd, int readCmd, bool log);
     static int Progress(void* context, float percent);
 
+    // Closes the handle unless an operation holds it (then its hold closes it).
+    int CloseUnlessHeld(NVX_DeviceHandle handle);
+
     std::shared_ptr<INvxApi> m_api;
     std::function<std::uint64_t()> m_tick;
     std::atomic<NVX_DeviceHandle> m_handle{0};
@@ -157,6 +193,9 @@ private:
     std::atomic<float> m_progress{0};
     std::atomic<int> m_running{0};
     std::atomic<int> m_continue{0};
+    std::atomic<NVX_DeviceHandle> m_upgradeHandle{0};
+    std::atomic<bool> m_sentWhole{false};
+    std::atomic<int> m_upgradeResult{0};
     std::thread m_worker;
 
     std::mutex m_lock;  // batch map and caches
@@ -166,4 +205,5 @@ private:
     std::map<NVX_DeviceHandle, CachedText> m_info;
 
     CCallLane m_lane;
+    CPinBoard<NVX_DeviceHandle> m_pins;
 };

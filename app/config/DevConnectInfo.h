@@ -18,6 +18,12 @@ struct DevConnectInfo {
     std::wstring DevName;             // name from the search answer (kinds 2 and 3)
 };
 
+// Whether two records name one device: the same model reached the same way at
+// the same address (network) or under the same id (cloud).
+inline bool IsSameDevice(const DevConnectInfo& a, const DevConnectInfo& b) {
+    return a.Model == b.Model && a.ConnKind == b.ConnKind && a.Mac == b.Mac && a.CloudId == b.CloudId;
+}
+
 // The device a model's own entry of the device menu chooses: that model over USB.
 inline DevConnectInfo UsbDevice(int model) {
     DevConnectInfo device;

@@ -402,7 +402,9 @@ constexpr ConnectionKindRow kConnectionKindRows[] = {
      .CloudAccount = true,
      .ConfirmsRecordingCommands = true,
      .LinkSettingsReadOnly = true,
-     .CancelsFirmwareUpdate = true},
+     .CancelsFirmwareUpdate = true,
+     // The upgrade ends with the device's answer to the result query.
+     .ChecksFirmware = true},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,17 @@ struct DevFileRecord {
     static DevFileRecord Decode(const BYTE* in);
     bool operator==(const DevFileRecord&) const = default;
 };
+
+// The device a long operation began with: who it is and how it is reached,
+// the USB device index it is open under and, for a device of the cloud
+// account, its handle.
+struct DeviceHold {
+    DevConnectInfo device;
+    int usbIndex = 0;
+    std::uint32_t cloudHandle = 0;
+};
+// A hold an operation keeps from its start to its end (HoldCurrentDevice).
+using HeldDevice = std::shared_ptr<const DeviceHold>;
 
 // How a device took a password.
 enum class PasswordAnswer {
@@ -142,6 +154,8 @@ public:
     virtual ~IDeviceMgr() = default;
 
     // Current device -----------------------------------------------------------
+    // On a thread whose requests go to a held device (RouteCalls), the current
+    // device, its kind and its connection are that device's.
     virtual DevConnectInfo GetCurDevice() const = 0;
     virtual void SetCurDevice(const DevConnectInfo& device) = 0;
     // DevConnKind of the current device; read without a lock by any thread.
@@ -283,8 +297,11 @@ public:
     virtual int UpdateFirmware(const BYTE* image, int size, const std::wstring& path) = 0;
     // Percent done; every kind (the cloud always answers).
     virtual int GetFirmwareUpdateProgress(int* out) = 0;
-    // The device's update state code (its meaning follows GetModelDeviceType):
-    // USB and TERVIX network; TERVIXFD network and cloud answer 0 with result 1.
+    // The device's update state code: over USB its meaning follows
+    // GetModelDeviceType, elsewhere the codes of the network loggers (0
+    // verified, 1 checking, 2 failed). USB, TERVIX network and cloud (the
+    // device's answer to the upgrade's result query); TERVIXFD network reports
+    // no check and answers a fixed 0 with result 1.
     virtual int GetFirmwareUpdateState(int* out) = 0;
     // Cloud only: asks the running upgrade to stop at its next progress report;
     // 1 when one was running, 0 otherwise and on every other kind.
@@ -333,11 +350,44 @@ public:
     virtual int GetCloudHandle() const = 0;
     virtual void SetCloudHandle(int handle) = 0;
 
+    // Holding a device -----------------------------------------------------------------------------
+    // The current device, held: the requests an operation makes with it routed
+    // (CHeldDeviceCalls) go to this device whatever device is current by then,
+    // and its open USB device or cloud handle stays open for it until the last
+    // copy goes.
+    virtual HeldDevice HoldCurrentDevice() {
+        return std::make_shared<const DeviceHold>(
+            DeviceHold{GetCurDevice(), 0, static_cast<std::uint32_t>(GetCloudHandle())});
+    }
+    // Routes the calling thread's requests to `hold` (null: to the current
+    // device again) and returns the hold routed before.
+    virtual const DeviceHold* RouteCalls(const DeviceHold*) { return nullptr; }
+    // Whether the held device is the current one still (an id reopened under
+    // another handle is another opening of the device).
+    bool IsCurrent(const DeviceHold& hold) const {
+        return IsSameDevice(hold.device, GetCurDevice()) &&
+               (!GetConnectionKind(hold.device.ConnKind).CloudAccount ||
+                hold.cloudHandle == static_cast<std::uint32_t>(GetCloudHandle()));
+    }
+
     // Receive loops -------------------------------------------------------------------------------
     // Reads the answers of the way devices of that connection kind are reached
     // (its protocol's receive loop runs), and of no other way; a kind reached
     // otherwise leaves every loop off.
     virtual void ListenFor(int kind) = 0;
+};
+
+// The calling thread's requests go to a held device for the scope's life.
+class CHeldDeviceCalls {
+public:
+    CHeldDeviceCalls(IDeviceMgr& devices, const DeviceHold* hold) : m_devices(devices), m_before(devices.RouteCalls(hold)) {}
+    ~CHeldDeviceCalls() { m_devices.RouteCalls(m_before); }
+    CHeldDeviceCalls(const CHeldDeviceCalls&) = delete;
+    CHeldDeviceCalls& operator=(const CHeldDeviceCalls&) = delete;
+
+private:
+    IDeviceMgr& m_devices;
+    const DeviceHold* m_before;
 };
 
 // The manager used until the real one (or a test's fake) is installed: model 0

@@ -60,14 +60,16 @@ public:
     virtual int OpenBatchDevice(int deviceIndex) = 0;
     // The current device's handle; 0 when none is open.
     virtual NVX_DeviceHandle GetHandle() const = 0;
+    // The handle the batch keeps for the device at that position of the account; 0 when none.
+    virtual NVX_DeviceHandle GetBatchHandle(int deviceIndex) = 0;
     // A library command on a device's handle: the library's result (0 done).
     virtual int ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out) = 0;
-    // The current device's record files of [start, stop] (seconds since 1970
-    // as the device counts them): 0 done, 1 no current device, else the
-    // library's result. A set `cancel` ends the listing after the page under
-    // way (result 0, the pages so far).
-    virtual int GetRecordFileList(std::uint64_t start, std::uint64_t stop, std::vector<NVX_RecFileEntry>& out,
-                                  const std::atomic<bool>* cancel = nullptr) = 0;
+    // The record files of [start, stop] (seconds since 1970 as the device
+    // counts them) of the device open under `handle`: 0 done, 1 no device
+    // (handle 0), else the library's result. A set `cancel` ends the listing
+    // after the page under way (result 0, the pages so far).
+    virtual int GetRecordFileList(NVX_DeviceHandle handle, std::uint64_t start, std::uint64_t stop,
+                                  std::vector<NVX_RecFileEntry>& out, const std::atomic<bool>* cancel = nullptr) = 0;
 };
 
 // The account used until the real one is installed: the cloud library is missing.
@@ -95,8 +97,9 @@ public:
     int OpenCurrentDevice(int, int) override { return 0; }
     int OpenBatchDevice(int) override { return 0; }
     NVX_DeviceHandle GetHandle() const override { return 0; }
+    NVX_DeviceHandle GetBatchHandle(int) override { return 0; }
     int ExecCmd(NVX_DeviceHandle, int, void*, void*) override { return kUnavailable; }
-    int GetRecordFileList(std::uint64_t, std::uint64_t, std::vector<NVX_RecFileEntry>& out,
+    int GetRecordFileList(NVX_DeviceHandle, std::uint64_t, std::uint64_t, std::vector<NVX_RecFileEntry>& out,
                           const std::atomic<bool>*) override {
         out.clear();
         return 1;

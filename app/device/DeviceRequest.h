@@ -17,7 +17,8 @@
 // A call uses the device manager installed when it was made. It takes what it
 // needs by value and hands back what it read: a request that the window lets
 // go of still runs to its end, maybe after the window has gone, and must not
-// reach into the window or its stack.
+// reach into the window or its stack. Given a held device, the call asks that
+// device (and reads its reply), whatever device is current when it runs.
 #include "app/config/IDeviceMgr.h"
 #include "app/kit/WindowRelay.h"
 #include "foundation/CallLane.h"
@@ -47,10 +48,11 @@ template <class Call>
 using DeviceCallResult = std::decay_t<std::invoke_result_t<Call&, IDeviceMgr&>>;
 
 namespace device_request_detail {
-// The call on the manager installed now, with its reply.
+// The call on the manager installed now (to the held device, when one is given), with its reply.
 template <class Call>
-auto Asking(Call call) {
-    return [devices = GetDeviceMgr(), call = std::move(call)]() mutable {
+auto Asking(Call call, HeldDevice held = nullptr) {
+    return [devices = GetDeviceMgr(), call = std::move(call), held = std::move(held)]() mutable {
+        const CHeldDeviceCalls routed(*devices, held.get());
         DeviceAnswer<DeviceCallResult<Call>> answer;
         answer.value = call(*devices);
         // On this thread, right after the calls it tells about.
@@ -70,9 +72,11 @@ bool WaitForDeviceJob(QWidget* owner, std::function<void()> job);
 
 // The call's answer, or nothing when the user stopped waiting.
 template <class Call>
-std::optional<DeviceAnswer<DeviceCallResult<Call>>> WaitForDevice(QWidget* owner, Call call) {
+std::optional<DeviceAnswer<DeviceCallResult<Call>>> WaitForDevice(QWidget* owner, Call call, HeldDevice held = nullptr) {
     auto out = std::make_shared<DeviceAnswer<DeviceCallResult<Call>>>();
-    if (!WaitForDeviceJob(owner, [out, ask = device_request_detail::Asking(std::move(call))]() mutable { *out = ask(); }))
+    if (!WaitForDeviceJob(owner, [out, ask = device_request_detail::Asking(std::move(call), std::move(held))]() mutable {
+            *out = ask();
+        }))
         return std::nullopt;
     return std::move(*out);
 }
@@ -98,10 +102,10 @@ public:
     // Starts the call unless one runs (false then); done(answer) runs later on
     // the receiver's thread.
     template <class Call, class Done>
-    bool Start(Call call, Done done) {
+    bool Start(Call call, Done done, HeldDevice held = nullptr) {
         if (Busy()) return false;
         NoteStarted();
-        const bool posted = m_relay.Run(DeviceLane(), device_request_detail::Asking(std::move(call)),
+        const bool posted = m_relay.Run(DeviceLane(), device_request_detail::Asking(std::move(call), std::move(held)),
                                         [done = std::move(done)](auto answer) mutable {
                                             NoteHandedOver();
                                             done(answer);

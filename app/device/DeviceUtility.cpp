@@ -104,6 +104,22 @@ std::wstring GetDeviceTypeName(int type) {
     return row ? LoadLangString(static_cast<UINT>(row->NameStringId)) : std::wstring();
 }
 
+std::wstring DeviceTitleText(const DevConnectInfo& device) {
+    std::wstring title = LoadLangString(static_cast<UINT>(GetModelNameStringId(device.Model)));
+    switch (GetConnectionKind(device.ConnKind).Address) {
+    case DeviceAddress::Ip: title += L"(IP: " + device.Ip + L")"; break;
+    case DeviceAddress::CloudId:
+        if (!device.CloudId.empty()) title += L"(ID: " + device.CloudId + L")";
+        break;
+    case DeviceAddress::None: break;
+    }
+    return title;
+}
+
+std::wstring CaptionNamingDevice(const std::wstring& caption, const std::wstring& device) {
+    return device.empty() ? caption : caption + L" - " + device;
+}
+
 int GetCurDeviceDiCount() {
     const DeviceModelRow* row = SlotRow(CDeviceCfgMgr::GetInstance()->GetCurrent());
     return row ? row->DiCount : 0;
@@ -196,11 +212,12 @@ std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, co
     }
 }
 
-BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* reply) {
+BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* reply, HeldDevice held) {
     IDeviceMgr* mgr = GetDeviceMgr();
     if (reply) *reply = DeviceReply::Unknown;
+    const DevConnectInfo device = held ? held->device : mgr->GetCurDevice();
     // Other devices guard their commands otherwise, or not at all.
-    if (mgr->Connection().Password != DevicePasswordGate::EachCommand) return TRUE;
+    if (GetConnectionKind(device.ConnKind).Password != DevicePasswordGate::EachCommand) return TRUE;
     if (failed) *failed = FALSE;
     // A device that does not answer judged no password: asking for one, or
     // blaming the one typed, would send the user the wrong way. Why it did not
@@ -211,7 +228,7 @@ BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* repl
                                         answer.reply == DeviceReply::Refused
                                     ? DeviceReply::NoAnswer
                                     : answer.reply;
-        message = DeviceReplyText(why, mgr->GetCurDevice(), answer.detail);
+        message = DeviceReplyText(why, device, answer.detail);
         return FALSE;
     };
     // The user who stops waiting for the device has cancelled.
@@ -220,10 +237,13 @@ BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* repl
         return FALSE;
     };
     // Asked off the window's thread: the device may take its time.
-    auto check = [reply](std::optional<std::wstring> password) {
-        auto answer = WaitForDevice(nullptr, [password](IDeviceMgr& d) {
-            return d.CheckPassword(password && !password->empty() ? password->c_str() : nullptr);
-        });
+    auto check = [reply, held](std::optional<std::wstring> password) {
+        auto answer = WaitForDevice(
+            nullptr,
+            [password](IDeviceMgr& d) {
+                return d.CheckPassword(password && !password->empty() ? password->c_str() : nullptr);
+            },
+            held);
         if (answer && reply) *reply = answer->reply;
         return answer;
     };

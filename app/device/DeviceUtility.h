@@ -21,6 +21,12 @@ std::wstring GetFrameFormatText(BOOL extended);  // extended or standard frame
 std::wstring GetFrameTypeText(BOOL remote);      // remote or data frame
 // The name text of a device-type index 0..24; empty for any other index.
 std::wstring GetDeviceTypeName(int type);
+// A device as the main window's title names it: its model's name, then
+// "(IP: ...)" for a device reached at its address and "(ID: ...)" for a
+// device of the cloud account (when it has one).
+std::wstring DeviceTitleText(const DevConnectInfo& device);
+// A window's caption naming the device it works on.
+std::wstring CaptionNamingDevice(const std::wstring& caption, const std::wstring& device);
 // DI count of the registry's current model; 0 when the index has no row.
 int GetCurDeviceDiCount();
 
@@ -81,5 +87,5 @@ std::wstring UnreadableSearchText(const NetListenReport& report);
 // device is asked off the window's thread while the window's events go on; a
 // user who stops waiting for it has cancelled. reply, when given, tells how
 // the device answered the last question (Unknown when none was asked).
-// User-interface thread only.
-BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* reply = nullptr);
+// A held device is asked in place of the current one. User-interface thread only.
+BOOL VerifyDevicePassword(std::wstring& message, BOOL* failed, DeviceReply* reply = nullptr, HeldDevice held = nullptr);

@@ -222,10 +222,6 @@ std::wstring AddressTextOr(const std::wstring& text, const std::wstring& current
     return ParseMacTextStrict(text, mac) ? MacBytesToText(mac) : currentMac;
 }
 
-bool IsOtherDevice(const DevConnectInfo& current, const DevConnectInfo& next) {
-    return current.Model != next.Model || current.ConnKind != next.ConnKind || current.Mac != next.Mac;
-}
-
 std::wstring FormatMacText(const std::wstring& text) {
     size_t b = 0, e = text.size();
     auto strip = [](wchar_t c) { return c == L' ' || c == L':'; };

@@ -61,9 +61,6 @@ std::wstring MacBytesToText(const BYTE mac[6]);
 // The device manager's address text: `text` in upper case when it is a strict
 // MAC text, else the current device's MAC text unchanged.
 std::wstring AddressTextOr(const std::wstring& text, const std::wstring& currentMac);
-// Whether selecting `next` after `current` selects another device (model, kind
-// or MAC text differ).
-bool IsOtherDevice(const DevConnectInfo& current, const DevConnectInfo& next);
 
 // "%4d-%02d-%02dT%02d:%02d:%02d.%03d"
 std::wstring FormatIsoTime(const SYSTEMTIME& st);

@@ -2,6 +2,7 @@
 
 #include "foundation/LangResource.h"
 #include "foundation/Utility.h"
+#include "platform/FileUtil.h"
 #include "platform/NumText.h"
 
 #include <sys/stat.h>
@@ -36,7 +37,12 @@ std::wstring FileProblemText(const std::wstring& path, int error, FileAccess acc
     case EINVAL: return LoadLangString(IDS_FILE_NAME_INVALID);
     case EIO: return LoadLangString(IDS_FILE_DISK_ERROR);
     case EACCES:
-    case EPERM: return LoadLangString(writing ? IDS_FILE_NO_WRITE_PERMISSION : IDS_FILE_NO_READ_PERMISSION);
+    case EPERM:
+        if (!writing) return LoadLangString(IDS_FILE_NO_READ_PERMISSION);
+        // The file itself refuses before the folder does.
+        if (plat::IsChangeLocked(PathToNative(path))) return LoadLangString(IDS_FILE_CHANGE_LOCKED);
+        if (plat::IsWriteProtected(PathToNative(path))) return LoadLangString(IDS_FILE_READ_ONLY);
+        return LoadLangString(IDS_FILE_NO_WRITE_PERMISSION);
     case ENOENT:
     case ENOTDIR:
         // The folder decides: missing, or there but not taking the file.

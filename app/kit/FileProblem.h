@@ -1,7 +1,8 @@
 #pragma once
 // Why a file could not be read or written, in the user-interface language.
 // The system's error number alone misleads (a folder that takes no new files
-// reports "no such file"), so the folder is looked at as well.
+// reports "no such file", a read-only file in a folder that takes files
+// "no permission"), so the file and its folder are looked at as well.
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -19,6 +20,8 @@ constexpr UINT IDS_FILE_NO_READ_PERMISSION = 3968;
 constexpr UINT IDS_FILE_DISK_ERROR = 3969;
 constexpr UINT IDS_FILE_SYSTEM_ERROR = 3970;
 constexpr UINT IDS_FILE_NAME_INVALID = 3971;
+constexpr UINT IDS_FILE_READ_ONLY = 5311;
+constexpr UINT IDS_FILE_CHANGE_LOCKED = 5312;
 
 enum class FileAccess { Read, Write };
 

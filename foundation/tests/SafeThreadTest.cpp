@@ -118,6 +118,40 @@ TEST(SafeThread, BodyEndingByItselfLeavesIdleAndCanStartAgain) {
     EXPECT_EQ(w.signalsFalse, 2);
 }
 
+// A body that tells its owner it is done, then takes its time to leave (as a
+// transfer that reports its end before its thread returns).
+class TellsThenLeaves : public CSafeThread {
+public:
+    ~TellsThenLeaves() override { Stop(); }
+    std::atomic<int> runs{0};
+    plat::Event done{false, false};
+
+protected:
+    DWORD Run() override {
+        ++runs;
+        done.Set();
+        leave_.Wait(testkit::kHangBound);
+        return 0;
+    }
+    void SignalStop(BOOL stop) override {
+        if (stop) leave_.Set();
+        else leave_.Reset();
+    }
+
+private:
+    plat::Event leave_{true, false};
+};
+
+TEST(SafeThread, AStartAfterTheLastRunSaidItWasDoneWaitsForItToLeave) {
+    TellsThenLeaves w;
+    ASSERT_EQ(w.Start(), TRUE);
+    ASSERT_TRUE(w.done.Wait(testkit::kHangBound));
+    // The owner heard "done": the next run starts, not refused as one under way.
+    ASSERT_EQ(w.StartAgain(), TRUE);
+    ASSERT_TRUE(w.done.Wait(testkit::kHangBound));
+    EXPECT_EQ(w.runs, 2);
+}
+
 TEST(SafeThread, FailedStartStaysIdleAndReportsIt) {
     FailingWorker w;
     EXPECT_EQ(w.Start(), FALSE);

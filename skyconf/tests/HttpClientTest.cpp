@@ -296,27 +296,52 @@ TEST(HttpClientTest, AServerThatTricklesOrFloodsIsHeldToTheWholeRequestsDeadline
     }
 }
 
+namespace {
+// The request's clock in these tests: it moves when the test moves it.
+std::atomic<std::uint64_t> g_testClockMs{0};
+std::uint64_t TestClockMs() { return g_testClockMs.load(); }
+}  // namespace
+
 TEST(HttpClientTest, ADownloadThatKeepsComingAtItsRateOutlivesTheFixedDeadline) {
-    // 100 bytes every 50 ms (2000 bytes a second) for about 1.5 s; the fixed
+    // 100 bytes every 50 ms (2000 bytes a second) for 1.5 s; the fixed
     // deadline is half a second. At a minimum rate of 500 bytes a second every
-    // byte buys 2 ms, far more than it takes to come.
-    const std::string body(3000, 'd');
-    const auto serve = [&body](int fd) {
-        RawPeer::RecvHttpRequest(fd, 5000);
-        RawPeer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n");
-        for (std::size_t at = 0; at < body.size(); at += 100) {
-            if (!RawPeer::SendAll(fd, body.substr(at, 100))) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+    // byte buys 2 ms, far more than it takes to come. The 50 ms are the
+    // request's own clock, moved by the server once the client has taken a
+    // piece: how fast the machine runs decides nothing.
+    struct Taken {
+        std::atomic<std::size_t> bytes{0};
+        std::atomic<bool> ended{false};
     };
+    const std::string body(3000, 'd');
     for (const std::uint32_t rate : {500u, 0u}) {
         SCOPED_TRACE(rate);
-        RawPeer peer(serve);
-        Collected got;
-        http_request req = Request(peer.Port(), &got, 500);
+        g_testClockMs = 1000;
+        Taken taken;
+        RawPeer peer([&](int fd) {
+            RawPeer::RecvHttpRequest(fd, 5000);
+            RawPeer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n");
+            for (std::size_t at = 0; at < body.size(); at += 100) {
+                if (!RawPeer::SendAll(fd, body.substr(at, 100))) break;
+                testkit::WaitUntil([&] { return taken.bytes >= at + 100 || taken.ended; });
+                if (taken.ended) break;
+                g_testClockMs += 50;
+            }
+        });
+        http_request req = Request(peer.Port(), nullptr, 500);
+        req.user = &taken;
+        req.on_body = [](http_request* r) {
+            static_cast<Taken*>(r->user)->bytes += r->size;
+            return 0;
+        };
+        req.clock_ms = TestClockMs;
         req.min_rate = rate;
         EXPECT_EQ(http_request_send(req, nullptr, 0, nullptr), rate ? 0 : kNetReadTimeout);
-        EXPECT_EQ(got.body.size() == body.size(), rate != 0);
+        taken.ended = true;
+        // Without a rate the deadline came after ten pieces, 500 ms of the clock.
+        EXPECT_EQ(taken.bytes == body.size(), rate != 0);
+        if (rate == 0) {
+            EXPECT_LE(taken.bytes.load(), 1100u);
+        }
     }
 }
 

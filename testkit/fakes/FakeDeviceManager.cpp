@@ -61,7 +61,7 @@ void FakeDeviceManager::AddSearchResult(const DevConnectInfo& found) {
 
 void FakeDeviceManager::SetCurDevice(const DevConnectInfo& d) {
     auto lock = Note("SetCurDevice");
-    if (IsOtherDevice(device, d)) m_addressText.clear();
+    if (!IsSameDevice(device, d)) m_addressText.clear();
     device = d;
 }
 

@@ -125,6 +125,7 @@ int ScriptedNvx::ExecCmd(NVX_DeviceHandle h, int command, void* in, void* out) {
         std::lock_guard lock(m_lock);
         m_commands.push_back({h, command});
     }
+    if (before) before(h, command);
     if (const auto handler = handlers.find(command); handler != handlers.end()) return handler->second(h, in, out);
     if (const auto fixed = results.find(command); fixed != results.end()) return fixed->second;
     switch (command) {
@@ -155,6 +156,7 @@ int ScriptedNvx::ExecCmd(NVX_DeviceHandle h, int command, void* in, void* out) {
         const auto* data = static_cast<const NVX_Buffer*>(in);
         std::lock_guard lock(m_lock);
         writtenConfigs.emplace_back(h, data ? std::string(data->data, data->size) : std::string());
+        if (keepsWrittenConfig) config[h] = writtenConfigs.back().second;
         return 0;
     }
     case NVX_CMD_UPGRADE: return Upgrade(static_cast<const NVX_UpgradeRequest*>(in));

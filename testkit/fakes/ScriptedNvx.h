@@ -58,6 +58,10 @@ public:
     CallGate upgradeGate;
     std::map<int, int> results;              // command -> fixed result
     std::map<int, std::function<int(NVX_DeviceHandle, void* in, void* out)>> handlers;
+    // Runs at every command before it is answered (a test holds one there); set before use.
+    std::function<void(NVX_DeviceHandle, int command)> before;
+    // An accepted NVX_CMD_SET_CFG becomes the device's configuration (what NVX_CMD_GET_CFG gives).
+    bool keepsWrittenConfig = false;
 
     // What was asked ---------------------------------------------------------------------------------
     struct Command {

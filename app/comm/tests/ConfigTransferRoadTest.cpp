@@ -4,6 +4,8 @@
 // configuration read back equals the one sent.
 #include "app/pages/device/DialogDataSetGetProgress.h"
 
+#include "foundation/LangResource.h"
+
 #include "app/shell/frame/MainFrame.h"
 #include "app/shell/ids/ShellIds.h"
 #include "app/comm/DeviceDbcMgr.h"
@@ -33,6 +35,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -92,6 +95,22 @@ protected:
             }
             longestStall = std::max(longestStall, since.elapsed());
             logs.push_back(dlg->LogText());
+            states.push_back(dlg->StateText());
+            // The end that tells of a write not confirmed, in both languages, for a look.
+            if (const char* shots = std::getenv("LS_SHOTS_DIR"); shots && dlg->StateText() == LoadLangString(5307)) {
+                for (const char* language : {"zh_cn", "en_us"}) {
+                    auto texts = std::make_shared<CLangResource>();
+                    EXPECT_TRUE(texts->Load(testkit::BinDir() + "/language/" + language + ".xml"));
+                    CLangResource::SetCurrent(texts);
+                    CBaseDlg::UpdateAllLanguages();
+                    QCoreApplication::processEvents();
+                    dlg->grab().save(QString::fromStdString(std::string(shots) + "/config_sent_not_confirmed_" +
+                                                            language + ".png"));
+                }
+                CLangResource::SetCurrent(nullptr);
+                CBaseDlg::UpdateAllLanguages();
+            }
+            captions.push_back(dlg->windowTitle().toStdWString());
             dlg->Ctrl<QPushButton>(CDialogDataSetGetProgress::IDC_CLOSE)->click();
             return d.result();
         };
@@ -176,6 +195,8 @@ protected:
     // The result poll's wait for one second, when a test drives it (else the real one).
     CDialogDataSetGetProgress::StopWait pollWait;
     std::vector<std::wstring> logs;
+    std::vector<std::wstring> states;    // the state line at the end of each transfer
+    std::vector<std::wstring> captions;  // and the caption
     qint64 longestStall = 0;
     std::unique_ptr<CMainFrame> frame;
 };
@@ -214,49 +235,63 @@ TEST_F(ConfigTransferRoadTest, TervixNetworkLoggerGetsTheConfigurationAndGivesIt
     EXPECT_EQ(tervixFake->Param("DevConfigSize"), std::to_string(tervixFake->Config().size()));
 }
 
-// A TERVIXFD logger that restarts once it has taken the configuration
-// answers no poll while it is away. The download claims nothing until the
-// logger confirms: back at the third poll, it ends downloaded after the
-// confirmation; away for the whole poll, it ends failed, and no line of the
-// log claims success. (The poll's seconds are the test's; a request to the
-// logger that is away is dropped, so it waits only briefly.)
+// A logger of either family that restarts once it has taken every piece of
+// the configuration answers no poll while it is away. The download claims
+// nothing until the logger confirms: back at the third poll, it ends
+// downloaded after the confirmation; away for the whole poll, it ends sent and
+// not confirmed (it took the write; what it holds is not known), and no line
+// of the log claims success or failure. (The poll's seconds are the test's; a
+// request to the logger that is away is dropped, so it waits only briefly.)
 TEST_F(ConfigTransferRoadTest, AWriteAcrossALoggerRestartClaimsNothingBeforeTheLoggerConfirms) {
-    Select(16, DevConnTervixFdNet, fake->MacText(), L"127.0.0.3");
-    for (const int backAt : {3, 0}) {  // 0: it never comes back
-        SCOPED_TRACE(backAt);
-        logs.clear();
-        fake->SetRestartAfterConfig(true);
-        int polls = 0;
-        pollWait = [&](plat::Event& stop, std::chrono::milliseconds) {
-            if (stop.IsSet()) return CDialogDataSetGetProgress::WaitResult::Signalled;
-            if (++polls == backAt) {
-                fake->EndRestart();
-                SetNetTimeLimits(kAnswerWaitMs, 30000);
-            } else if (polls == 1) {
-                SetNetTimeLimits(50, 30000);
+    const struct {
+        const char* what;
+        int model, kind;
+        FakeNetDevice* logger;
+        std::wstring ip;
+    } loggers[] = {
+        {"TERVIXFD", 16, DevConnTervixFdNet, fake.get(), L"127.0.0.3"},
+        {"TERVIX", 8, DevConnTervixNet, tervixFake.get(), L"127.0.0.2"},
+    };
+    for (const auto& l : loggers)
+        for (const int backAt : {3, 0}) {  // 0: it never comes back
+            SCOPED_TRACE(std::string(l.what) + " back at poll " + std::to_string(backAt));
+            Select(l.model, l.kind, l.logger->MacText(), l.ip);
+            logs.clear();
+            l.logger->SetRestartAfterConfig(true);
+            int polls = 0;
+            pollWait = [&](plat::Event& stop, std::chrono::milliseconds) {
+                if (stop.IsSet()) return CDialogDataSetGetProgress::WaitResult::Signalled;
+                if (++polls == backAt) {
+                    l.logger->EndRestart();
+                    SetNetTimeLimits(kAnswerWaitMs, 30000);
+                } else if (polls == 1) {
+                    SetNetTimeLimits(50, 30000);
+                }
+                return CDialogDataSetGetProgress::WaitResult::TimedOut;
+            };
+            frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+            pollWait = {};
+            SetNetTimeLimits(kAnswerWaitMs, 30000);
+            l.logger->SetRestartAfterConfig(false);
+            l.logger->EndRestart();
+            ASSERT_EQ(logs.size(), 1u);
+            const std::wstring& log = logs[0];
+            EXPECT_FALSE(l.logger->Config().empty());
+            EXPECT_GT(l.logger->RequestsWhileRestarting(), 0);
+            EXPECT_EQ(polls, backAt ? backAt : CDialogDataSetGetProgress::kPollSeconds);
+            const size_t pollAt = log.find(LoadLangString(1254)), okAt = log.find(LoadLangString(1247));
+            ASSERT_NE(pollAt, std::wstring::npos) << plat::WideToUtf8(log);
+            if (backAt) {
+                EXPECT_LT(pollAt, okAt) << plat::WideToUtf8(log);
+                EXPECT_LT(okAt, log.find(LoadLangString(1253))) << plat::WideToUtf8(log);
+            } else {
+                EXPECT_EQ(okAt, std::wstring::npos) << plat::WideToUtf8(log);
+                EXPECT_EQ(log.find(LoadLangString(436)), std::wstring::npos) << plat::WideToUtf8(log);
+                EXPECT_EQ(log.find(LoadLangString(1249)), std::wstring::npos) << plat::WideToUtf8(log);
+                EXPECT_LT(pollAt, log.find(LoadLangString(5307))) << plat::WideToUtf8(log);
+                EXPECT_EQ(states.back(), LoadLangString(5307));
             }
-            return CDialogDataSetGetProgress::WaitResult::TimedOut;
-        };
-        frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
-        SetNetTimeLimits(kAnswerWaitMs, 30000);
-        fake->SetRestartAfterConfig(false);
-        fake->EndRestart();
-        ASSERT_EQ(logs.size(), 1u);
-        const std::wstring& log = logs[0];
-        EXPECT_FALSE(fake->Config().empty());
-        EXPECT_GT(fake->RequestsWhileRestarting(), 0);
-        EXPECT_EQ(polls, backAt ? backAt : CDialogDataSetGetProgress::kPollSeconds);
-        const size_t pollAt = log.find(LoadLangString(1254)), okAt = log.find(LoadLangString(1247));
-        ASSERT_NE(pollAt, std::wstring::npos) << plat::WideToUtf8(log);
-        if (backAt) {
-            EXPECT_LT(pollAt, okAt) << plat::WideToUtf8(log);
-            EXPECT_LT(okAt, log.find(LoadLangString(1253))) << plat::WideToUtf8(log);
-        } else {
-            EXPECT_EQ(okAt, std::wstring::npos) << plat::WideToUtf8(log);
-            EXPECT_LT(pollAt, log.find(LoadLangString(436))) << plat::WideToUtf8(log);
-            EXPECT_LT(log.find(LoadLangString(436)), log.find(LoadLangString(1249))) << plat::WideToUtf8(log);
         }
-    }
 }
 
 // A logger of either family that acknowledges the write, restarts and comes

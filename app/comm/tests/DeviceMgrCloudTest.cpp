@@ -132,11 +132,12 @@ TEST(DeviceMgrCloudTest, EveryCloudRowAgainstAFakeDevice) {
     ASSERT_EQ(mgr.GetCloudSN(sn), 1);
     EXPECT_EQ(std::string(sn), cloudtest::ValidId(1));
 
-    // Fixed answers and the rows the cloud has none of.
+    // Fixed answers and the rows the cloud has none of. No upgrade of this
+    // logger ran: it has no firmware state or progress, and none stands in.
     int value = -1;
-    EXPECT_EQ(mgr.GetFirmwareUpdateState(&value), 1);
-    EXPECT_EQ(value, 0);
-    EXPECT_EQ(mgr.GetFirmwareUpdateProgress(&value), 1);
+    EXPECT_EQ(mgr.GetFirmwareUpdateState(&value), 0);
+    EXPECT_EQ(mgr.GetFirmwareUpdateProgress(&value), 0);
+    EXPECT_EQ(value, -1);
     EXPECT_EQ(mgr.SetRealTimeTransfer(TRUE), TRUE);
     EXPECT_EQ(mgr.ClearDeviceLog(), 0);
     EXPECT_EQ(mgr.RestartDevice(), FALSE);

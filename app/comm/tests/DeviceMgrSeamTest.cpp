@@ -221,10 +221,11 @@ TEST_F(SeamRouteTest, AnswersComeFromTheRoutedDevice) {
     std::string log(static_cast<std::size_t>(size), '\0');
     ASSERT_EQ(mgr_->GetDeviceLog(log.data(), size), 1);
     EXPECT_EQ(log, "cloud log");
-    // The cloud state and progress answer without asking the device.
+    // The cloud's firmware state is the device's answer to an upgrade of it:
+    // before one ran there is none, and nothing stands in for it.
     int state = -1;
-    ASSERT_EQ(mgr_->GetFirmwareUpdateState(&state), 1);
-    EXPECT_EQ(state, 0);
+    EXPECT_EQ(mgr_->GetFirmwareUpdateState(&state), 0);
+    EXPECT_EQ(state, -1);
 }
 
 TEST_F(SeamRouteTest, CloudCancelStopsTheRunningUpgradeOnly) {
@@ -252,6 +253,10 @@ TEST_F(SeamRouteTest, CloudCancelStopsTheRunningUpgradeOnly) {
     int percent = 0;
     ASSERT_EQ(mgr_->GetFirmwareUpdateProgress(&percent), 1);
     EXPECT_EQ(percent, 100);
+    // The device accepted the image it took whole.
+    int state = -1;
+    ASSERT_EQ(mgr_->GetFirmwareUpdateState(&state), 1);
+    EXPECT_EQ(state, 0);
 }
 
 TEST_F(SeamRouteTest, CloudOpensAndRecordListGoToTheCloudLibrary) {
@@ -388,7 +393,8 @@ TEST(DeviceMgrWithoutProtocols, KindsStillGiveTheAnswersThatNeedNoDevice) {
     const Case cases[] = {
         {DevConnTervixNet, 0, -1, FALSE, -1, PasswordAnswer::Refused},
         {DevConnTervixFdNet, 1, 0, TRUE, 0x101, PasswordAnswer::NoAnswer},
-        {DevConnCloud, 1, 0, FALSE, -1, PasswordAnswer::Refused},
+        // The cloud's firmware state is the device's answer to its upgrade: none without the library.
+        {DevConnCloud, 0, -1, FALSE, -1, PasswordAnswer::Refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -301,10 +301,14 @@ TEST_F(FdProtocol, FirmwareWithClosingPacket) {
     fake->QueueFaults({FakeFault::Drop, FakeFault::None, FakeFault::Drop});
     ASSERT_EQ(proto->StartFirmwareUpdate(image.data(), 2048, mac), 1);
     int progress = -1;
-    EXPECT_EQ(proto->GetFirmwareUpdateProgress(&progress), 1);  // running from the start
+    EXPECT_EQ(proto->GetFirmwareUpdateProgress(&progress, mac), 1);  // running from the start
     ASSERT_TRUE(testkit::WaitUntil([&] { return !proto->IsFirmwareRunning(); }));
-    ASSERT_EQ(proto->GetFirmwareUpdateProgress(&progress), 1);
+    ASSERT_EQ(proto->GetFirmwareUpdateProgress(&progress, mac), 1);
     EXPECT_EQ(progress, 100);
+    // Another device's progress is none of this transfer's.
+    progress = -1;
+    EXPECT_EQ(proto->GetFirmwareUpdateProgress(&progress, L"00:14:97:00:00:99"), 0);
+    EXPECT_EQ(progress, -1);
     EXPECT_EQ(fake->Firmware(), image);
     EXPECT_EQ(RequestsOf(*fake, 3, 0).back().index, 2);  // the closing packet
 }

@@ -232,12 +232,12 @@ TEST_F(TervixProtocol, FirmwareProgress) {
     // Until the transfer ends, however long a loaded machine makes it take.
     testkit::WaitUntil(
         [&] {
-            if (proto->GetFirmwareUpdateProgress(&progress) && (seen.empty() || seen.back() != progress))
+            if (proto->GetFirmwareUpdateProgress(&progress, mac) && (seen.empty() || seen.back() != progress))
                 seen.push_back(progress);
             return !proto->IsFirmwareRunning();
         },
         std::chrono::minutes(5));
-    ASSERT_EQ(proto->GetFirmwareUpdateProgress(&progress), 1);
+    ASSERT_EQ(proto->GetFirmwareUpdateProgress(&progress, mac), 1);
     EXPECT_EQ(progress, 100);
     EXPECT_EQ(fake->Firmware(), image);
     const auto packets = RequestsOf(*fake, 4, 0);
@@ -252,7 +252,7 @@ TEST_F(TervixProtocol, FailedFirmwareReportsFailure) {
     ASSERT_EQ(proto->StartFirmwareUpdate(image.data(), 100, mac), 1);
     ASSERT_TRUE(testkit::WaitUntil([&] { return !proto->IsFirmwareRunning(); }));
     int progress = -1;
-    EXPECT_EQ(proto->GetFirmwareUpdateProgress(&progress), 0);
+    EXPECT_EQ(proto->GetFirmwareUpdateProgress(&progress, mac), 0);
     EXPECT_EQ(progress, -1);
 }
 

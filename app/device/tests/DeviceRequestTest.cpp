@@ -24,7 +24,7 @@ namespace {
 
 // A device whose log fetch waits at a gate and which tells how it answered
 // on the thread that asked.
-class HeldDevice : public testkit::FakeDeviceManager {
+class GatedLogDevice : public testkit::FakeDeviceManager {
 public:
     int GetDeviceLogSize() override {
         const int size = FakeDeviceManager::GetDeviceLogSize();
@@ -67,7 +67,7 @@ protected:
     }
 
     testkit::PageHarness h{3};
-    HeldDevice devices;
+    GatedLogDevice devices;
     testkit::ScopedDeviceMgr use{&devices};
 };
 

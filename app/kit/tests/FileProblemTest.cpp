@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <memory>
 
@@ -47,6 +50,27 @@ TEST(FileProblem, ReasonsSayWhatIsWrongWithTheFolderAndTheDisk) {
         EXPECT_EQ(FileProblemText(c.path, c.error, c.access), c.want ? Str(c.want) : std::wstring());
     }
     EXPECT_EQ(FileProblemText(inFolder, EBADF, FileAccess::Write), L"系统错误 " + std::to_wstring(EBADF) + L"。");
+}
+
+// A file that refuses a write in a folder that takes files is named as the
+// cause, not the folder: one made read-only, one marked unchangeable (where
+// this machine lets the test mark it).
+TEST(FileProblem, AFileThatRefusesAWriteIsTheCauseNotItsFolder) {
+    testkit::TempDir dir;
+    const std::string readOnly = dir.file("read-only.ini");
+    ASSERT_TRUE(testkit::WriteFile(readOnly, "[Main]\n"));
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_FALSE(plat::WriteFileAtomic(readOnly, "new"));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(testkit::ReadFile(readOnly), "[Main]\n");
+    EXPECT_EQ(FileProblemText(PathFromNative(readOnly), EACCES, FileAccess::Write), Str(IDS_FILE_READ_ONLY));
+
+    const std::string locked = dir.file("locked.ini");
+    ASSERT_TRUE(testkit::WriteFile(locked, "[Main]\n"));
+    testkit::UnwritableFile unchangeable(locked);
+    if (!unchangeable.Made() || geteuid() != 0) GTEST_SKIP() << "no way here to mark a file unchangeable";
+    EXPECT_FALSE(plat::WriteFileAtomic(locked, "new"));
+    EXPECT_EQ(FileProblemText(PathFromNative(locked), errno, FileAccess::Write), Str(IDS_FILE_CHANGE_LOCKED));
 }
 
 TEST(FileProblem, AFolderThatTakesNoFilesIsNamedSoInTheUsersLanguage) {

@@ -5,6 +5,8 @@
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/CloudAccount.h"
+#include "app/device/DeviceUtility.h"
+#include "foundation/ResourceText.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/CheckedReportList.h"
 #include "app/kit/KitMessages.h"
@@ -52,6 +54,16 @@ CDialogCloudDeviceData::CDialogCloudDeviceData(ICloudAccount* cloud, QWidget* pa
     // Queued even from the UI thread: reports arrive in the order posted. A
     // report still queued when the window goes is dropped with it.
     connect(this, &CDialogCloudDeviceData::report, this, &CDialogCloudDeviceData::OnReport, Qt::QueuedConnection);
+}
+
+void CDialogCloudDeviceData::SetDevice(NVX_DeviceHandle handle, std::wstring title) {
+    m_deviceSet = true;
+    m_handle = handle;
+    m_deviceTitle = std::move(title);
+}
+
+void CDialogCloudDeviceData::ShowCaption() {
+    setWindowTitle(QString::fromStdWString(CaptionNamingDevice(LoadResText(cloud_data::kTemplate, 0), m_deviceTitle)));
 }
 
 CDialogCloudDeviceData::~CDialogCloudDeviceData() {
@@ -121,9 +133,16 @@ void CDialogCloudDeviceData::BuildDialog() {
     connect(Ctrl<QPushButton>(cloud_data::IDC_CANCEL), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnCancel);
     connect(Ctrl<QPushButton>(cloud_data::IDC_BROWSE), &QPushButton::clicked, this, &CDialogCloudDeviceData::OnBrowse);
     connect(Ctrl<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CDialogCloudDeviceData::reject);
+    BindRetext(this, [this] { ShowCaption(); });
 }
 
 BOOL CDialogCloudDeviceData::OnDialogInit() {
+    // Without a device given: the current cloud device, as the main window names it.
+    if (!m_deviceSet) {
+        m_handle = m_cloud->GetHandle();
+        m_deviceTitle = DeviceTitleText(GetDeviceMgr()->GetCurDevice());
+    }
+    ShowCaption();
     const QDateTime now = m_clock();
     Ctrl<QDateTimeEdit>(cloud_data::IDC_END_TIME)->setDateTime(now);
     Ctrl<QDateTimeEdit>(cloud_data::IDC_START_TIME)->setDateTime(now.addYears(-1));
@@ -194,12 +213,13 @@ void CDialogCloudDeviceData::OnFetchList() {
     const std::uint64_t start = CloudListTime(Ctrl<QDateTimeEdit>(cloud_data::IDC_START_TIME)->dateTime().toSecsSinceEpoch());
     const std::uint64_t end = CloudListTime(Ctrl<QDateTimeEdit>(cloud_data::IDC_END_TIME)->dateTime().toSecsSinceEpoch());
     ICloudAccount* cloud = m_cloud;
+    const NVX_DeviceHandle handle = m_handle;
     std::shared_ptr<std::atomic<bool>> cancel = m_listCancel;
     m_relay.Run(
         cloud->Lane(),
-        [cloud, start, end, cancel] {
+        [cloud, handle, start, end, cancel] {
             ListAnswer answer;
-            answer.result = cloud->GetRecordFileList(start, end, answer.files, cancel.get());
+            answer.result = cloud->GetRecordFileList(handle, start, end, answer.files, cancel.get());
             return answer;
         },
         [this](ListAnswer answer) {
@@ -286,7 +306,7 @@ int CDialogCloudDeviceData::DownloadOne(const NVX_RecFileEntry& file) {
     // Only the file's own name joins the folder: the device cannot place it elsewhere.
     const std::wstring target = CloudDownloadPath(m_folder, name);
     if (target.empty()) return cloud_data::kResultFileOpen;
-    const NVX_DeviceHandle handle = m_cloud->GetHandle();
+    const NVX_DeviceHandle handle = m_handle;
     if (handle == 0) return 1;
     std::string requestName = name;
     std::string localPath = PathToNative(target);

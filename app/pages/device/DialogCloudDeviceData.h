@@ -1,9 +1,10 @@
 #pragma once
 // The cloud device data dialog (template 191, "云设备数据下载"): lists the
-// record files the open cloud device holds for a time range and downloads the
+// record files a cloud device holds for a time range and downloads the
 // ticked ones into a local folder, one after the other, with a bar for the
-// current file and one for all. It works on the cloud device the cloud
-// device manager has open.
+// current file and one for all. It works on the device it is given (the one
+// ticked in the cloud devices dialog, also one opened for a batch), else on
+// the cloud device manager's current device, and names it in its caption.
 //
 // The downloads run on the dialog's worker, which reports to the window by
 // queued signals only (kind 1 a state, 2 the current file's percent x 100, 3
@@ -41,6 +42,9 @@ public:
     ~CDialogCloudDeviceData() override;
 
     void SetClock(Clock clock) { m_clock = std::move(clock); }
+    // The device the window lists and downloads from: its handle, and its name
+    // (DeviceTitleText). Set before the run.
+    void SetDevice(NVX_DeviceHandle handle, std::wstring title);
 
     // The library's progress callback: context is the dialog (null: go on).
     // Keeps what it reports, posts the percent when its hundredths changed,
@@ -81,8 +85,13 @@ private:
     void SetStateText(std::function<std::wstring()> text);
     int DownloadOne(const NVX_RecFileEntry& file);
 
+    void ShowCaption();
+
     ICloudAccount* m_cloud;
     Clock m_clock;
+    bool m_deviceSet = false;
+    NVX_DeviceHandle m_handle = 0;  // read by the worker while it runs
+    std::wstring m_deviceTitle;
     std::vector<NVX_RecFileEntry> m_files;
     int m_transferring = 0;
     // Set on the UI thread before the worker starts; read by both while it runs.

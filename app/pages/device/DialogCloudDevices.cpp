@@ -6,6 +6,7 @@
 #include "app/config/IDeviceMgr.h"
 #include "app/device/NetAddressHelpers.h"
 #include "app/device/CloudAccount.h"
+#include "app/device/DeviceUtility.h"
 #include "app/kit/ButtonRow.h"
 #include "app/kit/CheckedReportList.h"
 #include "app/kit/KitMessages.h"
@@ -486,7 +487,9 @@ void CDialogCloudDevices::OnDownloadData() {
             ShowPlainMessageById(this, cloud_devices::IDS_NOT_SUPPORTED);
             return;
         }
+        // The device ticked, also one opened for a batch: its files, under its name.
         CDialogCloudDeviceData data(m_cloud, this);
+        data.SetDevice(batchMode ? m_cloud->GetBatchHandle(row) : m_cloud->GetHandle(), DeviceTitleText(m_selected));
         data.DoModal();
     });
 }

@@ -50,12 +50,12 @@ constexpr UINT IDS_CFG_UPLOAD_BEGIN = 1244;
 constexpr UINT IDS_CFG_DOWNLOAD_END = 1245;
 constexpr UINT IDS_CFG_UPLOAD_END = 1246;
 constexpr UINT IDS_DOWNLOAD_CFG_OK = 1247;
-constexpr UINT IDS_POLL_TIMEOUT = 1249;
 constexpr UINT IDS_DEVICE_CONFIGURED = 1253;
 constexpr UINT IDS_POLL_BEGIN = 1254;
 constexpr UINT IDS_PAGES_KEPT = 4815;
 constexpr UINT IDS_DEVICE_HOLDS_OTHER = 4930;
 constexpr UINT IDS_SENT_NOT_CONFIRMED = 4931;
+constexpr UINT IDS_SENT_NO_READ_BACK = 5307;
 
 }  // namespace
 
@@ -131,11 +131,13 @@ void CDialogDataSetGetProgress::BuildDialog() {
 }
 
 void CDialogDataSetGetProgress::SetCaption() {
-    setWindowTitle(QString::fromStdWString(
-        LoadLangString(m_direction == kTransferDownload ? IDS_CAPTION_DOWNLOAD : IDS_CAPTION_UPLOAD)));
+    const std::wstring caption = LoadLangString(m_direction == kTransferDownload ? IDS_CAPTION_DOWNLOAD : IDS_CAPTION_UPLOAD);
+    setWindowTitle(QString::fromStdWString(CaptionNamingDevice(caption, m_held ? DeviceTitleText(m_held->device) : L"")));
 }
 
 BOOL CDialogDataSetGetProgress::OnDialogInit() {
+    // The device the transfer goes to, whatever device is chosen meanwhile.
+    if (GetState() == STATE_IDLE) m_held = GetDeviceMgr()->HoldCurrentDevice();
     SetCaption();
     m_close->setEnabled(false);
     m_cancel->setEnabled(false);
@@ -197,6 +199,10 @@ void CDialogDataSetGetProgress::PostLines(const SaidLines* lines) {
 }
 
 DWORD CDialogDataSetGetProgress::Run() {
+    // Every request of the run, the DBC files' included, goes to the device held.
+    IDeviceMgr* devices = GetDeviceMgr();
+    const HeldDevice held = m_held ? m_held : devices->HoldCurrentDevice();
+    const CHeldDeviceCalls routed(*devices, held.get());
     Post(kKindState, kStateStarted);
     if (m_direction == kTransferDownload) {
         PrepareDbcChannels();
@@ -300,8 +306,9 @@ void CDialogDataSetGetProgress::DownloadConfig() {
     case ConfigPollResult::Configured: ended(true, kStateDeviceConfigured); break;
     case ConfigPollResult::HoldsOther: ended(false, kStateHoldsOther); break;
     // Neither done nor failed: the line says what is known, no result line.
+    // The device took the whole write; only what it holds is not known.
     case ConfigPollResult::NotConfirmable: Post(kKindState, kStateNotConfirmed); break;
-    case ConfigPollResult::TimedOut: ended(false, kStatePollTimeout); break;
+    case ConfigPollResult::TimedOut: Post(kKindState, kStateNoReadBack); break;
     }
 }
 
@@ -377,17 +384,19 @@ void CDialogDataSetGetProgress::OnProgressMessage(int kind, int value, const Sai
         case kStateDbcEnd: ShowState(down ? IDS_DBC_DOWNLOAD_END : IDS_DBC_UPLOAD_END); break;
         case kStateCfgBegin: ShowState(down ? IDS_CFG_DOWNLOAD_BEGIN : IDS_CFG_UPLOAD_BEGIN); break;
         case kStateCfgEnd: ShowState(down ? IDS_CFG_DOWNLOAD_END : IDS_CFG_UPLOAD_END); break;
-        case kStatePollTimeout: ShowState(IDS_POLL_TIMEOUT); break;
         case kStateDeviceGone: ShowState(IDS_DEVICE_CFG_FAILED); break;
         case kStateDeviceConfigured: ShowState(IDS_DEVICE_CONFIGURED); break;
         case kStateHoldsOther: ShowState(IDS_DEVICE_HOLDS_OTHER); break;
         case kStateNotConfirmed: ShowState(IDS_SENT_NOT_CONFIRMED); break;
+        case kStateNoReadBack: ShowState(IDS_SENT_NO_READ_BACK); break;
         case kStatePollBegin: ShowState(IDS_POLL_BEGIN); break;
         // The reason is a sentence: the log below the state line holds it whole.
         case kStateNoAnswer:
         case kStateUnreadable:
             AppendLog([reply = value == kStateNoAnswer ? DeviceReply::NoAnswer : DeviceReply::Unreadable,
-                       device = GetDeviceMgr()->GetCurDevice()] { return DeviceReplyText(reply, device); });
+                       device = m_held ? m_held->device : GetDeviceMgr()->GetCurDevice()] {
+                return DeviceReplyText(reply, device);
+            });
             break;
         case kStateCancelled:
             m_cancelled = 1;

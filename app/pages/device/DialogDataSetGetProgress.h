@@ -6,11 +6,14 @@
 // state code, 2 result flags, 3 log lines), so only the UI thread touches the
 // controls. After a download the worker asks the device once a second, for at
 // most 30 s, what it holds: the download is done once that is what was sent.
+// The transfer holds the device current when the dialog opened: every request
+// of the worker goes to it, and the caption names it.
 #include "app/kit/BaseDlg.h"
 #include "app/kit/RetextLog.h"
 #include "foundation/SafeThread.h"
 #include "app/shell/frame/ShellDialogs.h"
 #include "app/config/CANFDCfg.h"
+#include "app/config/IDeviceMgr.h"
 #include "app/device/ConfigResultPoll.h"
 #include "platform/Sync.h"
 #include "platform/SystemTime.h"
@@ -65,6 +68,7 @@ public:
         // How the result poll ended besides the states above.
         kStateHoldsOther = 14,     // the device holds another configuration
         kStateNotConfirmed = 15,   // sent; what it holds cannot be read back
+        kStateNoReadBack = 16,     // sent; the device never answered when asked what it holds
     };
     // Result flags (kind 2): bit 0 towards the device, 1 channel in use, 2
     // success, 3 a DBC item; bits 4-7 always 0; bits 8-15 the DBC item's channel.
@@ -149,6 +153,8 @@ private:
 
     plat::Event m_stop{true, false};
     IDeviceDbcFiles* m_dbc;
+    // The device of the transfer, from the dialog's opening to its close.
+    HeldDevice m_held;
     std::vector<CANFDDbcChannelCfg> m_dbcList;
     std::atomic<int> m_cancelled{0};
     std::atomic<bool> m_cfgTravelled{false};

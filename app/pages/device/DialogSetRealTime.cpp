@@ -8,6 +8,7 @@
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/UiSeams.h"
 #include "app/pages/device/DialogSetRealTimeIds.h"
+#include "foundation/ResourceText.h"
 #include "platform/NumText.h"
 
 #include <QCheckBox>
@@ -56,10 +57,9 @@ std::wstring ClockCaption(UINT id) {
 
 // A failure's message, then what the device's reply tells of it (its address and why).
 template <class Answer>
-std::wstring FailureText(UINT id, const Answer& answer) {
+std::wstring FailureText(UINT id, const Answer& answer, const DevConnectInfo& device) {
     std::wstring text = LoadLangString(id);
-    if (const std::wstring why = DeviceReplyText(answer.reply, GetDeviceMgr()->GetCurDevice(), answer.detail);
-        !why.empty())
+    if (const std::wstring why = DeviceReplyText(answer.reply, device, answer.detail); !why.empty())
         text += L"\n" + why;
     return text;
 }
@@ -191,6 +191,10 @@ void CDialogSetRealTime::BuildDialog() {
         BindTemplateText(id);
     BindText(set_real_time::IDC_TODAY, kStrToday);
     BindRetext(device, [this] { ShowClocks(); });
+    BindRetext(this, [this] {
+        setWindowTitle(QString::fromStdWString(CaptionNamingDevice(
+            LoadResText(set_real_time::kTemplate, 0), m_held ? DeviceTitleText(m_held->device) : std::wstring())));
+    });
 
     connect(picker, &QCalendarWidget::selectionChanged, this, &CDialogSetRealTime::ShowTimeToSet);
     connect(time, &QTimeEdit::timeChanged, this, &CDialogSetRealTime::ShowTimeToSet);
@@ -207,6 +211,9 @@ void CDialogSetRealTime::BuildDialog() {
 }
 
 BOOL CDialogSetRealTime::OnDialogInit() {
+    // The device whose clock the dialog shows and sets, until it closes.
+    m_held = GetDeviceMgr()->HoldCurrentDevice();
+    ApplyTexts();
     auto* picker = Ctrl<CDatePicker>(set_real_time::IDC_CALENDAR);
     const SYSTEMTIME now = m_clock();
     const QDate today = std::clamp(QDate(now.wYear, now.wMonth, now.wDay), kFirstDate, kLastDate);
@@ -229,6 +236,7 @@ void CDialogSetRealTime::UpdateLanguage() {
 BOOL CDialogSetRealTime::OnDialogDestroy() {
     GetTimerHost().KillTimer(this, set_real_time::kTimerClock);
     m_autoRead.Drop();
+    m_held.reset();
     return TRUE;
 }
 
@@ -247,9 +255,12 @@ void CDialogSetRealTime::OnTick() {
     ShowTimeToSet();
     if (!Ctrl<QCheckBox>(set_real_time::IDC_AUTO_READ)->isChecked()) return;
     // One device read per tick; a failure keeps the last time shown and says nothing.
-    m_autoRead.Start(&ReadDeviceTime, [this](const DeviceAnswer<std::optional<SYSTEMTIME>>& read) {
-        if (read.value) ShowDeviceTime(*read.value);
-    });
+    m_autoRead.Start(
+        &ReadDeviceTime,
+        [this](const DeviceAnswer<std::optional<SYSTEMTIME>>& read) {
+            if (read.value) ShowDeviceTime(*read.value);
+        },
+        m_held);
 }
 
 void CDialogSetRealTime::ShowTimeToSet() {
@@ -264,14 +275,14 @@ void CDialogSetRealTime::ShowTimeToSet() {
 void CDialogSetRealTime::SendTime(const SYSTEMTIME& time) {
     std::wstring message;
     BOOL failed = FALSE;
-    if (!VerifyDevicePassword(message, &failed)) {
+    if (!VerifyDevicePassword(message, &failed, nullptr, m_held)) {
         if (failed) ShowPlainMessage(this, message);
         return;
     }
-    const auto set = WaitForDevice(this, [time](IDeviceMgr& devices) { return devices.SetDeviceTime(time); });
+    const auto set = WaitForDevice(this, [time](IDeviceMgr& devices) { return devices.SetDeviceTime(time); }, m_held);
     if (!set) return;  // the user stopped waiting
     // The device took it or not: either is said, a failure with its cause.
-    ShowPlainMessage(this, set->value ? TimeSetText(time) : FailureText(kStrSetRealTimeSetFailed, *set));
+    ShowPlainMessage(this, set->value ? TimeSetText(time) : FailureText(kStrSetRealTimeSetFailed, *set, m_held->device));
 }
 
 void CDialogSetRealTime::OnSet() {
@@ -288,10 +299,10 @@ void CDialogSetRealTime::OnSet() {
 void CDialogSetRealTime::OnSetNow() { SendTime(m_clock()); }
 
 void CDialogSetRealTime::OnRead() {
-    const auto read = WaitForDevice(this, &ReadDeviceTime);
+    const auto read = WaitForDevice(this, &ReadDeviceTime, m_held);
     if (!read) return;  // the user stopped waiting
     if (read->value) ShowDeviceTime(*read->value);
-    else ShowPlainMessage(this, FailureText(kStrReadFailed, *read));
+    else ShowPlainMessage(this, FailureText(kStrReadFailed, *read, m_held->device));
 }
 
 void CDialogSetRealTime::ShowDeviceTime(const SYSTEMTIME& time) {

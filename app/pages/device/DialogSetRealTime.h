@@ -4,7 +4,8 @@
 // computer's clock and, on request, the device's clock. Every 800 ms the
 // texts are refreshed and, when "自动获取设备时间" is checked, the device
 // clock is read once (off the window's thread; a tick while the last read
-// still runs asks nothing).
+// still runs asks nothing). The dialog holds the device current when it
+// opened: every read and set goes to it, and the caption names it.
 #include "app/device/DeviceRequest.h"
 #include "app/kit/BaseDlg.h"
 #include "platform/SystemTime.h"
@@ -65,6 +66,7 @@ private:
     void ShowClocks();
 
     LocalClock m_clock;
+    HeldDevice m_held;
     SYSTEMTIME m_pcShown{};
     std::optional<SYSTEMTIME> m_deviceShown;
     CDeviceRequest m_autoRead{this};

@@ -2,6 +2,7 @@
 
 #include "app/device/DeviceUtility.h"
 #include "app/shell/settings/GenGlobal.h"
+#include "foundation/LangResource.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/kit/KitMessages.h"
@@ -55,22 +56,24 @@ std::optional<std::vector<BYTE>> ReadImage(const std::wstring& path, UINT& refus
 
 }  // namespace
 
-CFirmwareUpdate::CFirmwareUpdate(QWidget* parent)
-    : CFormPage(IDD_FIRMWARE_PAGE, IDD_FIRMWARE_TEMPLATE, parent), m_statusId(IDS_FW_IDLE) {
+CFirmwareUpdate::CFirmwareUpdate(QWidget* parent) : CFormPage(IDD_FIRMWARE_PAGE, IDD_FIRMWARE_TEMPLATE, parent) {
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    grid->addWidget(AddCtrl<QLabel>(IDC_FW_PATH_LABEL), 0, 0);
-    grid->addWidget(AddCtrl<QLineEdit>(IDC_FW_PATH), 0, 1);
-    grid->addWidget(AddCtrl<QPushButton>(IDC_FW_BROWSE), 0, 2);
-    grid->addWidget(AddCtrl<QPushButton>(IDC_FW_UPDATE), 0, 3);
+    auto* device = AddCtrl<QLabel>(IDC_FW_DEVICE);
+    device->setWordWrap(true);
+    grid->addWidget(device, 0, 0, 1, 4);
+    grid->addWidget(AddCtrl<QLabel>(IDC_FW_PATH_LABEL), 1, 0);
+    grid->addWidget(AddCtrl<QLineEdit>(IDC_FW_PATH), 1, 1);
+    grid->addWidget(AddCtrl<QPushButton>(IDC_FW_BROWSE), 1, 2);
+    grid->addWidget(AddCtrl<QPushButton>(IDC_FW_UPDATE), 1, 3);
     auto* progress = AddCtrl<QProgressBar>(IDC_FW_PROGRESS);
     progress->setRange(0, 100);
     progress->setValue(0);
-    grid->addWidget(progress, 1, 0, 1, 4);
+    grid->addWidget(progress, 2, 0, 1, 4);
     auto* status = AddCtrl<QLabel>(IDC_FW_STATUS);
     status->setWordWrap(true);
-    grid->addWidget(status, 2, 0, 1, 3);
-    grid->addWidget(AddCtrl<QPushButton>(IDC_FW_CANCEL), 2, 3, Qt::AlignTop);
+    grid->addWidget(status, 3, 0, 1, 3);
+    grid->addWidget(AddCtrl<QPushButton>(IDC_FW_CANCEL), 3, 3, Qt::AlignTop);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     layout->addStretch(1);
@@ -80,8 +83,11 @@ CFirmwareUpdate::CFirmwareUpdate(QWidget* parent)
         {IDC_FW_UPDATE, IDS_FW_UPDATE},         {IDC_FW_CANCEL, IDS_FW_CANCEL},
     };
     for (const auto& [id, text] : texts) BindText(id, text);
+    SetStatus(IDS_FW_IDLE);
     BindRetext(status, [this] { ShowStatus(); });
+    BindRetext(device, [this] { ShowDevice(); });
     Ctrl<QPushButton>(IDC_FW_CANCEL)->setVisible(false);
+    Ctrl<QPushButton>(IDC_FW_CANCEL)->setEnabled(false);
 
     connect(Ctrl<QPushButton>(IDC_FW_BROWSE), &QPushButton::clicked, this, [this] { OnBrowse(); });
     connect(Ctrl<QPushButton>(IDC_FW_UPDATE), &QPushButton::clicked, this, [this] { OnUpdate(); });
@@ -98,13 +104,24 @@ CFirmwareUpdate::~CFirmwareUpdate() {
 void CFirmwareUpdate::LoadConfig() {
     Ctrl<QLineEdit>(IDC_FW_PATH)->setText(QString::fromStdWString(RememberedSetting(&CGenGlobal::Firmware)));
     ShowCancel();
+    ShowDevice();
     RefreshUpdateButton();
 }
 
 void CFirmwareUpdate::ShowCancel() {
     // A transfer stops on Cancel where the connection can tell it to; the
-    // device's check of an image it holds whole can always be waited for no longer.
-    Ctrl<QPushButton>(IDC_FW_CANCEL)->setVisible(GetDeviceMgr()->Connection().CancelsFirmwareUpdate || m_checking);
+    // device's check of an image it holds whole can always be waited for no
+    // longer. An update that has ended is not cancelled afterwards.
+    const DevConnectInfo device = m_held ? m_held->device : GetDeviceMgr()->GetCurDevice();
+    auto* cancel = Ctrl<QPushButton>(IDC_FW_CANCEL);
+    cancel->setVisible(GetConnectionKind(device.ConnKind).CancelsFirmwareUpdate || m_checking);
+    cancel->setEnabled(m_updating);
+}
+
+void CFirmwareUpdate::ShowDevice() {
+    const DevConnectInfo device = m_about ? *m_about : GetDeviceMgr()->GetCurDevice();
+    Ctrl<QLabel>(IDC_FW_DEVICE)->setText(
+        QString::fromStdWString(FillPlaceholders(LoadLangString(IDS_FW_DEVICE), {DeviceTitleText(device)})));
 }
 
 void CFirmwareUpdate::SaveConfig() {
@@ -119,6 +136,20 @@ BOOL CFirmwareUpdate::CanClose() {
 
 void CFirmwareUpdate::OnEvent(int topic, int, int) {
     if (topic != EVT_DEVICE_SELECTED) return;
+    if (m_updating) {
+        // The update holds its device: while that is still the program's, the
+        // update goes on. Another device (or none) in its place ends the
+        // following here, said of the device updated.
+        if (!GetDeviceMgr()->IsCurrent(*m_held)) {
+            const std::wstring name = DeviceTitleText(m_held->device);
+            End([name] { return FillPlaceholders(LoadLangString(IDS_FW_DEVICE_LEFT), {name}); }, true);
+        }
+        RefreshUpdateButton();
+        return;
+    }
+    m_about.reset();
+    ShowDevice();
+    ShowCancel();
     if (GetDeviceMgr()->GetDeviceCount() > 0) {
         SetProgress(0);
         SetStatus(IDS_FW_IDLE);
@@ -139,24 +170,26 @@ void CFirmwareUpdate::RefreshUpdateButton() {
 }
 
 void CFirmwareUpdate::SetStatus(UINT id, std::optional<int> percent) {
-    m_statusId = id;
-    m_statusPercent = percent;
+    SetStatus([id, percent] {
+        std::wstring text = LoadLangString(id);
+        if (percent) text = FillSpecs(text, {{L"%d", std::to_wstring(*percent)}});
+        return text;
+    });
+}
+
+void CFirmwareUpdate::SetStatus(Say say) {
+    m_status = std::move(say);
     ShowStatus();
 }
 
-std::wstring CFirmwareUpdate::StatusText() const {
-    std::wstring text = LoadLangString(m_statusId);
-    if (m_statusPercent) text = FillSpecs(text, {{L"%d", std::to_wstring(*m_statusPercent)}});
-    return text;
-}
-
-void CFirmwareUpdate::ShowStatus() { Ctrl<QLabel>(IDC_FW_STATUS)->setText(QString::fromStdWString(StatusText())); }
+void CFirmwareUpdate::ShowStatus() { Ctrl<QLabel>(IDC_FW_STATUS)->setText(QString::fromStdWString(m_status())); }
 
 void CFirmwareUpdate::SetProgress(int value) { Ctrl<QProgressBar>(IDC_FW_PROGRESS)->setValue(std::clamp(value, 0, 100)); }
 
 void CFirmwareUpdate::SetBusy(bool busy) {
     m_updating = busy;
-    CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, busy ? 1 : 0, 0);
+    // The device drop-down says what holds the device.
+    CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, busy ? 1 : 0, busy ? static_cast<int>(IDS_FW_JOB) : 0);
 }
 
 void CFirmwareUpdate::OnBrowse() {
@@ -173,25 +206,43 @@ void CFirmwareUpdate::OnUpdate() {
     UINT refused = 0;
     std::optional<std::vector<BYTE>> image = ReadImage(path, refused);
     if (!image) return SetStatus(refused);
+    // The device the update goes to, from its password to its end.
+    HeldDevice held = mgr->HoldCurrentDevice();
     std::wstring message;
     BOOL wrongPassword = FALSE;
-    if (!VerifyDevicePassword(message, &wrongPassword)) {
+    if (!VerifyDevicePassword(message, &wrongPassword, nullptr, held)) {
         if (wrongPassword) ShowNoticeMessage(this, message);
         return;
     }
+    m_about = held->device;
+    ShowDevice();
     auto bytes = std::make_shared<const std::vector<BYTE>>(std::move(*image));
     image.reset();
-    const auto started = WaitForDevice(this, [bytes, path](IDeviceMgr& devices) {
-        return devices.UpdateFirmware(bytes->data(), static_cast<int>(bytes->size()), path);
-    });
-    // The user stopped waiting for the device: as a cancelled update.
-    if (!started) return OnCancel();
+    const auto started = WaitForDevice(
+        this,
+        [bytes, path](IDeviceMgr& devices) {
+            return devices.UpdateFirmware(bytes->data(), static_cast<int>(bytes->size()), path);
+        },
+        held);
+    if (!started) {
+        // The user stopped waiting for the device: as a cancelled update. An
+        // upgrade that can be stopped is told to.
+        if (GetConnectionKind(held->device.ConnKind).CancelsFirmwareUpdate) {
+            const CHeldDeviceCalls routed(*mgr, held.get());
+            mgr->CancelFirmwareUpdate();
+        }
+        SetStatus(IDS_FW_CANCELLED);
+        SetProgress(0);
+        return;
+    }
     if (!started->value) {
         SetStatus(IDS_FW_SEND_FAILED);
         ShowNoticeMessageById(this, IDS_FW_SEND_FAILED);
         return;
     }
+    m_held = std::move(held);
     SetBusy(true);
+    ShowCancel();
     SetProgress(0);
     m_poll.StartTransfer();
     SetStatus(IDS_FW_STARTING);
@@ -199,27 +250,39 @@ void CFirmwareUpdate::OnUpdate() {
 }
 
 void CFirmwareUpdate::OnCancel() {
+    if (!m_updating) return;
     // The device holds the image whole and checks it by itself: only the wait ends.
     if (m_checking) return End(IDS_FW_CHECK_CANCELLED, false);
-    m_tick.Drop();
-    IDeviceMgr* mgr = GetDeviceMgr();
-    if (mgr->Connection().CancelsFirmwareUpdate) mgr->CancelFirmwareUpdate();
-    GetTimerHost().KillTimer(this, kFwProgressTimer);
-    GetTimerHost().KillTimer(this, kFwVerifyTimer);
-    SetStatus(IDS_FW_CANCELLED);
+    if (GetConnectionKind(m_held->device.ConnKind).CancelsFirmwareUpdate) {
+        IDeviceMgr* mgr = GetDeviceMgr();
+        const CHeldDeviceCalls routed(*mgr, m_held.get());
+        mgr->CancelFirmwareUpdate();
+    }
+    End(IDS_FW_CANCELLED, false);
     SetProgress(0);
-    SetBusy(false);
 }
 
 void CFirmwareUpdate::End(UINT statusId, bool box, std::optional<int> value) {
+    End(
+        [statusId, value] {
+            std::wstring text = LoadLangString(statusId);
+            if (value) text = FillSpecs(text, {{L"%d", std::to_wstring(*value)}});
+            return text;
+        },
+        box);
+}
+
+void CFirmwareUpdate::End(Say say, bool box) {
     m_tick.Drop();
     GetTimerHost().KillTimer(this, kFwProgressTimer);
     GetTimerHost().KillTimer(this, kFwVerifyTimer);
     m_checking = false;
-    ShowCancel();
-    SetStatus(statusId, value);
-    if (box) ShowNoticeMessage(this, StatusText());
+    SetStatus(std::move(say));
+    if (box) ShowNoticeMessage(this, m_status());
     SetBusy(false);
+    // The device is let go; the words stay about it.
+    m_held.reset();
+    ShowCancel();
 }
 
 void CFirmwareUpdate::OnProgressTick() {
@@ -228,10 +291,22 @@ void CFirmwareUpdate::OnProgressTick() {
             int value = 0;
             return devices.GetFirmwareUpdateProgress(&value) ? std::optional<int>(value) : std::nullopt;
         },
-        [this](const DeviceAnswer<std::optional<int>>& read) { OnProgress(read.value); });
+        [this](const DeviceAnswer<std::optional<int>>& read) { OnProgress(read); }, m_held);
 }
 
-void CFirmwareUpdate::OnProgress(std::optional<int> percent) {
+void CFirmwareUpdate::OnProgress(const DeviceAnswer<std::optional<int>>& read) {
+    if (!read.value && read.reply == DeviceReply::CloudFailed) {
+        // The cloud library ended the transfer before the image was sent whole: it says why.
+        const int code = read.detail.cloudResult;
+        return End(
+            [code] {
+                std::wstring cause = CloudResultText(code);
+                if (cause.empty()) cause = CloudResultText(1);
+                return FillPlaceholders(LoadLangString(IDS_FW_CLOUD_SEND_FAILED), {cause, std::to_wstring(code)});
+            },
+            true);
+    }
+    const std::optional<int> percent = read.value;
     const CFirmwarePoll::Step step = m_poll.OnProgress(percent);
     if (percent) {
         SetProgress(*percent);
@@ -245,7 +320,7 @@ void CFirmwareUpdate::OnProgress(std::optional<int> percent) {
         // A device that reports no check of the image answers a fixed "verified":
         // it may have restarted mid-update and never held the image. What is
         // known is that the image was sent.
-        if (!GetDeviceMgr()->Connection().ChecksFirmware) {
+        if (!GetConnectionKind(m_held->device.ConnKind).ChecksFirmware) {
             End(IDS_FW_SENT_UNCHECKED, false);
             break;
         }
@@ -269,16 +344,17 @@ void CFirmwareUpdate::OnVerifyTick() {
             int state = 0;
             return devices.GetFirmwareUpdateState(&state) ? std::optional<int>(state) : std::nullopt;
         },
-        [this](const DeviceAnswer<std::optional<int>>& read) { OnState(read.value); });
+        [this](const DeviceAnswer<std::optional<int>>& read) { OnState(read); }, m_held);
 }
 
-void CFirmwareUpdate::OnState(std::optional<int> state) {
-    if (!state) {
-        // Said as what it is: the device went silent, its check's outcome is not known.
-        if (m_poll.OnStateReadFailed()) End(IDS_FW_CHECK_NO_ANSWER, false);
+void CFirmwareUpdate::OnState(const DeviceAnswer<std::optional<int>>& read) {
+    if (!read.value) {
+        // Said as what it is: the device went silent, or the cloud library got no
+        // result from it; its check's outcome is not known.
+        if (read.reply == DeviceReply::CloudFailed || m_poll.OnStateReadFailed()) End(IDS_FW_CHECK_NO_ANSWER, false);
         return;
     }
-    switch (ClassifyFirmwareState(GetModelDeviceType(GetDeviceMgr()->GetCurDevice().Model), *state)) {
+    switch (ClassifyFirmwareState(FirmwareStateCodes(m_held->device), *read.value)) {
     case FirmwareCheck::Verified: End(IDS_FW_VERIFIED, false); break;
     case FirmwareCheck::Checking: SetStatus(IDS_FW_CHECKING); break;
     case FirmwareCheck::Failed: End(IDS_FW_CHECK_FAILED, true); break;

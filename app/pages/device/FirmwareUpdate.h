@@ -6,11 +6,17 @@
 // close. The page follows device changes (event-bus topic 1). The device is
 // asked off the window's thread; a tick while the last question is still out
 // asks nothing.
+//
+// An update holds the device it began with: every question of its timers goes
+// to that device, and the page names it. Should another device become the
+// program's all the same, the page stops following the update and says so of
+// the first device; no answer of another device ends it.
 #include "app/device/DeviceRequest.h"
 #include "foundation/EventBus.h"
 #include "app/kit/FormPage.h"
 #include "app/pages/logic/DeviceJobRules.h"
 
+#include <functional>
 #include <optional>
 
 class CFirmwareUpdate : public CFormPage, public IEventListener {
@@ -30,32 +36,42 @@ public:
     bool IsUpdating() const { return m_updating; }
 
 private:
+    using Say = std::function<std::wstring()>;
+
     void RefreshUpdateButton();
     void OnBrowse();
     void OnUpdate();
     void OnCancel();
     void OnProgressTick();
-    void OnProgress(std::optional<int> percent);
+    void OnProgress(const DeviceAnswer<std::optional<int>>& read);
     void OnVerifyTick();
-    void OnState(std::optional<int> state);
+    void OnState(const DeviceAnswer<std::optional<int>>& read);
     // The status line: a string id, with the percent for the progress text.
     void SetStatus(UINT id, std::optional<int> percent = std::nullopt);
-    std::wstring StatusText() const;
+    // ... or a text of its own, said again after a language switch.
+    void SetStatus(Say say);
     void ShowStatus();
+    // Which device the page's words are about.
+    void ShowDevice();
     // Cancel is there while it can end the wait under way (and always for a
-    // connection that stops its transfers).
+    // connection that stops its transfers); it acts only on an update under way.
     void ShowCancel();
     void SetProgress(int value);
     void SetBusy(bool busy);
     // The update ends: both timers stop, the status shows id (its "%d" filled
     // with value), optionally in a box too.
     void End(UINT statusId, bool box, std::optional<int> value = std::nullopt);
+    void End(Say say, bool box);
 
     CFirmwarePoll m_poll;
     bool m_updating = false;
     bool m_checking = false;  // the image is sent; the device's check is waited for
-    UINT m_statusId;
-    std::optional<int> m_statusPercent;
+    Say m_status;
+    // The device of the update under way, held from its start to its end.
+    HeldDevice m_held;
+    // The device the words are about: the one updated last, until the
+    // program's device changes; else the current one.
+    std::optional<DevConnectInfo> m_about;
     CDeviceRequest m_presence{this};
     CDeviceRequest m_tick{this};
 };

@@ -12,6 +12,7 @@ constexpr int IDC_FW_UPDATE = 1133;
 constexpr int IDC_FW_PROGRESS = 1158;
 constexpr int IDC_FW_STATUS = 1159;
 constexpr int IDC_FW_CANCEL = 1134;   // cloud devices only
+constexpr int IDC_FW_DEVICE = 1160;   // the device an update goes to
 
 // Timers of the page (ITimerHost ids), 500 ms each.
 constexpr int kFwProgressTimer = 1;
@@ -46,6 +47,15 @@ constexpr UINT IDS_FW_CHECK_CANCELLED = 4973;
 constexpr UINT IDS_FW_STALLED = 4974;
 constexpr UINT IDS_FW_NO_ANSWER_SENDING = 4975;
 constexpr UINT IDS_FW_CHECK_NO_ANSWER = 4976;
+// "%s": the device the page's words are about.
+constexpr UINT IDS_FW_DEVICE = 5300;
+// "%s": the device whose update the page follows no longer, another device
+// having become the program's.
+constexpr UINT IDS_FW_DEVICE_LEFT = 5301;
+// "%s (error code %s)": why the cloud library ended the transfer.
+constexpr UINT IDS_FW_CLOUD_SEND_FAILED = 5302;
+// The update as the device drop-down names it while it holds the device.
+constexpr UINT IDS_FW_JOB = 5304;
 
 // The file picker's filter and default extension.
 inline constexpr const wchar_t* kFirmwareFilter = L"TERVIX Firmware Files(*.bin)|*.bin|All Files(*.*)|*.*||";

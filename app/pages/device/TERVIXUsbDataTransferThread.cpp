@@ -1,6 +1,7 @@
 #include "app/pages/device/TERVIXUsbDataTransferThread.h"
 
 #include "app/shell/settings/GenGlobal.h"
+#include "app/device/DeviceUtility.h"
 #include "app/kit/FileProblem.h"
 #include "foundation/Utility.h"
 #include "app/pages/device/UsbDataTransferIds.h"
@@ -18,10 +19,11 @@ CTERVIXUsbDataTransferThread::CTERVIXUsbDataTransferThread(QObject* parent) : QO
 
 CTERVIXUsbDataTransferThread::~CTERVIXUsbDataTransferThread() { Stop(); }
 
-void CTERVIXUsbDataTransferThread::SetJob(std::wstring folder, std::vector<DevFileRecord> files) {
+void CTERVIXUsbDataTransferThread::SetJob(std::wstring folder, std::vector<DevFileRecord> files, HeldDevice device) {
     if (IsBusy()) return;
     m_folder = std::move(folder);
     m_files = std::move(files);
+    m_device = std::move(device);
 }
 
 void CTERVIXUsbDataTransferThread::RequestStop() { m_stopEvent.store(true); }
@@ -35,12 +37,17 @@ void CTERVIXUsbDataTransferThread::PostText(const std::wstring& text) {
 }
 
 DWORD CTERVIXUsbDataTransferThread::Run() {
+    // The device is held for this run only.
+    const HeldDevice device = std::move(m_device);
+    const CHeldDeviceCalls routed(*GetDeviceMgr(), device.get());
     PostState(kTransferStarted);
     if (m_folder.empty()) {
         PostState(kTransferFolderEmpty);
     } else if (m_files.empty()) {
         PostState(kTransferListEmpty);
     } else {
+        // The files come from this device, whatever device is chosen meanwhile.
+        if (device) PostText(FillSpecs(LoadLangString(IDS_USB_COPYING_FROM), {{L"%s", DeviceTitleText(device->device)}}));
         std::uint64_t total = 0, done = 0;
         for (const DevFileRecord& f : m_files) total += f.Size;
         std::vector<std::wstring> skipped;

@@ -23,9 +23,10 @@ public:
     explicit CTERVIXUsbDataTransferThread(QObject* parent = nullptr);
     ~CTERVIXUsbDataTransferThread() override;
 
-    // What the next run copies, and where to; the owner sets it while idle,
-    // right before Start, so the run works on copies of its own.
-    void SetJob(std::wstring folder, std::vector<DevFileRecord> files);
+    // What the next run copies, from which device and where to; the owner sets
+    // it while idle, right before Start, so the run works on copies of its own.
+    // Every read of the run goes to that device, whatever device is chosen meanwhile.
+    void SetJob(std::wstring folder, std::vector<DevFileRecord> files, HeldDevice device);
     // Sets the stop event: the run ends before its next file.
     void RequestStop();
     bool IsBusy() const { return GetState() != STATE_IDLE; }
@@ -49,4 +50,5 @@ private:
     std::atomic<bool> m_stopEvent{false};
     std::wstring m_folder;
     std::vector<DevFileRecord> m_files;
+    HeldDevice m_device;
 };

@@ -4,6 +4,7 @@
 #include "app/shell/settings/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/DeviceRequest.h"
+#include "app/device/DeviceUtility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
@@ -140,16 +141,22 @@ void CUsbDataTransfer::OnRefresh() {
         bool present = false;
         std::optional<std::vector<DevFileRecord>> files;
     };
-    auto listed = WaitForDevice(this, [](IDeviceMgr& devices) {
-        Listed l;
-        std::vector<DevFileRecord> files;
-        if (devices.GetDeviceFileList(files)) l.files = std::move(files);
-        // A list that failed without a device is not mass storage's doing.
-        l.present = l.files || devices.GetDeviceCount() > 0;
-        return l;
-    });
+    // The list is of the device current now, whatever device is chosen while it comes.
+    const HeldDevice held = GetDeviceMgr()->HoldCurrentDevice();
+    auto listed = WaitForDevice(
+        this,
+        [](IDeviceMgr& devices) {
+            Listed l;
+            std::vector<DevFileRecord> files;
+            if (devices.GetDeviceFileList(files)) l.files = std::move(files);
+            // A list that failed without a device is not mass storage's doing.
+            l.present = l.files || devices.GetDeviceCount() > 0;
+            return l;
+        },
+        held);
     if (!listed) return;  // the user stopped waiting: the list stays as it was
     std::vector<DevFileRecord> files;
+    m_listedFrom = *held;
     if (listed->value.files) files = std::move(*listed->value.files);
     else ShowPlainMessageById(this, listed->value.present ? IDS_USB_LIST_FAILED : IDS_USB_NO_DEVICE);
     m_files->SetFiles(std::move(files));
@@ -169,9 +176,17 @@ void CUsbDataTransfer::OnMassStorage(DWORD on) {
 
 void CUsbDataTransfer::OnStart() {
     if (IsTransferring()) return;
+    IDeviceMgr* devices = GetDeviceMgr();
+    // The files listed belong to the device they were read from.
+    if (m_listedFrom && !devices->IsCurrent(*m_listedFrom)) {
+        ShowPlainMessage(this, FillSpecs(LoadLangString(IDS_USB_LIST_OF_OTHER),
+                                         {{L"%s", DeviceTitleText(m_listedFrom->device)}}));
+        return;
+    }
     std::vector<DevFileRecord> ticked;
     m_files->GetCheckedFiles(ticked);
-    m_worker->SetJob(Ctrl<QLineEdit>(IDC_USB_FOLDER)->text().toStdWString(), std::move(ticked));
+    m_worker->SetJob(Ctrl<QLineEdit>(IDC_USB_FOLDER)->text().toStdWString(), std::move(ticked),
+                     devices->HoldCurrentDevice());
     if (!m_worker->Start()) return;
     Ctrl<QPushButton>(IDC_USB_START)->setEnabled(false);
     Ctrl<QPushButton>(IDC_USB_STOP)->setEnabled(true);
@@ -202,7 +217,8 @@ void CUsbDataTransfer::OnState(int state) {
         Ctrl<QProgressBar>(IDC_USB_PROGRESS)->setValue(1);
         m_progressed = false;
         m_tabs->setCurrentIndex(1);
-        CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 1, 0);
+        // The device drop-down says what holds the device.
+        CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 1, static_cast<int>(IDS_USB_JOB));
         m_log->ClearLog();
     } else if (state == kTransferEnded) {
         Ctrl<QPushButton>(IDC_USB_START)->setEnabled(true);

@@ -4,9 +4,15 @@
 // a folder, and a worker copies them one by one while the page shows its
 // progress and a time-stamped log. The page also switches the logger's mass
 // storage, which must be off for the file list to be read.
+//
+// The files are copied from the device they were listed from: a copy of a
+// list read from a device that is no longer the program's is refused with
+// the reason, and a copy under way holds its device to its end.
+#include "app/config/IDeviceMgr.h"
 #include "app/kit/FormPage.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CDialogDevFileList;
@@ -47,4 +53,6 @@ private:
     std::unique_ptr<CTERVIXUsbDataTransferThread> m_worker;
     // The running transfer has reported progress: without any, the bar goes back to empty at its end.
     bool m_progressed = false;
+    // The device the list shown was read from.
+    std::optional<DeviceHold> m_listedFrom;
 };

@@ -64,4 +64,10 @@ constexpr UINT IDS_USB_STOP = 744;
 constexpr UINT IDS_USB_FILE_SKIPPED = 3940;     // "%s"
 constexpr UINT IDS_USB_NO_DEVICE = 3981;
 constexpr UINT IDS_USB_SKIPPED_SUMMARY = 3941;  // "%d", "%s"
+// "%s": the device the files are copied from (the log's first line).
+constexpr UINT IDS_USB_COPYING_FROM = 5310;
+// "%s": the device the list was read from, no longer the program's.
+constexpr UINT IDS_USB_LIST_OF_OTHER = 5308;
+// The copy as the device drop-down names it while it holds the device.
+constexpr UINT IDS_USB_JOB = 5305;
 constexpr UINT IDS_DEV_LOG_CLEAR = ResTextId(IDR_DEV_LOG_MENU, ID_DEV_LOG_CLEAR);  // "清空"

@@ -112,6 +112,10 @@ FirmwareCheck ClassifyFirmwareState(DWORD deviceType, int state) {
     return FirmwareCheck::Other;
 }
 
+DWORD FirmwareStateCodes(const DevConnectInfo& device) {
+    return GetConnectionKind(device.ConnKind).OpensDevices ? GetModelDeviceType(device.Model) : 0;
+}
+
 void CFirmwarePoll::StartTransfer() {
     m_failed = 0;
     m_same = 0;

@@ -3,6 +3,7 @@
 // of a USB logger is saved, the texts, speed and progress of the copy, the
 // transfer log line, and the firmware update's size check, verification
 // states and the counters of its two polling timers.
+#include "app/config/DevConnectInfo.h"
 #include "platform/SystemTime.h"
 #include "platform/WinTypes.h"
 
@@ -68,6 +69,9 @@ inline bool FirmwareSizeValid(std::int64_t size) { return size >= kFirmwareMinBy
 // (GetModelDeviceType) of the model being updated.
 enum class FirmwareCheck { Verified, Checking, Failed, Other };
 FirmwareCheck ClassifyFirmwareState(DWORD deviceType, int state);
+// The device type whose codes a device's state follows: over USB its model's,
+// on every other connection those of the network loggers (0).
+DWORD FirmwareStateCodes(const DevConnectInfo& device);
 
 // The counters of the progress and verification timers. Failed reads count
 // from the start of each phase, not in a row; the last progress value seen is

@@ -582,11 +582,8 @@ void CMainFrame::RetextCommands() {
     if (m_pane) m_pane->setWindowTitle(Text(IDP_NAVIGATION_PANE));
     if (m_devListBar) m_devListBar->setWindowTitle(Text(IDS_TOOLBAR_DEVLIST));
     if (m_standardBar) m_standardBar->setWindowTitle(Text(IDS_TOOLBAR_STANDARD));
-    if (m_devListBtn) {
-        const QString name = Text(static_cast<UINT>(GetModelNameStringId(m_selectedModel)));
-        m_devListBtn->setText(name);
-        m_devListBtn->setToolTip(name);
-    }
+    if (m_devListBtn) m_devListBtn->setText(Text(static_cast<UINT>(GetModelNameStringId(m_selectedModel))));
+    ShowDeviceChoice();
 }
 
 void CMainFrame::SaveLayout() {
@@ -697,9 +694,24 @@ void CMainFrame::UpdateCommandUI() {
         ShowDeviceHint(action, CommandTip(cmd), offered ? QString() : GreyReasonText(cmd, s));
     }
     UpdateLockPanes();
-    if (m_devListBtn) m_devListBtn->setEnabled(true);
+    ShowDeviceChoice();
     if (QAction* a = Action(ID_VIEW_TOOLBAR); a && m_standardBar) a->setChecked(m_standardBar->isVisible() || !isVisible());
     if (QAction* a = Action(ID_VIEW_STATUS_BAR); a && statusBar()) a->setChecked(statusBar()->isVisible() || !isVisible());
+}
+
+QString CMainFrame::DeviceHeldText() const {
+    const int job = m_busyJob.load();
+    if (job == 0) return Text(IDS_DEVLIST_BUSY);
+    return QString::fromStdWString(FillPlaceholders(LoadLangString(IDS_DEVLIST_HELD), {LoadLangString(static_cast<UINT>(job))}));
+}
+
+void CMainFrame::ShowDeviceChoice() {
+    if (!m_devListBtn) return;
+    // An operation holds the device: no other is chosen until it ends, and the button says why.
+    const bool held = m_busyFlag.load() != 0;
+    m_devListBtn->setEnabled(!held);
+    const QString name = Text(static_cast<UINT>(GetModelNameStringId(m_selectedModel)));
+    m_devListBtn->setToolTip(held ? name + QLatin1Char('\n') + DeviceHeldText() : name);
 }
 
 void CMainFrame::ExecuteCommand(UINT command) {
@@ -816,9 +828,9 @@ void CMainFrame::SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter) {
     const QString name = Text(static_cast<UINT>(GetModelNameStringId(dev.Model)));
     if (m_devListBtn) {
         m_devListBtn->setText(name);
-        m_devListBtn->setToolTip(name);
         m_devListBtn->SetCurrentDevice(dev.Model, dev.ConnKind);
     }
+    ShowDeviceChoice();
     CPageManager& pages = CPageManager::GetInstance();
     if (m_tree) {
         m_tree->Workspace().SetDeviceType(dev.Model);
@@ -845,6 +857,11 @@ void CMainFrame::SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter) {
 }
 
 void CMainFrame::OnDeviceModelChosen(int currentModel, int currentKind, int chosenModel) {
+    // The device is held by an operation under way: the choice waits for its end.
+    if (m_busyFlag.load() != 0) {
+        ShowStatus([this] { return DeviceHeldText(); });
+        return;
+    }
     CMainFrameBusyGuard busy(this);
     if (currentModel >= 0 && currentModel < kDeviceModelCount) {
         m_cfgMgr->SetCurrent(currentModel);
@@ -890,18 +907,10 @@ void CMainFrame::OnDeviceModelChosen(int currentModel, int currentKind, int chos
 }
 
 void CMainFrame::UpdateTitle(int model, BOOL refresh) {
-    QString title = Text(static_cast<UINT>(GetModelNameStringId(model)));
-    switch (DeviceMgr()->Connection().Address) {
-    case DeviceAddress::Ip:
-        title += QStringLiteral("(IP: ") + QString::fromStdWString(m_selectedDevice.Ip) + QStringLiteral(")");
-        break;
-    case DeviceAddress::CloudId:
-        if (!m_selectedDevice.CloudId.empty())
-            title += QStringLiteral("(ID: ") + QString::fromStdWString(m_selectedDevice.CloudId) + QStringLiteral(")");
-        break;
-    case DeviceAddress::None: break;
-    }
-    m_title = title;
+    DevConnectInfo shown = m_selectedDevice;
+    shown.Model = model;
+    shown.ConnKind = DeviceMgr()->GetConnKind();
+    m_title = QString::fromStdWString(DeviceTitleText(shown));
     const QString notRead = m_configNotFromDevice ? Text(IDS_TITLE_CONFIG_NOT_READ) : QString();
     if (refresh || m_created)
         setWindowTitle(Text(IDS_APP_TITLE) + QStringLiteral(" [") + m_title + QStringLiteral("]") + notRead);
@@ -976,6 +985,7 @@ void CMainFrame::OnDeviceChange(UINT event, int deviceType, const std::wstring& 
 void CMainFrame::OnEvent(int topic, int a, int b) {
     if (topic != EVT_DEVICE_BUSY) return;
     m_busyFlag = a;
+    m_busyJob = a ? b : 0;
     m_commandFlag = a;
     UpdateCommandUI();
 }

@@ -136,7 +136,8 @@ public:
     // Called by the close sequence when the single-instance mark goes away.
     void SetRemoveInstanceMark(std::function<void()> remove) { m_removeInstanceMark = std::move(remove); }
 
-    // IEventListener: topic 2 sets the busy flag and the command flag.
+    // IEventListener: topic 2 sets the busy flag and the command flag; while
+    // busy the device drop-down is grey and says what holds the device.
     void OnEvent(int topic, int a, int b) override;
     // IPageHost
     void AddPageFrame(int pageId, QWidget* page, const QString& title) override;
@@ -244,6 +245,10 @@ private:
     void LetGoOfCloudDevice(UINT why = IDS_CLOUD_DEVICE_LET_GO);
     // The text of a greyed command's reason; empty when there is nothing to say.
     QString GreyReasonText(UINT command, const DeviceCommandState& s) const;
+    // What holds the device, as the grey device drop-down says it.
+    QString DeviceHeldText() const;
+    // The device drop-down: grey while an operation holds the device.
+    void ShowDeviceChoice();
     // Asks the device for the password where the model guards its commands; false, with
     // the reason shown, when the command must not go on.
     bool PassDevicePasswordGate();
@@ -297,6 +302,8 @@ private:
     std::atomic<bool> m_connectionLost{false};
     CDevicePresence m_presence;
     std::atomic<int> m_busyFlag{0};
+    // The text id of what holds the device while busy (0: not said).
+    std::atomic<int> m_busyJob{0};
     std::atomic<int> m_commandFlag{0};
     std::atomic<int> m_updateDialogOpen{0};
     int m_detectedModel = -1;

@@ -69,6 +69,10 @@ constexpr UINT IDS_NO_UPDATE_SERVER = 4800;  // "%s": the settings file
 // The settings could not be written at the window's close: the box's first
 // line (the file and the reason follow), and the password the secret store refused.
 constexpr UINT IDS_SETTINGS_NOT_SAVED = 4970;
+// Why the device drop-down is grey: "%s" the operation that holds the device,
+// or a window that uses it.
+constexpr UINT IDS_DEVLIST_HELD = 5303;
+constexpr UINT IDS_DEVLIST_BUSY = 5306;
 constexpr UINT IDS_PASSWORD_NOT_KEPT = 4971;
 constexpr UINT IDS_FACTORY_FAILED = 912;
 constexpr UINT IDS_FACTORY_DONE = 913;

@@ -317,8 +317,11 @@ bool CGenGlobal::SaveSettings() {
     const bool read = plat::ReadFileBytes(path, old);
     struct stat st {};
     const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    bool ok = true;
-    if (regular && (m_settingsUnread || !read || !IsSettingsText(old))) {
+    // A settings file the user made read-only stays as it is, also when it was
+    // not read: the save fails and says why.
+    const bool kept = plat::IsWriteProtected(path);
+    bool ok = !kept;
+    if (ok && regular && (m_settingsUnread || !read || !IsSettingsText(old))) {
         // Settings this run could not read are not written over: they stay as .bak.
         ok = std::rename(path.c_str(), (path + ".bak").c_str()) == 0;
         old.clear();
@@ -343,7 +346,7 @@ bool CGenGlobal::SaveSettings() {
         if (userChanged && !weChanged && key.second != L"Pass") doc.SetValue(key.first, key.second, value);
     }
     ok = ok && plat::WriteFileAtomic(path, MergeSettingsFile(old, doc));
-    if (!ok) m_saveProblem = {true, errno, false};
+    if (!ok) m_saveProblem = {true, kept ? EACCES : errno, false};
     if (ok) {
         // What this save wrote is what the next one compares with.
         m_fileAtLoad = OwnedValues(doc);

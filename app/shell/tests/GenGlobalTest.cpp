@@ -27,10 +27,12 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
@@ -462,6 +464,30 @@ TEST_F(GenGlobalTest, SaveFailsWhenADirectoryTakesTheFilesPlace) {
     EXPECT_TRUE(fs::is_directory(SettingsFile()));
     EXPECT_TRUE(fs::exists(m_dir.file("logstudio.ini/inside")));
     EXPECT_EQ(FolderNames(m_dir.path()), std::vector<std::string>{"logstudio.ini"});
+}
+
+// A settings file the user made read-only is not replaced by a save, nor
+// moved aside when it could not be read: the save fails for the file's own
+// reason, and the file keeps its bytes and its mode.
+TEST_F(GenGlobalTest, AReadOnlySettingsFileIsKept) {
+    for (const std::string& bytes : {std::string("[Main]\r\nSearchType=9\r\n"), std::string("\0\1\2 not settings", 17)}) {
+        SCOPED_TRACE(bytes.size());
+        ASSERT_TRUE(testkit::WriteFile(SettingsFile(), bytes));
+        ASSERT_EQ(::chmod(SettingsFile().c_str(), 0444), 0);
+        {
+            CGenGlobal g;
+            g.SearchType = 1;
+            EXPECT_FALSE(g.SaveSettings());
+            EXPECT_TRUE(g.LastSaveProblem().file);
+            EXPECT_EQ(g.LastSaveProblem().error, EACCES);
+        }
+        EXPECT_EQ(testkit::ReadFile(SettingsFile()), bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(SettingsFile().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u);
+        EXPECT_EQ(FolderNames(m_dir.path()), std::vector<std::string>{"logstudio.ini"});
+        ASSERT_EQ(::chmod(SettingsFile().c_str(), 0644), 0);
+    }
 }
 
 TEST_F(GenGlobalTest, FailedWriteLeavesTheOldFileWhole) {

@@ -14,6 +14,8 @@
 #include "app/shell/tests/ShellTestKit.h"
 #include "app/shell/update/DialogCheckUpdate.h"
 #include "app/kit/FileProblem.h"
+#include "app/kit/MessageBoxHost.h"
+#include "foundation/LangResource.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/fakes/FakeDeviceManager.h"
@@ -42,6 +44,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -684,6 +689,40 @@ TEST_F(MainFrameTest, ALostDeviceIsNotCalledMissingAndItsTextsGoWithIt) {
     EXPECT_EQ(frame->StatusText(), QStringLiteral("kept"));
 }
 
+// While an operation holds the device (a firmware update, a copy of record
+// files, another window's work) the device drop-down is grey and its tip says
+// which; a choice made all the same changes nothing and the status line says
+// why. Once it ends, the drop-down is back.
+TEST_F(MainFrameTest, TheDeviceDropDownIsGreyWhileAnOperationHoldsTheDevice) {
+    constexpr UINT kFirmwareJob = 5304, kCopyJob = 5305;
+    struct Case {
+        const char* what;
+        int job;
+        std::wstring why;
+    };
+    const Case cases[] = {
+        {"firmware update", kFirmwareJob, FillPlaceholders(Str(IDS_DEVLIST_HELD), {Str(kFirmwareJob)})},
+        {"record-file copy", kCopyJob, FillPlaceholders(Str(IDS_DEVLIST_HELD), {Str(kCopyJob)})},
+        {"another window", 0, Str(IDS_DEVLIST_BUSY)},
+    };
+    Switch(0);
+    CDevListBtn* button = frame->DeviceButton();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 1, c.job);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(button->toolTip().endsWith(QString::fromStdWString(c.why))) << button->toolTip().toStdString();
+        button->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(1)));
+        EXPECT_EQ(frame->GetSelectedModel(), 0);
+        EXPECT_EQ(frame->StatusText().toStdWString(), c.why);
+        CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 0, 0);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->toolTip(), QString::fromStdWString(Str(static_cast<UINT>(GetModelNameStringId(0)))));
+    }
+    button->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(1)));
+    EXPECT_EQ(frame->GetSelectedModel(), 1);
+}
+
 // Greyed Batch, Pause, Resume and Clear say why, in the tip and on the status
 // line where the pointer rests; their icons grey with them.
 TEST_F(MainFrameTest, GreyedRecordingAndBatchCommandsSayWhy) {
@@ -799,20 +838,23 @@ TEST_F(MainFrameTest, DownloadWithoutPasswordAndUploadReloadsThePages) {
 }
 
 // A setting changed in the program (the check at start-up, ticked in Help >
-// Check for updates) is written when the window closes. A settings file no
-// save can replace, or default configurations that cannot be written, are
-// said then, in a box over the window with the file and why; the settings
-// file stays as it was.
+// Check for updates) is written when the window closes. A settings file the
+// user made read-only (mode 444) or marked unchangeable, or default
+// configurations that cannot be written, are said then, in a box over the
+// window with the file and the true reason; the settings file stays as it
+// was, mode and all.
 TEST_F(MainFrameTest, ASaveThatFailsAtTheCloseIsSaid) {
+    enum class Settings { Writable, ReadOnly, Unchangeable };
     struct Case {
         const char* name;
-        bool settingsWritable;
+        Settings settings;
         bool defaultsWritable;
     };
     const Case cases[] = {
-        {"both written", true, true},
-        {"settings file read-only", false, true},
-        {"default configurations refused", true, false},
+        {"both written", Settings::Writable, true},
+        {"settings file read-only", Settings::ReadOnly, true},
+        {"settings file unchangeable", Settings::Unchangeable, true},
+        {"default configurations refused", Settings::Writable, false},
     };
     const std::string settings = folder.file("logstudio.ini");
     const std::string before = "[Main]\r\nUpdateAutoCheck=0\r\n";
@@ -821,14 +863,18 @@ TEST_F(MainFrameTest, ASaveThatFailsAtTheCloseIsSaid) {
         // The program starts on that file.
         frame.reset();
         global.reset();
+        ::chmod(settings.c_str(), 0644);
         testkit::WriteFile(settings, before);
         global = std::make_unique<CGenGlobal>();
         StartFrame();
         boxes.shown.clear();
         std::optional<testkit::UnwritableFile> locked;
-        if (!c.settingsWritable) {
+        if (c.settings == Settings::Unchangeable) {
             locked.emplace(settings);
             if (!locked->Made()) GTEST_SKIP() << "no way here to make a file unwritable";
+        }
+        if (c.settings == Settings::ReadOnly) {
+            ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
         }
         RecordingCfg::saveResult = c.defaultsWritable;
         RecordingCfg::saveErrno = ENOSPC;
@@ -851,14 +897,42 @@ TEST_F(MainFrameTest, ASaveThatFailsAtTheCloseIsSaid) {
             expected.push_back(Str(IDS_SAVE_FAILED) + L"\n" + configs + GetModelDefaultConfigFile(0) + L"\n" +
                                Str(IDS_FILE_DISK_FULL));
         }
-        if (!c.settingsWritable)
-            expected.push_back(Str(IDS_SETTINGS_NOT_SAVED) + L"\n" + PathFromNative(settings) + L"\n" +
-                               Str(IDS_FILE_NO_WRITE_PERMISSION));
+        // The reason is the file's own where the file refuses, the folder's where the folder does.
+        const UINT reason = c.settings == Settings::ReadOnly ? IDS_FILE_READ_ONLY
+                            : geteuid() == 0                ? IDS_FILE_CHANGE_LOCKED
+                                                            : IDS_FILE_NO_WRITE_PERMISSION;
+        if (c.settings != Settings::Writable)
+            expected.push_back(Str(IDS_SETTINGS_NOT_SAVED) + L"\n" + PathFromNative(settings) + L"\n" + Str(reason));
         EXPECT_EQ(boxes.Texts(), expected);
+        // The box in both languages, for a look.
+        for (const char* language : {"zh_cn", "en_us"}) {
+            if (c.settings == Settings::Writable || !std::getenv("LS_SHOTS_DIR")) break;
+            auto texts = std::make_shared<CLangResource>();
+            ASSERT_TRUE(texts->Load(testkit::BinDir() + "/language/" + language + ".xml"));
+            CLangResource::SetCurrent(texts);
+            const std::wstring text = Str(IDS_SETTINGS_NOT_SAVED) + L"\n" + PathFromNative(settings) + L"\n" + Str(reason);
+            auto box = CQtMessageBoxHost::CreateBox(frame.get(), MessageBoxCaption(MSG_KIND_ERROR), text,
+                                                    MB_OK | MB_ICONERROR);
+            box->show();
+            QApplication::processEvents();
+            const std::string name = std::string("settings_not_saved_") +
+                                     (c.settings == Settings::ReadOnly ? "read_only_" : "unchangeable_") + language;
+            EXPECT_TRUE(box->grab().save(QString::fromStdString(std::string(std::getenv("LS_SHOTS_DIR")) + "/" + name + ".png")));
+            CLangResource::SetCurrent(nullptr);
+        }
         locked.reset();
+        struct stat st {};
+        ASSERT_EQ(::stat(settings.c_str(), &st), 0);
+        if (c.settings == Settings::ReadOnly) {
+            EXPECT_EQ(st.st_mode & 0777, 0444u);
+        }
+        ::chmod(settings.c_str(), 0644);
         const std::string after = testkit::ReadFile(settings);
-        if (c.settingsWritable) EXPECT_NE(after.find("UpdateAutoCheck=1\r\n"), std::string::npos) << after;
-        else EXPECT_EQ(after, before);
+        if (c.settings == Settings::Writable) {
+            EXPECT_NE(after.find("UpdateAutoCheck=1\r\n"), std::string::npos) << after;
+        } else {
+            EXPECT_EQ(after, before);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // The cloud peers first: their MQTT client names a member "slots", which Qt's
 // headers define as a macro.
 #include "skyconf/NvxApi.h"
+#include "skyconf/RawPackage.h"
 #include "skyconf/tests/CloudTestUtil.h"
 #include "testkit/TestUtil.h"
 #include "testkit/Wait.h"
@@ -25,6 +26,9 @@
 #include "app/pages/device/DialogCloudDeviceDataIds.h"
 #include "app/pages/device/DialogCloudDevices.h"
 #include "app/pages/device/DialogCloudDevicesIds.h"
+#include "app/pages/device/FirmwareUpdate.h"
+#include "app/pages/device/FirmwareUpdateIds.h"
+#include "app/device/DeviceUtility.h"
 #include "app/pages/device/tests/CloudFixture.h"
 #include "app/pages/logic/CloudRules.h"
 #include "app/shell/bars/DevListBtn.h"
@@ -44,7 +48,9 @@
 
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -91,6 +97,33 @@ bool DownloadTheOneFile(CDialogCloudDeviceData& data, const std::string& folder)
     testkit::TypeInto(&data, cloud_data::IDC_FOLDER, QString::fromStdString(folder));
     ClickIn(&data, cloud_data::IDC_DOWNLOAD);
     return true;
+}
+
+// The logger takes firmware as loggers do: the announce answered, each package
+// answered (once `beforeAck` returns), and the result query answered with
+// `result` (1 accepted, 0 refused; none: never answered).
+void TakeFirmware(FakeDevice& device, std::optional<int> result, std::function<void(std::uint32_t)> beforeAck = {}) {
+    device.On("UpgradeReq", [](FakeDevice& f, const FakeDevice::Command& c) { f.Reply(c.cmdid, 1, "ok"); });
+    device.On("UpgradeResult", [result](FakeDevice& f, const FakeDevice::Command& c) {
+        if (result) f.Reply(c.cmdid, *result, "done");
+    });
+    auto serial = std::make_shared<std::atomic<std::uint8_t>>(100);
+    device.OnRaw([serial, beforeAck](FakeDevice& f, const std::string& raw) {
+        std::vector<std::uint8_t> received(4, 0);
+        received.insert(received.end(), raw.begin(), raw.end());
+        RawPackageHeader h;
+        const std::uint8_t* data = nullptr;
+        if (ParseRawPackage(received.data(), received.size(), &h, &data) != RawParse::kOk || h.type != kRawFirmware)
+            return;
+        if (beforeAck) beforeAck(h.number);
+        f.SendRaw(FakeDevice::RawPackage((*serial)++, kRawFirmware, 0, h.total, h.number, "ok"));
+    });
+}
+
+int CommandsNamed(FakeDevice& device, const std::string& name) {
+    int n = 0;
+    for (const FakeDevice::Command& c : device.Commands()) n += c.name == name;
+    return n;
 }
 
 Json::Value AccountDevice(const std::string& devtype, const std::string& devid, const std::string& model) {
@@ -318,6 +351,29 @@ protected:
         InCloudDialog(dlg, {2}, cloud_devices::IDC_DOWNLOAD);
         return out;
     }
+
+    // The firmware page over the logger the window shows, an image of four packages typed in.
+    CFirmwareUpdate& FirmwarePage() {
+        auto& page = h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
+        EXPECT_TRUE(testkit::SettleDeviceAnswers());
+        testkit::WriteFile(dir.file("fw.bin"), std::string(3 * 65536 + 5, 'f'));
+        h.Type(IDC_FW_PATH, QString::fromStdString(dir.file("fw.bin")));
+        return page;
+    }
+    // Follows the transfer as the page's clock would: a tick each time the
+    // logger has taken more of the image, or once the library has ended.
+    void FollowTransfer(CFirmwareUpdate& page) {
+        for (int i = 0; i < 1000 && h.timers.IsRunning(&page, kFwProgressTimer); ++i) {
+            const int shown = h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value();
+            ASSERT_TRUE(CloudFixture::Pump([&] {
+                int sent = 0;
+                return !cloud->IsUpgradeRunning() || (devices->GetFirmwareUpdateProgress(&sent) && sent > shown);
+            }));
+            h.timers.Fire(&page, kFwProgressTimer);
+            ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        }
+    }
+    std::wstring FirmwareStatus() const { return h.Text(IDC_FW_STATUS).toStdWString(); }
 
     testkit::PageHarness h{12};
     CGenGlobal settings;
@@ -1013,6 +1069,205 @@ TEST_F(CloudRoadTest, ARecordFileThatDoesNotComeSaysWhy) {
         EXPECT_FALSE(std::filesystem::exists(folder + "/rec1.dat"));
         nvx->DisconnectServer();
     }
+}
+
+// Batch > Add Devices: the user ticks a logger other than the one the main
+// window shows and presses Download Device Data. The data window names the
+// ticked logger and lists and downloads its files, in either language; the
+// logger the window shows is asked for none.
+TEST_F(CloudRoadTest, ABatchsDataDownloadIsOfTheLoggerTicked) {
+    CloudWindow window(h, cloud.get());
+    ASSERT_TRUE(window.created);
+    window.ChooseFromMenu(CloudWindow::OpenRow(0));
+    ASSERT_TRUE(window.Shows(cloudtest::ValidId(1)));
+    const std::vector<RecordFile> ticked{RecordFile("kd1.dat", 1500)};
+    const std::vector<RecordFile> shown{RecordFile("ke2a.dat", 900)};
+    ServeRecordFiles(kd1, ticked, 1700000000);
+    // The logger shown lists a file of its own; asked for it, it refuses.
+    ServeRecordFiles(ke2a, shown, 1700000000);
+    ReplyWith(ke2a, "GetRecFile", 0, "no");
+    int run = 0;
+    for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        SCOPED_TRACE(language == testkit::UiLanguage::English ? "English" : "Chinese");
+        h.SetLanguage(language);
+        const std::string folder = dir.file("batch-data" + std::to_string(++run));
+        std::wstring caption;
+        std::vector<QString> listed;
+        std::wstring state;
+        h.modal.hook = [&](QDialog& d) {
+            if (auto* data = dynamic_cast<CDialogCloudDeviceData*>(&d)) {
+                caption = data->windowTitle().toStdWString();
+                auto* list = ListOf2023(*data);
+                for (int row = 0; row < list->RowCount(); ++row) {
+                    listed.push_back(list->Text(row, 1));
+                    list->SetChecked(row, true);
+                }
+                testkit::ShotIfAsked(data, language == testkit::UiLanguage::English ? "cloud_data_batch_en"
+                                                                                   : "cloud_data_batch_zh");
+                testkit::TypeInto(data, cloud_data::IDC_FOLDER, QString::fromStdString(folder));
+                ClickIn(data, cloud_data::IDC_DOWNLOAD);
+                EXPECT_TRUE(CloudFixture::Pump([&] {
+                    return data->GetState() == CSafeThread::STATE_IDLE && !data->IsTransferring() &&
+                           !testkit::TextIn(data, cloud_data::IDC_STATE).isEmpty() &&
+                           testkit::TextIn(data, cloud_data::IDC_STATE) !=
+                               QString::fromStdWString(LoadLangString(cloud_data::IDS_TRANSFERRING));
+                }));
+                state = testkit::TextIn(data, cloud_data::IDC_STATE).toStdWString();
+                ClickIn(data, IDCANCEL);
+                return data->result();
+            }
+            auto& pick = dynamic_cast<CDialogCloudDevices&>(d);
+            h.timers.Fire(&pick, cloud_devices::kFirstRefreshTimer);
+            EXPECT_TRUE(CloudFixture::Settle(pick));
+            auto* list = pick.Ctrl<CReportList>(cloud_devices::IDC_LIST);
+            EXPECT_EQ(list->RowCount(), 3);
+            for (int row = 0; row < list->RowCount(); ++row) list->SetChecked(row, row == 2);
+            ClickIn(&pick, cloud_devices::IDC_DOWNLOAD);
+            EXPECT_TRUE(CloudFixture::Settle(pick));
+            ClickIn(&pick, IDCANCEL);
+            return pick.result();
+        };
+        CDialogBatchConfig batch(cloud.get());
+        batch.EnsureBuilt();
+        ClickIn(&batch, batch_config::IDC_PICK);
+        EXPECT_NE(caption.find(plat::Utf8ToWide(cloudtest::ValidId(3))), std::wstring::npos) << plat::WideToUtf8(caption);
+        EXPECT_EQ(listed, std::vector<QString>{"kd1.dat"});
+        EXPECT_EQ(state, LoadLangString(cloud_data::IDS_ENDED));
+        EXPECT_TRUE(testkit::ReadFile(folder + "/kd1.dat") == ticked[0].bytes);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/ke2a.dat"));
+    }
+    h.SetLanguage(testkit::UiLanguage::Chinese);
+    EXPECT_EQ(CommandsNamed(ke2a, "GetRecFileInfo"), 0);
+    EXPECT_EQ(CommandsNamed(ke2a, "GetRecFile"), 0);
+    EXPECT_TRUE(window.Shows(cloudtest::ValidId(1)));
+}
+
+// A cloud logger takes the whole image and then answers the result query:
+// it accepted the image, refused it (its check failed), or never answers.
+// The page shows 100 % once the image went, then says what the logger did,
+// not that the transfer failed.
+TEST_F(CloudRoadTest, ACloudFirmwareUpdateEndsWithWhatTheLoggerSaid) {
+    CloudWindow window(h, cloud.get());
+    ASSERT_TRUE(window.created);
+    window.ChooseFromMenu(CloudWindow::OpenRow(0));
+    ASSERT_TRUE(window.Shows(cloudtest::ValidId(1)));
+    // The result query that is never answered waits this long.
+    std::int32_t wait = 2000;
+    ASSERT_EQ(nvx->ExecCmd(static_cast<NVX_DeviceHandle>(devices->GetCloudHandle()), NVX_CMD_RESPONSE_TIMEOUT, &wait,
+                           nullptr),
+              0);
+    const struct {
+        const char* name;
+        std::optional<int> result;
+        UINT said;
+        bool box;
+    } cases[] = {
+        {"accepted", 1, IDS_FW_VERIFIED, false},
+        {"refused", 0, IDS_FW_CHECK_FAILED, true},
+        {"never answered", std::nullopt, IDS_FW_CHECK_NO_ANSWER, false},
+    };
+    CFirmwareUpdate& page = FirmwarePage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.boxes.shown.clear();
+        TakeFirmware(ke2a, c.result);
+        h.Click(IDC_FW_UPDATE);
+        ASSERT_TRUE(page.IsUpdating());
+        FollowTransfer(page);
+        EXPECT_EQ(h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value(), 100);
+        ASSERT_TRUE(h.timers.IsRunning(&page, kFwVerifyTimer)) << plat::WideToUtf8(FirmwareStatus());
+        h.timers.Fire(&page, kFwVerifyTimer);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        EXPECT_EQ(FirmwareStatus(), LoadLangString(c.said));
+        EXPECT_EQ(h.boxes.Texts(), c.box ? std::vector<std::wstring>{LoadLangString(c.said)} : std::vector<std::wstring>{});
+        EXPECT_FALSE(page.IsUpdating());
+        // Cancel after the end leaves the end as it was said.
+        auto* cancel = h.Ctrl<QPushButton>(IDC_FW_CANCEL);
+        EXPECT_TRUE(cancel->isVisible());
+        EXPECT_FALSE(cancel->isEnabled());
+        cancel->click();
+        EXPECT_EQ(FirmwareStatus(), LoadLangString(c.said));
+        EXPECT_EQ(h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value(), 100);
+    }
+    EXPECT_EQ(CommandsNamed(ke2a, "UpgradeReq"), 3);
+}
+
+// Update right after a Cancel, while the library still waits for the
+// logger's answer to the package under way: the new update waits for the
+// cancelled one to end, then sends the image whole.
+TEST_F(CloudRoadTest, AnUpdateRightAfterACancelSendsTheImage) {
+    CloudWindow window(h, cloud.get());
+    ASSERT_TRUE(window.created);
+    window.ChooseFromMenu(CloudWindow::OpenRow(0));
+    std::atomic<bool> held{true};
+    TakeFirmware(ke2a, 1, [&](std::uint32_t number) {
+        if (number == 1) testkit::WaitUntil([&] { return !held.load(); });
+    });
+    CFirmwareUpdate& page = FirmwarePage();
+    h.Click(IDC_FW_UPDATE);
+    ASSERT_TRUE(page.IsUpdating());
+    ASSERT_TRUE(ke2a.WaitForRaw(1, 10000));
+    h.Click(IDC_FW_CANCEL);
+    EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_CANCELLED));
+    EXPECT_FALSE(page.IsUpdating());
+    // The logger answers while the new update waits for the cancelled one.
+    QTimer::singleShot(0, [&] { held = false; });
+    h.Click(IDC_FW_UPDATE);
+    EXPECT_TRUE(h.boxes.shown.empty()) << plat::WideToUtf8(h.boxes.Texts().front());
+    ASSERT_TRUE(page.IsUpdating()) << plat::WideToUtf8(FirmwareStatus());
+    FollowTransfer(page);
+    h.timers.Fire(&page, kFwVerifyTimer);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_VERIFIED));
+    EXPECT_EQ(CommandsNamed(ke2a, "UpgradeReq"), 2);
+}
+
+// While a logger of the account takes its firmware, the device drop-down is
+// grey and says why; choosing another logger there does nothing. The update
+// goes on to its end and the page names the logger it updated.
+TEST_F(CloudRoadTest, NoOtherLoggerIsChosenWhileOneTakesItsFirmware) {
+    CloudWindow window(h, cloud.get());
+    ASSERT_TRUE(window.created);
+    CMainFrame* frame = window.frame.get();
+    window.ChooseFromMenu(CloudWindow::OpenRow(0));
+    ASSERT_TRUE(window.Shows(cloudtest::ValidId(1)));
+    std::atomic<bool> held{true};
+    TakeFirmware(ke2a, 1, [&](std::uint32_t number) {
+        if (number == 2) testkit::WaitUntil([&] { return !held.load(); });
+    });
+    CFirmwareUpdate& page = FirmwarePage();
+    const DevConnectInfo updated = devices->GetCurDevice();
+    h.Click(IDC_FW_UPDATE);
+    ASSERT_TRUE(page.IsUpdating());
+    ASSERT_TRUE(ke2a.WaitForRaw(2, 10000));
+    QCoreApplication::processEvents();
+    CDevListBtn* button = frame->DeviceButton();
+    EXPECT_FALSE(button->isEnabled());
+    const QString why = QString::fromStdWString(
+        FillPlaceholders(LoadLangString(IDS_DEVLIST_HELD), {LoadLangString(IDS_FW_JOB)}));
+    EXPECT_TRUE(button->toolTip().contains(why)) << button->toolTip().toStdString();
+    for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        h.SetLanguage(language);
+        const std::string tag = language == testkit::UiLanguage::English ? "en" : "zh";
+        testkit::ShotIfAsked(&page, "firmware_cloud_updating_" + tag);
+    }
+    h.SetLanguage(testkit::UiLanguage::Chinese);
+    int dialogs = 0;
+    h.modal.hook = [&](QDialog& d) { return ++dialogs, d.result(); };
+    frame->DeviceButton()->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(kCloudDeviceEntry)));
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(frame->StatusText(), QString::fromStdWString(FillPlaceholders(LoadLangString(IDS_DEVLIST_HELD),
+                                                                            {LoadLangString(IDS_FW_JOB)})));
+    EXPECT_TRUE(window.Shows(cloudtest::ValidId(1)));
+    held = false;
+    FollowTransfer(page);
+    h.timers.Fire(&page, kFwVerifyTimer);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_VERIFIED));
+    EXPECT_EQ(h.Text(IDC_FW_DEVICE).toStdWString(), FillPlaceholders(LoadLangString(IDS_FW_DEVICE), {DeviceTitleText(updated)}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(CommandsNamed(ke2b, "UpgradeReq"), 0);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -403,7 +404,15 @@ TEST_F(DeviceDialogsRoadTest, AFirmwareCheckThatNeverEndsIsBoundedAndCanBeCancel
         ASSERT_TRUE(page.IsUpdating());
         EXPECT_FALSE(cancel->isVisible());  // a USB transfer cannot be stopped half way
         // The image goes whole; the page then asks for the device's check.
+        // Each tick comes once the logger has taken more of the image than the
+        // page shows: the page's clock runs no faster than the transfer, however
+        // slowly a loaded machine runs the library's firmware thread.
         for (int i = 0; i < 2000 && h.timers.IsRunning(&page, kFwProgressTimer); ++i) {
+            const int shown = h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value();
+            ASSERT_TRUE(testkit::WaitUntil([&] {
+                int sent = 0;
+                return devices->GetFirmwareUpdateProgress(&sent) && sent > shown;
+            }));
             h.timers.Fire(&page, kFwProgressTimer);
             ASSERT_TRUE(testkit::SettleDeviceAnswers());
         }

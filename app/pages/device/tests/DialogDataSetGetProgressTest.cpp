@@ -239,7 +239,8 @@ TEST_F(TransferDialogTest, ResultPollEndings) {
         // The result follows the device's confirmation: before it, nothing says success.
         {"device holds what was sent", 0, DevConnUsb, 1, true, true, same, nullptr, {S(10), R(5), S(9), S(2)}, 1},
         {"USB device unplugged", 0, DevConnUsb, 0, true, true, same, nullptr, {S(10), R(1), S(8), S(2)}, 1},
-        {"never readable: 30 s", 0, DevConnUsb, 1, false, true, same, nullptr, {S(10), R(1), S(7), S(2)}, 30},
+        // The device took the whole write: not confirmed, which is no failure.
+        {"never readable: 30 s, sent, not confirmed", 0, DevConnUsb, 1, false, true, same, nullptr, {S(10), S(16), S(2)}, 30},
         {"holds another configuration: 30 s", 0, DevConnUsb, 1, true, true, ConfigHeld::Differs, nullptr,
          {S(10), R(1), S(14), S(2)}, 30},
         {"cannot be read back: sent, not confirmed", 0, DevConnUsb, 1, true, true, ConfigHeld::CannotRead, nullptr,
@@ -296,7 +297,8 @@ TEST_F(TransferDialogTest, ResultPollEndings) {
 // A device that restarts once it has taken the configuration reports none
 // for a while. Nothing says the download succeeded before the device confirms
 // it: back at the fifth poll, the download ends done after its confirmation;
-// away for the whole poll, it ends failed, with why, and no line claims success.
+// away for the whole poll, it ends sent and not confirmed (it took the write),
+// and no line claims success or failure.
 TEST_F(TransferDialogTest, NothingSaysSuccessBeforeTheDeviceConfirms) {
     for (const int backAt : {5, 0}) {  // 0: it never comes back
         SCOPED_TRACE(backAt);
@@ -307,7 +309,7 @@ TEST_F(TransferDialogTest, NothingSaysSuccessBeforeTheDeviceConfirms) {
             return Dlg::WaitResult::TimedOut;
         });
         const std::vector<Msg> tail = backAt ? std::vector<Msg>{S(10), R(5), S(9), S(2)}
-                                             : std::vector<Msg>{S(10), R(1), S(7), S(2)};
+                                             : std::vector<Msg>{S(10), S(16), S(2)};
         std::vector<Msg> expect{S(1), S(5), S(6)};
         expect.insert(expect.end(), tail.begin(), tail.end());
         EXPECT_EQ(o.messages, expect);
@@ -316,8 +318,8 @@ TEST_F(TransferDialogTest, NothingSaysSuccessBeforeTheDeviceConfirms) {
             EXPECT_EQ(o.log, Line(1243) + Line(1245) + Line(1254) + Line(1247) + Line(1253));
             EXPECT_EQ(o.state, T(1253));
         } else {
-            EXPECT_EQ(o.log, Line(1243) + Line(1245) + Line(1254) + Line(436) + Line(1249));
-            EXPECT_EQ(o.state, T(1249));
+            EXPECT_EQ(o.log, Line(1243) + Line(1245) + Line(1254) + Line(5307));
+            EXPECT_EQ(o.state, T(5307));
         }
     }
 }

@@ -8,8 +8,10 @@
 #include "app/pages/device/FirmwareUpdateIds.h"
 #include "app/pages/device/tests/BusyTopic.h"
 #include "app/pages/logic/DeviceJobRules.h"
+#include "testkit/VirtualScreen.h"
 #include "testkit/fakes/ScriptedPasswordPrompt.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QProgressBar>
@@ -272,7 +274,8 @@ TEST(FirmwareUpdate, CloudUpgradeCanBeCancelled) {
 // Cancel is there while it can end the wait: through the whole update of a
 // cloud device, whose transfer stops on it, and for every device while it
 // checks an image it holds whole. A USB or network transfer cannot be
-// stopped half way: there it has no Cancel.
+// stopped half way: there it has no Cancel. An update that has ended is not
+// cancelled afterwards: Cancel is grey then.
 TEST(FirmwareUpdate, CancelIsThereWhileItCanEndTheWait) {
     struct Case {
         const char* name;
@@ -283,7 +286,7 @@ TEST(FirmwareUpdate, CancelIsThereWhileItCanEndTheWait) {
     const Case cases[] = {
         {"USB", DevConnUsb, false, true},
         {"TERVIX network", DevConnTervixNet, false, true},
-        {"cloud", DevConnCloud, true, false},  // the cloud reports no check: the page ends at "sent"
+        {"cloud", DevConnCloud, true, true},  // the device answers the upgrade's result query
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,10 +310,31 @@ TEST(FirmwareUpdate, CancelIsThereWhileItCanEndTheWait) {
         EXPECT_EQ(f.Dev().CallCount("CancelFirmwareUpdate"), 0);  // nothing to stop on the device
         EXPECT_FALSE(f.Running(kFwVerifyTimer));
         EXPECT_FALSE(f.page.IsUpdating());
-        EXPECT_FALSE(cancel->isVisible());
+        EXPECT_EQ(cancel->isVisible(), c.inTransfer);
+        EXPECT_FALSE(cancel->isEnabled());
         EXPECT_TRUE(f.h.boxes.shown.empty());
         EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
     }
+}
+
+// Cancel after an update has ended leaves its end as it was said: the bar,
+// the words and the device.
+TEST(FirmwareUpdate, CancelAfterTheEndChangesNothing) {
+    Fw f;
+    f.Dev().device.ConnKind = DevConnCloud;
+    f.h.Load();
+    f.Started();
+    f.Dev().firmwareProgress = 100;
+    f.Fire(kFwProgressTimer);
+    f.Dev().firmwareState = 0;
+    f.Fire(kFwVerifyTimer);
+    ASSERT_EQ(f.Status(), T(IDS_FW_VERIFIED));
+    ASSERT_FALSE(f.page.IsUpdating());
+    f.page.Ctrl<QPushButton>(IDC_FW_CANCEL)->click();
+    EXPECT_EQ(f.Status(), T(IDS_FW_VERIFIED));
+    EXPECT_EQ(f.Progress(), 100);
+    EXPECT_EQ(f.Dev().CallCount("CancelFirmwareUpdate"), 0);
+    EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
 }
 
 TEST(FirmwareUpdate, DeviceChangesBrowseAndLanguage) {
@@ -336,14 +360,65 @@ TEST(FirmwareUpdate, DeviceChangesBrowseAndLanguage) {
     EXPECT_TRUE(testkit::SettleDeviceAnswers());
     EXPECT_FALSE(f.h.Ctrl<QPushButton>(IDC_FW_UPDATE)->isEnabled());
     EXPECT_EQ(f.Status(), T(IDS_FW_STARTING));  // nothing else changes without a device
+    // It comes back: the update it holds goes on, its progress as it was.
     f.Dev().deviceCount = 1;
     f.Dev().firmwareProgress = 20;
     f.Fire(kFwProgressTimer);
     CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, 0, 1);
     EXPECT_TRUE(testkit::SettleDeviceAnswers());
-    EXPECT_TRUE(f.h.Ctrl<QPushButton>(IDC_FW_UPDATE)->isEnabled());
+    EXPECT_TRUE(f.page.IsUpdating());
+    EXPECT_EQ(f.Progress(), 20);
+    EXPECT_TRUE(f.Running(kFwProgressTimer));
+    // Another device becomes the program's: the update of the first is no
+    // longer followed, and the page says so of that device.
+    const std::wstring first = DeviceTitleText(f.Dev().device);
+    f.Dev().device.Model = 1;
+    CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, 1, 1);
+    EXPECT_TRUE(testkit::SettleDeviceAnswers());
+    EXPECT_FALSE(f.page.IsUpdating());
+    EXPECT_FALSE(f.Running(kFwProgressTimer));
+    const std::wstring left = FillPlaceholders(T(IDS_FW_DEVICE_LEFT), {first});
+    EXPECT_EQ(f.Status(), left);
+    EXPECT_EQ(f.h.boxes.Texts(), std::vector<std::wstring>{left});
+    EXPECT_EQ(f.h.Text(IDC_FW_DEVICE).toStdWString(), FillPlaceholders(T(IDS_FW_DEVICE), {first}));
+    // The next change shows the device now chosen, ready for an update.
+    CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, 1, 1);
+    EXPECT_TRUE(testkit::SettleDeviceAnswers());
     EXPECT_EQ(f.Progress(), 0);
     EXPECT_EQ(f.Status(), T(IDS_FW_IDLE));
+    EXPECT_EQ(f.h.Text(IDC_FW_DEVICE).toStdWString(), FillPlaceholders(T(IDS_FW_DEVICE), {DeviceTitleText(f.Dev().device)}));
+}
+
+// The page in the main window at a laptop's size, in both languages, with the
+// words it has for a device: the device it updates, and the longest of its
+// ends, another device chosen at 41 %. No text is cut (LS_SHOTS_DIR: pictures
+// for a look).
+TEST(FirmwareUpdate, FitsTheFirstWindow) {
+    RUN_ON_VIRTUAL_SCREEN("FW_FIT_ON_XVFB", "1366x768x24");
+    Fw f;
+    testkit::FirstWindow window(kLogger);
+    window.Show(IDD_FIRMWARE_PAGE, &f.page);
+    f.Started();
+    f.Dev().firmwareProgress = 41;
+    f.Fire(kFwProgressTimer);
+    const std::wstring first = DeviceTitleText(f.Dev().device);
+    for (const bool left : {false, true}) {
+        if (left) {
+            f.Dev().device.Model = 1;
+            CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, 1, 1);
+            EXPECT_TRUE(testkit::SettleDeviceAnswers());
+        }
+        for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+            SCOPED_TRACE(std::string(tag) + (left ? ", left" : ", sending"));
+            f.h.SetLanguage(language);
+            window.SetLanguage(language);
+            EXPECT_EQ(f.Status(), left ? FillPlaceholders(T(IDS_FW_DEVICE_LEFT), {first}) : FillSpecs(T(IDS_FW_PROGRESS), {{L"%d", L"41"}}));
+            EXPECT_EQ(f.h.Text(IDC_FW_DEVICE).toStdWString(), FillPlaceholders(T(IDS_FW_DEVICE), {first}));
+            const auto problems = window.LookProblems(language == testkit::UiLanguage::English);
+            EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+            window.ShotIfAsked(std::string("firmware_") + (left ? "device_left_" : "sending_") + tag);
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # Tests that run the device manager over the USB simulator (and the password
 # dialogs' road test, over the simulator's password store; the device dialogs'
-# road test also over a fake network logger).
-foreach(name pages_device_UsbDataTransferRoadTest pages_device_PasswordUsbTest pages_device_DeviceDialogsRoadTest)
+# and the device holds' road tests also over fake network loggers).
+foreach(name pages_device_UsbDataTransferRoadTest pages_device_PasswordUsbTest pages_device_DeviceDialogsRoadTest
+             pages_device_DeviceHoldRoadTest)
   ls_test_program(${name} program)
   if(TARGET ${program})
     target_link_libraries(${program} PRIVATE testkit_devmgr testkit_comm)

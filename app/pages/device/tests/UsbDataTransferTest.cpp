@@ -4,17 +4,22 @@
 // two embedded lists (header ticks, sizes, log lines, clearing).
 #include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/device/DialogDevFileList.h"
 #include "app/pages/device/DialogDevListTransferInfo.h"
 #include "app/pages/device/ListCtrlWithRBtn.h"
 #include "app/pages/device/TERVIXUsbDataTransferThread.h"
+#include "app/device/DeviceUtility.h"
 #include "app/pages/device/UsbDataTransfer.h"
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/device/tests/BusyTopic.h"
 #include "app/pages/logic/DeviceJobRules.h"
 #include "testkit/QtTestApp.h"
+#include "testkit/VirtualScreen.h"
+#include "testkit/pages/DialogInput.h"
+#include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QAction>
@@ -50,6 +55,11 @@ std::wstring F(UINT id, const std::wstring& path) { return FillSpecs(Text(id), {
 // The three lines of one file copied.
 std::vector<std::wstring> Copied(const std::wstring& path) {
     return {F(IDS_USB_FILE_READING, path), F(IDS_USB_FILE_READ, path), F(IDS_USB_FILE_SAVED, path)};
+}
+
+// The first lines of a transfer that copies: its start, and the mini logger the files come from.
+std::vector<std::wstring> Started() {
+    return {Text(IDS_USB_STARTED), FillSpecs(Text(IDS_USB_COPYING_FROM), {{L"%s", DeviceTitleText(UsbDevice(1))}})};
 }
 
 // The closing line of a transfer that left files out.
@@ -147,19 +157,19 @@ TEST(UsbDataTransfer, TransferSequences) {
         {"no folder", {{"/a.dat", "abc"}}, {0}, true, {},
          {Text(IDS_USB_STARTED), Text(IDS_USB_FOLDER_EMPTY), Text(IDS_USB_ENDED)}, {}, {1, 0}},
         {"three files", {{"/a.dat", "abc"}, {"/b.dat", std::string("\0\x01\xFFxy", 5)}, {"/c.dat", "z"}}, {0, 1, 2}, false, {},
-         cat({{Text(IDS_USB_STARTED)}, Copied(L"/a.dat"), Copied(L"/b.dat"), Copied(L"/c.dat"), {Text(IDS_USB_ENDED)}}),
+         cat({Started(), Copied(L"/a.dat"), Copied(L"/b.dat"), Copied(L"/c.dat"), {Text(IDS_USB_ENDED)}}),
          {"a.dat", "b.dat", "c.dat"}, {1, 33, 88, 100}},
         {"an empty file", {{"/z.dat", ""}, {"/a.dat", "abcd"}}, {0, 1}, false, {},
-         cat({{Text(IDS_USB_STARTED), F(IDS_USB_FILE_SAVED, L"/z.dat")}, Copied(L"/a.dat"), {Text(IDS_USB_ENDED)}}),
+         cat({Started(), {F(IDS_USB_FILE_SAVED, L"/z.dat")}, Copied(L"/a.dat"), {Text(IDS_USB_ENDED)}}),
          {"z.dat", "a.dat"}, {1, 100}},
         {"a failed read", {{"/a.dat", "abc"}, {"/b.dat", "de"}, {"/c.dat", "f"}}, {0, 1, 2}, false, {1, 0},
-         cat({{Text(IDS_USB_STARTED)}, Copied(L"/a.dat"),
+         cat({Started(), Copied(L"/a.dat"),
               {F(IDS_USB_FILE_READING, L"/b.dat"), Text(IDS_USB_COMM_FAILED), Text(IDS_USB_ENDED)}}),
          {"a.dat"}, {1, 50}},
         // A name with no place in the folder costs that file alone.
         {"refused names", {{"/a.dat", "abc"}, {"../x", "de"}, {"/data/../../y", "g"}, {"/c.dat", "f"}}, {0, 1, 2, 3},
          false, {},
-         cat({{Text(IDS_USB_STARTED)}, Copied(L"/a.dat"),
+         cat({Started(), Copied(L"/a.dat"),
               {F(IDS_USB_FILE_SKIPPED, L"../x"), F(IDS_USB_FILE_SKIPPED, L"/data/../../y")}, Copied(L"/c.dat"),
               {Skipped({L"../x", L"/data/../../y"}), Text(IDS_USB_ENDED)}}),
          {"a.dat", "c.dat"}, {1, 42, 71, 85, 100}},
@@ -214,12 +224,12 @@ TEST(UsbDataTransfer, DevicePathsLandInsideTheFolder) {
         const std::wstring shown = AnsiToWide(c.device);
         if (c.saved) {
             EXPECT_EQ(ReadAll(fs::path(t.out.path()) / c.saved), "bytes");
-            EXPECT_EQ(t.Log()[3], F(IDS_USB_FILE_SAVED, shown));
+            EXPECT_EQ(t.Log()[4], F(IDS_USB_FILE_SAVED, shown));
             continue;
         }
         EXPECT_EQ(t.SavedFiles(), 0);
         EXPECT_FALSE(fs::exists(fs::path(t.out.path()).parent_path() / "x.dat"));
-        EXPECT_EQ(t.Log(), (std::vector<std::wstring>{Text(IDS_USB_STARTED), F(IDS_USB_FILE_SKIPPED, shown),
+        EXPECT_EQ(t.Log(), (std::vector<std::wstring>{Started()[0], Started()[1], F(IDS_USB_FILE_SKIPPED, shown),
                                                       Skipped({shown}), Text(IDS_USB_ENDED)}));
         EXPECT_TRUE(t.dev.readFileCalls.empty());
     }
@@ -236,7 +246,7 @@ TEST(UsbDataTransfer, FileOfTwoGiBEndsAsOutOfMemory) {
     t.Start();
     ASSERT_TRUE(t.Ended());
     const std::vector<std::wstring> log = t.Log();
-    const std::vector<std::wstring> tail(log.begin() + 4, log.end());
+    const std::vector<std::wstring> tail(log.begin() + 5, log.end());
     EXPECT_EQ(tail, (std::vector<std::wstring>{Text(IDS_USB_NO_MEMORY), Text(IDS_USB_ENDED)}));
     EXPECT_EQ(t.dev.readFileCalls.size(), 1u);
     EXPECT_EQ(t.SavedFiles(), 1);
@@ -249,14 +259,14 @@ TEST(UsbDataTransfer, StopDuringTheThirdOfFiveLetsItFinish) {
     t.dev.heldPath = "/3";
     t.dev.gate.Close();
     t.Start();
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return t.Log().size() == 8; }));  // "/3" is being read
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return t.Log().size() == 9; }));  // "/3" is being read
     ASSERT_TRUE(t.dev.gate.WaitHeld());
     t.h.Click(IDC_USB_STOP);
     EXPECT_FALSE(t.h.Ctrl<QPushButton>(IDC_USB_STOP)->isEnabled());
     t.dev.gate.Open();
     ASSERT_TRUE(t.Ended());
     const std::vector<std::wstring> log = t.Log();
-    const std::vector<std::wstring> tail(log.begin() + 7, log.end());
+    const std::vector<std::wstring> tail(log.begin() + 8, log.end());
     EXPECT_EQ(tail, (std::vector<std::wstring>{F(IDS_USB_FILE_READING, L"/3"), Text(IDS_USB_STOPPING),
                                                F(IDS_USB_FILE_READ, L"/3"), F(IDS_USB_FILE_SAVED, L"/3"),
                                                Text(IDS_USB_USER_STOP), Text(IDS_USB_ENDED)}));
@@ -292,7 +302,7 @@ TEST(UsbDataTransfer, DestroyingThePageStopsAfterTheFileBeingRead) {
     t->dev.gate.Close();
     t->Start();
     ASSERT_TRUE(t->dev.gate.WaitHeld());
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return t->Log().size() == 5; }));  // "/2" is being read
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return t->Log().size() == 6; }));  // "/2" is being read
     // The held read goes on once the page has asked its worker to stop.
     const CTERVIXUsbDataTransferThread& worker = t->page.Worker();
     std::thread opener([&] {
@@ -417,6 +427,42 @@ TEST(DialogDevFileList, SizesAndLogLines) {
     EXPECT_EQ(tabs->tabText(1).toStdWString(), Text(IDS_USB_TAB_LOG));
     EXPECT_EQ(clear->text().toStdWString(), Text(IDS_DEV_LOG_CLEAR));
     EXPECT_EQ(files->List()->headerItem()->text(1).toStdWString(), Text(IDS_DEV_FILE_COL_SIZE));
+}
+
+// The page in the main window at a laptop's size, in both languages: the log
+// of a copy names the logger the files came from, and a copy asked for once
+// another logger is the program's is refused with a box naming the logger the
+// list is of. No text is cut (LS_SHOTS_DIR: pictures for a look).
+TEST(UsbDataTransfer, FitsTheFirstWindow) {
+    RUN_ON_VIRTUAL_SCREEN("USB_FIT_ON_XVFB", "1366x768x24");
+    Transfer t;
+    testkit::FirstWindow window(1);
+    window.Show(IDD_USB_TRANSFER_PAGE, &t.page);
+    const DevConnectInfo logger = t.dev.device;
+    const std::wstring first = DeviceTitleText(logger);
+    for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+        SCOPED_TRACE(tag);
+        t.h.SetLanguage(language);
+        window.SetLanguage(language);
+        t.dev.device = logger;
+        t.List({{"/rec/a.dat", "abc"}});
+        t.Tick({0});
+        t.Start();
+        ASSERT_TRUE(t.Ended());
+        t.Tick({0});
+        t.dev.device.Model = 2;  // another logger is the program's now
+        t.h.boxes.shown.clear();
+        t.h.Click(IDC_USB_START);
+        ASSERT_EQ(t.h.boxes.shown.size(), 1u);
+        const auto box = t.h.boxes.shown[0];
+        EXPECT_EQ(box.text, FillSpecs(Text(IDS_USB_LIST_OF_OTHER), {{L"%s", first}}));
+        t.page.findChild<CTabHost*>(QString::number(IDC_USB_TABS))->setCurrentIndex(1);
+        const auto problems = window.LookProblems(language == testkit::UiLanguage::English);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+        window.ShotIfAsked(std::string("usb_copy_log_") + tag);
+        std::unique_ptr<QMessageBox> shown = CQtMessageBoxHost::CreateBox(&t.page, box.caption, box.text, box.style);
+        testkit::ShotIfAsked(shown.get(), std::string("usb_list_of_other_box_") + tag);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,611 @@
+// A device operation holds the device it began with. Each operation runs as
+// the user runs it, on the real page or dialog and the device manager over a
+// fake of each way of reaching a device (the USB library core and simulated
+// loggers, two loggers of each UDP family on loopback, a scripted cloud
+// library with two loggers of an account); at one stage of it the first
+// logger's answer waits until another logger has become the program's device,
+// as the main window makes it so. Every request of the operation went to the
+// first logger, none to the other, and the words shown are about the first.
+#include "app/comm/DeviceMgr.h"
+#include "app/comm/NimbraDevMgr.h"
+#include "app/comm/TERVIXFDNetProtocol.h"
+#include "app/comm/TERVIXNetProtocol.h"
+#include "app/comm/tests/NetFakeFixture.h"
+#include "app/device/DeviceUtility.h"
+#include "app/kit/ReportList.h"
+#include "app/pages/device/DialogBatchConfig.h"
+#include "app/pages/device/DialogBatchConfigIds.h"
+#include "app/pages/device/DialogCloudDeviceData.h"
+#include "app/pages/device/DialogCloudDeviceDataIds.h"
+#include "app/pages/device/DialogCloudDevices.h"
+#include "app/pages/device/DialogCloudDevicesIds.h"
+#include "app/pages/device/DialogDataSetGetProgress.h"
+#include "app/pages/device/DialogDevFileList.h"
+#include "app/pages/device/DialogSetRealTime.h"
+#include "app/pages/device/DialogSetRealTimeIds.h"
+#include "app/pages/device/FirmwareUpdate.h"
+#include "app/pages/device/FirmwareUpdateIds.h"
+#include "app/pages/device/UsbDataTransfer.h"
+#include "app/pages/device/UsbDataTransferIds.h"
+#include "app/pages/device/tests/CloudFixture.h"
+#include "app/pages/device/DialogDevListTransferInfo.h"
+#include "app/pages/device/ListCtrlWithRBtn.h"
+#include "platform/CodePage.h"
+#include "foundation/EventBus.h"
+#include "testkit/QtTestApp.h"
+#include "testkit/devmgr/SimVciApi.h"
+#include "testkit/pages/DialogInput.h"
+#include "testkit/pages/PageHarness.h"
+#include "testkit/usbsim/UsbDeviceSim.h"
+
+#include <QDateTimeEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace holdtest {
+
+using namespace nettest;
+using testkit::ClickIn;
+
+enum class Way { Usb, Tervix, TervixFd, Cloud };
+
+const char* WayName(Way way) {
+    switch (way) {
+    case Way::Usb: return "USB";
+    case Way::Tervix: return "TERVIX UDP";
+    case Way::TervixFd: return "TERVIXFD UDP";
+    case Way::Cloud: return "cloud";
+    }
+    return "";
+}
+
+// The stage of an operation at which the program's device changes: the first
+// logger's answer to that request waits until the change is done.
+class Stage {
+public:
+    // On the logger's thread, at each request; only the first that matches counts.
+    void Came() {
+        if (m_came.exchange(true)) return;
+        testkit::WaitUntil([this] { return m_done.load(); });
+    }
+    bool Waiting() const { return m_came && !m_done; }
+    bool HasCome() const { return m_came; }
+    void Done() { m_done = true; }
+    void Reset() {
+        m_came = false;
+        m_done = false;
+    }
+
+private:
+    std::atomic<bool> m_came{false}, m_done{false};
+};
+
+// The cloud id of the account's logger n (1, 2, 3).
+std::string CloudId(int n) { return "50A1B2C3D4E5F60718293" + std::to_string(n); }
+
+constexpr int kUsbLogger = 3;  // TERVIX-KD2 (usbvci)
+constexpr int kUsbMini = 1;    // a mini logger (TERVIX-KB0)
+constexpr int kTervixModel = 8;
+constexpr int kFdModel = 16;
+constexpr int kCloudModel = 12;  // TERVIX-KE2
+
+class DeviceHoldRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        logger->SetTimeouts(5000);
+        usbLogger = logger->Plug(0);
+        usbMini = mini->Plug(0);
+        tervixA = MakeFake(FakeNetDevice::Family::Tervix, "127.0.0.2", 0, 0x11, 8);
+        tervixB = MakeFake(FakeNetDevice::Family::Tervix, "127.0.0.4", tervixA->Port(), 0x12, 8);
+        tervixEndpoint = MakeEndpoint(tervixA->Port(), {"127.0.0.2", "127.0.0.4"});
+        tervix = std::make_unique<CTERVIXNetProtocol>(tervixEndpoint.get());
+        fdA = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.3", 0, 0x21, 108);
+        fdB = MakeFake(FakeNetDevice::Family::TervixFd, "127.0.0.5", fdA->Port(), 0x22, 108);
+        fdEndpoint = MakeEndpoint(fdA->Port(), {"127.0.0.3", "127.0.0.5"});
+        fd = std::make_unique<CTERVIXFDNetProtocol>(fdEndpoint.get());
+        nvx->userData = cloudtest::Account({{CloudId(1)}, {CloudId(2)}, {CloudId(3)}});
+        nvx->keepsWrittenConfig = true;
+        DeviceMgrTransports t;
+        t.usbvci = logger;
+        t.mini = mini;
+        t.usb = std::make_shared<testkit::SimUsbPresence>(logger, mini);
+        t.tervix = tervix.get();
+        t.tervixFd = fd.get();
+        t.cloud = &cloud;
+        devices = std::make_unique<CDeviceMgr>(std::move(t));
+    }
+    void TearDown() override {
+        for (FakeNetDevice* f : {tervixA.get(), tervixB.get(), fdA.get(), fdB.get()}) f->SetBeforeAnswer(nullptr);
+        nvx->before = nullptr;
+        cloud.WaitUpgradeEnd();
+        cloud.Lane().Stop();
+        devices.reset();
+    }
+
+    // A harness of the model with the manager over the fakes installed; the
+    // simulated USB loggers answer their handshake under the test key.
+    struct Window {
+        Window(DeviceHoldRoadTest& t, int model) : h(model), use(t.devices.get()) {
+            testkit::WriteFile(h.Folder() + "/config/device.ini",
+                               "[Device]\r\nCipherKey=000102030405060708090A0B0C0D0E0F\r\n");
+        }
+        testkit::PageHarness h;
+        testkit::ScopedDeviceMgr use;
+    };
+
+    // The first logger of a way, and the other one. USB: the data pages serve
+    // the mini loggers, the other operations the loggers.
+    DevConnectInfo First(Way way, bool mini = false) const { return Logger(way, 0, mini); }
+    DevConnectInfo Other(Way way, bool mini = false) const { return Logger(way, 1, mini); }
+    DevConnectInfo Logger(Way way, int which, bool mini) const {
+        DevConnectInfo d;
+        switch (way) {
+        case Way::Usb:
+            d = UsbDevice((which == 0) != mini ? kUsbLogger : kUsbMini);
+            break;
+        case Way::Tervix:
+        case Way::TervixFd: {
+            const bool fdFamily = way == Way::TervixFd;
+            const FakeNetDevice& fake = *(fdFamily ? (which == 0 ? fdA : fdB) : (which == 0 ? tervixA : tervixB));
+            d.Model = fdFamily ? kFdModel : kTervixModel;
+            d.ConnKind = fdFamily ? DevConnTervixFdNet : DevConnTervixNet;
+            d.Mac = fake.MacText();
+            d.Ip = plat::Utf8ToWide(fake.Opts().ip);
+            break;
+        }
+        case Way::Cloud:
+            d.Model = kCloudModel;
+            d.ConnKind = DevConnCloud;
+            d.CloudId = plat::Utf8ToWide(CloudId(which + 1));
+            break;
+        }
+        return d;
+    }
+    // Makes the logger the program's device as the main window does: chosen
+    // (a cloud logger opened first), and the change told to the windows.
+    void Choose(const DevConnectInfo& d, int cloudRow = -1, bool tell = true) {
+        devices->ListenFor(d.ConnKind);
+        if (d.ConnKind == DevConnCloud) devices->OpenCloudDevice(cloudRow, d.Model);
+        devices->SetCurrentDevice(&d);
+        // Opened before it is used; a switch leaves that to the windows' requests, off the window's thread.
+        if (tell && d.ConnKind == DevConnUsb) devices->OpenDevice(0);
+        if (tell) CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, d.Model, 1);
+    }
+    // The other logger becomes the program's device once the stage has come;
+    // the window's thread does it between its events, whatever it waits for.
+    // The first logger answers as soon as the other is chosen, before the
+    // windows hear of it.
+    void SwitchAtStage(const DevConnectInfo& other, int cloudRow = 1) {
+        switcher = std::make_unique<QTimer>();
+        QObject::connect(switcher.get(), &QTimer::timeout, [this, other, cloudRow] {
+            if (!stage.Waiting()) return;
+            Choose(other, cloudRow, false);
+            stage.Done();
+            CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, other.Model, 1);
+        });
+        switcher->start(2);
+    }
+    bool StageCame() { return testkit::WaitUntilQt([this] { return stage.HasCome() && !stage.Waiting(); }); }
+
+    // Requests of the way's loggers: the first logger's hook at the stage,
+    // and what reached the other.
+    void HookUsb(const std::shared_ptr<usbsim::CUsbDeviceSim>& sim, BYTE code) {
+        sim->SetFault(code, usbsim::SimFault().Edit([this](std::vector<BYTE>&) { stage.Came(); }).Times(-1));
+    }
+    void HookNet(FakeNetDevice& fake, int cmd, int sub) {
+        fake.SetBeforeAnswer([this, &fake, cmd, sub] {
+            const auto requests = fake.Requests();
+            if (!requests.empty() && requests.back().cmd == cmd && requests.back().sub == sub) stage.Came();
+        });
+    }
+    void HookCloud(int command) {
+        nvx->before = [this, command](NVX_DeviceHandle h, int c) {
+            if (h == testkit::ScriptedNvx::HandleOf(0) && c == command) stage.Came();
+        };
+    }
+    int CloudCommandsOf(std::uint32_t row, std::initializer_list<int> commands) const {
+        int n = 0;
+        for (const auto& c : nvx->Commands())
+            for (int wanted : commands) n += c.handle == testkit::ScriptedNvx::HandleOf(row) && c.command == wanted;
+        return n;
+    }
+    static int UsbCodes(const usbsim::CUsbDeviceSim& sim, std::initializer_list<BYTE> codes) {
+        int n = 0;
+        for (BYTE code : sim.CommandCodes())
+            for (BYTE wanted : codes) n += code == wanted;
+        return n;
+    }
+    static int NetRequests(const FakeNetDevice& fake, int cmd, int sub = -1) {
+        int n = 0;
+        for (const auto& r : fake.Requests()) n += r.cmd == cmd && (sub < 0 || r.sub == sub);
+        return n;
+    }
+
+    testkit::TempDir runtime;
+    ShortLimits limits{kAnswerWaitMs, 30000};
+    std::shared_ptr<testkit::SimVciApi> logger = std::make_shared<testkit::SimVciApi>(false);
+    std::shared_ptr<testkit::SimVciApi> mini = std::make_shared<testkit::SimVciApi>(true);
+    std::shared_ptr<usbsim::CUsbDeviceSim> usbLogger, usbMini;
+    std::unique_ptr<FakeNetDevice> tervixA, tervixB, fdA, fdB;
+    std::unique_ptr<CUdpEndpoint> tervixEndpoint, fdEndpoint;
+    std::unique_ptr<CTERVIXNetProtocol> tervix;
+    std::unique_ptr<CTERVIXFDNetProtocol> fd;
+    std::shared_ptr<testkit::ScriptedNvx> nvx = std::make_shared<testkit::ScriptedNvx>();
+    CNimbraDevMgr cloud{nvx};
+    std::unique_ptr<CDeviceMgr> devices;
+    Stage stage;
+    std::unique_ptr<QTimer> switcher;
+};
+
+// Firmware: another logger chosen while the image goes to the first, or while
+// the first checks it; the other is of the same kind, or of a kind whose idle
+// state would read as verified (a TERVIXFD logger's fixed 0, a cloud logger).
+// The page stops following the update and says so of the first logger; the
+// other was asked nothing about firmware, and the first got the whole image.
+TEST_F(DeviceHoldRoadTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
+    struct Row {
+        Way way;
+        bool checking;  // the switch comes while the logger checks the image (else while it takes it)
+        Way to;         // the kind of the logger chosen meanwhile
+    };
+    const Row rows[] = {
+        {Way::Usb, false, Way::Usb},     {Way::Usb, true, Way::Usb},       {Way::Tervix, false, Way::Tervix},
+        {Way::Tervix, true, Way::Tervix},
+        {Way::TervixFd, false, Way::TervixFd},  // a TERVIXFD logger reports no check
+        {Way::Cloud, false, Way::Cloud}, {Way::Cloud, true, Way::Cloud},
+        {Way::Tervix, true, Way::TervixFd}, {Way::Usb, true, Way::TervixFd}, {Way::Tervix, false, Way::Cloud},
+    };
+    const std::string image(200000, 'f');
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(WayName(r.way)) + (r.checking ? ", checking" : ", sending") + ", to " +
+                     WayName(r.to));
+        stage.Reset();
+        const DevConnectInfo first = First(r.way);
+        Window w(*this, first.Model);
+        Choose(first, 0);
+        testkit::WriteFile(w.h.Folder() + "/fw.bin", image);
+        usbLogger->ClearFaults();
+        usbLogger->Access([](usbsim::SimStore& s) {
+            s.firmware.clear();
+            s.firmwareState = 1;  // checking, as long as it is asked
+        });
+        tervixA->SetParam("FirmwareUpdateState", "1");
+        // The cloud logger reports its progress, is asked for its result (the check) and accepts.
+        std::vector<std::pair<NVX_DeviceHandle, std::size_t>> upgrades;  // the handle and the image length
+        nvx->handlers[NVX_CMD_UPGRADE] = [this, &upgrades](NVX_DeviceHandle h, void* in, void*) {
+            const auto* up = static_cast<const NVX_UpgradeRequest*>(in);
+            upgrades.emplace_back(h, up->length);
+            for (float p : {5.0F, 10.0F, 50.0F, 95.0F}) up->callback(up->context, p);
+            if (nvx->before) nvx->before(testkit::ScriptedNvx::HandleOf(0), -1);  // the result query
+            up->callback(up->context, 100.0F);
+            return 0;
+        };
+        if (!r.checking) {
+            switch (r.way) {
+            case Way::Usb: HookUsb(usbLogger, usbsim::kFirmwareChunk); break;
+            case Way::Tervix: HookNet(*tervixA, 4, 0); break;
+            case Way::TervixFd: HookNet(*fdA, 3, 0); break;
+            case Way::Cloud: HookCloud(NVX_CMD_UPGRADE); break;
+            }
+        } else if (r.way == Way::Cloud) {
+            HookCloud(-1);
+        }
+        auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        SwitchAtStage(Other(r.to));
+        w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
+        w.h.Click(IDC_FW_UPDATE);
+        ASSERT_TRUE(page.IsUpdating());
+        if (r.checking && r.way != Way::Cloud) {
+            // The image goes whole, a tick of the page's clock each time more of it went.
+            for (int i = 0; i < 5000 && w.h.timers.IsRunning(&page, kFwProgressTimer); ++i) {
+                const int shown = w.h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value();
+                ASSERT_TRUE(testkit::WaitUntil([&] {
+                    int sent = 0;
+                    return devices->GetFirmwareUpdateProgress(&sent) && sent > shown;
+                }));
+                w.h.timers.Fire(&page, kFwProgressTimer);
+                ASSERT_TRUE(testkit::SettleDeviceAnswers());
+            }
+            ASSERT_TRUE(w.h.timers.IsRunning(&page, kFwVerifyTimer));
+            if (r.way == Way::Usb) HookUsb(usbLogger, usbsim::kFirmwareState);
+            else HookNet(*tervixA, 5, 1);
+            w.h.timers.Fire(&page, kFwVerifyTimer);
+        }
+        ASSERT_TRUE(StageCame());
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        switcher.reset();
+
+        const std::wstring said = FillPlaceholders(LoadLangString(IDS_FW_DEVICE_LEFT), {DeviceTitleText(first)});
+        EXPECT_FALSE(page.IsUpdating());
+        EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), said);
+        EXPECT_EQ(w.h.boxes.Texts(), std::vector<std::wstring>{said});
+        EXPECT_EQ(w.h.Text(IDC_FW_DEVICE).toStdWString(),
+                  FillPlaceholders(LoadLangString(IDS_FW_DEVICE), {DeviceTitleText(first)}));
+        // The first logger got the image whole; the other nothing of it. Once
+        // another kind is chosen the first kind's answers are no longer read:
+        // the first logger is chosen back, so that its transfer ends.
+        if (r.to != r.way) Choose(first, 0, false);
+        switch (r.way) {
+        case Way::Usb:
+            EXPECT_TRUE(testkit::WaitUntil([&] {
+                return usbLogger->Access([](usbsim::SimStore& s) {
+                    std::size_t n = 0;
+                    for (const auto& c : s.firmware) n += c.data.size();
+                    return n;
+                }) == image.size();
+            }));
+            break;
+        case Way::Tervix:
+            EXPECT_TRUE(testkit::WaitUntil([&] { return tervixA->Firmware().size() == image.size(); }));
+            // The transfer ends once the logger's last acknowledgement came: the next row's update waits for that.
+            EXPECT_TRUE(testkit::WaitUntil([&] { return !tervix->IsFirmwareRunning(); }));
+            break;
+        case Way::TervixFd:
+            EXPECT_TRUE(testkit::WaitUntil([&] { return fdA->Firmware().size() == image.size(); }));
+            EXPECT_TRUE(testkit::WaitUntil([&] { return !fd->IsFirmwareRunning(); }));
+            break;
+        case Way::Cloud:
+            cloud.WaitUpgradeEnd();
+            EXPECT_EQ(upgrades, (std::vector<std::pair<NVX_DeviceHandle, std::size_t>>{
+                                    {testkit::ScriptedNvx::HandleOf(0), image.size()}}));
+            break;
+        }
+        switch (r.to) {
+        case Way::Usb: EXPECT_EQ(UsbCodes(*usbMini, {usbsim::kFirmwareChunk, usbsim::kFirmwareState}), 0); break;
+        case Way::Tervix:
+            EXPECT_EQ(NetRequests(*tervixB, 4), 0);
+            EXPECT_EQ(NetRequests(*tervixB, 5, 1), 0);
+            break;
+        case Way::TervixFd: EXPECT_EQ(NetRequests(*fdB, 3), 0); break;
+        case Way::Cloud: EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0); break;
+        }
+        for (FakeNetDevice* f : {tervixA.get(), fdA.get()}) f->SetBeforeAnswer(nullptr);
+        nvx->before = nullptr;
+    }
+}
+
+// A configuration written and read back: another logger chosen while the
+// first takes the write, or while it is asked what it holds. The transfer
+// goes on with the first, which takes and confirms it, under a caption
+// naming it; the other is neither written nor read.
+TEST_F(DeviceHoldRoadTest, AConfigurationTravelsToItsLoggerAndBack) {
+    struct Row {
+        Way way;
+        bool readBack;  // the switch comes at the read-back (else at the write)
+    };
+    const Row rows[] = {{Way::Usb, false},      {Way::Usb, true},      {Way::Tervix, false}, {Way::Tervix, true},
+                        {Way::TervixFd, false}, {Way::TervixFd, true}, {Way::Cloud, false},  {Way::Cloud, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(WayName(r.way)) + (r.readBack ? ", read-back" : ", write"));
+        stage.Reset();
+        const DevConnectInfo first = First(r.way);
+        Window w(*this, first.Model);
+        Choose(first, 0);
+        usbLogger->ClearFaults();
+        switch (r.way) {
+        case Way::Usb: HookUsb(usbLogger, r.readBack ? usbsim::kReadConfig : usbsim::kWriteConfig); break;
+        case Way::Tervix: HookNet(*tervixA, 3, r.readBack ? 1 : 2); break;
+        case Way::TervixFd: HookNet(*fdA, 2, r.readBack ? 1 : 2); break;
+        case Way::Cloud: HookCloud(r.readBack ? NVX_CMD_GET_CFG : NVX_CMD_SET_CFG); break;
+        }
+        std::wstring state, caption;
+        w.h.modal.hook = [&](QDialog& d) {
+            auto& dlg = dynamic_cast<CDialogDataSetGetProgress&>(d);
+            EXPECT_TRUE(testkit::WaitUntilQt([&] { return dlg.IsCloseAllowed(); }));
+            state = dlg.StateText();
+            caption = dlg.windowTitle().toStdWString();
+            dlg.OnCloseButton();
+            return d.result();
+        };
+        SwitchAtStage(Other(r.way));
+        ConfigTransferJob job;
+        job.direction = kTransferDownload;
+        RunConfigTransferDialog(nullptr, job, nullptr, [](plat::Event& stop, std::chrono::milliseconds) {
+            return stop.IsSet() ? ConfigPollWait::Signalled : ConfigPollWait::TimedOut;
+        });
+        switcher.reset();
+        EXPECT_TRUE(stage.HasCome());
+        EXPECT_EQ(state, LoadLangString(1253));  // the device has taken the configuration
+        EXPECT_NE(caption.find(DeviceTitleText(first)), std::wstring::npos) << plat::WideToUtf8(caption);
+        switch (r.way) {
+        case Way::Usb: EXPECT_EQ(UsbCodes(*usbMini, {usbsim::kWriteConfig, usbsim::kReadConfig}), 0); break;
+        case Way::Tervix: EXPECT_EQ(NetRequests(*tervixB, 3), 0); break;
+        case Way::TervixFd: EXPECT_EQ(NetRequests(*fdB, 2), 0); break;
+        case Way::Cloud:
+            EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_SET_CFG, NVX_CMD_GET_CFG, NVX_CMD_READ_CFG}), 0);
+            EXPECT_GT(CloudCommandsOf(0, {NVX_CMD_SET_CFG}), 0);
+            break;
+        }
+        for (FakeNetDevice* f : {tervixA.get(), fdA.get()}) f->SetBeforeAnswer(nullptr);
+        nvx->before = nullptr;
+    }
+}
+
+// The device clock set while another logger is chosen: the first logger's
+// clock is set and the window says so under a caption naming it; the other's
+// clock is not touched.
+TEST_F(DeviceHoldRoadTest, AClockIsSetOnItsLogger) {
+    for (const Way way : {Way::Usb, Way::Tervix, Way::TervixFd, Way::Cloud}) {
+        SCOPED_TRACE(WayName(way));
+        stage.Reset();
+        const DevConnectInfo first = First(way);
+        Window w(*this, first.Model);
+        Choose(first, 0);
+        usbLogger->ClearFaults();
+        switch (way) {
+        case Way::Usb: HookUsb(usbLogger, usbsim::kSetClock); break;
+        case Way::Tervix: HookNet(*tervixA, 5, 2); break;
+        case Way::TervixFd: HookNet(*fdA, 33, 0); break;
+        case Way::Cloud: HookCloud(NVX_CMD_SYNC_TIME); break;
+        }
+        CDialogSetRealTime clock;
+        clock.SetLocalClock([] { return plat::MakeSystemTime(2030, 4, 5, 6, 7, 8, 0); });
+        clock.EnsureBuilt();
+        SwitchAtStage(Other(way));
+        ClickIn(&clock, set_real_time::IDC_SET_NOW);
+        switcher.reset();
+        EXPECT_TRUE(stage.HasCome());
+        ASSERT_EQ(w.h.boxes.Texts().size(), 1u);
+        EXPECT_NE(w.h.boxes.Texts()[0].find(L"2030/04/05 06:07:08"), std::wstring::npos)
+            << plat::WideToUtf8(w.h.boxes.Texts()[0]);
+        EXPECT_NE(clock.windowTitle().toStdWString().find(DeviceTitleText(first)), std::wstring::npos);
+        switch (way) {
+        case Way::Usb: EXPECT_EQ(UsbCodes(*usbMini, {usbsim::kSetClock}), 0); break;
+        case Way::Tervix: EXPECT_EQ(NetRequests(*tervixB, 5, 2), 0); break;
+        case Way::TervixFd: EXPECT_EQ(NetRequests(*fdB, 33, 0), 0); break;
+        case Way::Cloud:
+            EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_SYNC_TIME}), 0);
+            EXPECT_EQ(CloudCommandsOf(0, {NVX_CMD_SYNC_TIME}), 1);
+            break;
+        }
+        for (FakeNetDevice* f : {tervixA.get(), fdA.get()}) f->SetBeforeAnswer(nullptr);
+        nvx->before = nullptr;
+    }
+}
+
+// Record files of a mini USB logger: another logger chosen while the list
+// comes leaves the list the first one's, and a copy of it is refused naming
+// that logger; another chosen while a file comes lets the copy end with the
+// first one's files, the log naming it. The other logger is asked for none.
+TEST_F(DeviceHoldRoadTest, UsbRecordFilesComeFromTheLoggerListed) {
+    testkit::TempDir out;
+    const std::vector<usbsim::SimFile> files = {{"/rec/a.dat", std::vector<BYTE>(3000, 'a'), std::nullopt}};
+    usbMini->Access([&](usbsim::SimStore& s) { s.files = files; });
+    usbLogger->Access([](usbsim::SimStore& s) { s.files = {{"/rec/other.dat", std::vector<BYTE>(10, 'o'), std::nullopt}}; });
+    for (const bool listing : {true, false}) {
+        SCOPED_TRACE(listing ? "listing" : "copying");
+        stage.Reset();
+        const DevConnectInfo first = First(Way::Usb, true);
+        Window w(*this, first.Model);
+        Choose(first);
+        usbMini->ClearFaults();
+        auto& page = w.h.OpenAs<CUsbDataTransfer>(IDD_USB_TRANSFER_PAGE);
+        w.h.Type(IDC_USB_FOLDER, QString::fromStdString(out.path()));
+        if (listing) HookUsb(usbMini, usbsim::kFileList);
+        SwitchAtStage(Other(Way::Usb, true));
+        w.h.Click(IDC_USB_REFRESH);
+        if (!listing) {
+            ASSERT_EQ(page.FileList()->List()->RowCount(), 1);
+            page.FileList()->List()->SetChecked(0, true);
+            HookUsb(usbMini, usbsim::kFileChunk);
+            w.h.Click(IDC_USB_START);
+            ASSERT_TRUE(StageCame());
+            ASSERT_TRUE(testkit::WaitUntilQt([&] { return !page.IsTransferring(); }));
+            EXPECT_EQ(testkit::ReadFile(out.path() + "/rec/a.dat"), std::string(3000, 'a'));
+            // The log names the logger, right after the start.
+            auto* log = page.TransferLog()->List();
+            ASSERT_GT(log->RowCount(), 1);
+            EXPECT_TRUE(log->Text(1, 0).contains(QString::fromStdWString(DeviceTitleText(first))))
+                << log->Text(1, 0).toStdString();
+        } else {
+            EXPECT_TRUE(stage.HasCome());
+            CReportList* list = page.FileList()->List();
+            ASSERT_EQ(list->RowCount(), 1);
+            EXPECT_EQ(list->Text(0, 0), "/rec/a.dat");
+            list->SetChecked(0, true);
+            w.h.boxes.shown.clear();
+            w.h.Click(IDC_USB_START);
+            EXPECT_EQ(w.h.boxes.Texts(), std::vector<std::wstring>{FillSpecs(LoadLangString(IDS_USB_LIST_OF_OTHER),
+                                                                            {{L"%s", DeviceTitleText(first)}})});
+            EXPECT_FALSE(page.IsTransferring());
+        }
+        switcher.reset();
+        EXPECT_EQ(UsbCodes(*usbLogger, {usbsim::kFileList, usbsim::kFileChunk}), 0);
+    }
+}
+
+// Record files of a cloud logger, in the window the network device data page
+// opens for the current device: another logger chosen while the list comes or
+// while a file comes leaves both with the first, which the caption names.
+TEST_F(DeviceHoldRoadTest, CloudRecordFilesComeFromTheLoggerTheWindowNames) {
+    testkit::TempDir out;
+    NVX_RecFileList page{};
+    page.count = 1;
+    page.entries[0].size = 5;
+    page.entries[0].time = 1700000000;
+    std::strcpy(page.entries[0].name, "a.dat");
+    nvx->handlers[NVX_CMD_GET_REC_FILE] = [](NVX_DeviceHandle h, void* in, void*) {
+        const auto* request = static_cast<const NVX_RecFileRequest*>(in);
+        testkit::WriteFile(request->localPath, "from " + std::to_string(h));
+        return 0;
+    };
+    for (const bool listing : {true, false}) {
+        SCOPED_TRACE(listing ? "listing" : "downloading");
+        stage.Reset();
+        nvx->pages = {page};
+        const DevConnectInfo first = First(Way::Cloud);
+        Window w(*this, first.Model);
+        Choose(first, 0);
+        HookCloud(listing ? NVX_CMD_GET_REC_FILE_INFO : NVX_CMD_GET_REC_FILE);
+        SwitchAtStage(Other(Way::Cloud));
+        CDialogCloudDeviceData data(&cloud);
+        data.EnsureBuilt();
+        EXPECT_NE(data.windowTitle().toStdWString().find(DeviceTitleText(first)), std::wstring::npos);
+        data.Ctrl<QDateTimeEdit>(cloud_data::IDC_START_TIME)->setDateTime(QDateTime(QDate(2023, 1, 1), QTime(0, 0)));
+        ClickIn(&data, cloud_data::IDC_FETCH);
+        ASSERT_TRUE(cloudtest::CloudFixture::Settle(data));
+        auto* list = data.Ctrl<CReportList>(cloud_data::IDC_LIST);
+        ASSERT_EQ(list->RowCount(), 1);
+        list->SetChecked(0, true);
+        testkit::TypeInto(&data, cloud_data::IDC_FOLDER, QString::fromStdString(out.path()));
+        ClickIn(&data, cloud_data::IDC_DOWNLOAD);
+        ASSERT_TRUE(testkit::WaitUntilQt([&] { return data.GetState() == CSafeThread::STATE_IDLE && !data.IsTransferring(); }));
+        switcher.reset();
+        EXPECT_TRUE(stage.HasCome());
+        EXPECT_EQ(testkit::ReadFile(out.path() + "/a.dat"), "from " + std::to_string(testkit::ScriptedNvx::HandleOf(0)));
+        EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_GET_REC_FILE_INFO, NVX_CMD_GET_REC_FILE}), 0);
+        nvx->before = nullptr;
+    }
+}
+
+// Batch configuration of two cloud loggers while the program's device is
+// switched during the first row: each row's logger is written and confirms,
+// and the logger the program shows is written nothing it did not pick.
+TEST_F(DeviceHoldRoadTest, EachBatchRowGoesToItsLogger) {
+    const DevConnectInfo shown = Logger(Way::Cloud, 2, false);
+    Window w(*this, kCloudModel);
+    Choose(shown, 2);
+    CDialogBatchConfig batch(&cloud);
+    batch.SetStopWait([](plat::Event& stop, std::chrono::milliseconds) {
+        return stop.IsSet() ? ConfigPollWait::Signalled : ConfigPollWait::TimedOut;
+    });
+    batch.EnsureBuilt();
+    w.h.modal.hook = [&](QDialog& d) {
+        auto& pick = dynamic_cast<CDialogCloudDevices&>(d);
+        w.h.timers.Fire(&pick, cloud_devices::kFirstRefreshTimer);
+        EXPECT_TRUE(cloudtest::CloudFixture::Settle(pick));
+        auto* list = pick.Ctrl<CReportList>(cloud_devices::IDC_LIST);
+        for (int row = 0; row < list->RowCount(); ++row) list->SetChecked(row, row < 2);
+        ClickIn(&pick, IDOK);
+        EXPECT_TRUE(cloudtest::CloudFixture::Settle(pick));
+        return pick.result();
+    };
+    ClickIn(&batch, batch_config::IDC_PICK);
+    ASSERT_EQ(batch.Batch().size(), 2u);
+    HookCloud(NVX_CMD_SET_CFG);
+    // The program's device becomes the second logger of the batch.
+    SwitchAtStage(Other(Way::Cloud));
+    ClickIn(&batch, batch_config::IDC_START);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return batch.GetState() == CSafeThread::STATE_IDLE && !batch.IsRunning(); }));
+    switcher.reset();
+    EXPECT_TRUE(stage.HasCome());
+    auto* list = batch.Ctrl<CReportList>(batch_config::IDC_LIST);
+    for (int row = 0; row < 2; ++row) EXPECT_EQ(list->Text(row, batch_config::kStatusColumn), "成功") << row;
+    EXPECT_EQ(CloudCommandsOf(0, {NVX_CMD_SET_CFG}), 1);
+    EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_SET_CFG}), 1);
+    EXPECT_EQ(CloudCommandsOf(2, {NVX_CMD_SET_CFG}), 0);
+}
+
+}  // namespace holdtest
