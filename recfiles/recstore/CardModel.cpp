@@ -634,9 +634,13 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const std::uint64_t behindEarlier = earlier + bh + earlierHead.stored;
     const BlockView afterFirst = behindEarlier != span.at ? file_.View(behindEarlier, file_.HeadAt(behindEarlier)) : BlockView{};
     const BlockView beforeFirst = it == order_.begin() ? BlockView{} : file_.View(*(it - 1), file_.HeadAt(*(it - 1)));
+    // (Blocks go on from each other by the bus's steps.)
+    const auto busGoesOn = [&](const BlockView& a, const BlockView& b) {
+        return a.known && b.known && GoesOnBy(a.last, b.first, 1, std::max({busStep_, a.step, b.step}));
+    };
+    const auto within = [&](std::uint64_t t) { return t >= beforeFirst.last && t <= afterFirst.first; };
     const bool earlierOut = afterFirst.known && first.known &&
-                            (beforeFirst.known ? afterFirst.first >= beforeFirst.last &&
-                                                     (first.first < beforeFirst.last || first.last > afterFirst.first)
+                            (beforeFirst.known ? afterFirst.first >= beforeFirst.last && (!within(first.first) || !within(first.last))
                                                : afterFirst.first < first.last);
     // ... or a card's copy of clusters, whole sectors after its like.
     const bool card = (span.at - earlier) % Card::kSector == 0 &&
@@ -646,7 +650,7 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // blocks going back from the one before, then each after the block
     // before its like.
     bool leaps = before.known && own.known && order_.back() + bh + file_.HeadAt(order_.back()).stored == span.at &&
-                 own.first > before.last && !GoesOnBy(before.last, own.first, 1, std::max({busStep_, before.step, own.step}));
+                 own.first > before.last && !busGoesOn(before, own);
     if (leaps && it != order_.begin()) {
         const BlockHead h = file_.HeadAt(*(it - 1));
         const std::uint8_t* p = file_.Bytes(*(it - 1) + bh, h.stored);
@@ -882,13 +886,14 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
 std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t count, std::uint64_t at, bool sealed,
                                     std::size_t ringStart, const Span& span) {
     // The bus's quiet: its largest step forward from frame to frame, blocks
-    // and rings read in the order of their times (damage and clocks set
-    // forward make it larger, never smaller).
+    // and rings read in the order of their times, short of a clock set
+    // (damage makes it larger, never smaller).
     if (span.start != busOf_) busStep_ = busLast_ = 0, busOf_ = span.start;  // a recording joined: another bus
     const std::size_t oldest = ringStart < count ? ringStart : 0;
     for (std::uint64_t k = 0; k < count; ++k) {
         const std::uint64_t t = file_.Time(data + (oldest + k) % count * file_.recordSize);
-        if (busLast_ != 0 && t > busLast_) busStep_ = std::max(busStep_, t - busLast_);
+        if (busLast_ != 0 && t > busLast_ && t - busLast_ < Card::kCloseBySeconds * file_.rules.second)
+            busStep_ = std::max(busStep_, t - busLast_);
         busLast_ = t;
     }
     if (sealed) return SiftRecords(data, count, file_.rules, true);

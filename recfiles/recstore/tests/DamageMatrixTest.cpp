@@ -4,7 +4,8 @@
 // each held against what the logger wrote: what the damage left whole is
 // read, nothing is made up or read twice, every count is true, a least count
 // or unknown, and nothing is named only when every record was read.
-// LS_DAMAGE_ROUNDS=n damages each recording n times as often, at other places.
+// LS_DAMAGE_ROUNDS=n damages each recording n times as often, at other places;
+// LS_DAMAGE_CASE=text reads only the cases whose names hold the text.
 #include "recfiles/recstore/tests/CardTestUtil.h"
 
 #include <cstdlib>
@@ -203,6 +204,7 @@ const std::vector<std::pair<const char*, Damage>>& Damages() {
 TEST(DamageMatrix, EveryDamageKeepsWhatItLeftWhole) {
     // (A long round goes on past failures and counts them per damage.)
     const int rounds = Rounds();
+    const char* only = std::getenv("LS_DAMAGE_CASE");
     std::map<std::string, std::pair<int, int>> tally;  // per damage: files, failed
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t s = 0; s < std::size(kShapes); ++s) {
@@ -213,8 +215,10 @@ TEST(DamageMatrix, EveryDamageKeepsWhatItLeftWhole) {
                 for (const auto& [kind, damage] : Damages()) {
                     Recording r = whole;
                     const Damaged d = damage(r, rng);
-                    SCOPED_TRACE(std::string(PackingName(packing)) + ", " + kShapes[s].what + ", seed " +
-                                 std::to_string(seed) + ": " + d.what);
+                    const std::string name = std::string(PackingName(packing)) + ", " + kShapes[s].what + ", seed " +
+                                             std::to_string(seed) + ": " + d.what;
+                    if (only && name.find(only) == std::string::npos) continue;
+                    SCOPED_TRACE(name);
                     const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
                     const int parts = result.total_part_count();
                     ExpectKept(ReadAccount(d.bytes, "00000001.CRF", d.refusedFrom, d.refusedFrom % 2 == 0), r, d.touched);
