@@ -138,8 +138,10 @@ bool CardWalk::Step() {
     const std::uint64_t from = std::max({pos_ + 1, searchFrom, data + (held > 1 ? held - 1 : 0) * r, placed});
     const std::uint64_t next = NextTrusted(from);
     // A header lost behind it, the records behind on the grid of the next
-    // header: its length holds.
-    if (head.sound && end + bh <= next && (next - end - bh) % file_.recordSize == 0) {
+    // header: its length holds, where its records hold their grid to its end
+    // (or to zeros the card lost).
+    if (head.sound && end + bh <= next && (next - end - bh) % file_.recordSize == 0 &&
+        (head.compressed || Holds(data, end, held, next))) {
         Block(pos_, head);
         searchFrom_ = from;
         // (A header whose write position is one of the records behind it
@@ -195,6 +197,15 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     spans_.back().damage.flags = regrid || !told ? 0 : DTU_LOST_AT_LEAST;
     if (regrid) Regrid({{data + held, data + held}}, std::max(last, data + held), size, -1);
     ++number_;
+}
+
+bool CardWalk::Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to) {
+    // (Where the damage took the header behind it, it may reach back into
+    // its last records, and the records behind begin behind the header:
+    // records of the grid behind that run back past its end are bytes of
+    // another place in its records, and its length lies.)
+    const std::uint64_t r = file_.recordSize, at = data + held * r;
+    return at + r >= end || EdgeAt(at, end) == Edge::Zeros || to - Run(data, to, true) * r + r >= end;
 }
 
 bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
@@ -324,7 +335,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
                 Edge::None);
         return;
     }
-    if (kept && end < to && (to - end) >= bh && (to - end - bh) % r == 0) {
+    if (kept && end < to && (to - end) >= bh && (to - end - bh) % r == 0 && Holds(data, end, Run(data, end, false, ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull), to)) {
         // Its length holds: the header behind it alone was lost (if what
         // lies behind is no more than a block holds).
         Records(data, end, ring, true, Edge::None, EdgeAt(end, to));

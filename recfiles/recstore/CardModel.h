@@ -126,6 +126,9 @@ private:
                 std::int64_t ring);
     void Cut(std::uint64_t at, const BlockHead& head);
     std::uint64_t NextTrusted(std::uint64_t from);
+    // Whether a block's grid holds to its `end`, the `held` records at
+    // `data` going on in time, the next trusted header at `to`.
+    bool Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to);
     // Whether most of the first records at `data` have a frame's shape.
     bool Shaped(std::uint64_t data, std::uint64_t length);
     // The records on the grid from `from` (back from `to` when `back`) that
