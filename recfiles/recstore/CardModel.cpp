@@ -401,8 +401,12 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
         const auto [first, last] = grids[k];
         const std::uint64_t previous = k == 0 ? first : grids[k - 1].second, next = k + 1 < grids.size() ? grids[k + 1].first : last;
         if (k != 0 && first > previous) Damage(previous, first - previous, KindOf(previous, first, DTU_DAMAGE_RECORDS), DTU_FRAMES_UNKNOWN);
-        // (Two grids that meet, or nearly, meet where bytes were put in or lost.)
-        auto edge = [&](std::uint64_t at, std::uint64_t to) { return to < at + r ? Edge::Damage : EdgeAt(at, to); };
+        // (Two grids that meet, or nearly, meet where bytes were put in or
+        // lost, unless zeros alone lie between: a record begins with its time.)
+        auto edge = [&](std::uint64_t at, std::uint64_t to) {
+            const Edge e = EdgeAt(at, to);
+            return to < at + r && e != Edge::Zeros ? Edge::Damage : e;
+        };
         // (Records that run to where their header's length ends, a sound
         // header there, end whole: the damage begins behind that header.
         // Their oldest goes on from the record before their header: a
