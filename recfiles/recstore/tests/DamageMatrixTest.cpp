@@ -57,7 +57,7 @@ struct Damaged {
     std::size_t refusedFrom = 0;
 };
 
-using Damage = std::function<Damaged(Recording&, testkit::Mutator&)>;
+using Damager = std::function<Damaged(Recording&, testkit::Mutator&)>;
 
 std::size_t HeaderSize(const Recording& r) { return r.v3 ? 64 : 24; }
 std::size_t Anywhere(const Recording& r, testkit::Mutator& rng) {
@@ -88,8 +88,8 @@ Damaged BlockAgain(Recording& r, std::size_t k, std::size_t where, bool counted,
             {}};
 }
 
-const std::vector<std::pair<const char*, Damage>>& Damages() {
-    static const std::vector<std::pair<const char*, Damage>> kDamages = {
+const std::vector<std::pair<const char*, Damager>>& Damages() {
+    static const std::vector<std::pair<const char*, Damager>> kDamages = {
         {"zeros of a sector", [](Recording& r, testkit::Mutator& rng) { return ZerosOf(r, OnGrid(r, rng, 512, 512), 512, "sector"); }},
         {"zeros of a cluster", [](Recording& r, testkit::Mutator& rng) { return ZerosOf(r, OnGrid(r, rng, 4096, 4096), 4096, "cluster"); }},
         {"a hole", [](Recording& r, testkit::Mutator& rng) {
