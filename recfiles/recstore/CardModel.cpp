@@ -582,9 +582,11 @@ std::uint64_t CardTally::Hash(const BlockHead& head, const std::uint8_t* stored)
     return HashOfBytes(stored, head.stored) ^ (head.records << 32 | head.flags) * 0x9E3779B97F4A7C15ull;
 }
 
-std::uint64_t CardTally::Earlier(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored) {
+std::uint64_t CardTally::Earlier(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored, std::uint64_t* hash) {
     std::uint64_t found = ~0ull;
-    seen_.AnyOf(Hash(head, stored), [&](std::uint64_t earlier) {
+    const std::uint64_t h = Hash(head, stored);
+    if (hash) *hash = h;
+    seen_.AnyOf(h, [&](std::uint64_t earlier) {
         if (earlier == at || !Equal(earlier, head, stored)) return false;
         found = earlier;
         return true;
@@ -595,9 +597,10 @@ std::uint64_t CardTally::Earlier(std::uint64_t at, const BlockHead& head, const 
 bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<DTU_DamagedBlock>& damage) {
     const BlockHead& head = span.head;
     if (head.stored == 0) return false;
-    const std::uint64_t earlier = Earlier(span.at, head, stored);
+    std::uint64_t hash = 0;
+    const std::uint64_t earlier = Earlier(span.at, head, stored, &hash);
     if (earlier == ~0ull) {
-        seen_.Add(Hash(head, stored), span.at);
+        seen_.Add(hash, span.at);
         order_.push_back(static_cast<std::uint32_t>(span.at));
         return false;
     }
