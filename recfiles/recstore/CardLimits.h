@@ -32,10 +32,12 @@ struct Card {
     static constexpr int kChainHops = 2;
     static constexpr int kChainLooked = 64;
     // Around a cluster's edge, the largest step between the frames of so many
-    // records on either side tells whether the times break there; so many
-    // clusters of another place's bytes lie in a row at most.
-    // CardDamage.TwoClustersSwappedMakeUpNothingAndAreNamedForWhatTheyAre.
-    static constexpr std::size_t kStepsAround = 8;
+    // records on either side tells whether the times break there: more than
+    // a bus sends in one burst, so that its pause between bursts is among
+    // them; so many clusters of another place's bytes lie in a row at most.
+    // CardDamage.TwoClustersSwappedMakeUpNothingAndAreNamedForWhatTheyAre,
+    // DamageMatrix.EveryDamageKeepsWhatItLeftWhole (long rounds).
+    static constexpr std::size_t kStepsAround = 32;
     static constexpr std::size_t kClustersAway = 16;
     // Bytes read a few bytes off their grid rarely give this many records in
     // a row that have a frame's shape and go on in time.

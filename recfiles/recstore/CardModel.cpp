@@ -138,8 +138,10 @@ bool CardWalk::Step() {
     const std::uint64_t from = std::max({pos_ + 1, searchFrom, data + (held > 1 ? held - 1 : 0) * r, placed});
     const std::uint64_t next = NextTrusted(from);
     // A header lost behind it, the records behind on the grid of the next
-    // header: its length holds.
-    if (head.sound && end + bh <= next && (next - end - bh) % file_.recordSize == 0) {
+    // header: its length holds, where its records hold their grid to its end
+    // (or to zeros the card lost).
+    if (head.sound && end + bh <= next && (next - end - bh) % file_.recordSize == 0 &&
+        (head.compressed || Holds(data, end, held, next))) {
         Block(pos_, head);
         searchFrom_ = from;
         // (A header whose write position is one of the records behind it
@@ -195,6 +197,15 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     spans_.back().damage.flags = regrid || !told ? 0 : DTU_LOST_AT_LEAST;
     if (regrid) Regrid({{data + held, data + held}}, std::max(last, data + held), size, -1);
     ++number_;
+}
+
+bool CardWalk::Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to) {
+    // (Where the damage took the header behind it, it may reach back into
+    // its last records, and the records behind begin behind the header:
+    // records of the grid behind that run back past its end are bytes of
+    // another place in its records, and its length lies.)
+    const std::uint64_t r = file_.recordSize, at = data + held * r;
+    return at + r >= end || EdgeAt(at, end) == Edge::Zeros || to - Run(data, to, true) * r + r >= end;
 }
 
 bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
@@ -324,7 +335,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
                 Edge::None);
         return;
     }
-    if (kept && end < to && (to - end) >= bh && (to - end - bh) % r == 0) {
+    if (kept && end < to && (to - end) >= bh && (to - end - bh) % r == 0 && Holds(data, end, Run(data, end, false, ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull), to)) {
         // Its length holds: the header behind it alone was lost (if what
         // lies behind is no more than a block holds).
         Records(data, end, ring, true, Edge::None, EdgeAt(end, to));
@@ -390,8 +401,12 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
         const auto [first, last] = grids[k];
         const std::uint64_t previous = k == 0 ? first : grids[k - 1].second, next = k + 1 < grids.size() ? grids[k + 1].first : last;
         if (k != 0 && first > previous) Damage(previous, first - previous, KindOf(previous, first, DTU_DAMAGE_RECORDS), DTU_FRAMES_UNKNOWN);
-        // (Two grids that meet, or nearly, meet where bytes were put in or lost.)
-        auto edge = [&](std::uint64_t at, std::uint64_t to) { return to < at + r ? Edge::Damage : EdgeAt(at, to); };
+        // (Two grids that meet, or nearly, meet where bytes were put in or
+        // lost, unless zeros alone lie between: a record begins with its time.)
+        auto edge = [&](std::uint64_t at, std::uint64_t to) {
+            const Edge e = EdgeAt(at, to);
+            return to < at + r && e != Edge::Zeros ? Edge::Damage : e;
+        };
         // (Records that run to where their header's length ends, a sound
         // header there, end whole: the damage begins behind that header.
         // Their oldest goes on from the record before their header: a
@@ -567,9 +582,11 @@ std::uint64_t CardTally::Hash(const BlockHead& head, const std::uint8_t* stored)
     return HashOfBytes(stored, head.stored) ^ (head.records << 32 | head.flags) * 0x9E3779B97F4A7C15ull;
 }
 
-std::uint64_t CardTally::Earlier(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored) {
+std::uint64_t CardTally::Earlier(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored, std::uint64_t* hash) {
     std::uint64_t found = ~0ull;
-    seen_.AnyOf(Hash(head, stored), [&](std::uint64_t earlier) {
+    const std::uint64_t h = Hash(head, stored);
+    if (hash) *hash = h;
+    seen_.AnyOf(h, [&](std::uint64_t earlier) {
         if (earlier == at || !Equal(earlier, head, stored)) return false;
         found = earlier;
         return true;
@@ -580,9 +597,10 @@ std::uint64_t CardTally::Earlier(std::uint64_t at, const BlockHead& head, const 
 bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<DTU_DamagedBlock>& damage) {
     const BlockHead& head = span.head;
     if (head.stored == 0) return false;
-    const std::uint64_t earlier = Earlier(span.at, head, stored);
+    std::uint64_t hash = 0;
+    const std::uint64_t earlier = Earlier(span.at, head, stored, &hash);
     if (earlier == ~0ull) {
-        seen_.Add(Hash(head, stored), span.at);
+        seen_.Add(hash, span.at);
         order_.push_back(static_cast<std::uint32_t>(span.at));
         return false;
     }
@@ -634,9 +652,13 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const std::uint64_t behindEarlier = earlier + bh + earlierHead.stored;
     const BlockView afterFirst = behindEarlier != span.at ? file_.View(behindEarlier, file_.HeadAt(behindEarlier)) : BlockView{};
     const BlockView beforeFirst = it == order_.begin() ? BlockView{} : file_.View(*(it - 1), file_.HeadAt(*(it - 1)));
+    // (Blocks go on from each other by the bus's steps.)
+    const auto busGoesOn = [&](const BlockView& a, const BlockView& b) {
+        return a.known && b.known && GoesOnBy(a.last, b.first, 1, std::max({busStep_, a.step, b.step}));
+    };
+    const auto within = [&](std::uint64_t t) { return t >= beforeFirst.last && t <= afterFirst.first; };
     const bool earlierOut = afterFirst.known && first.known &&
-                            (beforeFirst.known ? afterFirst.first >= beforeFirst.last &&
-                                                     (first.first < beforeFirst.last || first.last > afterFirst.first)
+                            (beforeFirst.known ? afterFirst.first >= beforeFirst.last && (!within(first.first) || !within(first.last))
                                                : afterFirst.first < first.last);
     // ... or a card's copy of clusters, whole sectors after its like.
     const bool card = (span.at - earlier) % Card::kSector == 0 &&
@@ -646,7 +668,7 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // blocks going back from the one before, then each after the block
     // before its like.
     bool leaps = before.known && own.known && order_.back() + bh + file_.HeadAt(order_.back()).stored == span.at &&
-                 own.first > before.last && !GoesOnBy(before.last, own.first, 1, std::max({busStep_, before.step, own.step}));
+                 own.first > before.last && !busGoesOn(before, own);
     if (leaps && it != order_.begin()) {
         const BlockHead h = file_.HeadAt(*(it - 1));
         const std::uint8_t* p = file_.Bytes(*(it - 1) + bh, h.stored);
@@ -882,13 +904,14 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
 std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t count, std::uint64_t at, bool sealed,
                                     std::size_t ringStart, const Span& span) {
     // The bus's quiet: its largest step forward from frame to frame, blocks
-    // and rings read in the order of their times (damage and clocks set
-    // forward make it larger, never smaller).
+    // and rings read in the order of their times, short of a clock set
+    // (damage makes it larger, never smaller).
     if (span.start != busOf_) busStep_ = busLast_ = 0, busOf_ = span.start;  // a recording joined: another bus
     const std::size_t oldest = ringStart < count ? ringStart : 0;
     for (std::uint64_t k = 0; k < count; ++k) {
         const std::uint64_t t = file_.Time(data + (oldest + k) % count * file_.recordSize);
-        if (busLast_ != 0 && t > busLast_) busStep_ = std::max(busStep_, t - busLast_);
+        if (busLast_ != 0 && t > busLast_ && t - busLast_ < Card::kCloseBySeconds * file_.rules.second)
+            busStep_ = std::max(busStep_, t - busLast_);
         busLast_ = t;
     }
     if (sealed) return SiftRecords(data, count, file_.rules, true);

@@ -126,6 +126,9 @@ private:
                 std::int64_t ring);
     void Cut(std::uint64_t at, const BlockHead& head);
     std::uint64_t NextTrusted(std::uint64_t from);
+    // Whether a block's grid holds to its `end`, the `held` records at
+    // `data` going on in time, the next trusted header at `to`.
+    bool Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to);
     // Whether most of the first records at `data` have a frame's shape.
     bool Shaped(std::uint64_t data, std::uint64_t length);
     // The records on the grid from `from` (back from `to` when `back`) that
@@ -185,8 +188,8 @@ public:
 private:
     static std::uint64_t Hash(const BlockHead& head, const std::uint8_t* stored);
     bool Equal(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored);
-    // A block read before that `stored` repeats, ~0 when none.
-    std::uint64_t Earlier(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored);
+    // A block read before that `stored` repeats, ~0 when none (its hash in *hash).
+    std::uint64_t Earlier(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored, std::uint64_t* hash = nullptr);
     // The equal bytes of file offsets x and x - d, going on from x (back from x when `back`), at most `limit`.
     std::uint64_t Common(std::uint64_t x, std::uint64_t d, std::uint64_t limit, bool back);
     // Whether the bytes [from, to) (file offsets), equal to those `distance`

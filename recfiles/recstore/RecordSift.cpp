@@ -27,12 +27,6 @@ bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules) {
     return AllZero(record + used - 1, rules.size - used + 1);
 }
 
-std::uint64_t RecordTime(const std::uint8_t* record, const RecordRules& rules) {
-    // A 32-bit time counts from the header's start and wraps below it: a
-    // frame just before the start (a clock set back) lies just before those after it.
-    return rules.wideTime ? GetLe64(record) : TimeWord(GetLe32(record));
-}
-
 bool NoTime(const std::uint8_t* record, const RecordRules& rules) { return AllZero(record, rules.wideTime ? 8 : 4); }
 
 bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {

@@ -13,6 +13,7 @@
 // records are frames. Times only tell how far damage that shows otherwise
 // reaches.
 #include "recfiles/recstore/CardLimits.h"
+#include "recfiles/recstore/LeBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -127,10 +128,14 @@ bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules);
 // Whether the n bytes at p are all zero.
 bool AllZero(const std::uint8_t* p, std::size_t n);
 
-// The record's time.
-std::uint64_t RecordTime(const std::uint8_t* record, const RecordRules& rules);
 // A 32-bit time word in the order of times around the header's start.
 inline std::uint64_t TimeWord(std::uint32_t word) { return std::uint64_t{word} ^ 0x80000000u; }
+// The record's time. (A 32-bit time counts from the header's start and
+// wraps below it: a frame just before the start, a clock set back, lies
+// just before those after it.) Inline: it is read for every record.
+inline std::uint64_t RecordTime(const std::uint8_t* record, const RecordRules& rules) {
+    return rules.wideTime ? GetLe64(record) : TimeWord(GetLe32(record));
+}
 // Whether the record's time bytes are zeros: bytes of a header or of zeros read as a time.
 bool NoTime(const std::uint8_t* record, const RecordRules& rules);
 

@@ -4,7 +4,8 @@
 // each held against what the logger wrote: what the damage left whole is
 // read, nothing is made up or read twice, every count is true, a least count
 // or unknown, and nothing is named only when every record was read.
-// LS_DAMAGE_ROUNDS=n damages each recording n times as often, at other places.
+// LS_DAMAGE_ROUNDS=n damages each recording n times as often, at other places;
+// LS_DAMAGE_CASE=text reads only the cases whose names hold the text.
 #include "recfiles/recstore/tests/CardTestUtil.h"
 
 #include <cstdlib>
@@ -198,37 +199,73 @@ const std::vector<std::pair<const char*, Damager>>& Damages() {
     return kDamages;
 }
 
+// Every damage done to the recording of `round`, shape `s` and `packing`,
+// read and held against it: `each` is told the damage's kind and whether
+// it failed; cases whose names do not hold `only` are not read.
+void Round(int round, std::size_t s, int packing, const char* only, const std::function<void(const char*, bool)>& each) {
+    const std::uint32_t seed = static_cast<std::uint32_t>(round * 131 + s * 17 + static_cast<std::size_t>(packing) * 5 + 1);
+    const Recording whole = MakeRecording(kShapes[s], packing, seed);
+    testkit::Mutator rng(seed * 0x9E37u + 7);
+    for (const auto& [kind, damage] : Damages()) {
+        Recording r = whole;
+        const Damaged d = damage(r, rng);
+        const std::string name = std::string(PackingName(packing)) + ", " + kShapes[s].what + ", seed " + std::to_string(seed) +
+                                 ": " + d.what;
+        if (only && name.find(only) == std::string::npos) continue;
+        SCOPED_TRACE(name);
+        const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int parts = result.total_part_count();
+        ExpectKept(ReadAccount(d.bytes, "00000001.CRF", d.refusedFrom, d.refusedFrom % 2 == 0), r, d.touched);
+        each(kind, result.total_part_count() != parts);
+    }
+}
+
 }  // namespace
 
 TEST(DamageMatrix, EveryDamageKeepsWhatItLeftWhole) {
     // (A long round goes on past failures and counts them per damage.)
     const int rounds = Rounds();
+    const char* only = std::getenv("LS_DAMAGE_CASE");
     std::map<std::string, std::pair<int, int>> tally;  // per damage: files, failed
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t s = 0; s < std::size(kShapes); ++s) {
             for (const int packing : {kV2, kV3Plain, kV3Compressed, kV3Mixed}) {
-                const std::uint32_t seed = static_cast<std::uint32_t>(round * 131 + s * 17 + packing * 5 + 1);
-                const Recording whole = MakeRecording(kShapes[s], packing, seed);
-                testkit::Mutator rng(seed * 0x9E37u + 7);
-                for (const auto& [kind, damage] : Damages()) {
-                    Recording r = whole;
-                    const Damaged d = damage(r, rng);
-                    SCOPED_TRACE(std::string(PackingName(packing)) + ", " + kShapes[s].what + ", seed " +
-                                 std::to_string(seed) + ": " + d.what);
-                    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
-                    const int parts = result.total_part_count();
-                    ExpectKept(ReadAccount(d.bytes, "00000001.CRF", d.refusedFrom, d.refusedFrom % 2 == 0), r, d.touched);
-                    auto& [files, failed] = tally[kind];
-                    ++files;
-                    failed += result.total_part_count() != parts;
-                    if (HasFailure() && rounds == 1) return;
-                }
+                Round(round, s, packing, only, [&](const char* kind, bool failed) {
+                    ++tally[kind].first;
+                    tally[kind].second += failed;
+                });
+                if (HasFailure() && rounds == 1) return;
             }
         }
     }
     for (const auto& [kind, counts] : tally) {
         std::printf("%-40s %6d files %4d failed\n", kind.c_str(), counts.first, counts.second);
         RecordProperty(kind, counts.first);
+    }
+}
+
+TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
+    // Cases long rounds found, read again in every run.
+    struct Case {
+        int round;
+        std::size_t shape;
+        int packing;
+        const char* damage;
+    };
+    static const Case kCases[] = {
+        // A block of later times appended, counted, in the recording's last second.
+        {1, 1, kV3Plain, "appended, counted"},
+        // Blocks of many records: the seams of clusters far from bytes lost
+        // or put in, or from swapped clusters, where a bus paused between bursts.
+        {1, 0, kV3Mixed, "bytes lost at 80807"},
+        {1, 0, kV3Mixed, "bytes put in at 94526"},
+        {8, 0, kV3Mixed, "clusters at 24576 and 73728 swapped"},
+        {15, 0, kV3Plain, "clusters at 36864 and 225280 swapped"},
+    };
+    for (const Case& c : kCases) {
+        int read = 0;
+        Round(c.round, c.shape, c.packing, c.damage, [&](const char*, bool) { ++read; });
+        EXPECT_EQ(read, 1) << c.damage;
     }
 }
 
