@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -152,6 +153,11 @@ bool UnwritableFile::SetImmutable(bool on) const {
     }
     ::close(fd);
     return done;
+}
+
+int EnvCount(const char* name, int otherwise, int least) {
+    const char* v = std::getenv(name);
+    return v ? std::max(least, std::atoi(v)) : otherwise;
 }
 
 }  // namespace testkit

@@ -73,4 +73,8 @@ private:
     bool made_ = false;
 };
 
+// A count a search by hand sets in the environment variable `name` (a
+// property test's rounds), at least `least`; `otherwise` when it is not set.
+int EnvCount(const char* name, int otherwise, int least = 1);
+
 }  // namespace testkit

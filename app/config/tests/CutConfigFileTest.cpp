@@ -269,7 +269,7 @@ TEST(CutConfigFile, AMisspeltKeyIsNamedAsTheKey) {
 // names what it lost, or holds all the whole file held.
 TEST(CutConfigFile, EveryCutIsRefusedOrNamedNeverTakenSilently) {
     const char* env = std::getenv("LS_CUT_ROUNDS");
-    const int rounds = env ? std::max(1, std::atoi(env)) : 12;
+    const int rounds = testkit::EnvCount("LS_CUT_ROUNDS", 12);
     // The classic, mini and network INI configurations and a CAN FD document.
     const auto everyLine = [env](int model) { return env || model == 7 || model == 1 || model == 11 || model == 23; };
     std::mt19937 random(0xC07F11E);
@@ -329,8 +329,7 @@ bool WrittenNotRead(const std::string& path) {
 // names it; and the mark changes nothing and names nothing. configparser
 // reads the saved files byte for byte.
 TEST(CutConfigFile, EveryTextIsHeldAsItsBytesOrNamed) {
-    const char* env = std::getenv("LS_CUT_ROUNDS");
-    const int rounds = env ? std::max(1, std::atoi(env)) : 12;
+    const int rounds = testkit::EnvCount("LS_CUT_ROUNDS", 12);
     std::mt19937 random(0x7E87C0DE);
     testkit::TempDir dir;
     struct TextLoad {
@@ -573,8 +572,7 @@ std::string RichDocument() {
 // (or an object above it) with the value it holds, which a save writes; every
 // other value is saved as the file holds it. jq reads both files.
 TEST(CutConfigFile, EveryDocumentChangeIsNamedWithTheValueHeld) {
-    const char* env = std::getenv("LS_CUT_ROUNDS");
-    const int rounds = 4 * (env ? std::max(1, std::atoi(env)) : 12);
+    const int rounds = 4 * testkit::EnvCount("LS_CUT_ROUNDS", 12);
     std::mt19937 random(0xC07F11E);
     testkit::TempDir dir;
     struct Document {

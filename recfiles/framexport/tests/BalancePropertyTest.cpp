@@ -24,10 +24,7 @@ namespace {
 
 // A search by hand draws more cards (LS_BALANCE_ROUNDS=n in the environment);
 // the first are those every run draws.
-int BalanceRounds() {
-    const char* v = std::getenv("LS_BALANCE_ROUNDS");
-    return v ? std::max(1, std::atoi(v)) : 6;
-}
+int BalanceRounds() { return testkit::EnvCount("LS_BALANCE_ROUNDS", 6); }
 
 // Eight messages of one byte-wide signal each, for MAT and the DBC-signal CSV.
 const char* kBalanceDbc = R"(VERSION ""

@@ -607,14 +607,8 @@ TEST(FrameKind, ErrorFramesAreKeptOrNamed) {
 
 // A search by hand draws more cards (LS_FRAME_TIME_ROUNDS=n in the
 // environment), from the round LS_FRAME_TIME_FROM on (a failure names its round).
-int FrameTimeRounds() {
-    const char* v = std::getenv("LS_FRAME_TIME_ROUNDS");
-    return v ? std::max(1, std::atoi(v)) : 2;
-}
-int FrameTimeFirstRound() {
-    const char* v = std::getenv("LS_FRAME_TIME_FROM");
-    return v ? std::max(0, std::atoi(v)) : 0;
-}
+int FrameTimeRounds() { return testkit::EnvCount("LS_FRAME_TIME_ROUNDS", 2); }
+int FrameTimeFirstRound() { return testkit::EnvCount("LS_FRAME_TIME_FROM", 0, 0); }
 
 TEST(FrameTimeProperty, EveryFormatEverySplitBothTimeStamps) {
     // Cards of two to four files of either version in any order (an earlier

@@ -26,10 +26,7 @@ namespace {
 
 // A search by hand converts more recordings (LS_LOSS_ROUNDS=n in the
 // environment: n times as many); the first are those every run converts.
-int Rounds() {
-    const char* v = std::getenv("LS_LOSS_ROUNDS");
-    return v ? std::max(1, std::atoi(v)) : 1;
-}
+int Rounds() { return testkit::EnvCount("LS_LOSS_ROUNDS", 1); }
 
 // A recording that a longer search found a fault in, run every time: its
 // number, the sample that showed the fault (the start of its name), and

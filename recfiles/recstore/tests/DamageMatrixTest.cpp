@@ -14,10 +14,7 @@ namespace rectest {
 
 namespace {
 
-int Rounds() {
-    const char* v = std::getenv("LS_DAMAGE_ROUNDS");
-    return v ? std::max(1, std::atoi(v)) : 1;
-}
+int Rounds() { return testkit::EnvCount("LS_DAMAGE_ROUNDS", 1); }
 
 // One recording the damage is done to.
 struct Shape {
