@@ -262,7 +262,8 @@ bool CANFDFileReader::LoadHeader() {
     const bool written = declaredLength_ != 0 && declaredLength_ != 0xFFFFFFFFu;
     const bool current = !written || declaredLength_ >= stored;
     tally_.Restart(written ? declaredLength_ : 0, stored, true,
-                   current && header_.tm_end != 0xFFFFFFFFu ? header_.tm_end : 0, 0);
+                   current && header_.tm_end != 0xFFFFFFFFu ? header_.tm_end : 0, 0,
+                   header_.tm_first != 0xFFFFFFFFu ? header_.tm_first : 0);
     walk_.Restart();
     return true;
 }
