@@ -263,7 +263,7 @@ bool CANFDFileReader::LoadHeader() {
     const bool current = !written || declaredLength_ >= stored;
     tally_.Restart(written ? declaredLength_ : 0, stored, true,
                    current && header_.tm_end != 0xFFFFFFFFu ? header_.tm_end : 0, 0,
-                   header_.tm_first != 0xFFFFFFFFu ? header_.tm_first : 0);
+                   header_.tm_first != 0xFFFFFFFFu ? std::uint64_t{header_.tm_first} * rules.second : 0);
     walk_.Restart();
     return true;
 }

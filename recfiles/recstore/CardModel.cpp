@@ -552,8 +552,8 @@ void CardWalk::Damage(std::uint64_t at, std::uint64_t length, std::uint32_t kind
 // ---- what the blocks read tell -----------------------------------------------------------------
 
 void CardTally::Restart(std::uint64_t declared, std::uint64_t total, bool withHeaders, std::uint32_t lastSeconds,
-                        std::uint64_t lastBlock, std::uint32_t firstSeconds) {
-    firstSeconds_ = firstSeconds;
+                        std::uint64_t lastBlock, std::uint64_t firstTime) {
+    firstTime_ = firstTime;
     lastBlock_ = lastBlock;
     lastAt_ = 0;
     seen_.Clear();
@@ -658,15 +658,15 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
         return a.known && b.known && GoesOnBy(a.last, b.first, 1, std::max({busStep_, a.step, b.step}));
     };
     const auto within = [&](std::uint64_t t) { return t >= beforeFirst.last && t <= afterFirst.first; };
-    // (The file's first block begins in the header's first second: one
-    // there that does not, the block behind it beginning in that second,
-    // was put in before it.)
-    const std::uint64_t second = file_.rules.second;
+    // (The file's first block begins in the second its header says the
+    // recording began: one there that does not, the block behind it
+    // beginning in that second, was put in before it.)
+    const auto inFirstSecond = [&](std::uint64_t t) { return t >= firstTime_ && t - firstTime_ < file_.rules.second; };
     const bool earlierOut = afterFirst.known && first.known &&
                             (beforeFirst.known ? afterFirst.first >= beforeFirst.last && (!within(first.first) || !within(first.last))
                                                : afterFirst.first < first.last ||
-                                                     (earlier == 0 && firstSeconds_ != 0 && first.first / second != firstSeconds_ &&
-                                                      afterFirst.first / second == firstSeconds_));
+                                                     (earlier == 0 && firstTime_ != 0 && !inFirstSecond(first.first) &&
+                                                      inFirstSecond(afterFirst.first)));
     // ... or a card's copy of clusters, whole sectors after its like.
     const bool card = (span.at - earlier) % Card::kSector == 0 &&
                       CardCopy(file_.headerSize + span.at, file_.headerSize + next, span.at - earlier, nullptr);

@@ -169,7 +169,7 @@ public:
     // counted so in the file; `lastSeconds`: the header's time of its last
     // record, `lastBlock` where it says its last block lies (0 when none).
     void Restart(std::uint64_t declared, std::uint64_t total, bool withHeaders, std::uint32_t lastSeconds,
-                 std::uint64_t lastBlock, std::uint32_t firstSeconds = 0);
+                 std::uint64_t lastBlock, std::uint64_t firstTime = 0);
     // Whether the block `span` (its stored bytes at `stored`) is a copy of
     // one read before that the file's structure proves: then named.
     bool Copy(const Span& span, const std::uint8_t* stored, std::vector<DTU_DamagedBlock>& damage);
@@ -208,7 +208,8 @@ private:
     std::vector<std::uint32_t> order_;  // those that are no copies, in file order (a payload offset fits 32 bits)
     std::uint64_t declared_ = 0, total_ = 0;
     bool withHeaders_ = false;
-    std::uint32_t lastSeconds_ = 0, firstSeconds_ = 0;  // the header's times of its last and first records (0: none)
+    std::uint32_t lastSeconds_ = 0;  // the header's time of its last record (0: none)
+    std::uint64_t firstTime_ = 0;    // the second the file's first record lies in begins (a record's time; 0: none)
     std::uint64_t lastBlock_ = 0, lastAt_ = 0;  // where the header says its last block lies, where the last read does
     std::uint64_t counted_ = 0;  // what the blocks read hold, as the header counts
     bool stale_ = false;

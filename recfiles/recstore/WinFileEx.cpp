@@ -357,7 +357,8 @@ bool CWinFileEx::LoadPayload() {
     const bool lengthWritten = storedLen_ != 0 && storedLen_ != 0xFFFFFFFFu;
     // (The header's last block is a file offset.)
     const bool lastNamed = storedFst_ >= kHeaderSize && storedFst_ < realSize_;
-    tally_.Restart(lengthWritten ? storedLen_ : 0, total, false, 0, lastNamed ? storedFst_ - kHeaderSize : 0);
+    // (Its records' times count from the header's start.)
+    tally_.Restart(lengthWritten ? storedLen_ : 0, total, false, 0, lastNamed ? storedFst_ - kHeaderSize : 0, TimeWord(0));
     std::uint32_t leftOut = ~0u;  // the joined recording left out
     runs_.clear();
     std::uint32_t number = 0;  // of the last span (none yet)

@@ -255,6 +255,7 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // A block of times after the clock fell written again as the file's
         // first, before its like.
         {1, 2, kV3Mixed, "block 7 at block place 1"},
+        {6, 2, kV2, "block 23 at block place 1"},
         // Blocks of many records: the seams of clusters far from bytes lost
         // or put in, or from swapped clusters, where a bus paused between bursts.
         {1, 0, kV3Mixed, "bytes lost at 80807"},
