@@ -120,7 +120,10 @@ std::wstring CGPSTrackOnline::LeftOutText(const std::vector<std::wstring>& paths
     std::wstring text = LoadLangString(IDS_TRACK_FILES_LEFT_OUT);
     for (std::size_t i = 0; i < paths.size() && i < kListed; ++i) {
         const std::wstring name = paths[i].substr(paths[i].rfind(L'/') + 1);
-        text += L"\n" + FillPlaceholders(LoadLangString(IDS_TRACK_LEFT_OUT_LINE), {name, DescribeGpxFileProblem(paths[i])});
+        // A file mended since it first failed has no fault left to tell: the
+        // reader that failed is kept for the run, so it is named alone.
+        const std::wstring why = DescribeGpxFileProblem(paths[i]);
+        text += L"\n" + (why.empty() ? name : FillPlaceholders(LoadLangString(IDS_TRACK_LEFT_OUT_LINE), {name, why}));
     }
     if (paths.size() > kListed)
         text += L"\n" + FillPlaceholders(LoadLangString(IDS_TRACK_MORE_LEFT_OUT), {std::to_wstring(paths.size() - kListed)});

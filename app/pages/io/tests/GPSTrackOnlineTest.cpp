@@ -137,7 +137,9 @@ TEST(GPSTrackOnline, FilesLeftOutOfTheSpanAreNamed) {
             for (int i = 0; i < 3; ++i) {
                 EXPECT_TRUE(lines[i + 1].startsWith(names[i] + sep)) << lines[i + 1].toStdString();
                 EXPECT_GT(lines[i + 1].size(), QString(names[i]).size() + sep.size() + 1) << lines[i + 1].toStdString();
-                if (language == testkit::UiLanguage::English) EXPECT_FALSE(testkit::HasChinese(lines[i + 1])) << lines[i + 1].toStdString();
+                if (language == testkit::UiLanguage::English) {
+                    EXPECT_FALSE(testkit::HasChinese(lines[i + 1])) << lines[i + 1].toStdString();
+                }
             }
             if (std::string(cut.name) == "in a point") {
                 testkit::ShotIfAsked(&t.page, std::string("gps_track_left_out_page_") + tag);
@@ -164,6 +166,21 @@ TEST(GPSTrackOnline, ManyFilesLeftOutAreCountedBeyondTheListed) {
     EXPECT_TRUE(lines[1].startsWith("cut10.gpx："));
     EXPECT_TRUE(lines[10].startsWith("cut19.gpx："));
     EXPECT_EQ(lines[11], "…另有 2 个文件未列出");
+}
+
+// A file that failed stays failed for the run, also once it is mended: it is
+// still left out, and named without a fault it no longer has.
+TEST(GPSTrackOnline, AFileMendedSinceItFailedIsNamedAlone) {
+    Track t;
+    const std::wstring good = t.Add("a.gpx", Gpx({"2020-01-01T08:00:00Z"}));
+    const std::wstring cut = t.Add("b.gpx", "<gpx><trk>");
+    t.h.modal.hook = Choose({good, cut}, {true, true});
+    t.Browse();
+    t.Add("b.gpx", Gpx({"2020-01-01T09:00:00Z"}));
+    t.Browse();
+    ASSERT_EQ(t.h.boxes.shown.size(), 2u);
+    EXPECT_EQ(t.h.boxes.shown[1].text, L"下列文件未计入开始时间、结束时间和持续时间：\nb.gpx");
+    EXPECT_EQ(t.page.PointTotal(), 1);
 }
 
 TEST(DialogGPXFileSelection, SelectAllFirstUnchecksAndMovesKeepChecks) {
