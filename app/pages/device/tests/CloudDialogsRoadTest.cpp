@@ -13,6 +13,7 @@
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
 #include "testkit/cloud/RawPeer.h"
+#include "testkit/cloud/SkyconfTestLibrary.h"
 
 #include "foundation/Md5.h"
 #include "platform/CodePage.h"
@@ -247,19 +248,17 @@ private:
 
 class CloudRoadTest : public ::testing::Test {
 protected:
-    // The library takes the root it trusts once per process: one for every test here.
+    // The library stays loaded for the process: one trusted root for every test here.
     static void SetUpTestSuite() {
         caDir = new testkit::TempDir;
         ca = new testkit::TestCa;
         ASSERT_TRUE(testkit::MakeTestCa(caDir->path(), "localhost", ca));
-        ASSERT_EQ(setenv(kNvxTestCaFileVariable, ca->caCert.c_str(), 1), 0);
-        // Every request to the fake cloud ends within this, so that a server
+        // Every request to the fake cloud ends within 3 s, so that a server
         // that trickles costs a test seconds, not the standard bound.
-        ASSERT_EQ(setenv(kNvxTestRequestTimeVariable, "3000", 1), 0);
+        std::string why;
+        ASSERT_TRUE(testkit::PrepareSkyconfTestLibrary(testkit::InBuild(SKYCONF_LIBRARY), ca->caCert, 3000, &why)) << why;
     }
     static void TearDownTestSuite() {
-        unsetenv(kNvxTestCaFileVariable);
-        unsetenv(kNvxTestRequestTimeVariable);
         delete ca;
         delete caDir;
     }
@@ -840,7 +839,7 @@ TEST_F(CloudRoadTest, ACancelWhileTheLoggerKeepsSendingEndsTheTransferAndTheWind
 
 TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSaysWhatWentWrong) {
     // A log-in, then the account's device list, each answered by a server that
-    // misbehaves on the wire. Every request has 3 s (kNvxTestRequestTimeVariable).
+    // misbehaves on the wire. Every request has 3 s (SetUpTestSuite).
     const std::string listHead = R"({"result":true,"data":[)";
     Json::Value trickle, flood, cut, deep;
     trickle["body"] = listHead;
