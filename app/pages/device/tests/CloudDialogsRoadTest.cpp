@@ -1335,6 +1335,13 @@ TEST_F(CloudRoadTest, ACancelSaysWhatTheLoggerHolds) {
         EXPECT_EQ(FirmwareStatus(), LoadLangString(r.said));
         EXPECT_EQ(h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value(), r.bar < 0 ? barBefore : r.bar);
         EXPECT_TRUE(h.boxes.shown.empty());
+        page.resize(1366, 768);
+        for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+            h.SetLanguage(language);
+            testkit::ShotIfAsked(&page, std::string("firmware_cloud_cancel_") + std::to_string(static_cast<int>(r.at)) +
+                                            (language == testkit::UiLanguage::English ? "_en" : "_zh"));
+        }
+        h.SetLanguage(testkit::UiLanguage::Chinese);
         held = false;
         cloud->WaitUpgradeEnd();
         EXPECT_EQ(ke2a.RawPackages().size() - piecesBefore, r.pieces);
