@@ -44,9 +44,13 @@ public:
     // A copy of a token that stays valid when the text itself is let go.
     std::string_view keep(std::string_view token) { return resolved_.emplace_back(token); }
 
-    // The parts of the text decoded from the file's code page (A2lFileText): every token that
-    // holds one is named in the notes. The spans outlive the tokenizer's use.
-    void setDecoded(const std::vector<A2lTextSpan>* spans) { decoded_ = spans && !spans->empty() ? spans : nullptr; }
+    // The parts of the text whose reading rests on the file's code page (A2lFileText), and how
+    // that was chosen: every token that holds one is named in the notes. Both outlive the
+    // tokenizer's use.
+    void setDecoded(const std::vector<A2lTextSpan>* spans, const A2lPageChoice* choice) {
+        decoded_ = spans && !spans->empty() && choice ? spans : nullptr;
+        choice_ = choice;
+    }
 
     // What the text could not be read as plainly written, so far; the reader adds its own.
     A2lReadNotes& notes() { return notes_; }
@@ -72,6 +76,7 @@ private:
     int doubts_ = 0;  // lines logged as in doubt
     A2lReadNotes notes_;
     const std::vector<A2lTextSpan>* decoded_ = nullptr;
+    const A2lPageChoice* choice_ = nullptr;
     std::size_t nextSpan_ = 0;   // the first decoded span not before the last token
     std::size_t notedUpTo_ = 0;  // the end of the last token named
     // Quoted strings that held escapes, stored resolved, and kept copies; tokens view into

@@ -73,8 +73,9 @@ TEST(A2lFileText, RunsThatAreNotUtf8AreDecodedWhole) {
         {cp437::kFan + " " + cp437::kCelsius, A2lCodePage::Cp437,
          "Drehzahl f\xC3\xBCr L\xC3\xBC" "fter \xC2\xB0" "C", {{10, 12}, {15, 17}, {22, 24}}},
         {gbk::kTemperature + "!", A2lCodePage::Legacy, "\xE6\xB8\xA9\xE5\xBA\xA6!", {{0, 6}}},
-        // A UTF-8 word keeps its bytes; a byte no page defines is shown as the replacement mark.
-        {"\xC3\xA9 \x81", A2lCodePage::Windows1252, "\xC3\xA9 \xEF\xBF\xBD", {{3, 6}}},
+        // One page for every byte above 0x7F: a word in UTF-8 is two letters of the page; a byte
+        // no page defines is shown as the replacement mark.
+        {"\xC3\xA9 \x81", A2lCodePage::Windows1252, "\xC3\x83\xC2\xA9 \xEF\xBF\xBD", {{0, 4}, {5, 8}}},
         // A double-byte character whose second byte is ASCII takes that byte along.
         {"\x81\x40" "x", A2lCodePage::Legacy, "\xE4\xB8\x82x", {{0, 3}}},
         {"ascii", A2lCodePage::Cp850, "ascii", {}},
