@@ -321,7 +321,7 @@ bool A2LParser::skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& lin
 
 bool A2LParser::parseTopLevel(std::string_view text, A2lBlockTree& tree, bool noNul) {
     tokenizer_ = A2lTokenizer(text, noNul);
-    tokenizer_.setDecoded(decoded_, &choice_);
+    tokenizer_.setChoice(&choice_);
     std::int32_t line = 1;
     std::size_t pos = 0, next = 0;
     A2lToken tok;
@@ -567,7 +567,6 @@ A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::si
     notes_.codePage = choice_.taken;
     notes_.choice = choice_;
     notes_.sortByLine();
-    decoded_ = nullptr;
     choice_ = A2lPageChoice{};
     prepared_.clear();
     prepared_.shrink_to_fit();
@@ -617,7 +616,7 @@ A2lResultCode ParseA2lText(std::string_view text, A2lAsap2& model, A2lReadNotes*
     A2lFileText file;
     if (!file.read(text)) return RefuseForm(file, model, notes);
     A2LParser parser;
-    parser.setDecoded(&file.decoded(), file.choice());
+    parser.setChoice(file.choice());
     A2lResultCode result = parser.parse(file.text(), {}, true);
     model = std::move(parser.model());
     if (notes) {
@@ -806,6 +805,11 @@ public:
     }
     // Hands back the memory below `offset`, a huge page at a time.
     void release(std::size_t offset) { block_.letGo(offset); }
+    // Hands back the whole of it: the bytes are not looked at again.
+    void drop() {
+        block_ = A2lPageBlock();
+        data_ = nullptr;
+    }
     const char* data() const { return data_; }
     std::size_t size() const { return size_; }
     // Where the text ends: at the first NUL byte, else with the bytes read.
@@ -883,10 +887,10 @@ A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model, A2lReadNote
     if (!text.read(bytes, &known, [&file](std::size_t offset) { file.release(offset); }))
         return RefuseForm(text, model, notes);
     A2LParser parser;
-    parser.setDecoded(&text.decoded(), text.choice());
+    parser.setChoice(text.choice());
     std::function<void(std::size_t)> consumed;
     if (text.made()) {
-        file.release(file.size());  // the text is a copy: the bytes are done with
+        file.drop();  // the text is a copy: the bytes are done with
         consumed = [&text](std::size_t pos) { text.letGo(pos); };
     } else {
         consumed = [&file, mark](std::size_t pos) { file.release(pos + mark); };

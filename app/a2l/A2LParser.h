@@ -40,12 +40,9 @@ public:
     // text was already cut at its first NUL byte.
     A2lResultCode parse(std::string_view text, std::function<void(std::size_t)> consumed = {}, bool noNul = false);
     A2lAsap2& model() { return model_; }
-    // The parts of the next parse's text that were decoded from the file's code page: each text
-    // that holds one is named in the notes. They are the caller's and outlive the parse.
-    void setDecoded(const std::vector<A2lTextSpan>* spans, const A2lPageChoice& choice) {
-        decoded_ = spans;
-        choice_ = choice;
-    }
+    // How the reading of the next parse's text was chosen (A2lFileText): where it names texts,
+    // each text that holds a byte above 0x7F is named in the notes.
+    void setChoice(const A2lPageChoice& choice) { choice_ = choice; }
     // What the last parse could not read as the file plainly writes it, in file order.
     A2lReadNotes& notes() { return notes_; }
 
@@ -168,7 +165,6 @@ private:
     std::vector<std::unique_ptr<UnitCompletion>> moduleUnits_;
     std::vector<HeldLine>* heldLines_ = nullptr;
     std::vector<A2lReadNote>* heldNotes_ = nullptr;
-    const std::vector<A2lTextSpan>* decoded_ = nullptr;
     A2lPageChoice choice_;
     std::vector<A2lBlock> spare_;
     ModuleGenerator* generator_ = nullptr;  // of the module being read

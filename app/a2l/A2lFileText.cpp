@@ -505,8 +505,7 @@ constexpr std::size_t kMostGrowth = 3;
 
 // Decodes every run of `text` from `page` into `out` (room for kMostGrowth times the text);
 // returns the length written. `letGo` is told now and then how far the text has been read.
-std::size_t DecodeAll(std::string_view text, A2lCodePage page, char* out, std::vector<A2lTextSpan>* spans,
-                      const A2lFileText::LetGo& letGo) {
+std::size_t DecodeAll(std::string_view text, A2lCodePage page, char* out, const A2lFileText::LetGo& letGo) {
     constexpr std::size_t kLetGoStep = A2lPages::kMapFrom;
     const std::shared_ptr<const LegacyTable> legacy = CurrentLegacyTable();
     char* const start = out;
@@ -514,9 +513,7 @@ std::size_t DecodeAll(std::string_view text, A2lCodePage page, char* out, std::v
     while (NextHighRun(text, done, a, b)) {
         std::memcpy(out, text.data() + done, a - done);
         out += a - done;
-        const std::size_t begin = static_cast<std::size_t>(out - start);
         done = DecodeRun(text, a, b, page, *legacy, out);
-        if (spans) spans->push_back({begin, static_cast<std::size_t>(out - start)});
         if (letGo && done - toldAt >= kLetGoStep) letGo(toldAt = done);
     }
     std::memcpy(out, text.data() + done, text.size() - done);
@@ -626,10 +623,10 @@ A2lPageChoice A2lFileText::Choose(std::string_view text) {
     return choice;
 }
 
-std::string A2lFileText::ToUtf8(std::string_view text, A2lCodePage page, std::vector<A2lTextSpan>* spans) {
+std::string A2lFileText::ToUtf8(std::string_view text, A2lCodePage page) {
     if (page == A2lCodePage::Utf8) return std::string(text);
     std::string out(text.size() * kMostGrowth, '\0');
-    out.resize(DecodeAll(text, page, out.data(), spans, {}));
+    out.resize(DecodeAll(text, page, out.data(), {}));
     return out;
 }
 
@@ -697,7 +694,6 @@ bool A2lFileText::read(std::string_view bytes, const Known* known, const LetGo& 
     copy_.clear();
     block_ = A2lPageBlock();
     choice_ = A2lPageChoice{};
-    decoded_.clear();
     made_ = false;
     badOffset_ = 0;
     nulLine_ = 0;
@@ -730,22 +726,14 @@ void A2lFileText::readBytes(std::string_view body, const Known* known, const Let
     endAtNul(body, nul);
     if (known && !known->high) return;
     choice_ = Choose(text_);
-    if (choice_.taken == A2lCodePage::Utf8) {
-        // Read as UTF-8 in doubt: its runs are the texts whose reading rests on the choice.
-        std::size_t a = 0, b = 0;
-        for (std::size_t from = 0; choice_.why != A2lPageChoice::Why::Sure && decoded_.size() < kMaxDoubtSpans &&
-                                   NextHighRun(text_, from, a, b);
-             from = b)
-            decoded_.push_back({a, b});
-        return;
-    }
+    if (choice_.taken == A2lCodePage::Utf8) return;
     // Decoded into memory that is taken only as it is written, while the bytes behind are let
     // go: the file and its text are held at once only where the reading stands.
     if (block_.allocate(text_.size() * kMostGrowth + 1, true)) {
-        const std::size_t size = DecodeAll(text_, choice_.taken, block_.data(), &decoded_, letGo);
+        const std::size_t size = DecodeAll(text_, choice_.taken, block_.data(), letGo);
         text_ = std::string_view(block_.data(), size);
     } else {
-        copy_ = ToUtf8(text_, choice_.taken, &decoded_);
+        copy_ = ToUtf8(text_, choice_.taken);
         text_ = copy_;
     }
     made_ = true;

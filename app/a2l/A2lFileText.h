@@ -28,13 +28,13 @@
 // - Where the choice is in doubt the result says which reading was taken and why
 //   (A2lPageChoice): another reading reads the file as plausibly; the file is valid UTF-8 but
 //   was not read so; UTF-8 would read better but some bytes are not UTF-8. The load's result
-//   names the texts so read (A2lReadNote::Kind::TextDecoded, TextInDoubt).
+//   names the texts so read (A2lReadNote::Kind::TextDecoded, TextInDoubt): those that hold a
+//   byte above 0x7F, as every such byte of the text was read by the choice.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/a2l/A2lPages.h"
 
@@ -63,14 +63,10 @@ struct A2lPageChoice {
     std::size_t runs = 0;     // runs of bytes above 0x7F weighed
     std::size_t garbled = 0;  // Utf8Garbled: of them garbled as UTF-8
     std::int32_t line = 0;    // NotUtf8: the first line whose bytes are not UTF-8
+    // Whether the texts whose reading rests on the choice are named: read in a code page, or
+    // as UTF-8 in doubt.
+    bool namesTexts() const { return taken != A2lCodePage::Utf8 || why != Why::Sure; }
     bool operator==(const A2lPageChoice&) const = default;
-};
-
-// The bytes [begin, end) of a text whose reading rests on the file's code page.
-struct A2lTextSpan {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    bool operator==(const A2lTextSpan&) const = default;
 };
 
 class A2lFileText {
@@ -99,10 +95,6 @@ public:
     Form form() const { return form_; }
     A2lCodePage codePage() const { return choice_.taken; }
     const A2lPageChoice& choice() const { return choice_; }
-    // The parts of text() decoded from codePage(), in order; when the text was read as UTF-8
-    // in doubt, its runs of bytes above 0x7F (at most kMaxDoubtSpans of them).
-    const std::vector<A2lTextSpan>& decoded() const { return decoded_; }
-    static constexpr std::size_t kMaxDoubtSpans = 4096;
     // Whether text() is a copy made here rather than a part of the bytes given.
     bool made() const { return made_; }
     // Hands back the memory of a decoded text below `offset` (see A2lPageBlock).
@@ -117,9 +109,8 @@ public:
     // The reading of `text`'s bytes above 0x7F: UTF-8 or one code page (see above).
     static A2lPageChoice Choose(std::string_view text);
     static A2lCodePage Decide(std::string_view text) { return Choose(text).taken; }
-    // `text` with every run of bytes above 0x7F decoded from `page` (unchanged for Utf8);
-    // `spans` receives where those runs stand in the result.
-    static std::string ToUtf8(std::string_view text, A2lCodePage page, std::vector<A2lTextSpan>* spans = nullptr);
+    // `text` with every run of bytes above 0x7F decoded from `page` (unchanged for Utf8).
+    static std::string ToUtf8(std::string_view text, A2lCodePage page);
     // One text by itself, read by the same rule as a file.
     static std::string ToUtf8(std::string_view text);
     // The bytes `page` writes a UTF-8 text with (a character it lacks as '?', `lossless` false).
@@ -139,7 +130,6 @@ private:
     A2lPageBlock block_;  // a decoded text
     Form form_ = Form::Bytes;
     A2lPageChoice choice_;
-    std::vector<A2lTextSpan> decoded_;
     bool made_ = false;
     std::size_t badOffset_ = 0;
     std::int32_t nulLine_ = 0;

@@ -121,9 +121,7 @@ void A2lTokenizer::readString(std::size_t pos, A2lToken& token, std::size_t& nex
 }
 
 void A2lTokenizer::noteDecoded(std::size_t start, const A2lToken& token, std::int32_t line) {
-    const std::vector<A2lTextSpan>& spans = *decoded_;
-    while (nextSpan_ < spans.size() && spans[nextSpan_].end <= start) ++nextSpan_;
-    if (nextSpan_ == spans.size() || spans[nextSpan_].begin >= token.end || start < notedUpTo_) return;
+    if (start < notedUpTo_ || !A2lFindHighByte(token.text.data(), token.text.size())) return;
     notedUpTo_ = token.end;
     A2lReadNote note;
     const bool asUtf8 = choice_->taken == A2lCodePage::Utf8;
@@ -175,7 +173,7 @@ bool A2lTokenizer::next(std::size_t pos, A2lToken& token, std::size_t& nextPos, 
             nextPos = size;
         }
     }
-    if (decoded_ && state_.mode != a2llex::Mode::A2ml) noteDecoded(pos, token, startLine);
+    if (choice_ && state_.mode != a2llex::Mode::A2ml) noteDecoded(pos, token, startLine);
     a2llex::BlockTally tally;  // weighed by the looks ahead only
     a2llex::Follow(state_, open_, token.text, tally);
     return true;
