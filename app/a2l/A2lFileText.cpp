@@ -303,10 +303,11 @@ bool IsQuoteMark(char32_t c) {
     return c == 0xAB || c == 0xBB || c == 0x2039 || c == 0x203A || (c >= 0x201A && c <= 0x201E);
 }
 
-// Signs that may open a word: quotes, brackets, inverted marks, and the signs of units.
+// Signs that may open a word: quotes, brackets, inverted marks, and the signs of units (not
+// those of money, which stand before numbers: "¥l" is CP850's "Øl" read as CP437).
 bool OpensWords(char32_t c) {
-    return IsUnitSign(c) || IsQuoteMark(c) || c == 0x2018 || c == 0xA1 || c == 0xBF || c == 0xA3 || c == 0xA5 ||
-           c == 0xA7 || c == 0xA9 || c == 0xAE;
+    return (IsUnitSign(c) && c != 0x20AC) || IsQuoteMark(c) || c == 0x2018 || c == 0xA1 || c == 0xBF || c == 0xA7 ||
+           c == 0xA9 || c == 0xAE;
 }
 
 // Signs that may close a word: quotes (one opened before), an ellipsis, superscripts, the

@@ -194,7 +194,7 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
         if (faults.size() < 3) faults.push_back("seed " + std::to_string(fileSeed) + ": " + what + "\n" + text);
     };
     static constexpr A2lCodePage kPages[] = {A2lCodePage::Utf8, A2lCodePage::Windows1252, A2lCodePage::Cp437,
-                                             A2lCodePage::Legacy};
+                                             A2lCodePage::Legacy, A2lCodePage::Cp850};
     for (int i = 0; i < files; ++i) {
         const std::uint32_t fileSeed = seed + static_cast<std::uint32_t>(i);
         const a2lwritten::WrittenFile file = a2lwritten::Writer(fileSeed).Write();
@@ -242,6 +242,11 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
             return std::any_of(named.begin(), named.end(),
                                [&o](int line) { return o.firstLine <= line && line <= o.lastLine; });
         };
+        // A CP850 file whose letters CP437 writes alike reads the same in either.
+        const A2lCodePage page = file.page == a2lwritten::Page::Cp850 && file.like437 &&
+                                         notes.codePage == A2lCodePage::Cp437
+                                     ? A2lCodePage::Cp437
+                                     : kPages[static_cast<int>(file.page)];
         const std::vector<a2lwritten::Object> read = a2lwritten::ReadObjects(model);
         bool missing = false, differing = false;
         for (const a2lwritten::Object& w : file.objects) {
@@ -260,8 +265,10 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
             }
             t.fields += w.fields.size();
             if (r->fields == w.fields) continue;
-            // A text read otherwise than the file means is named.
-            if (namedWithin(w)) {
+            // A text read otherwise than the file means is named, read in another reading than the
+            // file's, which only a file of a page holding UTF-8 words too, or one valid as UTF-8
+            // too, may be read in: in the file's own reading it reads as the file means it.
+            if (namedWithin(w) && notes.codePage != page && (file.mixed || notes.codePage == A2lCodePage::Utf8)) {
                 ++t.readOtherwiseNamed;
                 continue;
             }
@@ -291,7 +298,6 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
         t.highStrings += file.highStrings.size();
         t.marked += std::string(file.form) == "UTF-8 mark";
         t.utf16 += std::string(file.form) == "UTF-16";
-        const A2lCodePage page = kPages[static_cast<int>(file.page)];
         std::string misnamed;
         const std::vector<int> high = clear(file.highStrings);
         if (notes.codePage == A2lCodePage::Utf8) {

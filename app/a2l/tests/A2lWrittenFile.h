@@ -36,7 +36,7 @@ struct Object {
 };
 
 // The code page a file's tool wrote its words in; None: UTF-8 only.
-enum class Page { None, Latin1, Cp437, Legacy };
+enum class Page { None, Latin1, Cp437, Legacy, Cp850 };
 
 struct WrittenFile {
     std::string text;
@@ -46,6 +46,7 @@ struct WrittenFile {
     Page page = Page::None;
     bool mixed = false;        // a file of a page that holds words written in UTF-8 too
     bool utf8Alike = false;    // a file of the legacy page whose Chinese all forms valid UTF-8
+    bool like437 = false;      // a CP850 file whose bytes CP437 reads alike (no ø, Ø, ...)
     std::size_t chinese = 0;   // Chinese words of the legacy page written, and of them
     std::size_t chineseUtf8Alike = 0;  // those whose bytes form valid UTF-8
     std::vector<int> highStrings;  // the lines of the strings holding a byte above 0x7F
@@ -82,6 +83,7 @@ inline const char* IconvName(Page page) {
     case Page::Latin1: return "CP1252";
     case Page::Cp437: return "CP437";
     case Page::Legacy: return "CP936";
+    case Page::Cp850: return "CP850";
     default: return "UTF-8";
     }
 }
@@ -207,7 +209,7 @@ public:
         file_ = WrittenFile{};
         line_ = 1;
         notUtf8Written_ = false;
-        file_.page = static_cast<Page>(Pick(4));
+        file_.page = static_cast<Page>(Pick(5));
         file_.mixed = file_.page != Page::None && Pick(4) == 0;
         file_.utf8Alike = file_.page == Page::Legacy && !file_.mixed && Pick(3) == 0;
         if (Pick(4) == 0) Include();
@@ -245,6 +247,7 @@ public:
         End("MODULE");
         End("PROJECT");
         if (Pick(2)) Raw("\n");
+        file_.like437 = file_.page == Page::Cp850 && Decoded(file_.text, "CP437") == Decoded(file_.text, "CP850");
         if (Pick(5) == 0) {
             file_.text = "\xEF\xBB\xBF" + file_.text;
             file_.form = "UTF-8 mark";
@@ -322,9 +325,16 @@ private:
         if (file_.page == Page::None || (file_.mixed && notUtf8Written_ && Pick(3) == 0))
             return {w.utf8, Decoded(w.utf8, IconvName(file_.page))};
         Word word;
+        // Norwegian in CP850, whose ø and Ø CP437 writes as ¢ and ¥ ("Åpen" both write alike).
+        static const Word kNorwegian[] = {{"Sj\x9B", "Sj\xC3\xB8"},
+                                          {"Kj\x9Blev\x91ske", "Kj\xC3\xB8lev\xC3\xA6ske"},
+                                          {"\x9Dl", "\xC3\x98l"},
+                                          {"\x8Fpen", "\xC3\x85pen"}};
+        const std::size_t n = Pick(std::size(kNorwegian));
         if (file_.page == Page::Legacy && Pick(2)) word = Chinese(false);
+        else if (file_.page == Page::Cp850 && Pick(2)) word = kNorwegian[n];
         else if (file_.page == Page::Latin1) word = {w.latin1, w.utf8};
-        else if (file_.page == Page::Cp437) word = {w.cp437, w.utf8};
+        else if (file_.page == Page::Cp437 || file_.page == Page::Cp850) word = {w.cp437, w.utf8};
         else word = {w.legacy, kLegacyRead[k]};
         notUtf8Written_ = notUtf8Written_ || Decoded(word.written, "UTF-8").find("\xEF\xBF\xBD") != std::string::npos;
         return word;
