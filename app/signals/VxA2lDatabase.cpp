@@ -66,8 +66,10 @@ std::wstring A2lReadNotesText(const A2lReadNotes& notes, bool loaded) {
             lines.push_back(Fill(IDS_A2L_PAGE_OVER_UTF8, {Number(c.garbled), Number(c.runs), taken}));
         else if (c.why == Why::NotUtf8)
             lines.push_back(Fill(IDS_A2L_NOT_UTF8_AT, {Number(static_cast<std::uint64_t>(c.line)), taken}));
+        // Texts whose bytes are UTF-8 too are not said to be other than UTF-8.
+        const bool validUtf8 = c.other == A2lCodePage::Utf8 && (c.why == Why::Utf8Garbled || c.why == Why::AlikeWell);
         if (const std::size_t texts = notes.count(Kind::TextDecoded))
-            lines.push_back(Fill(IDS_A2L_TEXTS_DECODED, {Number(texts), taken}));
+            lines.push_back(Fill(validUtf8 ? IDS_A2L_TEXTS_READ_IN : IDS_A2L_TEXTS_DECODED, {Number(texts), taken}));
         constexpr std::size_t kShown = 3;
         std::size_t shown = 0;
         for (const A2lReadNote& n : notes.listed) {

@@ -42,6 +42,7 @@ constexpr unsigned IDS_A2L_PAGE_OVER_UTF8 = 4997;
 constexpr unsigned IDS_A2L_NOT_UTF8_AT = 4998;
 constexpr unsigned IDS_A2L_READINGS_ALIKE = 4999;
 constexpr unsigned IDS_A2L_TEXT_OTHERWISE = 4981;
+constexpr unsigned IDS_A2L_TEXTS_READ_IN = 4982;
 
 // The text of the load's result: the heading (when the load succeeded) and what the notes name.
 std::wstring A2lReadNotesText(const A2lReadNotes& notes, bool loaded);

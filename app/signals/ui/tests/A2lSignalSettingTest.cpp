@@ -514,7 +514,7 @@ TEST(A2lSignalSetting, AGbkFileWhoseWordsAreUtf8TooIsReadInGbkAndSaysWhy) {
     EXPECT_EQ(c.h.boxes.shown[0].text,
               LoadLangString(IDS_A2L_NOT_ALL_READ) + L"\n" +
                   Text(IDS_A2L_PAGE_OVER_UTF8, {L"3", L"3", L"CP936 (GBK)"}) + L"\n" +
-                  Text(IDS_A2L_TEXTS_DECODED, {L"3", L"CP936 (GBK)"}) + L"\n" +
+                  Text(IDS_A2L_TEXTS_READ_IN, {L"3", L"CP936 (GBK)"}) + L"\n" +
                   Text(IDS_A2L_TEXT_OTHERWISE, {L"4", bms, L"UTF-8", L"BMS\u05F4\u032C"}) + L"\n" +
                   Text(IDS_A2L_TEXT_OTHERWISE, {L"4", hours, L"UTF-8", L"\u0421\u02B1"}) + L"\n" +
                   Text(IDS_A2L_TEXT_OTHERWISE, {L"5", can1, L"UTF-8", L"CAN1\u0123\u02BD"}));
