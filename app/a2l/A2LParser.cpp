@@ -359,8 +359,9 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
         return false;
     }
     pos = next;
-    // A whole project written inside a module is read as a project, kept until its modules
-    // are generated after the one it stands in.
+    // A whole project written inside a module (a file pasted into another) is read as a
+    // project, kept until its modules are generated after the one it stands in: passed over
+    // as a block of a keyword a module does not know, all its objects were lost without a word.
     const bool projectInModule = parentRole == Role::Module && tok.text == "PROJECT";
     if (projectInModule) transient = false;
     block.name = transient ? tok.text : lasting(tok.text);

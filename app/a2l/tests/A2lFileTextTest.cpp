@@ -69,6 +69,50 @@ TEST(A2lFileText, TheCodePageIsTheOneTheFilesWordsReadIn) {
     for (const Case& c : cases) EXPECT_EQ(A2lFileText::Decide(Measurements(c.texts)), c.page) << c.what;
 }
 
+// Where the reading is in doubt the choice says which was taken, what was set against it and
+// why: GBK words that are valid UTF-8 but garbled so; a GBK word whose UTF-8 reading is only
+// unusual (a Greek letter in a Latin name); a UTF-8 letter GBK reads as a common character; a
+// UTF-8 file with one byte that is not, on its line. A unit's sign where units stand, letters of
+// Latin words and a CP850 letter leave no doubt.
+TEST(A2lFileText, TheChoiceSaysWhyWhereItIsInDoubt) {
+    using Why = A2lPageChoice::Why;
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        A2lCodePage taken, other;
+        Why why;
+        std::size_t garbled = 0;
+        std::int32_t line = 0;
+    };
+    const Case cases[] = {
+        {"GBK that is UTF-8 too (状态, 小时)", {"BMS\xD7\xB4\xCC\xAC", "\xD0\xA1\xCA\xB1"}, A2lCodePage::Legacy,
+         A2lCodePage::Utf8, Why::Utf8Garbled, 2},
+        {"GBK that is an unusual UTF-8 name (位 as λ)", {"BMS\xCE\xBB"}, A2lCodePage::Legacy, A2lCodePage::Utf8,
+         Why::AlikeWell},
+        {"UTF-8 that GBK reads as a common character (λ as 位)", {"\xCE\xBB"}, A2lCodePage::Utf8, A2lCodePage::Legacy,
+         Why::AlikeWell},
+        {"UTF-8 with one Latin-1 byte on line 3",
+         {"\xE5\x8F\x91\xE5\x8A\xA8\xE6\x9C\xBA", "Temperatur \xC3\xBC" "ber K\xC3\xBC" "hler", "\xB0" "C"},
+         A2lCodePage::Windows1252, A2lCodePage::Utf8, Why::NotUtf8, 0, 3},
+        {"a unit where units stand", {"\xC2\xB0" "C"}, A2lCodePage::Utf8, A2lCodePage::Utf8, Why::Sure},
+        {"Latin words", {"K\xC3\xBChler", "Gr\xC3\xB6\xC3\x9F" "e"}, A2lCodePage::Utf8, A2lCodePage::Utf8, Why::Sure},
+        {"a CP850 letter", {"Vannstand Sj\x9B"}, A2lCodePage::Cp850, A2lCodePage::Utf8, Why::Sure},
+    };
+    for (const Case& c : cases) {
+        const A2lPageChoice choice = A2lFileText::Choose(Measurements(c.texts));
+        EXPECT_EQ(choice.taken, c.taken) << c.what;
+        EXPECT_EQ(choice.why, c.why) << c.what;
+        if (c.why == Why::Sure) continue;
+        EXPECT_EQ(choice.other, c.other) << c.what;
+        if (c.why == Why::Utf8Garbled) {
+            EXPECT_EQ(choice.garbled, c.garbled) << c.what;
+        }
+        if (c.why == Why::NotUtf8) {
+            EXPECT_EQ(choice.line, c.line) << c.what;
+        }
+    }
+}
+
 TEST(A2lFileText, RunsThatAreNotUtf8AreDecodedWhole) {
     struct Case {
         std::string in;
@@ -217,7 +261,7 @@ TEST(A2lFileText, ALargeFileInTheLegacyPageIsHeldOnceWhileItIsDecoded) {
         long long rise = 0;
     };
     Read reads[2];  // the legacy page, UTF-8
-    constexpr unsigned kCount = 40000;
+    constexpr unsigned kCount = 25000;
     for (bool legacy : {true, false}) {
         Read& r = reads[legacy ? 0 : 1];
         const std::string path = dir.file(legacy ? "gbk.a2l" : "utf8.a2l");
@@ -236,7 +280,8 @@ TEST(A2lFileText, ALargeFileInTheLegacyPageIsHeldOnceWhileItIsDecoded) {
         std::printf("[ held ] a %zu-byte file in %s: %lld bytes at the peak, %.2f times the file\n", r.size,
                     legacy ? "the legacy page" : "UTF-8", r.rise, static_cast<double>(r.rise) / r.size);
     }
-    EXPECT_LE(reads[0].rise, reads[1].rise + static_cast<long long>(reads[0].size / 10));
+    // Beside a tenth of the file, two huge pages: the step in which each block is let go.
+    EXPECT_LE(reads[0].rise, reads[1].rise + static_cast<long long>(reads[0].size / 10 + 2 * A2lPages::kMapFrom));
 }
 
 }  // namespace

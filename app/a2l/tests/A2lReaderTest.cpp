@@ -627,8 +627,9 @@ TEST(A2lReader, WhatTheReaderLeavesOutIsNamed) {
 
 // A whole file's PROJECT written into a MODULE of another (a file pasted into a module, as
 // tools that gather files do): its modules are read as modules of the file, after the one they
-// stand in, and the load names the project with its line. Wrapped around modules large enough
-// to be generated on a thread of their own too.
+// stand in, and the load names the project with its line, where it was passed over as an
+// unknown block with all its objects. Wrapped around modules large enough to be generated on a
+// thread of their own too.
 TEST(A2lReader, AProjectInsideAModuleIsReadAndNamed) {
     auto measurements = [](const char* prefix, int count) {
         std::string s;
