@@ -493,7 +493,7 @@ TEST(A2lSignalSetting, ALoadSaysHowItReadTextsAndTheDeviceGetsThemSo) {
                   Text(IDS_A2L_TEXT_AT_LINE, {L"5", radiator}) + L"\n" + Text(IDS_A2L_TEXT_AT_LINE, {L"5", celsius}) +
                   L"\n" + Text(IDS_A2L_TEXT_AT_LINE, {L"6", fan}));
 
-    ExpectShownAndSent(c, {"Temp", radiator, celsius}, {"Fan", fan});
+    ExpectShownAndSent(c, {"Temp", radiator, celsius}, {"Fan", fan, L""});
 }
 
 // A file of a Chinese tool in GBK whose only Chinese words happen to be valid UTF-8 as well
@@ -519,7 +519,7 @@ TEST(A2lSignalSetting, AGbkFileWhoseWordsAreUtf8TooIsReadInGbkAndSaysWhy) {
                   Text(IDS_A2L_TEXT_OTHERWISE, {L"4", hours, L"UTF-8", L"\u0421\u02B1"}) + L"\n" +
                   Text(IDS_A2L_TEXT_OTHERWISE, {L"5", can1, L"UTF-8", L"CAN1\u0123\u02BD"}));
 
-    ExpectShownAndSent(c, {"Bms", bms, hours}, {"Can1", can1});
+    ExpectShownAndSent(c, {"Bms", bms, hours}, {"Can1", can1, L""});
 }
 
 // A whole project written inside a module (a file pasted into another): its module's signals
