@@ -34,6 +34,7 @@ BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
     auto time = [&](std::size_t k) { return RecordTime(records.data() + k * recordSize, rules); };
     view.first = time(0);
     view.last = time(n - 1);
+    view.lastFrame = HashOfBytes(records.data() + (n - 1) * recordSize + rules.idAt, recordSize - rules.idAt);
     for (std::size_t k = 1; k < n; ++k)
         if (time(k) >= time(k - 1)) view.step = std::max(view.step, time(k) - time(k - 1));
     view.known = true;
@@ -633,30 +634,37 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const BlockView own = file_.View(span.at, head);
     const BlockView behind = after < size ? file_.View(after, file_.HeadAt(after)) : BlockView{};
     const BlockView runEnd = last == span.at ? own : file_.View(last, file_.HeadAt(last));
+    // (Blocks go on from each other by the bus's steps: a block of one
+    // record has none of its own.)
+    const auto busGoesOn = [&](const BlockView& a, const BlockView& b) {
+        return a.known && b.known && GoesOnBy(a.last, b.first, 1, std::max({busStep_, a.step, b.step}));
+    };
     const bool putIn = extra && (adjacent || !behind.known);
     const bool outOfTime = own.first < before.last || (behind.known && own.last > behind.first);
     const bool between = !adjacent && before.known && behind.known && behind.first >= before.last && outOfTime &&
-                         !GoesOn(runEnd, behind);
+                         !busGoesOn(runEnd, behind);
     // At the end: the header's last block, where its length counts it, is
     // one before it; or it goes back and the header's last time is of a
     // block before it; or the block before it ends at that time, and it
     // does not: the logger never wrote it.
+    // (Repeats that run to the end and end in the header's last second
+    // are the recording's own last frames where the bus sent before them
+    // what it sent before their like: its schedule repeated with its clock.)
     const std::uint64_t endsAt = before.last / file_.rules.second;
+    const auto itEarlier = std::lower_bound(order_.begin(), order_.end(), static_cast<std::uint32_t>(earlier));
+    const BlockView beforeFirst = itEarlier == order_.begin() ? BlockView{} : file_.View(*(itEarlier - 1), file_.HeadAt(*(itEarlier - 1)));
+    const bool endsRecording = after >= size && runEnd.known && lastSeconds_ == runEnd.last / file_.rules.second &&
+                               before.known && beforeFirst.known && before.lastFrame == beforeFirst.lastFrame;
     const bool pastEnd = !behind.known && before.known &&
                          ((lastBlock_ != 0 && lastBlock_ < span.at && declared_ != 0) ||
-                          (lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
-                          (lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt));
+                          (!endsRecording && lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
+                          (!endsRecording && lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt));
     // The earlier one out of its own place: a copy put in before it, whose frames went out there.
-    const auto it = std::lower_bound(order_.begin(), order_.end(), static_cast<std::uint32_t>(earlier));
+    const auto it = itEarlier;
     const BlockHead earlierHead = file_.HeadAt(earlier);
     const BlockView first = file_.View(earlier, earlierHead);
     const std::uint64_t behindEarlier = earlier + bh + earlierHead.stored;
     const BlockView afterFirst = behindEarlier != span.at ? file_.View(behindEarlier, file_.HeadAt(behindEarlier)) : BlockView{};
-    const BlockView beforeFirst = it == order_.begin() ? BlockView{} : file_.View(*(it - 1), file_.HeadAt(*(it - 1)));
-    // (Blocks go on from each other by the bus's steps.)
-    const auto busGoesOn = [&](const BlockView& a, const BlockView& b) {
-        return a.known && b.known && GoesOnBy(a.last, b.first, 1, std::max({busStep_, a.step, b.step}));
-    };
     const auto within = [&](std::uint64_t t) { return t >= beforeFirst.last && t <= afterFirst.first; };
     // (The file's first block begins in the second its header says the
     // recording began: one there that does not, the block behind it

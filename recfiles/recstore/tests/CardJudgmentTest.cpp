@@ -1,0 +1,52 @@
+// What the reader judges of a card's file: a copy by where it lies against
+// the file's structure, never by a bus that sent the same bytes twice; a
+// file's version by the shape of its records; every count the header
+// proves; frames whose times lie outside their neighbours' as other bytes.
+// Each held against what the logger wrote.
+#include "recfiles/recstore/tests/CardTestUtil.h"
+
+namespace rectest {
+
+namespace {
+
+// A logger's status messages alone: `messages` frames whose payloads never
+// change, every `periodMs`, on a clock that never jitters.
+std::vector<gen::BusFrame> StatusBus(std::size_t frames, std::size_t messages, std::uint32_t periodMs) {
+    gen::BusSpec spec;
+    spec.seed = 3;
+    spec.messages = messages;
+    spec.periodsMs = {periodMs};
+    return gen::RecordBus(spec, frames);
+}
+
+}  // namespace
+
+TEST(CardJudgment, ABusThatRepeatsItselfAfterItsClockWentBackIsReadWhole) {
+    // Nothing damaged: after the clock went back the bus sends, byte for
+    // byte, blocks it sent before, far away in the file among other records.
+    struct Case {
+        const char* what;
+        std::size_t frames, messages;
+        std::uint32_t periodMs;
+        std::vector<gen::ClockSet> clock;
+        std::size_t v3PerBlock, v2PerBlock;
+    };
+    const Case cases[] = {
+        {"set back 60 s at 90 s", 15000, 10, 100, {{90000000, -60000000}}, 200, 100},
+        {"fallen to 2000 twice", 6000, 10, 100, {{20000000, 0, kY2000}, {40000000, 0, kY2000}}, 200, 100},
+        {"set back 1 s, blocks of one record", 4000, 10, 10, {{2000000, -1000000}}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const std::vector<gen::BusFrame> bus = StatusBus(c.frames, c.messages, c.periodMs);
+        const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros, c.clock);
+        for (const int packing : {kV2, kV3Plain, kV3Compressed, kV3Mixed}) {
+            SCOPED_TRACE(std::string(PackingName(packing)) + ", clock " + c.what);
+            const Recording r = BusRecording(bus, utc, packing, kHeaderTime, c.v2PerBlock, c.v3PerBlock, [](gen::V2File&) {});
+            const Account a = ReadAccount(r.bytes);
+            EXPECT_EQ(a.records.size(), r.records.size()) << a.Damage();
+            ExpectKept(a, r, {});
+        }
+    }
+}
+
+}  // namespace rectest
