@@ -407,6 +407,12 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
                 tally_.Restart(0, 0, true, 0, 0);
             }
             NoteDamage(span.damage);
+            if (span.damage.kind == DTU_DAMAGE_CUT) {
+                // What the header counts beyond the cut block is lost with it.
+                std::vector<DTU_DamagedBlock> found;
+                tally_.CutEnd(span, damage_.OnlyBefore(DTU_DAMAGE_DUPLICATE), found);
+                for (const DTU_DamagedBlock& d : found) damage_.CountCut(d);
+            }
             continue;
         }
         const bool block = span.kind == Span::kBlock, compressed = block && span.head.compressed;

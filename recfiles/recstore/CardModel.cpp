@@ -717,6 +717,52 @@ void CardTally::Count(const Span& span, std::vector<DTU_DamagedBlock>& damage) {
     }
     counted_ += bytes;
     if (span.kind == Span::kBlock) lastAt_ = span.at;
+    packed_ = packed_ || (span.kind == Span::kBlock && span.head.compressed);
+}
+
+bool CardTally::LeastRecords(std::uint64_t bytes, std::uint32_t blockHeader, std::uint32_t record, bool plain,
+                             std::uint64_t* least) {
+    *least = 0;
+    if (bytes == 0) return true;
+    // Any blocks: m of them hold at least m records, and at least their
+    // stored bytes' worth (a stream inflates to no fewer bytes).
+    const std::uint64_t smallest = blockHeader + record;
+    *least = (bytes + smallest - 1) / smallest;
+    if (!plain) return true;
+    // Plain: bytes = m headers + k records. m is one of every `cycle`
+    // counts in a row; the most that fit leave the fewest records.
+    std::uint64_t cycle = 0, m0 = 0;
+    for (std::uint64_t m = 1; m <= record && cycle == 0; ++m)
+        if (m * blockHeader % record == 0) cycle = m;
+    for (std::uint64_t m = 0; m < cycle; ++m)
+        if (m * blockHeader % record == bytes % record) {
+            m0 = m == 0 ? cycle : m;
+            break;
+        }
+    if (m0 == 0 || m0 * smallest > bytes) return false;  // (no whole blocks: the count is of something else)
+    const std::uint64_t most = m0 + (bytes / smallest - m0) / cycle * cycle;
+    *least = (bytes - most * blockHeader) / record;
+    return true;
+}
+
+void CardTally::CutEnd(const Span& span, bool alone, std::vector<DTU_DamagedBlock>& damage) {
+    // Only a header that counts the blocks before the cut one whole, the
+    // bytes before it where the logger put them.
+    // (A cut block whose count nothing tells, its records read on
+    // another grid, tells nothing of what followed it.)
+    const std::uint64_t bh = file_.blockHeaderSize;
+    const bool headerCut = span.length < bh;
+    if (!withHeaders_ || declared_ == 0 || stale_ || !alone || (!headerCut && span.damage.framesLost == DTU_FRAMES_UNKNOWN)) return;
+    const BlockHead head = headerCut ? BlockHead{} : file_.HeadAt(span.at);
+    const bool whole = !headerCut && head.sound;
+    const std::uint64_t ends = whole ? span.at + bh + head.stored : span.at;
+    std::uint64_t least = 0;
+    if (declared_ < ends ||
+        !LeastRecords(declared_ - ends, static_cast<std::uint32_t>(bh), file_.recordSize, !packed_ && !head.compressed, &least))
+        return;
+    const std::uint64_t own = whole ? span.damage.framesLost : 0;
+    damage.push_back(Damaged(span.at, span.number, DTU_DAMAGE_MISSING, static_cast<std::uint32_t>(std::min<std::uint64_t>(own + least, DTU_FRAMES_UNKNOWN - 1)), 0));
+    damage.back().flags = DTU_LOST_AT_LEAST;
 }
 
 void CardTally::End(std::uint64_t end, std::uint32_t number, bool clean, std::vector<DTU_DamagedBlock>& damage) {
@@ -1050,6 +1096,18 @@ bool DamageList::RaiseCut(const DTU_DamagedBlock& missing) {
     if (missing.framesLost != DTU_FRAMES_UNKNOWN && cut.framesLost != DTU_FRAMES_UNKNOWN)
         cut.framesLost = std::max(cut.framesLost, missing.framesLost);
     return true;
+}
+
+bool DamageList::CountCut(const DTU_DamagedBlock& missing) {
+    if (items_.empty() || items_.back().kind != DTU_DAMAGE_CUT || missing.framesLost == DTU_FRAMES_UNKNOWN) return false;
+    DTU_DamagedBlock& cut = items_.back();
+    cut.framesLost = cut.framesLost == DTU_FRAMES_UNKNOWN ? missing.framesLost : std::max(cut.framesLost, missing.framesLost);
+    cut.flags = DTU_LOST_AT_LEAST;
+    return true;
+}
+
+bool DamageList::OnlyBefore(std::uint32_t kind) const {
+    return items_.empty() || std::all_of(items_.begin(), items_.end() - 1, [&](const DTU_DamagedBlock& d) { return d.kind == kind; });
 }
 
 bool DamageList::Counted() const {

@@ -50,3 +50,36 @@ TEST(CardJudgment, ABusThatRepeatsItselfAfterItsClockWentBackIsReadWhole) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(CardJudgment, ACutVersion3FileCountsWhatItsHeaderCountsBeyondTheEnd) {
+    // The header counts every block; the file ends inside the last record
+    // of block 13 of 30, or inside the header of block 19. What the header
+    // counts beyond the end is lost, and said so, at least: its bytes are
+    // of blocks, each at least a record, a compressed one holding no fewer
+    // record bytes than it stores; plain ones are block headers beside
+    // records, which leave few counts of blocks that fit.
+    gen::BusSpec spec;
+    spec.messages = 12;
+    spec.periodsMs = {10, 20, 100};
+    spec.counters = true;
+    spec.jitterUs = 7;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 6000);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    for (const int packing : {kV3Plain, kV3Compressed, kV3Mixed}) {
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime, 100, 200);
+        for (const std::size_t cut : {r.at[13] - 40, r.at[18] + 5}) {
+            SCOPED_TRACE(std::string(PackingName(packing)) + ": cut at " + std::to_string(cut));
+            const Account a = ReadAccount(r.bytes.substr(0, cut));
+            ExpectKept(a, r, {{cut, r.bytes.size()}});
+            ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
+            const std::uint64_t lost = r.records.size() - a.records.size(), named = a.damage[0].framesLost;
+            ASSERT_NE(named, DTU_FRAMES_UNKNOWN) << a.Damage();
+            EXPECT_EQ(a.damage[0].flags, static_cast<std::uint32_t>(DTU_LOST_AT_LEAST)) << a.Damage();
+            EXPECT_GE(named * (packing == kV3Plain ? 5 : 25), lost * (packing == kV3Plain ? 4 : 1)) << a.Damage();
+        }
+    }
+}
+
+}  // namespace rectest
