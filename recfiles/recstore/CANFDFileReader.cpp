@@ -74,14 +74,20 @@ CANFDFileReader::CANFDFileReader() {
     blockHeaderSize = kBlockHeaderSize;
     recordSize = kRecordSize;
     packs = true;
-    rules.size = kRecordSize;
-    rules.wideTime = true;
-    rules.idAt = 8;
-    rules.flagsAt = 12;
-    rules.lengthAt = 15;
-    rules.dataAt = 16;
-    rules.maxLength = 64;
-    rules.second = 1000000;
+    rules = Rules();
+}
+
+RecordRules CANFDFileReader::Rules() {
+    RecordRules r;
+    r.size = kRecordSize;
+    r.wideTime = true;
+    r.idAt = 8;
+    r.flagsAt = 12;
+    r.lengthAt = 15;
+    r.dataAt = 16;
+    r.maxLength = 64;
+    r.second = 1000000;
+    return r;
 }
 
 CANFDFileReader::~CANFDFileReader() { CANFDFileReader::Close(); }

@@ -83,3 +83,29 @@ TEST(CardJudgment, ACutVersion3FileCountsWhatItsHeaderCountsBeyondTheEnd) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(CardJudgment, AVersion3FileWhoseFirstSectorIsLostIsReadByTheShapeOfItsRecords) {
+    // The header's sector, which a logger rewrites when it closes a file,
+    // read back as zeros: with it the first block header. No second block
+    // header lies near (one block, or blocks of 2,000 records): the records
+    // behind the zeros tell the version.
+    gen::BusSpec spec;
+    spec.messages = 9;
+    spec.periodsMs = {10, 50};
+    spec.counters = true;
+    spec.jitterUs = 5;
+    for (const std::size_t frames : {320u, 1700u, 4598u}) {
+        for (const std::size_t perBlock : {frames, std::size_t{2000}}) {
+            const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, frames);
+            const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV3Plain, kHeaderTime, 100, perBlock);
+            SCOPED_TRACE(std::to_string(frames) + " frames in blocks of " + std::to_string(perBlock));
+            const Account a = ReadAccount(Zeroed(r.bytes, 0, 512));
+            EXPECT_EQ(a.dataType, 1);
+            ExpectKept(a, r, {{0, 512}});
+        }
+    }
+}
+
+}  // namespace rectest
