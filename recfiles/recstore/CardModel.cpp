@@ -98,8 +98,12 @@ bool CardWalk::Step() {
     // (version 2), or whose length leads to another sound one, or whose
     // records have a frame's shape (other bytes read as a header, or a
     // header a byte off, rarely hold both).
-    const BlockHead head = file_.HeadAt(pos_);
+    // (A length that runs past the end by more than the records of any
+    // block read is a bit error or other bytes: its records lie on its grid
+    // up to the next trusted header, its length lost.)
+    BlockHead head = file_.HeadAt(pos_);
     const std::uint64_t end = pos_ + bh + head.stored;
+    if (largestRecords_ != 0 && end > size + largestRecords_) head.sound = false;
     auto sound = [&](std::uint64_t at) { return at == size || file_.FileHeaderAt(at) || file_.HeadAt(at).sound; };
     auto leads = [&](std::uint64_t at) {
         const BlockHead next = file_.HeadAt(at);

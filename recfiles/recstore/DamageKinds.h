@@ -50,6 +50,9 @@ inline constexpr DamageKindRow kDamageKinds[] = {
      L"the file header of a second recording joined to the first; its frames were converted with its own start"},
     {DTU_DAMAGE_START, LostPolicy::kNone, L"文件头中的起始时间无效, 起始时间取自文件名 (精确到秒)",
      L"the start time in the file header is lost; the start was taken from the file's name, to the second"},
+    {DTU_DAMAGE_NO_START, LostPolicy::kNone, L"文件头及其中的起始时间丢失, 各帧时间从读到的第一帧起算 (1970-01-01 00:00)",
+     L"the file header is lost with the recording's start; every frame's time counts from the first frame read "
+     L"(1970-01-01 00:00)"},
     {DTU_DAMAGE_SECONDS, LostPolicy::kNone, L"文件头中的秒数偏移无效, 未计入起始时间",
      L"the seconds offset in the file header is not one a logger writes; it was not added to the start"},
 };

@@ -134,6 +134,10 @@ enum DTU_DamageKind {
     // Version 2: the file header's seconds word is no setting a logger makes (`offset` 20, `length` 4) and is not
     // added to its start; framesLost 0.
     DTU_DAMAGE_SECONDS = 16,
+    // Version 2: the file header is lost with the recording's start, and the file's name tells none (`offset` 0,
+    // `length` 24): every frame's time counts from the first frame read, handed out on the loggers' clock's
+    // first day (1970-01-01 00:00 UTC, the header's start 8 hours less the first frame's time); framesLost 0.
+    DTU_DAMAGE_NO_START = 17,
 };
 
 enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };

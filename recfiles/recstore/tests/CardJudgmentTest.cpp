@@ -109,3 +109,73 @@ TEST(CardJudgment, AVersion3FileWhoseFirstSectorIsLostIsReadByTheShapeOfItsRecor
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(CardJudgment, AVersion2FileWhoseStartIsLostCountsFromItsFirstFrame) {
+    // The header's sector lost (with the first records), or the header
+    // alone, and a name that tells no date: the start is named lost, and
+    // the start handed out makes the first frame read 1970-01-01 00:00 UTC
+    // on the loggers' clock (8 hours after 1970 on it), every frame after it
+    // at its time from that one. (A start before that has no calendar date
+    // in any output.)
+    gen::BusSpec spec;
+    spec.messages = 11;
+    spec.periodsMs = {10, 20, 100};
+    spec.counters = true;
+    spec.jitterUs = 9;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 350000), kV2, kHeaderTime + 350);
+    for (const std::size_t lost : {24u, 512u, 4096u}) {
+        SCOPED_TRACE(std::to_string(lost) + " bytes lost");
+        const std::string bytes = Zeroed(r.bytes, 0, lost);
+        const Account a = ReadAccount(bytes);
+        EXPECT_EQ(a.dataType, 0);
+        ExpectKept(a, r, {{0, lost}});
+        ASSERT_FALSE(a.damage.empty());
+        EXPECT_EQ(a.damage[0].kind, static_cast<std::uint32_t>(DTU_DAMAGE_NO_START)) << a.Damage();
+        EXPECT_EQ(a.damage[0].framesLost, 0u) << a.Damage();
+        testkit::TempDir dir;
+        ASSERT_TRUE(testkit::WriteFile(dir.file("00000001.CRF"), bytes));
+        Handle handle(DTU_KIND_RECORD_READER);
+        ASSERT_TRUE(OpenFile(handle, dir.file("00000001.CRF")));
+        DTU_Ver2Header header{};
+        ASSERT_TRUE(DTU_GetVer2HeaderInfo(handle, &header));
+        std::uint32_t first = 0;
+        for (int b = 3; b >= 0; --b) first = first << 8 | static_cast<std::uint8_t>(a.records.front()[static_cast<std::size_t>(b)]);
+        EXPECT_EQ(header.time, 28800000u - first / 10);
+    }
+}
+
+}  // namespace rectest
+
+namespace rectest {
+
+TEST(CardJudgment, OneBitFlippedInAVersion2BlockHeaderMakesUpNothing) {
+    // A flash bit error: one byte of a block header's length or write
+    // position changed (0xf0 at byte 102,438 of a 12,000-frame recording:
+    // the length of block 52 runs far past the end).
+    gen::BusSpec spec;
+    spec.messages = 12;
+    spec.periodsMs = {10, 20, 100};
+    spec.counters = true;
+    spec.values = true;
+    spec.jitterUs = 11;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 12000);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime);
+    for (const std::size_t block : {51u, 20u, 90u}) {
+        for (const std::size_t byte : {0u, 1u, 2u, 4u, 5u, 6u, 7u}) {
+            for (const std::uint8_t value : {std::uint8_t{0xf0}, std::uint8_t{0x01}}) {
+                const std::size_t at = r.at[block] + byte;
+                SCOPED_TRACE("byte " + std::to_string(at) + " set to " + std::to_string(value));
+                std::string bytes = r.bytes;
+                bytes[at] = static_cast<char>(value);
+                if (bytes == r.bytes) continue;
+                ExpectKept(ReadAccount(bytes), r, {{at, at + 1}});
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+}  // namespace rectest
