@@ -569,7 +569,8 @@ void CardTally::Restart(std::uint64_t declared, std::uint64_t total, bool withHe
     lastSeconds_ = lastSeconds;
     counted_ = busStep_ = busLast_ = 0;
     busOf_ = 0;
-    stale_ = indexed_ = false;
+    stale_ = indexed_ = regridded_ = packed_ = false;
+    runFrom_ = runLast_ = runAfter_ = 0;
     copies_.clear();
     carry_ = 0;
     newest_ = 0;
@@ -619,21 +620,28 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // Past all the header counts, or where it counts all but one block
     // and this one is the logger's retried write or the last: the logger
     // never wrote it.
-    const bool beyond = declared_ != 0 && counted_ >= declared_;
-    const bool extra = declared_ != 0 && declared_ + (withHeaders_ ? bh : 0) + head.stored == total_;
+    // (Records read on a grid after damage may hold lost headers' bytes:
+    // the count of what was read is no longer the header's.)
+    const bool beyond = declared_ != 0 && !regridded_ && counted_ >= declared_;
+    const bool extra = declared_ != 0 && !regridded_ && declared_ + (withHeaders_ ? bh : 0) + head.stored == total_;
     // The blocks around it (past those behind it that repeat earlier ones
     // too) go on in time without it, it goes back or forward from them,
     // and the block behind does not go on from it: a clock set back by
     // whole blocks (a bus whose payloads never change) repeats blocks that
     // the recording goes on from.
-    std::uint64_t after = next, last = span.at;
-    for (BlockHead h; after < size && (h = file_.HeadAt(after)).sound && after + bh + h.stored <= size;
+    // (A block inside the run of repeats the one before it found ends that run.)
+    const bool inRun = span.at > runFrom_ && span.at <= runLast_;
+    std::uint64_t after = inRun ? runAfter_ : next, last = inRun ? runLast_ : span.at;
+    for (BlockHead h; !inRun && after < size && (h = file_.HeadAt(after)).sound && after + bh + h.stored <= size;
          last = after, after += bh + h.stored) {
         const std::uint8_t* p = file_.Bytes(after + bh, h.stored);
         const std::vector<std::uint8_t> bytes(p, p + h.stored);
         if (Earlier(after, h, bytes.data()) == ~0ull && (h.stored != head.stored || std::memcmp(bytes.data(), stored, h.stored) != 0))
             break;
     }
+    runFrom_ = span.at;
+    runLast_ = last;
+    runAfter_ = after;
     const BlockView before = order_.empty() ? BlockView{} : file_.View(order_.back(), file_.HeadAt(order_.back()));
     const BlockView own = file_.View(span.at, head);
     const BlockView behind = after < size ? file_.View(after, file_.HeadAt(after)) : BlockView{};
@@ -702,10 +710,24 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     copies_.push_back({span.at, head.stored + (withHeaders_ ? bh : 0), span.number, order_.size() - 1, told, !GoesOn(before, behind)});
     // (A block again right after itself, the header counting it, is a
     // retried write or a bus's frames repeated by a clock set back a
-    // block's length at its edge: nothing tells which.)
-    const bool none = beyond || putIn || earlierOut || pastEnd || (between && GoesOn(before, behind));
+    // block's length at its edge: nothing tells which. A copy the header
+    // counts, where it counts every byte of the file, took the place of a
+    // block the logger wrote, unless the blocks around it go on in time.)
+    const bool countsAll = declared_ != 0 && total_ <= declared_;
+    const bool none = beyond || putIn || ((earlierOut || pastEnd) && !countsAll) || (between && GoesOn(before, behind));
+    std::uint32_t proofs = 0;
+    for (const auto& [held, flag] : {std::pair{adjacent, DTU_COPY_RETRIED}, {beyond || putIn, DTU_COPY_UNCOUNTED},
+                                     {between, DTU_COPY_PUT_IN}, {pastEnd, DTU_COPY_PAST_END},
+                                     {earlierOut, DTU_COPY_BEFORE_LIKE}, {card, DTU_COPY_CARD}, {leaps, DTU_COPY_LEAP}})
+        if (held) proofs |= static_cast<std::uint32_t>(flag);
+    std::string names;
+    for (const CopyProofRow& proof : kCopyProofs)
+        if (proofs & proof.flag) names += std::string(names.empty() ? "" : ", ") + proof.name;
+    RS_TRACE("CardTally::Copy", "Block %u at %" PRIu64 " repeats the one at %" PRIu64 ": a copy by %s\n", span.number, span.at,
+             earlier, names.c_str());
     damage.push_back(Damaged(span.at, span.number, DTU_DAMAGE_DUPLICATE, none ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN),
                              bh + head.stored));
+    damage.back().flags = proofs;
     return true;
 }
 
@@ -722,6 +744,7 @@ void CardTally::Count(const Span& span, std::vector<DTU_DamagedBlock>& damage) {
     counted_ += bytes;
     if (span.kind == Span::kBlock) lastAt_ = span.at;
     packed_ = packed_ || (span.kind == Span::kBlock && span.head.compressed);
+    regridded_ = regridded_ || span.kind == Span::kRecords;
 }
 
 bool CardTally::LeastRecords(std::uint64_t bytes, std::uint32_t blockHeader, std::uint32_t record, bool plain,
@@ -1048,8 +1071,9 @@ void DamageList::Note(DTU_DamagedBlock d, std::uint32_t headerSize, const std::s
     for (DTU_DamagedBlock& seen : items_) {
         if (seen.kind == DTU_DAMAGE_READ && d.offset + d.length >= seen.offset) return;
         if (seen.offset == d.offset && seen.kind == d.kind) {
+            // (What proved a copy stays with it.)
             seen.framesLost = d.framesLost;
-            seen.flags = d.flags;
+            seen.flags = (seen.flags & ~static_cast<std::uint32_t>(DTU_LOST_AT_LEAST)) | d.flags;
             return;
         }
     }

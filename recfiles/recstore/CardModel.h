@@ -225,6 +225,10 @@ private:
     std::uint64_t lastBlock_ = 0, lastAt_ = 0;  // where the header says its last block lies, where the last read does
     std::uint64_t counted_ = 0;  // what the blocks read hold, as the header counts
     bool packed_ = false;        // a compressed block was read
+    bool regridded_ = false;     // records were read on a grid found after damage
+    // The run of blocks that repeat earlier ones the last repeat began
+    // (from behind it to its last block), and the block behind the run.
+    std::uint64_t runFrom_ = 0, runLast_ = 0, runAfter_ = 0;
     bool stale_ = false;
     // The copies proven: whether the blocks around them go on in time (a
     // copy put in) or leave a gap (it took a block's place), when both are told.
