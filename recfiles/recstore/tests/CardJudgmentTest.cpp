@@ -3,6 +3,7 @@
 // file's version by the shape of its records; every count the header
 // proves; frames whose times lie outside their neighbours' as other bytes.
 // Each held against what the logger wrote.
+#include "recfiles/recstore/DamageKinds.h"
 #include "recfiles/recstore/tests/CardTestUtil.h"
 
 namespace rectest {
@@ -175,6 +176,46 @@ TEST(CardJudgment, OneBitFlippedInAVersion2BlockHeaderMakesUpNothing) {
                 if (HasFailure()) return;
             }
         }
+    }
+}
+
+}  // namespace rectest
+
+
+namespace rectest {
+
+TEST(CardJudgment, ACopyNamesWhatProvedIt) {
+    // A retried write (a block again right behind itself) and a copy put in
+    // among other blocks (which go on from each other without it) are both
+    // left out; the line of each says which it was.
+    gen::BusSpec spec;
+    spec.messages = 8;
+    spec.periodsMs = {10, 20};
+    spec.counters = true;
+    spec.jitterUs = 3;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV3Plain, kHeaderTime, 100, 200);
+    const std::string block = r.bytes.substr(r.at[5], r.at[6] - r.at[5]);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::uint32_t proof;
+        const wchar_t* says;
+    };
+    const Case cases[] = {
+        {"block 6 again behind itself", r.bytes.substr(0, r.at[6]) + block + r.bytes.substr(r.at[6]), DTU_COPY_RETRIED,
+         L"the block was written twice, the copy left out (right behind its like: a retried write)"},
+        {"block 6 again behind block 9", r.bytes.substr(0, r.at[9]) + block + r.bytes.substr(r.at[9]), DTU_COPY_PUT_IN,
+         L"the block was written twice, the copy left out (the blocks around it go on from each other)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Account a = ReadAccount(c.bytes);
+        ExpectKept(a, r, {});
+        ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
+        EXPECT_EQ(a.damage[0].kind, static_cast<std::uint32_t>(DTU_DAMAGE_DUPLICATE)) << a.Damage();
+        EXPECT_NE(a.damage[0].flags & c.proof, 0u) << a.damage[0].flags;
+        EXPECT_EQ(recstore::DamageText(a.damage[0], false), c.says);
     }
 }
 
