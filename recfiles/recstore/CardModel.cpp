@@ -1134,6 +1134,17 @@ bool DamageList::CountCut(const DTU_DamagedBlock& missing) {
     return true;
 }
 
+void DamageList::Retitle(std::uint32_t from, std::uint32_t to) {
+    if (items_.empty() || items_.front().kind != from) return;
+    items_.front().kind = to;
+    if (to == DTU_DAMAGE_FILE_HEADER && items_.size() >= 2 && items_[1].kind == DTU_DAMAGE_ZEROS &&
+        items_[0].offset + items_[0].length == items_[1].offset) {
+        items_[1].offset = items_[0].offset;
+        items_[1].length += items_[0].length;
+        items_.erase(items_.begin());
+    }
+}
+
 bool DamageList::OnlyBefore(std::uint32_t kind) const {
     return items_.empty() || std::all_of(items_.begin(), items_.end() - 1, [&](const DTU_DamagedBlock& d) { return d.kind == kind; });
 }

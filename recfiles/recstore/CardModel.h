@@ -267,6 +267,9 @@ public:
     // The least a block the end cut lost grows to `missing`'s (the header's
     // count beyond it): false when no such block was named.
     bool CountCut(const DTU_DamagedBlock& missing);
+    // The first range named, of kind `from`, is of kind `to`; zeros right
+    // behind a file header that is named so run on from it, one range.
+    void Retitle(std::uint32_t from, std::uint32_t to);
     // Whether every range named before the last is of `kind`.
     bool OnlyBefore(std::uint32_t kind) const;
     // Whether every loss named has a number.

@@ -187,6 +187,8 @@ bool CWinFileEx::LoadHeader() {
         // time before it has no calendar date, and would leave the frames
         // none). (The payload is read now, to find that frame.)
         if (!LoadPayload()) return false;
+        // (With no frame, there is no start to lose: the header is named as any other.)
+        if (runs_.empty()) damage_.Retitle(DTU_DAMAGE_NO_START, DTU_DAMAGE_FILE_HEADER);
         const std::uint64_t first = runs_.empty() ? 0 : GetLe32(payload_.data() + runs_.front().from);
         const std::uint64_t firstMs = first < 0x80000000u ? first / 10 : 0;  // (a word below the start wraps)
         header_.time = Card::kMinStartMs - std::min(firstMs, Card::kMinStartMs);

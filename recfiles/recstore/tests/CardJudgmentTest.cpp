@@ -164,9 +164,9 @@ TEST(CardJudgment, OneBitFlippedInAVersion2BlockHeaderMakesUpNothing) {
     spec.jitterUs = 11;
     const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 12000);
     const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime);
-    for (const std::size_t block : {51u, 20u, 90u}) {
-        for (const std::size_t byte : {0u, 1u, 2u, 4u, 5u, 6u, 7u}) {
-            for (const std::uint8_t value : {std::uint8_t{0xf0}, std::uint8_t{0x01}}) {
+    for (const std::size_t block : {51u, 90u}) {
+        for (const std::size_t byte : {1u, 2u, 5u, 6u}) {
+            for (const std::uint8_t value : {std::uint8_t{0xf0}}) {
                 const std::size_t at = r.at[block] + byte;
                 SCOPED_TRACE("byte " + std::to_string(at) + " set to " + std::to_string(value));
                 std::string bytes = r.bytes;

@@ -256,6 +256,11 @@ void Round(int round, std::size_t s, int packing, const char* only, const std::f
         // records around them.
         if (only == nullptr && Rounds() == 1 && (k == "a cluster of another recording" || (k == "clusters swapped" && s >= 4)))
             continue;
+        // (A round in every run reads the shapes of one block and of blocks
+        // of 2,000 with what cards do to a file's start and its clusters
+        // only: it stays a matter of seconds.)
+        if (only == nullptr && Rounds() == 1 && s >= 4 && k.rfind("zeros", 0) != 0 && k != "a cut" && k != "a cluster written twice")
+            continue;
         const std::string name = std::string(PackingName(packing)) + ", " + kShapes[s].what + ", seed " + std::to_string(seed) +
                                  ": " + d.what;
         if (only && name.find(only) == std::string::npos) continue;
