@@ -317,6 +317,10 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         {1, 0, kV3Mixed, "bytes put in at 94526"},
         {8, 0, kV3Mixed, "clusters at 24576 and 73728 swapped"},
         {15, 0, kV3Plain, "clusters at 36864 and 225280 swapped"},
+        // Two clusters swapped five apart in one block: the seam that ended
+        // the first pair paired with the far edge of the second, and the
+        // clusters between, in their place, were left out.
+        {0, 4, kV3Plain, "clusters at 57344 and 77824 swapped"},
     };
     for (const Case& c : kCases) {
         int read = 0;
