@@ -197,13 +197,12 @@ std::wstring XportSettings::ErrorTextOf(int error, bool chinese) {
 
 std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBlock& block) {
     const XportSettings& texts = XportSettings::Instance();
-    const recstore::DamageKindRow& row = recstore::DamageKindOf(block.kind);
     const std::wstring lost = block.framesLost == DTU_FRAMES_UNKNOWN ? texts.GetString(kMsgFramesUnknown)
                               : block.flags & DTU_LOST_AT_LEAST
                                   ? plat::WFormat(texts.GetString(kMsgFramesAtLeast).c_str(), block.framesLost)
                                   : std::to_wstring(block.framesLost);
     return plat::WFormat(texts.GetString(kMsgDamagedBlock).c_str(), path.c_str(), block.block,
-                         static_cast<unsigned long long>(block.offset), texts.Selection() == 0 ? row.chinese : row.english,
+                         static_cast<unsigned long long>(block.offset), recstore::DamageText(block, texts.Selection() == 0).c_str(),
                          lost.c_str(), static_cast<unsigned long long>(block.length));
 }
 
