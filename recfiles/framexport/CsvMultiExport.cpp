@@ -241,6 +241,9 @@ ChosenHeld CExportForCsvMulti::Chosen() const {
             if (!rows || !rows->Came(key)) c.neverCame.push_back(key);
             else if (column && rows->RowsWith(key) == 0) c.inNoRow.push_back(key);
         }
+        // Without the last timed identifier no row closes: that one is the cause to name.
+        if (!timed.empty() && std::find(c.neverCame.begin(), c.neverCame.end(), timed.back()) != c.neverCame.end())
+            c.inNoRow.clear();
         return c;
     });
 }

@@ -314,7 +314,7 @@ TEST(RunVerdict, AChosenSignalOrIdentifierThatNeverCameIsNamed) {
          {"所选报文 M1FF 未出现在总线上, 其信号 S1FF 不在任何输出文件中",
           "所选报文 MXX 不在已加载的 DBC 文件中, 其信号 SXX 不在任何输出文件中"}},
         {"CSV with identifier columns, the cycle's last identifier never on the bus", kExportCsvMulti,
-         {"CAN0 的 1 个 ID 未出现在总线上: 0x1ff", "CAN0 的 1 个 ID 出现在总线上, 但定时记录没有完整的周期, 不在任何输出行中: 0x100"}},
+         {"CAN0 的 1 个 ID 未出现在总线上: 0x1ff"}},
         {"CSV with one column, the same", kExportCsvSingle, {"CAN0 的 1 个 ID 未出现在总线上: 0x1ff"}},
         {"DBC-decoded CSV, a timed identifier never on the bus", kExportCsvDbc, {"CAN0 的 1 个 ID 未出现在总线上: 0x108"}},
     };
