@@ -629,11 +629,11 @@ TEST(FramesNotConverted, AreCountedAndNamed) {
          {}, {{2, "通道与文件名中的通道不符"}}, 1, 0, "CAN1.CRF"},
         {"a CAN channel past the eight", kExportCsv, {V2(10, 0x101, 0, 1, {1}), V2(20, 0x109, 0, 9, {2})}, {},
          {{1, "通道号超出范围"}}},
-        // With "abort" chosen, ASC by trigger text refuses a trigger point, and
-        // the rest of the read is not converted: the refused one is named too.
+        // With "abort" chosen, ASC by trigger text refuses a trigger point:
+        // the format's limit, which ends nothing; the frames after it are converted.
         {"after a refused frame", kExportAsc,
          {V2(10, 0x101, 0, 0, {1}), V2(20, 0x102, 0x10, 0, {2}), V2(30, 0x103, 0, 0, {3}), V2(40, 0x104, 0, 0, {4})},
-         {}, {{2, "\"出错即中止\": 同一读取中被拒绝的帧之后的帧"}, {1, kTrigger}}, 1, 1},
+         {}, {{1, kTrigger}}, 1, 1},
         {"an ASC trigger point by text, ignored", kExportAsc, {V2(10, 0x101, 0, 0, {1}), V2(20, 0x102, 0x10, 0, {2})},
          {}, {{1, kTrigger}}},
         {"RECVIX, CAN FD past 8 bytes", kExportRecvix, {}, wide, {{2, kWide}}, 0},
@@ -674,15 +674,20 @@ TEST(FramesNotConverted, AreCountedAndNamed) {
         p.dbcHandle = codec;
         p.selectedSignals = {{"Engine", {"Speed"}}};
         ASSERT_TRUE(manager.Init(&p));
-        EXPECT_EQ(manager.Start(), kXportDamaged);
+        const int code = manager.Start();
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
         std::string expected;
         std::size_t dropped = 0;
+        // A frame of another channel than the name's, or past the eight, is
+        // damage; any other the format's limit.
+        bool damage = false;
         for (const auto& [frames, why] : c.lines) {
             expected += path + ": " + std::to_string(frames) + " 帧未转换: " + why + "\n";
             dropped += frames;
+            damage = damage || why == "通道与文件名中的通道不符" || why == "通道号超出范围";
         }
+        EXPECT_EQ(code, damage ? kXportDamaged : kXportFormatLimits);
         EXPECT_EQ(Joined(issues), expected);
         SIGCODEC_Release(codec);
         if (c.type != kExportCsv) continue;
