@@ -27,6 +27,7 @@
 #include "app/pages/device/FirmwareUpdateIds.h"
 #include "app/pages/device/UsbDataTransfer.h"
 #include "app/pages/device/UsbDataTransferIds.h"
+#include "app/pages/logic/DeviceJobRules.h"
 #include "app/pages/device/tests/CloudFixture.h"
 #include "app/pages/network/NetDeviceDataIds.h"
 #include "app/device/DeviceCommandIds.h"
@@ -873,6 +874,62 @@ TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
         EXPECT_EQ(AskedOfOthers(r.way, r.beside == Beside::Copy), askedBefore);
         cloud.WaitUpgradeEnd();
     }
+}
+
+// An update the page stopped following (its progress stood still) while the
+// cloud library still sends it: Update pressed then, on its logger or on
+// another of the account chosen meanwhile, sends nothing and says that the
+// earlier update of the logger that takes it is still being sent, without a
+// box; once that one has ended, Update sends the image.
+TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
+    const DevConnectInfo first = First(Way::Cloud), other = Other(Way::Cloud);
+    Window w(*this, first.Model);
+    Choose(first, 0);
+    HoldFrame window;
+    ASSERT_TRUE(window.created);
+    testkit::WriteFile(w.h.Folder() + "/fw.bin", std::string(70000, 'f'));
+    auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
+    nvx->upgradeGate.Close();
+    w.h.Click(IDC_FW_UPDATE);
+    ASSERT_TRUE(page.IsUpdating());
+    ASSERT_TRUE(nvx->upgradeGate.WaitHeld());
+    // The progress stands still until the page follows it no longer.
+    for (int i = 0; i <= CFirmwarePoll::kMaxSameProgress + 1 && page.IsUpdating(); ++i) {
+        w.h.timers.Fire(&page, kFwProgressTimer);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    }
+    ASSERT_FALSE(page.IsUpdating());
+    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(IDS_FW_STALLED));
+    const std::wstring earlier = FillPlaceholders(LoadLangString(IDS_FW_EARLIER_RUNNING), {DeviceTitleText(first)});
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "another logger chosen" : "the same logger");
+        if (switched) Choose(other, 1);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        w.h.boxes.shown.clear();
+        w.h.Click(IDC_FW_UPDATE);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        EXPECT_FALSE(page.IsUpdating());
+        EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), earlier);
+        EXPECT_TRUE(w.h.boxes.shown.empty()) << plat::WideToUtf8(w.h.boxes.Texts().front());
+        EXPECT_FALSE(window.DropDownGrey());
+        for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+            w.h.SetLanguage(language);
+            testkit::ShotIfAsked(&page, std::string("firmware_earlier_running_") + (switched ? "other_" : "same_") +
+                                            (language == testkit::UiLanguage::English ? "en" : "zh"));
+        }
+        w.h.SetLanguage(testkit::UiLanguage::Chinese);
+    }
+    EXPECT_EQ(CloudCommandsOf(0, {NVX_CMD_UPGRADE}), 1);
+    EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0);
+    nvx->upgradeGate.Open();
+    cloud.WaitUpgradeEnd();
+    // Once it has ended, the logger now chosen takes its image.
+    w.h.Click(IDC_FW_UPDATE);
+    EXPECT_TRUE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
+    cloud.WaitUpgradeEnd();
+    EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 1);
 }
 
 }  // namespace holdtest
