@@ -1428,7 +1428,8 @@ TEST_F(CloudRoadTest, TheAccountCannotBeLeftFromTheBatchWhileALoggerTakesItsFirm
         if (!pick) return int(IDCANCEL);
         pickEnabled = pick->isEnabled();
         pickTip = pick->toolTip();
-        if (pickEnabled) ClickIn(&d, batch_config::IDC_PICK);
+        if (pickEnabled) return ClickIn(&d, batch_config::IDC_PICK), int(IDCANCEL);
+        // The window as it is while the update holds the device, Add Devices grey.
         for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
             h.SetLanguage(language);
             testkit::ShotIfAsked(&d, std::string("batch_held_") + (language == testkit::UiLanguage::English ? "en" : "zh"));
