@@ -914,6 +914,7 @@ TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
         EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), earlier);
         EXPECT_TRUE(w.h.boxes.shown.empty()) << plat::WideToUtf8(w.h.boxes.Texts().front());
         EXPECT_FALSE(window.DropDownGrey());
+        page.resize(1366, 768);
         for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
             w.h.SetLanguage(language);
             testkit::ShotIfAsked(&page, std::string("firmware_earlier_running_") + (switched ? "other_" : "same_") +
