@@ -233,8 +233,9 @@ void CFirmwareUpdate::OnUpdate() {
         return;
     }
     if (started->value == IDeviceMgr::kFirmwareEarlierRunning) {
-        // Nothing failed and nothing was sent: the device still takes an image sent before.
-        const std::wstring name = DeviceTitleText(held->device);
+        // Nothing failed and nothing was sent: the device the last update went
+        // to still takes its image, which may be another than the one chosen now.
+        const std::wstring name = DeviceTitleText(m_lastSent ? *m_lastSent : held->device);
         return SetStatus([name] { return FillPlaceholders(LoadLangString(IDS_FW_EARLIER_RUNNING), {name}); });
     }
     if (!started->value) {
@@ -242,6 +243,7 @@ void CFirmwareUpdate::OnUpdate() {
         ShowNoticeMessageById(this, IDS_FW_SEND_FAILED);
         return;
     }
+    m_lastSent = held->device;
     m_held = std::move(held);
     SetBusy(true);
     ShowCancel();

@@ -81,6 +81,9 @@ private:
     // The device the words are about: the one updated last, until the
     // program's device changes; else the current one.
     std::optional<DevConnectInfo> m_about;
+    // The device the last update started went to, whatever device is chosen
+    // since: the one a transfer the page no longer follows still goes to.
+    std::optional<DevConnectInfo> m_lastSent;
     CDeviceRequest m_presence{this};
     CDeviceRequest m_tick{this};
 };

@@ -798,6 +798,22 @@ TEST_F(MainFrameTest, AFileOfAnotherModelIsNotOpenedWhileAnOperationHoldsTheDevi
         picker.next = PathFromNative(other);
         frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
         EXPECT_EQ(BoxStartingWith(IDS_OPEN_NOT_OPENED), Str(IDS_OPEN_NOT_OPENED) + L"\n" + picker.next + L"\n" + c.reason);
+        // The box of the update's refusal in both languages, for a look.
+        for (const char* language : {"zh_cn", "en_us"}) {
+            const char* dir = std::getenv("LS_SHOTS_DIR");
+            if (c.job == 0 || !dir) break;
+            auto texts = std::make_shared<CLangResource>();
+            ASSERT_TRUE(texts->Load(testkit::BinDir() + "/language/" + language + ".xml"));
+            CLangResource::SetCurrent(texts);
+            frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+            const auto& shown = boxes.shown.back();
+            auto box = CQtMessageBoxHost::CreateBox(frame.get(), shown.caption, shown.text, shown.style);
+            box->show();
+            QApplication::processEvents();
+            const std::string name = std::string(dir) + "/open_refused_during_update_" + language + ".png";
+            EXPECT_TRUE(box->grab().save(QString::fromStdString(name)));
+            CLangResource::SetCurrent(nullptr);
+        }
         EXPECT_EQ(At("LoadFromFile:3"), -1);
         EXPECT_EQ(frame->GetSelectedModel(), 15);
         // The shown model's file is no change of model.

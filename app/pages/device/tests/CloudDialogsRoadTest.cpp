@@ -43,6 +43,7 @@
 #include "app/config/DeviceModelInfo.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/LoopTurns.h"
+#include "testkit/pages/TextChecks.h"
 
 #include <QAction>
 #include <QLabel>
@@ -1337,6 +1338,9 @@ TEST_F(CloudRoadTest, ACancelSaysWhatTheLoggerHolds) {
         page.resize(1366, 768);
         for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
             h.SetLanguage(language);
+            // Said again in the language chosen, nothing of the other left.
+            EXPECT_EQ(FirmwareStatus(), LoadLangString(r.said));
+            EXPECT_EQ(testkit::HasChinese(QString::fromStdWString(FirmwareStatus())), language == testkit::UiLanguage::Chinese);
             testkit::ShotIfAsked(&page, std::string("firmware_cloud_cancel_") + std::to_string(static_cast<int>(r.at)) +
                                             (language == testkit::UiLanguage::English ? "_en" : "_zh"));
         }
@@ -1424,7 +1428,8 @@ TEST_F(CloudRoadTest, TheAccountCannotBeLeftFromTheBatchWhileALoggerTakesItsFirm
         if (!pick) return int(IDCANCEL);
         pickEnabled = pick->isEnabled();
         pickTip = pick->toolTip();
-        if (pickEnabled) ClickIn(&d, batch_config::IDC_PICK);
+        if (pickEnabled) return ClickIn(&d, batch_config::IDC_PICK), int(IDCANCEL);
+        // The window as it is while the update holds the device, Add Devices grey.
         for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
             h.SetLanguage(language);
             testkit::ShotIfAsked(&d, std::string("batch_held_") + (language == testkit::UiLanguage::English ? "en" : "zh"));

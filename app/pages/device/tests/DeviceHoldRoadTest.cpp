@@ -27,9 +27,11 @@
 #include "app/pages/device/FirmwareUpdateIds.h"
 #include "app/pages/device/UsbDataTransfer.h"
 #include "app/pages/device/UsbDataTransferIds.h"
+#include "app/pages/logic/DeviceJobRules.h"
 #include "app/pages/device/tests/CloudFixture.h"
 #include "app/pages/network/NetDeviceDataIds.h"
 #include "app/device/DeviceCommandIds.h"
+#include "app/device/CloudAccount.h"
 #include "app/device/DeviceHolds.h"
 #include "app/kit/FormPage.h"
 #include "app/shell/bars/DevListBtn.h"
@@ -44,6 +46,7 @@
 #include "testkit/devmgr/SimVciApi.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
+#include "testkit/pages/SeamFakes.h"
 #include "testkit/usbsim/UsbDeviceSim.h"
 
 #include <QAction>
@@ -52,11 +55,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -224,6 +229,20 @@ protected:
             if (h == testkit::ScriptedNvx::HandleOf(0) && c == command) stage.Came();
         };
     }
+    // The page of a cloud logger's one record file, a.dat of 2023, which the
+    // library then saves as "from <the handle it was asked of>".
+    NVX_RecFileList ServeOneRecordFile() {
+        nvx->handlers[NVX_CMD_GET_REC_FILE] = [](NVX_DeviceHandle h, void* in, void*) {
+            testkit::WriteFile(static_cast<const NVX_RecFileRequest*>(in)->localPath, "from " + std::to_string(h));
+            return 0;
+        };
+        NVX_RecFileList page{};
+        page.count = 1;
+        page.entries[0].size = 5;
+        page.entries[0].time = 1700000000;
+        std::strcpy(page.entries[0].name, "a.dat");
+        return page;
+    }
     int CloudCommandsOf(std::uint32_t row, std::initializer_list<int> commands) const {
         int n = 0;
         for (const auto& c : nvx->Commands())
@@ -247,8 +266,8 @@ protected:
         case Way::Tervix: return NetRequests(*tervixB, 4) + NetRequests(*tervixA, 3, 2) + NetRequests(*tervixB, 3, 2);
         case Way::TervixFd: return NetRequests(*fdB, 3) + NetRequests(*fdA, 2, 2) + NetRequests(*fdB, 2, 2);
         case Way::Cloud:
-            return CloudCommandsOf(1, {NVX_CMD_UPGRADE, NVX_CMD_GET_REC_FILE_INFO, NVX_CMD_SET_CFG}) +
-                   CloudCommandsOf(2, {NVX_CMD_UPGRADE, NVX_CMD_GET_REC_FILE_INFO, NVX_CMD_SET_CFG}) +
+            return CloudCommandsOf(1, {NVX_CMD_UPGRADE, NVX_CMD_GET_REC_FILE_INFO, NVX_CMD_GET_REC_FILE, NVX_CMD_SET_CFG}) +
+                   CloudCommandsOf(2, {NVX_CMD_UPGRADE, NVX_CMD_GET_REC_FILE_INFO, NVX_CMD_GET_REC_FILE, NVX_CMD_SET_CFG}) +
                    CloudCommandsOf(0, {NVX_CMD_SET_CFG});
         }
         return 0;
@@ -558,16 +577,7 @@ TEST_F(DeviceHoldRoadTest, UsbRecordFilesComeFromTheLoggerListed) {
 // while a file comes leaves both with the first, which the caption names.
 TEST_F(DeviceHoldRoadTest, CloudRecordFilesComeFromTheLoggerTheWindowNames) {
     testkit::TempDir out;
-    NVX_RecFileList page{};
-    page.count = 1;
-    page.entries[0].size = 5;
-    page.entries[0].time = 1700000000;
-    std::strcpy(page.entries[0].name, "a.dat");
-    nvx->handlers[NVX_CMD_GET_REC_FILE] = [](NVX_DeviceHandle h, void* in, void*) {
-        const auto* request = static_cast<const NVX_RecFileRequest*>(in);
-        testkit::WriteFile(request->localPath, "from " + std::to_string(h));
-        return 0;
-    };
+    const NVX_RecFileList page = ServeOneRecordFile();
     for (const bool listing : {true, false}) {
         SCOPED_TRACE(listing ? "listing" : "downloading");
         stage.Reset();
@@ -661,12 +671,14 @@ struct HoldFrame {
 // device drop-down is grey from the first start to the last end, whatever
 // order they end in, and free after; the other logger of the way is asked
 // nothing. A configuration write cannot run beside an update: its command is
-// grey and nothing is written to any logger. (Record files are copied from
-// USB loggers and downloaded in the data window from cloud loggers; a batch
-// is a cloud account's: those cells exist only there. Over USB the update's
-// questions and the copy's pieces take turns at the device, so a copy held
-// mid-piece would hold the update too: there the copy ends first, and the
-// other order is the main window's own test.)
+// grey and nothing is written to any logger. Record files are copied on the
+// record-file page from a USB logger and downloaded in the data window from
+// a cloud logger; a network logger's data window is its FTP address, opened
+// outside the program, which holds nothing and leaves the update's hold as
+// it was. A batch is a cloud account's. (Over USB the update's questions and
+// the copy's pieces take turns at the device, so a copy held mid-piece would
+// hold the update too: there the copy ends first, and the other order is the
+// main window's own test.)
 TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
     enum class Beside { Copy, DataWindow, Batch, ConfigWrite };
     struct Row {
@@ -675,7 +687,9 @@ TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
         bool besideEndsFirst;
     };
     const Row rows[] = {
-        {Way::Usb, Beside::Copy, true},
+        {Way::Usb, Beside::Copy, true},          {Way::Cloud, Beside::Copy, true},
+        {Way::Cloud, Beside::Copy, false},       {Way::Tervix, Beside::DataWindow, true},
+        {Way::TervixFd, Beside::DataWindow, true},
         {Way::Cloud, Beside::DataWindow, true},  {Way::Cloud, Beside::DataWindow, false},
         {Way::Cloud, Beside::Batch, true},       {Way::Cloud, Beside::Batch, false},
         {Way::Usb, Beside::ConfigWrite, true},   {Way::Tervix, Beside::ConfigWrite, true},
@@ -685,6 +699,7 @@ TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
     testkit::TempDir out;
     usbMini->Access([](usbsim::SimStore& s) { s.files = {{"/rec/a.dat", std::vector<BYTE>(3000, 'a'), std::nullopt}}; });
     tervixA->SetParam("FirmwareUpdateState", "0");
+    const NVX_RecFileList recFiles = ServeOneRecordFile();
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(WayName(r.way)) + ", " + besideNames[static_cast<int>(r.beside)] +
                      (r.besideEndsFirst ? ", it ends first" : ", the update ends first"));
@@ -721,31 +736,96 @@ TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
             EXPECT_FALSE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
         };
 
-        switch (r.beside) {
-        case Beside::Copy: {
-            std::unique_ptr<QWidget> made(CreateRegisteredPage(IDD_USB_TRANSFER_PAGE, nullptr));
-            auto* copy = dynamic_cast<CUsbDataTransfer*>(made.get());
-            ASSERT_NE(copy, nullptr);
-            copy->SetCfg(&w.h.Cfg());
-            copy->LoadConfig();
-            testkit::TypeInto(copy, IDC_USB_FOLDER, QString::fromStdString(out.path()));
-            ClickIn(copy, IDC_USB_REFRESH);
-            ASSERT_TRUE(testkit::SettleDeviceAnswers());
-            ASSERT_EQ(copy->FileList()->List()->RowCount(), 1);
-            copy->FileList()->List()->SetChecked(0, true);
-            ClickIn(copy, IDC_USB_START);
-            ASSERT_TRUE(testkit::WaitUntilQt([&] { return !copy->IsTransferring(); }));
-            EXPECT_EQ(testkit::ReadFile(out.path() + "/rec/a.dat"), std::string(3000, 'a'));
-            EXPECT_TRUE(window.DropDownGrey());
-            finishUpdate();
-            break;
-        }
-        case Beside::DataWindow: {
-            std::unique_ptr<QWidget> made(CreateRegisteredPage(IDD_NET_DEVICE_DATA_PAGE, nullptr));
+        // The data window of the way's page, as Device Data > View device data opens it.
+        const auto openDataPage = [&] {
+            auto made = std::unique_ptr<QWidget>(CreateRegisteredPage(IDD_NET_DEVICE_DATA_PAGE, nullptr));
             auto* data = dynamic_cast<CFormPage*>(made.get());
+            EXPECT_NE(data, nullptr);
+            if (data) {
+                data->SetCfg(&w.h.Cfg());
+                data->LoadConfig();
+            }
+            return made;
+        };
+        switch (r.beside) {
+        case Beside::Copy:
+            if (r.way == Way::Cloud) {
+                nvx->pages = {recFiles};
+                // The update ends first while the logger still sends the file.
+                std::atomic<bool> fileHeld{!r.besideEndsFirst};
+                nvx->before = [&](NVX_DeviceHandle, int command) {
+                    if (command == NVX_CMD_GET_REC_FILE) testkit::WaitUntil([&] { return !fileHeld.load(); });
+                };
+                const std::unique_ptr<QWidget> data = openDataPage();
+                ASSERT_NE(data, nullptr);
+                // The window asks the program's account, which is the test's.
+                ICloudAccount* const account = InstallCloudAccount(&cloud);
+                bool copied = false;
+                w.h.modal.hook = [&](QDialog& d) {
+                    auto& dataWin = dynamic_cast<CDialogCloudDeviceData&>(d);
+                    dataWin.Ctrl<QDateTimeEdit>(cloud_data::IDC_START_TIME)
+                        ->setDateTime(QDateTime(QDate(2023, 1, 1), QTime(0, 0)));
+                    ClickIn(&dataWin, cloud_data::IDC_FETCH);
+                    EXPECT_TRUE(cloudtest::CloudFixture::Settle(dataWin));
+                    auto* list = dataWin.Ctrl<CReportList>(cloud_data::IDC_LIST);
+                    EXPECT_EQ(list->RowCount(), 1);
+                    if (list->RowCount() != 1) return int(IDCANCEL);
+                    list->SetChecked(0, true);
+                    testkit::TypeInto(&dataWin, cloud_data::IDC_FOLDER, QString::fromStdString(out.path()));
+                    ClickIn(&dataWin, cloud_data::IDC_DOWNLOAD);
+                    if (!r.besideEndsFirst) {
+                        EXPECT_TRUE(testkit::WaitUntilQt(
+                            [&] { return CloudCommandsOf(0, {NVX_CMD_GET_REC_FILE}) > 0 && dataWin.IsTransferring(); }));
+                        finishUpdate();
+                        EXPECT_TRUE(dataWin.IsTransferring());
+                        EXPECT_TRUE(window.DropDownGrey());
+                        fileHeld = false;
+                    }
+                    EXPECT_TRUE(testkit::WaitUntilQt(
+                        [&] { return dataWin.GetState() == CSafeThread::STATE_IDLE && !dataWin.IsTransferring(); }));
+                    copied = testkit::ReadFile(out.path() + "/a.dat") == "from " + std::to_string(testkit::ScriptedNvx::HandleOf(0));
+                    EXPECT_TRUE(window.DropDownGrey());
+                    return int(IDCANCEL);
+                };
+                ClickIn(data.get(), IDC_NDD_VIEW);
+                InstallCloudAccount(account);
+                w.h.modal.hook = nullptr;
+                nvx->before = nullptr;
+                EXPECT_TRUE(copied);
+                if (r.besideEndsFirst) {
+                    EXPECT_TRUE(window.DropDownGrey());
+                    finishUpdate();
+                }
+            } else {
+                std::unique_ptr<QWidget> made(CreateRegisteredPage(IDD_USB_TRANSFER_PAGE, nullptr));
+                auto* copy = dynamic_cast<CUsbDataTransfer*>(made.get());
+                ASSERT_NE(copy, nullptr);
+                copy->SetCfg(&w.h.Cfg());
+                copy->LoadConfig();
+                testkit::TypeInto(copy, IDC_USB_FOLDER, QString::fromStdString(out.path()));
+                ClickIn(copy, IDC_USB_REFRESH);
+                ASSERT_TRUE(testkit::SettleDeviceAnswers());
+                ASSERT_EQ(copy->FileList()->List()->RowCount(), 1);
+                copy->FileList()->List()->SetChecked(0, true);
+                ClickIn(copy, IDC_USB_START);
+                ASSERT_TRUE(testkit::WaitUntilQt([&] { return !copy->IsTransferring(); }));
+                EXPECT_EQ(testkit::ReadFile(out.path() + "/rec/a.dat"), std::string(3000, 'a'));
+                EXPECT_TRUE(window.DropDownGrey());
+                finishUpdate();
+            }
+            break;
+        case Beside::DataWindow: {
+            const std::unique_ptr<QWidget> data = openDataPage();
             ASSERT_NE(data, nullptr);
-            data->SetCfg(&w.h.Cfg());
-            data->LoadConfig();
+            if (r.way != Way::Cloud) {
+                testkit::RecordingDesktop desktop;
+                ClickIn(data.get(), IDC_NDD_VIEW);
+                ASSERT_EQ(desktop.urls.size(), 1u);
+                EXPECT_EQ(QUrl(QString::fromStdWString(desktop.urls[0])).host().toStdWString(), first.Ip);
+                EXPECT_TRUE(window.DropDownGrey());
+                finishUpdate();
+                break;
+            }
             std::wstring caption;
             w.h.modal.hook = [&](QDialog& d) {
                 caption = d.windowTitle().toStdWString();
@@ -754,7 +834,7 @@ TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
                 EXPECT_TRUE(window.DropDownGrey());
                 return int(IDCANCEL);
             };
-            ClickIn(data, IDC_NDD_VIEW);
+            ClickIn(data.get(), IDC_NDD_VIEW);
             w.h.modal.hook = nullptr;
             EXPECT_NE(caption.find(DeviceTitleText(first)), std::wstring::npos) << plat::WideToUtf8(caption);
             if (r.besideEndsFirst) {
@@ -794,6 +874,63 @@ TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
         EXPECT_EQ(AskedOfOthers(r.way, r.beside == Beside::Copy), askedBefore);
         cloud.WaitUpgradeEnd();
     }
+}
+
+// An update the page stopped following (its progress stood still) while the
+// cloud library still sends it: Update pressed then, on its logger or on
+// another of the account chosen meanwhile, sends nothing and says that the
+// earlier update of the logger that takes it is still being sent, without a
+// box; once that one has ended, Update sends the image.
+TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
+    const DevConnectInfo first = First(Way::Cloud), other = Other(Way::Cloud);
+    Window w(*this, first.Model);
+    Choose(first, 0);
+    HoldFrame window;
+    ASSERT_TRUE(window.created);
+    testkit::WriteFile(w.h.Folder() + "/fw.bin", std::string(70000, 'f'));
+    auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
+    nvx->upgradeGate.Close();
+    w.h.Click(IDC_FW_UPDATE);
+    ASSERT_TRUE(page.IsUpdating());
+    ASSERT_TRUE(nvx->upgradeGate.WaitHeld());
+    // The progress stands still until the page follows it no longer.
+    for (int i = 0; i <= CFirmwarePoll::kMaxSameProgress + 1 && page.IsUpdating(); ++i) {
+        w.h.timers.Fire(&page, kFwProgressTimer);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    }
+    ASSERT_FALSE(page.IsUpdating());
+    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(IDS_FW_STALLED));
+    const std::wstring earlier = FillPlaceholders(LoadLangString(IDS_FW_EARLIER_RUNNING), {DeviceTitleText(first)});
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "another logger chosen" : "the same logger");
+        if (switched) Choose(other, 1);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        w.h.boxes.shown.clear();
+        w.h.Click(IDC_FW_UPDATE);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        EXPECT_FALSE(page.IsUpdating());
+        EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), earlier);
+        EXPECT_TRUE(w.h.boxes.shown.empty()) << plat::WideToUtf8(w.h.boxes.Texts().front());
+        EXPECT_FALSE(window.DropDownGrey());
+        page.resize(1366, 768);
+        for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+            w.h.SetLanguage(language);
+            testkit::ShotIfAsked(&page, std::string("firmware_earlier_running_") + (switched ? "other_" : "same_") +
+                                            (language == testkit::UiLanguage::English ? "en" : "zh"));
+        }
+        w.h.SetLanguage(testkit::UiLanguage::Chinese);
+    }
+    EXPECT_EQ(CloudCommandsOf(0, {NVX_CMD_UPGRADE}), 1);
+    EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0);
+    nvx->upgradeGate.Open();
+    cloud.WaitUpgradeEnd();
+    // Once it has ended, the logger now chosen takes its image.
+    w.h.Click(IDC_FW_UPDATE);
+    EXPECT_TRUE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
+    cloud.WaitUpgradeEnd();
+    EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 1);
 }
 
 }  // namespace holdtest

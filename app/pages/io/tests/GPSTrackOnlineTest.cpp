@@ -142,6 +142,7 @@ TEST(GPSTrackOnline, FilesLeftOutOfTheSpanAreNamed) {
                 }
             }
             if (std::string(cut.name) == "in a point") {
+                t.page.resize(1366, 768);
                 testkit::ShotIfAsked(&t.page, std::string("gps_track_left_out_page_") + tag);
                 const auto& shown = t.h.boxes.shown[0];
                 auto box = CQtMessageBoxHost::CreateBox(&t.page, shown.caption, shown.text, shown.style);
