@@ -11,6 +11,7 @@
 #include "app/config/JsonParseLock.h"
 #include "app/config/StorageShares.h"
 #include "platform/FileUtil.h"
+#include "platform/TextForm.h"
 
 #include <cjson/cJSON.h>
 #include <sys/stat.h>
@@ -298,6 +299,16 @@ bool HoldsFamilyMember(const cJSON* doc) {
     return false;
 }
 
+// The texts a document holds, names and values, one after another: what
+// the reading of its texts is decided on.
+void CollectTexts(const cJSON* item, std::string& out) {
+    for (; item; item = item->next) {
+        if (item->string) out.append(item->string).push_back('\n');
+        if (cJSON_IsString(item) && item->valuestring) out.append(item->valuestring).push_back('\n');
+        CollectTexts(item->child, out);
+    }
+}
+
 // A value as the box shows it: a text as it stands, a number or a list as the document writes it.
 std::wstring ShownValue(const cJSON* item) {
     if (cJSON_IsString(item)) return AnsiToWideText(item->valuestring ? item->valuestring : "");
@@ -315,6 +326,11 @@ int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadL
     const JsonDocPtr doc = ParseJsonLocked(WithoutByteOrderMark(text));
     if (!cJSON_IsObject(doc.get()) || !HoldsFamilyMember(doc.get())) return 0;
     ResetToDefaults();
+    // A file's mark stays with the configuration; a device's document has none
+    // and leaves the file's. JSON texts are UTF-8 where they are as a whole.
+    std::string texts;
+    CollectTexts(doc->child, texts);
+    SetDocumentForm(told ? plat::TextFormOf(text).mark : DocumentForm().mark, texts);
     if (!told) {
         FillFrom(doc.get());
         return 1;
@@ -351,16 +367,21 @@ int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadL
 
 // Files and devices ------------------------------------------------------------------------------------
 
-bool CDeviceCfgFDJson::WriteDocument(const std::wstring& path, CANFDDocForm form) {
+bool CDeviceCfgFDJson::WriteDocument(const std::wstring& path, CANFDDocForm form, bool withMark) {
     std::string text;
     if (!ToJson(text, form)) return false;
-    return plat::WriteFileAtomic(PathToNative(path), text);
+    return plat::WriteFileAtomic(PathToNative(path), withMark ? Marked(text) : text);
+}
+
+std::string CDeviceCfgFDJson::Marked(const std::string& text) const {
+    // The mark an editor gave the file stays before it.
+    return DocumentForm().mark ? std::string(plat::kUtf8ByteOrderMark) + text : text;
 }
 
 int CDeviceCfgFDJson::SaveDefault() {
     std::string text;
     if (!ToJson(text, CANFDDocForm::File)) return 0;
-    return SaveDefaultConfigBytes(m_typeIndex, text, m_unreadDefault) ? 1 : 0;
+    return SaveDefaultConfigBytes(m_typeIndex, Marked(text), m_unreadDefault) ? 1 : 0;
 }
 
 int CDeviceCfgFDJson::LoadDefault() {
@@ -370,9 +391,12 @@ int CDeviceCfgFDJson::LoadDefault() {
     return loaded ? 1 : 0;
 }
 
-bool CDeviceCfgFDJson::SaveToFile(const std::wstring& path) { return WriteDocument(path, CANFDDocForm::File); }
+bool CDeviceCfgFDJson::SaveToFile(const std::wstring& path) { return WriteDocument(path, CANFDDocForm::File, true); }
 
-bool CDeviceCfgFDJson::ExportDeviceFile(const std::wstring& path) { return WriteDocument(path, CANFDDocForm::File); }
+// The pre-configuration goes to a device, which takes no mark.
+bool CDeviceCfgFDJson::ExportDeviceFile(const std::wstring& path) {
+    return WriteDocument(path, CANFDDocForm::File, false);
+}
 
 std::vector<IniUnreadLine> CDeviceCfgFDJson::UnreadLines() const { return m_unread; }
 

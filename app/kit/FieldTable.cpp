@@ -8,6 +8,7 @@
 #include "app/kit/TextFilterEdit.h"
 #include "platform/NumText.h"
 
+#include "app/config/ConfigText.h"
 #include "platform/CodePage.h"
 
 #include <QAbstractButton>
@@ -148,6 +149,7 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f, CCtrlHost& texts) {
         [[fallthrough]];
     case FieldKind::Text:
         if (auto* edit = EditOf(host, f)) {
+            RefuseWhatTheDocumentCannotHold(edit, f.encodedText);
             if (f.maxChars > 0) {
                 edit->setMaxLength(f.maxChars);
                 // The limit is the typing's: a longer text a load showed stays whole
@@ -291,8 +293,37 @@ std::span<const ComboItem> LastingItems(const std::vector<ComboItem>& items) {
     return kept.emplace_back(items);
 }
 
-std::string TextToRecord(const std::wstring& text) { return plat::WideToLegacy(text); }
-std::wstring TextFromRecord(const std::string& text) { return plat::LegacyToWideKeepingBytes(text); }
+std::string TextToRecord(const std::wstring& text) { return TypedConfigValue(text); }
+std::wstring TextFromRecord(const std::string& text) { return ShownConfigValue(text); }
+
+std::wstring TextFromRecord(const std::wstring& text) {
+    // The legacy reading is the wide text itself; another reads its bytes.
+    return CurrentTextReading() == plat::TextReading::Legacy ? text : ShownConfigValue(plat::WideToLegacy(text));
+}
+
+std::wstring WideTextToRecord(const std::wstring& text) {
+    return CurrentTextReading() == plat::TextReading::Legacy ? text
+                                                            : plat::LegacyToWideKeepingBytes(TypedConfigValue(text));
+}
+
+void RefuseWhatTheDocumentCannotHold(QLineEdit* edit, bool encoded) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, encoded](const QString& typed) {
+        QString held;
+        int caret = edit->cursorPosition();
+        const QVector<uint> chars = typed.toUcs4();
+        int at = 0;  // UTF-16 units before the character
+        for (uint c : chars) {
+            const int units = c > 0xFFFF ? 2 : 1;
+            if (CurrentConfigHoldsChar(static_cast<wchar_t>(c), encoded)) held += QString::fromUcs4(&c, 1);
+            else if (at < edit->cursorPosition()) caret -= units;
+            at += units;
+        }
+        if (held == typed) return;
+        edit->setText(held);
+        edit->setCursorPosition(std::max(caret, 0));
+        edit->setModified(true);  // still the user's text
+    });
+}
 
 QByteArray TextBytes(const std::string& text) { return QByteArray(text.data(), static_cast<int>(text.size())); }
 
