@@ -282,6 +282,15 @@ void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
         JsonRead(uds, UdsDesc(), m_uds);
     }
     JsonRead(JsonSection(doc, CascadeDesc().Home().c_str()), CascadeDesc(), m_cascade);
+    // A USB model that keeps a recorder records BLF from power-on, the models 22
+    // and 24 compressed, whatever a document says: held so, a file that says
+    // otherwise is named when it loads.
+    const ModelTraits& traits = GetModelTraits(m_typeIndex);
+    if (IsRecorderUsbModel(m_typeIndex) && !traits.NoRecordingSetup) {
+        m_recorder.StartupRecord = 1;
+        m_recorder.CAN.Format = "BLF";
+    }
+    if (traits.RecorderCompresses) m_recorder.Compress = 1;
 }
 
 namespace {

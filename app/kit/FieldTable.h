@@ -12,7 +12,8 @@
 //             ItemFormat("%d bps"): the items show their value in that format
 //             (the same in every language) instead of a string's text;
 //             OrFirst(): a value no item has selects the first item (else
-//             the selection stays)
+//             it is shown as a kept choice and saved as it stands, ComboTable.h;
+//             a PageItems row leaves the choice to the page)
 //   Radio     radio buttons, each with its value; member = the checked one's
 //   Number    CRangeNumber           NumberRule (range, decimal or hex: the
 //                                    maximum while typing, the whole range on
@@ -190,8 +191,9 @@ void TextFromBytes(const QByteArray& bytes, std::string& out);
 void TextFromBytes(const QByteArray& bytes, std::wstring& out);
 // After a load: whether the control shows `loaded` as a text it takes.
 bool TakesShownText(CCtrlHost& host, const FieldInfo& f, const std::wstring& loaded);
-// Keeps the loaded bytes (null: nothing kept) and marks the control.
-void KeepLoadedText(CCtrlHost& host, const FieldInfo& f, const std::optional<QByteArray>& loaded);
+// Keeps the loaded bytes (null: nothing kept) and marks the control; `tip`:
+// the string of the mark's tip where the field says more than string 4891.
+void KeepLoadedText(CCtrlHost& host, const FieldInfo& f, const std::optional<QByteArray>& loaded, UINT tip = 0);
 // The kept bytes while the control still shows what the load showed.
 std::optional<QByteArray> KeptText(CCtrlHost& host, const FieldInfo& f);
 // Whether the control shows the mark of a kept text.
@@ -199,6 +201,10 @@ bool ShowsKeptMark(const QWidget* control);
 // True while a load sets the control's text: a page's own clean-up of what
 // is typed leaves a loaded text as it stands.
 bool IsShowingLoadedText(const QObject* control);
+// Whether the user typed into a text row's edit since its last load: a page's
+// rule for what is typed (a default for an empty text, a key padded) leaves a
+// loaded text alone.
+bool EditedSinceLoad(const QObject* control);
 template <class S>
 void LoadText(CCtrlHost& host, const FieldInfo& f, const S& value) {
     const std::wstring text = TextFromRecord(value);
