@@ -5,8 +5,6 @@
 namespace plat {
 namespace {
 
-constexpr wchar_t kKeptByteBase = 0xDC00;  // as LegacyToWideKeepingBytes keeps a byte
-
 // The length of the whole UTF-8 sequence at `at` and its character, or 0.
 std::size_t SequenceAt(std::string_view s, std::size_t at, char32_t* out) {
     const auto c = static_cast<unsigned char>(s[at]);
