@@ -228,6 +228,15 @@ TEST(CANFDNet, ValuesTheWifiFieldsCannotTakeAreKeptAndSaid) {
     EXPECT_EQ(testkit::TextIn(tab, IDC_WIFI_CHANNEL), "14");
     EXPECT_TRUE(fieldkit::ShowsKeptMark(testkit::CtrlIn<QWidget>(tab, IDC_WIFI_PASSWORD)));
     EXPECT_TRUE(KeptChoice(testkit::CtrlIn<QComboBox>(tab, IDC_WIFI_CHANNEL)));
+    if (std::getenv("LS_SHOTS_DIR")) {
+        QWidget* shown = tab;
+        while (shown && page.Tabs().indexOf(shown) < 0) shown = shown->parentWidget();
+        page.Tabs().setCurrentWidget(shown);
+        testkit::ShotIfAsked(&page, "wifi-kept-zh");
+        h.SetLanguage(testkit::UiLanguage::English);
+        testkit::ShotIfAsked(&page, "wifi-kept-en");
+        h.SetLanguage(testkit::UiLanguage::Chinese);
+    }
     for (int id : {IDC_WIFI_SSID, IDC_WIFI_PASSWORD}) {
         auto* edit = testkit::CtrlIn<QLineEdit>(tab, id);
         edit->setFocus();
