@@ -55,8 +55,11 @@ TEST(CANFDCloud, InterfacesAreStoredByName) {
         Store(h, c.loaded);
         h.Open(IDD_CANFD_CLOUD_PAGE);
         const auto* note = h.Page().findChild<QLabel*>(QString::number(IDC_CLOUD_NIC_KEPT));
-        EXPECT_TRUE(note && !note->isHidden() == (*c.kept != 0));
-        if (note && *c.kept) EXPECT_TRUE(note->text().contains(QString::fromUtf8(c.kept))) << note->text().toStdString();
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(!note->isHidden(), *c.kept != 0);
+        if (*c.kept) {
+            EXPECT_TRUE(note->text().contains(QString::fromUtf8(c.kept))) << note->text().toStdString();
+        }
         h.Save();
         EXPECT_EQ(Stored(h).EthName, c.saved);
         EXPECT_TRUE(Ticked(h, IDC_CLOUD_ETH) || c.saved != std::vector<std::string>{"eth0"});
