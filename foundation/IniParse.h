@@ -23,6 +23,7 @@ enum class LineProblem {
     RepeatedSection,     // a section line the text had before: the earlier keys are lost
     NoLineEnd,           // the last line has no line end: the text may have been cut inside it
     ControlInValue,      // control characters ended a value: dropped from it
+    ValueHoldsEquals,    // a value holding '=': read up to it, as the devices read it (the rest is the text found)
     // Told by a reader that knows its sections and keys, never by the parse:
     UnknownSection,      // a section the reader has no use for (a name cut or misspelt)
     UnknownKey,          // a key of a known section the reader has no use for
@@ -45,7 +46,7 @@ enum class ValueEnd {
 // Told nothing.
 struct NoLineProblems {
     template <class Str>
-    void operator()(LineProblem, std::size_t, const Str&, const Str&) const {}
+    void operator()(LineProblem, std::size_t, const Str&, const Str&, const Str&) const {}
 };
 
 template <class View>
@@ -72,9 +73,11 @@ bool IsStrayControl(Ch c) {
 // Replaces the content of `sections` (a map from name to a map from key to
 // value) with what the text holds. Every line the rules take otherwise than
 // meant is told to `problem` (kind, line number from 1, the section, the
-// line's key or, for a section line, its name); lines of blanks and control
-// characters alone are not told. A last line with text but no line end is
-// told as well: a text cut short ends so, inside a value as often as not.
+// line's key or, for a section line, its name, and the text the line holds
+// where that is the cause: a value's whole text after its first '='); lines of
+// blanks and control characters alone are not told. A last line with text but
+// no line end is told as well: a text cut short ends so, inside a value as
+// often as not.
 template <class Str, class SectionMap, class Problem = NoLineProblems>
 void ParseSections(const Str& text, SectionMap& sections, LineEnd ends, Problem&& problem = {},
                    ValueEnd valueEnd = ValueEnd::Keep) {
@@ -90,8 +93,8 @@ void ParseSections(const Str& text, SectionMap& sections, LineEnd ends, Problem&
         lastName = Str(line.kind == LineKind::Other ? line.text : line.name);
         if (line.kind == LineKind::Head) {
             section = Str(line.name);
-            if (!HoldsNoControl(section)) problem(LineProblem::ControlInSection, number, section, section);
-            if (sections.count(section)) problem(LineProblem::RepeatedSection, number, section, section);
+            if (!HoldsNoControl(section)) problem(LineProblem::ControlInSection, number, section, section, Str());
+            if (sections.count(section)) problem(LineProblem::RepeatedSection, number, section, section, Str());
             keys = &sections[section];
             keys->clear();
             return;
@@ -101,22 +104,25 @@ void ParseSections(const Str& text, SectionMap& sections, LineEnd ends, Problem&
             return;
         }
         if (line.kind != LineKind::Key) {
-            problem(LineProblem::BeforeFirstSection, number, section, Str(line.text));
+            problem(LineProblem::BeforeFirstSection, number, section, Str(line.text), Str());
             return;
         }
         Str key(line.name);
         auto value = line.value;
-        if (line.text.find(typename Str::value_type('=')) == Str::npos) problem(LineProblem::NoEquals, number, section, key);
-        else if (!HoldsNoControl(key)) problem(LineProblem::ControlInKey, number, section, key);
+        const auto eq = line.text.find(typename Str::value_type('='));
+        if (eq == Str::npos) problem(LineProblem::NoEquals, number, section, key, Str());
+        else if (!HoldsNoControl(key)) problem(LineProblem::ControlInKey, number, section, key, Str());
+        else if (line.text.find(typename Str::value_type('='), eq + 1) != Str::npos)
+            problem(LineProblem::ValueHoldsEquals, number, section, key, Str(line.text.substr(eq + 1)));
         if (valueEnd == ValueEnd::Cut && !value.empty() && IsStrayControl(value.back())) {
             while (!value.empty() && IsStrayControl(value.back())) value.remove_suffix(1);
-            problem(LineProblem::ControlInValue, number, section, key);
+            problem(LineProblem::ControlInValue, number, section, key, Str());
         }
         const auto [at, fresh] = keys->insert_or_assign(std::move(key), Str(value));
-        if (!fresh) problem(LineProblem::RepeatedKey, number, section, at->first);
+        if (!fresh) problem(LineProblem::RepeatedKey, number, section, at->first, Str());
     });
     if (!text.empty() && text.back() != '\r' && text.back() != '\n' && !lastBlank)
-        problem(LineProblem::NoLineEnd, number, section, lastName);
+        problem(LineProblem::NoLineEnd, number, section, lastName, Str());
 }
 
 }  // namespace ini

@@ -1,8 +1,12 @@
 #include "foundation/IniText.h"
 
 #include "foundation/IniParse.h"
+#include "platform/TextForm.h"
 
-void CIniText::Parse(const std::string& text) { ini::ParseSections(text, sections_, ini::LineEnd::Cr); }
+// A byte-order mark an editor put before the text is no text: it would hide the first head.
+void CIniText::Parse(const std::string& text) {
+    ini::ParseSections(std::string(plat::WithoutUtf8Mark(text)), sections_, ini::LineEnd::Cr);
+}
 
 bool CIniText::HasKey(const std::string& section, const std::string& key) const {
     auto s = sections_.find(section);

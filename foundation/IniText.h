@@ -10,7 +10,7 @@ public:
     CIniText() = default;
 
     // Replaces the content with what the text holds. Lines end at CR (or CR LF);
-    // an LF alone does not end a line.
+    // an LF alone does not end a line. A UTF-8 byte-order mark before the text is no text.
     void Parse(const std::string& text);
 
     // True when the section exists and holds the key.

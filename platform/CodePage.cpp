@@ -94,8 +94,6 @@ bool DecodeLegacy(std::string_view bytes, std::wstring& out, Bad&& bad) {
     return true;
 }
 
-constexpr wchar_t kKeptByteBase = 0xDC00;
-
 void KeepByte(std::wstring& out, unsigned char byte) { out.push_back(static_cast<wchar_t>(kKeptByteBase + byte)); }
 
 // One character at a time: the bytes of each character the code page reads

@@ -23,7 +23,8 @@ std::wstring LegacyToWide(std::string_view bytes, bool* lossless = nullptr);
 // U+DC00 + the byte, which no code page encodes and WideToLegacy writes back
 // as that byte. WideToLegacy of the result gives the bytes back unchanged.
 std::wstring LegacyToWideKeepingBytes(std::string_view bytes);
-// A kept byte of LegacyToWideKeepingBytes.
+// A kept byte of LegacyToWideKeepingBytes: U+DC00 + the byte.
+constexpr wchar_t kKeptByteBase = 0xDC00;
 bool IsKeptByte(wchar_t c);
 // A text as a screen shows it: a kept byte is the replacement mark U+FFFD.
 std::wstring ShownText(std::wstring_view text);

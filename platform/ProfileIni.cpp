@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "FileUtil.h"
 #include "IniLines.h"
+#include "TextForm.h"
 
 #include <cwctype>
 #include <vector>
@@ -25,10 +26,20 @@ std::vector<ini::Line<wchar_t>> ReadLines(const std::wstring& text, ini::LineEnd
 
 }  // namespace
 
-std::wstring ReadProfileText(const std::string& path, bool* exists) {
+namespace {
+
+// The file's text and its form: read as every text file here is read, so that a
+// write gives back the mark and the bytes of every line it does not change.
+std::wstring ReadProfileDocument(const std::string& path, bool* exists, TextForm* form) {
     std::string bytes;
     *exists = ReadFileBytes(path, bytes);
-    return *exists ? LegacyToWide(bytes) : std::wstring();
+    return *exists ? DocumentToWide(bytes, form) : std::wstring();
+}
+
+}  // namespace
+
+std::wstring ReadProfileText(const std::string& path, bool* exists) {
+    return ReadProfileDocument(path, exists, nullptr);
 }
 
 std::wstring_view ProfileUnquoted(std::wstring_view v) {
@@ -93,7 +104,8 @@ std::optional<std::wstring> ReadProfileString(const std::string& path, std::wstr
 bool WriteProfileString(const std::string& path, std::wstring_view section, std::wstring_view key,
                         std::wstring_view value) {
     bool exists = false;
-    const std::wstring oldText = ReadProfileText(path, &exists);
+    TextForm form;
+    const std::wstring oldText = ReadProfileDocument(path, &exists, &form);
     const std::vector<ini::Line<wchar_t>> read = ReadLines(oldText);
     std::vector<std::wstring> lines;
     for (const ini::Line<wchar_t>& line : read) lines.emplace_back(line.text);
@@ -129,7 +141,7 @@ bool WriteProfileString(const std::string& path, std::wstring_view section, std:
     }
     std::wstring text;
     for (const std::wstring& l : lines) text += l + L"\r\n";
-    return WriteFileAtomic(path, WideToLegacy(text));
+    return WriteFileAtomic(path, WideToDocument(text, form));
 }
 
 }  // namespace plat

@@ -3,7 +3,8 @@
 // private-profile functions do: names compared without regard to case, blanks
 // around names and values dropped, one pair of quotes around a value removed,
 // ';' lines are comments, everything else in the file kept on a write.
-// The file is 8-bit text in the legacy code page.
+// The file is read as every text file is (TextForm.h): a UTF-8 byte-order
+// mark is the mark, the text UTF-8 or in the legacy code page, every byte kept.
 #include "IniLines.h"
 
 #include <array>
@@ -56,7 +57,7 @@ private:
     std::unordered_map<std::wstring, KeyMap, NameHash, NameEqual> sections_;
 };
 
-// The file's text as the readers here see it (legacy code page to wide); empty,
+// The file's text as the readers here see it (without its mark, every byte kept); empty,
 // and *exists false, when it cannot be read.
 std::wstring ReadProfileText(const std::string& path, bool* exists);
 

@@ -74,7 +74,11 @@ for i, path in enumerate(open(sys.argv[1], encoding='utf-8').read().split('\n')[
     c.optionxform = str
     try:
         with open(path, 'rb') as f:
-            c.read_string(f.read().decode('cp936'))
+            data = f.read()
+        # A byte-order mark is the mark, as Python's 'utf-8-sig' reads it.
+        if data.startswith(b'\xef\xbb\xbf'):
+            data = data[3:]
+        c.read_string(data.decode('cp936'))
     except Exception as e:
         out.append('%d\t!%s: %s' % (i, type(e).__name__, str(e).replace('\n', ' ')))
         continue
@@ -164,6 +168,9 @@ def texts(node, path):
 for i, path in enumerate(open(sys.argv[1], encoding='utf-8').read().split('\n')[:-1]):
     with open(path, 'rb') as f:
         data = f.read()
+    # A byte-order mark is the mark, as Python's 'utf-8-sig' reads it.
+    if data.startswith(b'\xef\xbb\xbf'):
+        data = data[3:]
     try:
         if kind == 'ini':
             c = configparser.RawConfigParser(strict=True, delimiters=('=',), comment_prefixes=(),
@@ -173,8 +180,6 @@ for i, path in enumerate(open(sys.argv[1], encoding='utf-8').read().split('\n')[
             c.read_string(data.decode('latin-1'))
             found = (('%s/%s' % (s, k), v) for s in c.sections() for k, v in c.items(s))
         else:
-            if data.startswith(b'\xef\xbb\xbf'):
-                data = data[3:]
             found = texts(json.loads(data.decode('latin-1')), [])
         for name, value in found:
             out.append('%d\t%s\t%s' % (i, name.encode('latin-1').hex(), value.encode('latin-1').hex()))

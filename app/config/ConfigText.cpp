@@ -1,5 +1,7 @@
 #include "app/config/ConfigText.h"
 
+#include "app/config/DeviceCfgMgr.h"
+#include "app/config/IDeviceCfg.h"
 #include "platform/CodePage.h"
 
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <optional>
 
 namespace {
-
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // The one whole number the text writes, blanks around it aside, when it lies
 // in the 32-bit range.
@@ -36,10 +36,7 @@ std::optional<std::int64_t> WholeNumber(std::string_view text) {
 
 }  // namespace
 
-std::string_view WithoutByteOrderMark(std::string_view bytes) {
-    if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) bytes.remove_prefix(kUtf8Mark.size());
-    return bytes;
-}
+std::string_view WithoutByteOrderMark(std::string_view bytes) { return plat::WithoutUtf8Mark(bytes); }
 
 std::wstring ConfigTextToWide(std::string_view bytes) {
     return plat::LegacyToWideKeepingBytes(WithoutByteOrderMark(bytes));
@@ -53,4 +50,18 @@ bool SameWrittenValue(std::string_view written, std::string_view held) {
     if (written == held) return true;
     const std::optional<std::int64_t> a = WholeNumber(written), b = WholeNumber(held);
     return a && b && *a == *b;
+}
+
+plat::TextReading CurrentTextReading() {
+    const IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    return cfg ? cfg->DocumentForm().reading : plat::TextReading::Legacy;
+}
+
+std::wstring ShownConfigValue(std::string_view bytes) { return plat::ReadText(bytes, CurrentTextReading()); }
+
+std::string TypedConfigValue(const std::wstring& text) { return plat::WriteText(text, CurrentTextReading()); }
+
+bool CurrentConfigHoldsChar(wchar_t c, bool encoded) {
+    const IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
+    return cfg ? cfg->HoldsTextChar(c, encoded) : plat::CanWrite(c, plat::TextReading::Legacy);
 }

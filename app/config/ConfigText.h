@@ -6,6 +6,8 @@
 // see plat::LegacyToWideKeepingBytes), so that it is written again unchanged
 // unless the user edits it. A value read is compared with the value held as
 // bytes, by one rule for both families.
+#include "platform/TextForm.h"
+
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,18 @@ std::wstring ConfigTextToWide(std::string_view bytes);
 // text goes back as it came.
 std::wstring AnsiToWideText(std::string_view bytes);
 std::string WideToAnsiText(const std::wstring& text);
+
+// The texts of the current configuration on a screen: a value's bytes as its
+// document's reading reads them (IDeviceCfg::DocumentForm: UTF-8 or the legacy
+// code page), and what is typed as the bytes that reading writes; a byte the
+// reading does not decode stays the byte it is (plat::IsKeptByte), so that the
+// bytes go back unchanged.
+plat::TextReading CurrentTextReading();
+std::wstring ShownConfigValue(std::string_view bytes);
+std::string TypedConfigValue(const std::wstring& text);
+// Whether a text value of the current configuration holds the character as it
+// is typed (IDeviceCfg::HoldsTextChar); `encoded`: an INI value stored encoded.
+bool CurrentConfigHoldsChar(wchar_t c, bool encoded);
 
 // Whether a value a document holds is the value held, as written (legacy
 // code-page bytes, or a JSON value as the document writes it): the same bytes,

@@ -11,6 +11,7 @@
 #include "app/config/JsonParseLock.h"
 #include "app/config/StorageShares.h"
 #include "platform/FileUtil.h"
+#include "platform/TextForm.h"
 
 #include <cjson/cJSON.h>
 #include <sys/stat.h>
@@ -281,6 +282,15 @@ void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
         JsonRead(uds, UdsDesc(), m_uds);
     }
     JsonRead(JsonSection(doc, CascadeDesc().Home().c_str()), CascadeDesc(), m_cascade);
+    // A USB model that keeps a recorder records BLF from power-on, the models 22
+    // and 24 compressed, whatever a document says: held so, a file that says
+    // otherwise is named when it loads.
+    const ModelTraits& traits = GetModelTraits(m_typeIndex);
+    if (IsRecorderUsbModel(m_typeIndex) && !traits.NoRecordingSetup) {
+        m_recorder.StartupRecord = 1;
+        m_recorder.CAN.Format = "BLF";
+    }
+    if (traits.RecorderCompresses) m_recorder.Compress = 1;
 }
 
 namespace {
@@ -296,6 +306,16 @@ bool HoldsFamilyMember(const cJSON* doc) {
     for (const char* name : kFamilyMembers)
         if (cJSON_GetObjectItemCaseSensitive(doc, name)) return true;
     return false;
+}
+
+// The texts a document holds, names and values, one after another: what
+// the reading of its texts is decided on.
+void CollectTexts(const cJSON* item, std::string& out) {
+    for (; item; item = item->next) {
+        if (item->string) out.append(item->string).push_back('\n');
+        if (cJSON_IsString(item) && item->valuestring) out.append(item->valuestring).push_back('\n');
+        CollectTexts(item->child, out);
+    }
 }
 
 // A value as the box shows it: a text as it stands, a number or a list as the document writes it.
@@ -315,6 +335,11 @@ int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadL
     const JsonDocPtr doc = ParseJsonLocked(WithoutByteOrderMark(text));
     if (!cJSON_IsObject(doc.get()) || !HoldsFamilyMember(doc.get())) return 0;
     ResetToDefaults();
+    // A file's mark stays with the configuration; a device's document has none
+    // and leaves the file's. JSON texts are UTF-8 where they are as a whole.
+    std::string texts;
+    CollectTexts(doc->child, texts);
+    SetDocumentForm(told ? plat::TextFormOf(text).mark : DocumentForm().mark, texts);
     if (!told) {
         FillFrom(doc.get());
         return 1;
@@ -351,16 +376,21 @@ int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadL
 
 // Files and devices ------------------------------------------------------------------------------------
 
-bool CDeviceCfgFDJson::WriteDocument(const std::wstring& path, CANFDDocForm form) {
+bool CDeviceCfgFDJson::WriteDocument(const std::wstring& path, CANFDDocForm form, bool withMark) {
     std::string text;
     if (!ToJson(text, form)) return false;
-    return plat::WriteFileAtomic(PathToNative(path), text);
+    return plat::WriteFileAtomic(PathToNative(path), withMark ? Marked(text) : text);
+}
+
+std::string CDeviceCfgFDJson::Marked(const std::string& text) const {
+    // The mark an editor gave the file stays before it.
+    return DocumentForm().mark ? std::string(plat::kUtf8ByteOrderMark) + text : text;
 }
 
 int CDeviceCfgFDJson::SaveDefault() {
     std::string text;
     if (!ToJson(text, CANFDDocForm::File)) return 0;
-    return SaveDefaultConfigBytes(m_typeIndex, text, m_unreadDefault) ? 1 : 0;
+    return SaveDefaultConfigBytes(m_typeIndex, Marked(text), m_unreadDefault) ? 1 : 0;
 }
 
 int CDeviceCfgFDJson::LoadDefault() {
@@ -370,9 +400,12 @@ int CDeviceCfgFDJson::LoadDefault() {
     return loaded ? 1 : 0;
 }
 
-bool CDeviceCfgFDJson::SaveToFile(const std::wstring& path) { return WriteDocument(path, CANFDDocForm::File); }
+bool CDeviceCfgFDJson::SaveToFile(const std::wstring& path) { return WriteDocument(path, CANFDDocForm::File, true); }
 
-bool CDeviceCfgFDJson::ExportDeviceFile(const std::wstring& path) { return WriteDocument(path, CANFDDocForm::File); }
+// The pre-configuration goes to a device, which takes no mark.
+bool CDeviceCfgFDJson::ExportDeviceFile(const std::wstring& path) {
+    return WriteDocument(path, CANFDDocForm::File, false);
+}
 
 std::vector<IniUnreadLine> CDeviceCfgFDJson::UnreadLines() const { return m_unread; }
 

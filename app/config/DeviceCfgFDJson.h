@@ -135,7 +135,9 @@ private:
     bool IsUsbModel() const { return IsCanFdUsbModel(m_typeIndex); }
     bool ChannelOk(unsigned ch) const;
     CANFDNicCfg* NicBySelector(int nic);
-    bool WriteDocument(const std::wstring& path, CANFDDocForm form);
+    // `withMark`: behind the byte-order mark the file read last had.
+    bool WriteDocument(const std::wstring& path, CANFDDocForm form, bool withMark);
+    std::string Marked(const std::string& text) const;
     void AddNic(cJSON* doc, const DocContext& ctx) const;
     void FillFrom(const cJSON* doc);
     // FromJson; with `told`, what the document held that was not taken as

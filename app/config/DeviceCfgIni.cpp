@@ -5,6 +5,7 @@
 #include "app/config/ConfigText.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "platform/FileUtil.h"
+#include "platform/TextForm.h"
 
 #include <algorithm>
 #include <set>
@@ -35,19 +36,21 @@ void CutValuesAtLineFeed(IniDocument& doc) {
 
 std::string IniToLegacyBytes(const IniDocument& doc) { return WideToAnsi(doc.Serialize()); }
 
-void IniFromLegacyBytes(const std::string& bytes, IniDocument& doc) {
+bool IniFromLegacyBytes(const std::string& bytes, IniDocument& doc) {
     doc.Parse(ConfigTextToWide(bytes));
     CutValuesAtLineFeed(doc);
+    return plat::TextFormOf(bytes).mark;
 }
 
 bool WriteIniFile(const std::wstring& path, const IniDocument& doc) {
     return plat::WriteFileAtomic(PathToNative(path), IniToLegacyBytes(doc));
 }
 
-bool ReadIniFile(const std::wstring& path, IniDocument& doc) {
+bool ReadIniFile(const std::wstring& path, IniDocument& doc, bool* mark) {
     std::string bytes;
     if (!plat::ReadFileBytes(PathToNative(path), bytes) || bytes.size() > kMaxIniConfigBytes) return false;
-    IniFromLegacyBytes(bytes, doc);
+    const bool marked = IniFromLegacyBytes(bytes, doc);
+    if (mark) *mark = marked;
     return true;
 }
 
@@ -71,10 +74,15 @@ int CDeviceCfgIni::LoadDefault() {
     return loaded ? 1 : 0;
 }
 
-std::string CDeviceCfgIni::BuildFileImage() {
+std::string CDeviceCfgIni::FileText() {
     IniDocument doc;
     WriteFileIni(doc);
     return IniToLegacyBytes(doc);
+}
+
+std::string CDeviceCfgIni::BuildFileImage() {
+    // The mark an editor gave the file stays before it.
+    return DocumentForm().mark ? std::string(plat::kUtf8ByteOrderMark) + FileText() : FileText();
 }
 
 bool CDeviceCfgIni::SaveToFile(const std::wstring& path) {
@@ -84,13 +92,15 @@ bool CDeviceCfgIni::SaveToFile(const std::wstring& path) {
 bool CDeviceCfgIni::LoadFromFile(const std::wstring& path) {
     IniDocument doc;
     m_unread.clear();
-    if (!ReadIniFile(path, doc) || !HoldsOwnSection(doc)) return false;
+    bool mark = false;
+    if (!ReadIniFile(path, doc, &mark) || !HoldsOwnSection(doc)) return false;
     // A last line without its line end may have lost the end of its value
     // ("LPort=1080" cut to "LPort=10"): the value is not taken, its key reads
     // as missing, and the line is named.
     for (const IniUnreadLine& u : doc.UnreadLines())
         if (u.problem == ini::LineProblem::NoLineEnd) doc.RemoveValue(u.section, u.key);
     ReadFileIni(doc);
+    SetDocumentForm(mark, FileText());
     m_unread = doc.UnreadLines();
     m_unread.insert(m_unread.end(), doc.ValueNotes().begin(), doc.ValueNotes().end());
     NoteKeysNotRead(doc);
@@ -254,5 +264,12 @@ bool CDeviceCfgIni::ReadDeviceImage(const std::string& bytes) {
     IniFromLegacyBytes(bytes, doc);
     if (!HoldsOwnSection(doc)) return false;
     ReadDeviceIni(doc);
+    // The texts the device gave join those the file form kept: read as a whole.
+    SetDocumentForm(DocumentForm().mark, FileText());
     return true;
+}
+
+bool CDeviceCfgIni::HoldsTextChar(wchar_t c, bool encoded) const {
+    // A plain value ends at an '=' as the devices read it; an encoded one holds it.
+    return (encoded || c != L'=') && IDeviceCfg::HoldsTextChar(c, encoded);
 }

@@ -36,8 +36,10 @@ public:
     // The device form as it goes to the device (legacy code page, CR LF);
     // prepares the object for it first (PrepareDeviceForm).
     std::string BuildDeviceImage();
-    // The file form as it goes to a file (legacy code page).
+    // The file form as it goes to a file (legacy code page), behind the
+    // byte-order mark the file it was read from had.
     std::string BuildFileImage();
+    bool HoldsTextChar(wchar_t c, bool encoded) const override;
 
 protected:
     // Adjustments the device form needs in the object itself (none by default).
@@ -67,6 +69,9 @@ protected:
     int m_type;
 
 private:
+    // The file form's text, without a mark.
+    std::string FileText();
+
     std::vector<IniUnreadLine> m_unread;  // of the last file loaded
     // The written default file as last loaded when it was refused or lines of
     // it were not read: the next save of the defaults keeps it beside
@@ -97,9 +102,11 @@ int CopyRecordOut(const T& member, T* out) {
 std::string IniToLegacyBytes(const IniDocument& doc);
 // Parses legacy-code-page bytes into the document (a leading byte-order mark
 // is no text, every other byte is kept: ConfigTextToWide); a value ends at an
-// LF that ended its line alone (so that its key is written again).
-void IniFromLegacyBytes(const std::string& bytes, IniDocument& doc);
+// LF that ended its line alone (so that its key is written again). Whether the
+// bytes began with the mark.
+bool IniFromLegacyBytes(const std::string& bytes, IniDocument& doc);
 // Replaces the file with the document's text; false (file untouched) on failure.
 bool WriteIniFile(const std::wstring& path, const IniDocument& doc);
-// False when the file cannot be read or is larger than any configuration.
-bool ReadIniFile(const std::wstring& path, IniDocument& doc);
+// False when the file cannot be read or is larger than any configuration;
+// `mark`: whether it began with a byte-order mark.
+bool ReadIniFile(const std::wstring& path, IniDocument& doc, bool* mark = nullptr);

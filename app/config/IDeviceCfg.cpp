@@ -8,6 +8,7 @@
 // keep it is never reported as stored.
 
 #include <atomic>
+#include <cstdint>
 
 namespace {
 std::atomic<IDeviceCfg::NotKeptObserver> g_notKept{nullptr};
@@ -27,6 +28,17 @@ bool IDeviceCfg::SaveToFile(const std::wstring&) { NoteNotKept(__func__); return
 bool IDeviceCfg::LoadFromFile(const std::wstring&) { NoteNotKept(__func__); return false; }
 std::vector<IniUnreadLine> IDeviceCfg::UnreadLines() const { return {}; }
 int IDeviceCfg::ResetToDefaults() { NoteNotKept(__func__); return 0; }
+
+bool IDeviceCfg::HoldsTextChar(wchar_t c, bool) const {
+    const auto u = static_cast<std::uint32_t>(c);
+    if ((u < 0x20 && c != L'\t') || u == 0x7F) return false;
+    return plat::CanWrite(c, m_documentForm.reading);
+}
+
+void IDeviceCfg::SetDocumentForm(bool mark, std::string_view image) {
+    const plat::TextForm own = plat::TextFormOf(image);
+    m_documentForm = {mark, mark ? plat::TextReading::Utf8 : own.reading};
+}
 int IDeviceCfg::SetDeviceType(int) { NoteNotKept(__func__); return 0; }
 int IDeviceCfg::DownloadToDevice(int) { NoteNotKept(__func__); return 0; }
 int IDeviceCfg::UploadFromDevice(int) { NoteNotKept(__func__); return 0; }

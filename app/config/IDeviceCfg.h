@@ -10,9 +10,11 @@
 // The records the items exchange belong to the sections that read and write
 // them; they are only named here, so this header stays light for every page.
 #include "app/config/CanIdRange.h"
+#include "platform/TextForm.h"
 #include "platform/WinTypes.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Records of the INI-family sections.
@@ -113,6 +115,18 @@ public:
     // otherwise than as "key=value" lines of their section: what they held
     // was not read, so their items took the values of missing keys.
     virtual std::vector<IniUnreadLine> UnreadLines() const;
+    // The form of the document the configuration was last read from: a UTF-8
+    // byte-order mark the file had, which a save of the file writes again (the
+    // device form never carries one), and the reading of the texts the
+    // configuration holds: UTF-8 where the file had the mark or where they are
+    // UTF-8 as a whole, else the legacy code page (plat::TextFormOf). A page
+    // shows the texts in that reading and writes what is typed in it; the
+    // bytes held stay the file's either way.
+    plat::TextForm DocumentForm() const { return m_documentForm; }
+    // Whether a text value of the configuration holds the character as it is
+    // typed: no line break or other control character (a tab aside), and one
+    // the texts' reading writes; `encoded`: an INI value stored encoded.
+    virtual bool HoldsTextChar(wchar_t c, bool encoded) const;
     // Every item to its factory value; 1.
     virtual int ResetToDefaults();
     // Stores the index (and the channel counts of its row); 1.
@@ -384,4 +398,10 @@ public:
 
 protected:
     void NoteNotKept(const char* item) const;
+    // After a read: the mark of the document read (a device image has none) and
+    // the reading of `image`, the configuration's own file form without a mark.
+    void SetDocumentForm(bool mark, std::string_view image);
+
+private:
+    plat::TextForm m_documentForm;
 };

@@ -116,9 +116,8 @@ void IniDocument::Parse(std::wstring text) {
     m_asked.notes.clear();
     ini::ParseSections(
         text, m_sections, ini::LineEnd::Any,
-        [this](ini::LineProblem problem, std::size_t line, const std::wstring& section, const std::wstring& key) {
-            m_unread.push_back({problem, line, section, key});
-        },
+        [this](ini::LineProblem problem, std::size_t line, const std::wstring& section, const std::wstring& key,
+               const std::wstring& found) { m_unread.push_back({problem, line, section, key, found}); },
         ini::ValueEnd::Cut);
 }
 

@@ -28,14 +28,17 @@ RecordDesc<GpsCfg> GpsCommonDesc() {
     return d;
 }
 
-// A key the device reads but the record does not keep: written with its fixed text.
+// A key the device reads but the record does not keep: written with its fixed
+// text, and read only so that a file holding another is named with it.
 template <class R>
 void FixedText(RecordDesc<R>& d, std::string key, const wchar_t* text) {
     d.IniRule(std::move(key), [](auto& r) -> auto& { return r; },
               [text](IniDocument& doc, const std::wstring& section, const std::string& k, const R&, const DocContext&) {
                   doc.SetValue(section, recorddesc::Widen(k), text);
               },
-              nullptr);
+              [text](const IniDocument& doc, const std::wstring& section, const std::string& k, R&, const DocContext&) {
+                  doc.GetValue(section, recorddesc::Widen(k), text);
+              });
 }
 
 }  // namespace

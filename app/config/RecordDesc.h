@@ -108,6 +108,8 @@ class RecordKeys {
 public:
     virtual ~RecordKeys() = default;
     virtual std::string KeyAt(std::size_t offset, std::size_t size) const = 0;
+    // Whether the member there is stored as INI encoded text (it may hold '=').
+    virtual bool EncodedAt(std::size_t offset, std::size_t size) const = 0;
 };
 
 template <class R>
@@ -367,6 +369,20 @@ public:
     std::string KeyOf(Access access) const {
         const auto [offset, size] = recorddesc::Span<R>(access);
         return KeyAt(offset, size);
+    }
+    template <class Access>
+    bool IsEncoded(Access access) const {
+        const auto [offset, size] = recorddesc::Span<R>(access);
+        return EncodedAt(offset, size);
+    }
+    bool EncodedAt(std::size_t offset, std::size_t size) const override {
+        for (const MemberDesc<R>& m : m_members)
+            if (!m.child && m.offset == offset && m.size == size) return m.form == Stored::Encoded;
+        for (const MemberDesc<R>& m : m_members) {
+            if (!m.child || m.form == Stored::List || offset < m.offset || offset >= m.offset + m.size) continue;
+            return m.child->EncodedAt(offset - m.offset - (offset - m.offset) / m.stride * m.stride, size);
+        }
+        return false;
     }
     std::string KeyAt(std::size_t offset, std::size_t size) const override {
         for (const MemberDesc<R>& m : m_members)

@@ -40,6 +40,7 @@ constexpr UINT kStrNotReadMember = 4881;
 constexpr UINT kStrNotReadObject = 4882;
 constexpr UINT kStrWithoutPartner = 4883;
 constexpr UINT kStrTakenOtherwise = 4884;
+constexpr UINT kStrHoldsEquals = 5140;     // "%s": the value's whole text
 constexpr std::size_t kNameShown = 40;
 constexpr std::size_t kPathShown = 80;     // a member's path names the objects above it
 
@@ -68,6 +69,7 @@ UINT WhyId(ini::LineProblem problem) {
     case ini::LineProblem::UnknownKey: return kStrNotReadKey;
     case ini::LineProblem::NoLineEnd: return kStrNoLineEnd;
     case ini::LineProblem::ControlInValue: return kStrControlInValue;
+    case ini::LineProblem::ValueHoldsEquals: return kStrHoldsEquals;
     case ini::LineProblem::MissingSection: return kStrMissingSection;
     case ini::LineProblem::MissingKey: return kStrMissingKey;
     case ini::LineProblem::ValueNotANumber: return kStrNotANumber;
@@ -80,9 +82,12 @@ UINT WhyId(ini::LineProblem problem) {
     return kStrNoEquals;
 }
 
-// A name as the user can see it: control characters and the bytes the code
-// page does not decode as \xNN, a long one cut.
-std::wstring ShownName(const std::wstring& name, std::size_t most = kNameShown) {
+// A name as the user can see it, read as its document reads its texts:
+// control characters and the bytes the reading does not decode as \xNN, a
+// long one cut.
+std::wstring ShownName(const std::wstring& held, plat::TextReading reading, std::size_t most = kNameShown) {
+    const std::wstring name =
+        reading == plat::TextReading::Legacy ? held : plat::ReadText(plat::WideToLegacy(held), reading);
     std::wstring out;
     for (wchar_t c : name.substr(0, most)) {
         if (c < 0x20 || c == 0x7F) out += plat::WFormat(L"\\x%02X", static_cast<unsigned>(c));
@@ -95,12 +100,13 @@ std::wstring ShownName(const std::wstring& name, std::size_t most = kNameShown) 
 
 // Why the line is named, with the value the file holds where that is the
 // cause, and the value the configuration now holds.
-std::wstring WhyText(const IniUnreadLine& l) {
+std::wstring WhyText(const IniUnreadLine& l, plat::TextReading reading) {
     const UINT memberId = l.member ? MemberWhyId(l.problem) : 0;
-    std::wstring why = FillPlaceholders(LoadLangString(memberId ? memberId : WhyId(l.problem)), {ShownName(l.found)});
+    std::wstring why =
+        FillPlaceholders(LoadLangString(memberId ? memberId : WhyId(l.problem)), {ShownName(l.found, reading)});
     if (l.held)
         why = FillPlaceholders(LoadLangString(kStrHeldNow),
-                               {why, l.held->empty() ? LoadLangString(kStrEmptyValue) : ShownName(*l.held)});
+                               {why, l.held->empty() ? LoadLangString(kStrEmptyValue) : ShownName(*l.held, reading)});
     return why;
 }
 
@@ -123,7 +129,8 @@ int Weight(const IniUnreadLine& l) {
 
 }  // namespace
 
-std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& told, std::size_t most) {
+std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& told, std::size_t most, plat::TextReading reading) {
+    auto shown = [reading](const std::wstring& name, std::size_t cut = kNameShown) { return ShownName(name, reading, cut); };
     // The lines that cost the most lead: those cut off by "... and n more" cost the least.
     std::vector<IniUnreadLine> lines = told;
     std::stable_sort(lines.begin(), lines.end(),
@@ -132,29 +139,30 @@ std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& told, std::size_t
     for (std::size_t i = 0; i < lines.size() && i < most; ++i) {
         const IniUnreadLine& l = lines[i];
         const std::wstring number = std::to_wstring(l.line);
-        const std::wstring why = WhyText(l);
+        const std::wstring why = WhyText(l, reading);
         if (!out.empty()) out += L"\n";
         if (l.member) {
             const std::wstring path = l.section == l.key || l.section.empty() ? l.key : l.section + L"/" + l.key;
-            out += FillPlaceholders(LoadLangString(kStrMemberLine), {ShownName(path, kPathShown), why});
+            out += FillPlaceholders(LoadLangString(kStrMemberLine), {shown(path, kPathShown), why});
             continue;
         }
         const bool wholeSection =
             l.problem == ini::LineProblem::UnknownSection || l.problem == ini::LineProblem::MissingSection;
         if (l.problem == ini::LineProblem::BeforeFirstSection)
-            out += FillPlaceholders(LoadLangString(kStrUnreadLineBare), {number, ShownName(l.key), why});
+            out += FillPlaceholders(LoadLangString(kStrUnreadLineBare), {number, shown(l.key), why});
         else if (l.line == 0 && wholeSection)
-            out += FillPlaceholders(LoadLangString(kStrUnreadSection), {ShownName(l.section), why});
+            out += FillPlaceholders(LoadLangString(kStrUnreadSection), {shown(l.section), why});
         else if (l.line == 0)
-            out += FillPlaceholders(LoadLangString(kStrUnreadName), {ShownName(l.section), ShownName(l.key), why});
+            out += FillPlaceholders(LoadLangString(kStrUnreadName), {shown(l.section), shown(l.key), why});
         else
-            out += FillPlaceholders(LoadLangString(kStrUnreadLine), {number, ShownName(l.section), ShownName(l.key), why});
+            out += FillPlaceholders(LoadLangString(kStrUnreadLine), {number, shown(l.section), shown(l.key), why});
     }
     if (lines.size() > most)
         out += L"\n" + FillPlaceholders(LoadLangString(kStrMoreLines), {std::to_wstring(lines.size() - most)});
     return out;
 }
 
-std::wstring UnreadFileText(const std::wstring& path, const std::vector<IniUnreadLine>& lines) {
-    return LoadLangString(kStrUnreadHead) + L"\n" + path + L"\n" + UnreadLinesText(lines);
+std::wstring UnreadFileText(const std::wstring& path, const std::vector<IniUnreadLine>& lines,
+                            plat::TextReading reading) {
+    return LoadLangString(kStrUnreadHead) + L"\n" + path + L"\n" + UnreadLinesText(lines, 8, reading);
 }

@@ -6,12 +6,17 @@
 // the file writes them), then what was not read, the text before the first
 // section last; at most `most` of them and then how many more.
 #include "app/config/IniDocument.h"
+#include "platform/TextForm.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& lines, std::size_t most = 8);
+// Texts the file holds are shown as its document reads them (`reading`,
+// IDeviceCfg::DocumentForm).
+std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& lines, std::size_t most = 8,
+                             plat::TextReading reading = plat::TextReading::Legacy);
 
 // The whole notice of a file: the head (string 4790), the file and the lines.
-std::wstring UnreadFileText(const std::wstring& path, const std::vector<IniUnreadLine>& lines);
+std::wstring UnreadFileText(const std::wstring& path, const std::vector<IniUnreadLine>& lines,
+                            plat::TextReading reading = plat::TextReading::Legacy);

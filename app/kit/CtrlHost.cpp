@@ -1,5 +1,7 @@
 #include "app/kit/CtrlHost.h"
 
+#include "app/kit/ComboTable.h"
+
 #include "foundation/ResourceText.h"
 #include "app/kit/CtrlUtility.h"
 
@@ -66,6 +68,11 @@ void CCtrlHost::BindCombo(QComboBox* combo, std::span<const ComboItem> table, DW
 
 void CCtrlHost::BindCombo(int ctrlId, std::span<const ComboItem> table, DWORD select) {
     if (auto* combo = Ctrl<QComboBox>(ctrlId)) BindCombo(combo, table, select);
+}
+
+void CCtrlHost::ApplyTexts() {
+    m_texts.Apply();
+    RetextKeptChoices(m_root);
 }
 
 void CCtrlHost::PlaceCtrlAt(QWidget* ctrl, int x, int y, int w, int h) { PlaceCtrl(ctrl, x, y, w, h); }

@@ -76,7 +76,7 @@ public:
     // Runs retext now and again on every language change while guard lives.
     void BindRetext(QObject* guard, std::function<void()> retext) { m_texts.BindRetext(guard, std::move(retext)); }
     // Sets every bound text again (the language changed).
-    void ApplyTexts() { m_texts.Apply(); }
+    void ApplyTexts();
     // What is bound, for tests: every object with its string id.
     const CCtrlTexts& BoundTexts() const { return m_texts; }
 

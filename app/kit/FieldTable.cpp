@@ -8,6 +8,7 @@
 #include "app/kit/TextFilterEdit.h"
 #include "platform/NumText.h"
 
+#include "app/config/ConfigText.h"
 #include "platform/CodePage.h"
 
 #include <QAbstractButton>
@@ -54,6 +55,8 @@ constexpr char kKeptBytes[] = "keptText";
 constexpr char kKeptShown[] = "keptTextShown";
 constexpr char kShowingLoaded[] = "showingLoadedText";
 constexpr char kKeptMark[] = "keptMark";
+constexpr char kKeptTip[] = "keptTip";
+constexpr char kEdited[] = "editedSinceLoad";
 constexpr UINT kStrKeptText = 4891;
 
 // The control's text as it shows it: an edit's, an address's.
@@ -88,7 +91,10 @@ void MarkKept(CCtrlHost& host, QWidget* control) {
     auto* mark = new QAction(holder->style()->standardIcon(QStyle::SP_MessageBoxWarning), QString(), holder);
     mark->setObjectName(kKeptMark);
     holder->addAction(mark, QLineEdit::TrailingPosition);
-    host.BindRetext(mark, [mark] { mark->setToolTip(QString::fromStdWString(LoadLangString(kStrKeptText))); });
+    host.BindRetext(mark, [mark, control] {
+        const UINT tip = control->property(kKeptTip).toUInt();
+        mark->setToolTip(QString::fromStdWString(LoadLangString(tip ? tip : kStrKeptText)));
+    });
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         QObject::connect(edit, &QLineEdit::textChanged, mark, [control] { UpdateKeptMark(control); });
     else if (auto* ip = qobject_cast<CIpAddressEdit*>(control))
@@ -148,6 +154,8 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f, CCtrlHost& texts) {
         [[fallthrough]];
     case FieldKind::Text:
         if (auto* edit = EditOf(host, f)) {
+            RefuseWhatTheDocumentCannotHold(edit, f.encodedText);
+            QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setProperty(kEdited, true); });
             if (f.maxChars > 0) {
                 edit->setMaxLength(f.maxChars);
                 // The limit is the typing's: a longer text a load showed stays whole
@@ -173,11 +181,22 @@ void ShowNumber(CCtrlHost& host, const FieldInfo& f, std::int64_t value) {
     case FieldKind::Combo:
         if (f.mask) value &= f.mask;
         if (auto* combo = host.Ctrl<QComboBox>(f.ctrlId)) {
+            DropKeptChoice(combo);
             bool offered = false;
             for (int i = 0; i < combo->count() && !offered; ++i)
                 offered = combo->itemData(i).toUInt() == static_cast<DWORD>(value);
-            if (!offered && f.orFirst && combo->count() > 0) combo->setCurrentIndex(0);
-            else SelectComboByData(combo, static_cast<DWORD>(value));
+            if (!offered && f.orFirst && combo->count() > 0) {
+                combo->setCurrentIndex(0);
+            } else if (!offered && !f.pageItems) {
+                // Shown and kept as it stands: saving the item chosen before would change it unasked.
+                // (The items a page offers follow the model or the device: what they lack, the
+                // model does not take, and the page chooses for it.)
+                const QString shown = f.itemFormat ? QString::fromStdWString(plat::WFormat(f.itemFormat, static_cast<int>(value)))
+                                                   : QString::number(value);
+                ShowKeptChoice(combo, QVariant(static_cast<uint>(value)), shown);
+            } else {
+                SelectComboByData(combo, static_cast<DWORD>(value));
+            }
         }
         break;
     case FieldKind::Number:
@@ -253,6 +272,7 @@ void ShowText(CCtrlHost& host, const FieldInfo& f, const std::wstring& text) {
     if (f.kind == FieldKind::Password && f.toggleId)
         if (auto* show = host.Ctrl<QCheckBox>(f.toggleId)) show->setChecked(false);
     edit->setProperty(kShowingLoaded, true);
+    edit->setProperty(kEdited, QVariant());
     const auto shown = qScopeGuard([edit] { edit->setProperty(kShowingLoaded, QVariant()); });
     if (f.maxChars > 0) {
         // Shown whole, however long: nothing changes without an edit. (Raised
@@ -291,8 +311,36 @@ std::span<const ComboItem> LastingItems(const std::vector<ComboItem>& items) {
     return kept.emplace_back(items);
 }
 
-std::string TextToRecord(const std::wstring& text) { return plat::WideToLegacy(text); }
-std::wstring TextFromRecord(const std::string& text) { return plat::LegacyToWideKeepingBytes(text); }
+std::string TextToRecord(const std::wstring& text) { return TypedConfigValue(text); }
+std::wstring TextFromRecord(const std::string& text) { return ShownConfigValue(text); }
+
+std::wstring TextFromRecord(const std::wstring& text) {
+    // The legacy reading is the wide text itself; another reads its bytes.
+    return CurrentTextReading() == plat::TextReading::Legacy ? text : ShownConfigValue(plat::WideToLegacy(text));
+}
+
+std::wstring WideTextToRecord(const std::wstring& text) {
+    return CurrentTextReading() == plat::TextReading::Legacy ? text
+                                                            : plat::LegacyToWideKeepingBytes(TypedConfigValue(text));
+}
+
+void RefuseWhatTheDocumentCannotHold(QLineEdit* edit, bool encoded) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, encoded](const QString& typed) {
+        QString held;
+        int caret = edit->cursorPosition();
+        const QVector<uint> chars = typed.toUcs4();
+        int at = 0;  // UTF-16 units before the character
+        for (uint c : chars) {
+            const int units = c > 0xFFFF ? 2 : 1;
+            if (CurrentConfigHoldsChar(static_cast<wchar_t>(c), encoded)) held += QString::fromUcs4(&c, 1);
+            else if (at < edit->cursorPosition()) caret -= units;
+            at += units;
+        }
+        if (held == typed) return;
+        edit->setText(held);
+        edit->setCursorPosition(std::max(caret, 0));
+    });
+}
 
 QByteArray TextBytes(const std::string& text) { return QByteArray(text.data(), static_cast<int>(text.size())); }
 
@@ -312,12 +360,17 @@ bool TakesShownText(CCtrlHost& host, const FieldInfo& f, const std::wstring& loa
     return !filter || filter->AcceptsText(QString::fromStdWString(loaded));
 }
 
-void KeepLoadedText(CCtrlHost& host, const FieldInfo& f, const std::optional<QByteArray>& loaded) {
+void KeepLoadedText(CCtrlHost& host, const FieldInfo& f, const std::optional<QByteArray>& loaded, UINT tip) {
     QWidget* control = host.GetDlgItem(f.ctrlId);
     if (!control) return;
     control->setProperty(kKeptBytes, loaded ? QVariant(*loaded) : QVariant());
     control->setProperty(kKeptShown, loaded ? QVariant(ShownOf(control)) : QVariant());
+    const bool retip = control->property(kKeptTip).toUInt() != tip;
+    control->setProperty(kKeptTip, tip);
     if (loaded) MarkKept(host, control);
+    if (retip)
+        if (QAction* mark = KeptMarkOf(control))
+            mark->setToolTip(QString::fromStdWString(LoadLangString(tip ? tip : kStrKeptText)));
     UpdateKeptMark(control);
 }
 
@@ -335,6 +388,8 @@ bool ShowsKeptMark(const QWidget* control) {
 }
 
 bool IsShowingLoadedText(const QObject* control) { return control && control->property(kShowingLoaded).toBool(); }
+
+bool EditedSinceLoad(const QObject* control) { return control && control->property(kEdited).toBool(); }
 
 QFormLayout* NewForm(QWidget* parent) {
     auto* form = new QFormLayout(parent);

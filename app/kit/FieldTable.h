@@ -12,7 +12,8 @@
 //             ItemFormat("%d bps"): the items show their value in that format
 //             (the same in every language) instead of a string's text;
 //             OrFirst(): a value no item has selects the first item (else
-//             the selection stays)
+//             it is shown as a kept choice and saved as it stands, ComboTable.h;
+//             a PageItems row leaves the choice to the page)
 //   Radio     radio buttons, each with its value; member = the checked one's
 //   Number    CRangeNumber           NumberRule (range, decimal or hex: the
 //                                    maximum while typing, the whole range on
@@ -104,6 +105,7 @@
 #include <vector>
 
 class QFormLayout;
+class QLineEdit;
 
 enum class FieldKind { Check, Combo, Number, Text, Password, Radio, Ip };
 
@@ -132,6 +134,7 @@ struct FieldInfo {
     bool ownText = false;                 // Check, Radio: no template text is bound
     bool pageItems = false;               // Combo: the page fills the items; options: those offered now
     bool blankIsZero = false;             // Ip text: blank or malformed shows and saves as "0.0.0.0"
+    bool encodedText = false;             // Text, Password: stored as INI encoded text (it may hold '=')
 };
 
 // The row of a number field a page builds by hand, for the generic page checks.
@@ -159,14 +162,24 @@ void BuildRow(CCtrlHost& host, QFormLayout* form, QWidget* parent, const FieldIn
 void ConnectEnableRules(CCtrlHost& host, std::span<const FieldInfo> fields, const std::vector<EnableRule>& rules);
 void ApplyEnableRules(CCtrlHost& host);
 bool IsChecked(const CCtrlHost& host, int checkId);
-std::string TextToRecord(const std::wstring& text);    // legacy code page
-std::wstring TextFromRecord(const std::string& text);  // every byte kept (plat::LegacyToWideKeepingBytes)
-inline std::wstring TextFromRecord(const std::wstring& text) { return text; }
+// A record's text as the screen shows it and what is typed as the record
+// holds it: in the reading of the current configuration's document (UTF-8 or
+// the legacy code page, ShownConfigValue), every byte kept. A wide member
+// holds the legacy code page's reading of the bytes (as the INI document).
+std::string TextToRecord(const std::wstring& text);
+std::wstring TextFromRecord(const std::string& text);
+std::wstring TextFromRecord(const std::wstring& text);
+std::wstring WideTextToRecord(const std::wstring& text);
 template <class S>
 void AssignText(S& member, const std::wstring& text) {
-    if constexpr (std::is_same_v<S, std::wstring>) member = text;
+    if constexpr (std::is_same_v<S, std::wstring>) member = WideTextToRecord(text);
     else member = TextToRecord(text);
 }
+// What the user types into the edit that the current configuration cannot
+// hold in a text value (IDeviceCfg::HoldsTextChar: a line break, '=' in a plain
+// INI value, a character its reading cannot write) is refused: left out as it
+// is typed or pasted. A text a load shows is not touched (KeptText keeps it).
+void RefuseWhatTheDocumentCannotHold(QLineEdit* edit, bool encoded = false);
 // A text a load gave a row that its control cannot show or take as it stands
 // (bytes the code page does not decode, characters the edit does not take, a
 // text a rule of the edit changes) is kept: the row saves it unchanged while
@@ -178,8 +191,9 @@ void TextFromBytes(const QByteArray& bytes, std::string& out);
 void TextFromBytes(const QByteArray& bytes, std::wstring& out);
 // After a load: whether the control shows `loaded` as a text it takes.
 bool TakesShownText(CCtrlHost& host, const FieldInfo& f, const std::wstring& loaded);
-// Keeps the loaded bytes (null: nothing kept) and marks the control.
-void KeepLoadedText(CCtrlHost& host, const FieldInfo& f, const std::optional<QByteArray>& loaded);
+// Keeps the loaded bytes (null: nothing kept) and marks the control; `tip`:
+// the string of the mark's tip where the field says more than string 4891.
+void KeepLoadedText(CCtrlHost& host, const FieldInfo& f, const std::optional<QByteArray>& loaded, UINT tip = 0);
 // The kept bytes while the control still shows what the load showed.
 std::optional<QByteArray> KeptText(CCtrlHost& host, const FieldInfo& f);
 // Whether the control shows the mark of a kept text.
@@ -187,6 +201,10 @@ bool ShowsKeptMark(const QWidget* control);
 // True while a load sets the control's text: a page's own clean-up of what
 // is typed leaves a loaded text as it stands.
 bool IsShowingLoadedText(const QObject* control);
+// Whether the user typed into a text row's edit since its last load: a page's
+// rule for what is typed (a default for an empty text, a key padded) leaves a
+// loaded text alone.
+bool EditedSinceLoad(const QObject* control);
 template <class S>
 void LoadText(CCtrlHost& host, const FieldInfo& f, const S& value) {
     const std::wstring text = TextFromRecord(value);
@@ -342,6 +360,7 @@ private:
         const std::string key = m_desc->KeyOf(member);
         assert(!key.empty() && "the row's member is not in the record's description");
         info.key = m_place.empty() ? key : m_place + "/" + key;
+        info.encodedText = m_desc->IsEncoded(member);
     }
 
     template <class Access>

@@ -8,6 +8,7 @@
 #include "platform/RawArea.h"
 #include "platform/Sync.h"
 #include "platform/SystemTime.h"
+#include "platform/TextForm.h"
 #include "platform/Utf16.h"
 #include "testkit/TestUtil.h"
 
@@ -110,6 +111,46 @@ TEST(CodePage, Utf8) {
     EXPECT_EQ(plat::WideToUtf8(L"a中\U0001F600"), "a\xE4\xB8\xAD\xF0\x9F\x98\x80");
     EXPECT_EQ(plat::Utf8ToWide("a\xC3"), L"a\xFFFD");
     EXPECT_EQ(plat::Utf8ToWide("\xC0\xAF"), L"\xFFFD\xFFFD");  // overlong form refused
+}
+
+// One decision per text: the mark says UTF-8; without it the bytes above 0x7F
+// decide, UTF-8 when they are UTF-8 as a whole. Either reading writes the
+// bytes back as they came.
+TEST(TextForm, TheWholeTextDecidesItsReadingAndEveryByteIsKept) {
+    using plat::TextReading;
+    struct Case {
+        const char* bytes;
+        bool mark;
+        TextReading reading;
+    };
+    const Case cases[] = {
+        {"DevName=abc\r\n", false, TextReading::Legacy},                      // ASCII alone
+        {"\xEF\xBB\xBF[GEN]\r\n", true, TextReading::Utf8},                   // the mark alone
+        {"N=\xE6\xB5\x8B\xE8\xAF\x95", false, TextReading::Utf8},              // 测试 in UTF-8
+        {"N=\xB2\xE2\xCA\xD4", false, TextReading::Legacy},                    // 测试 in the legacy page
+        {"N=\xE6\xB5\x8B B=\xB2\xE2", false, TextReading::Legacy},            // UTF-8 and legacy: not UTF-8 as a whole
+        {"N=\xC0\xAF", false, TextReading::Legacy},                            // an overlong '/'
+        {"N=\xED\xB2\x80", false, TextReading::Legacy},                       // a surrogate
+        {"N=\xF4\x90\x80\x80", false, TextReading::Legacy},                   // above U+10FFFF
+        {"N=\xE6\xB5", false, TextReading::Legacy},                            // a sequence cut off
+        {"N=\xF0\x9F\x98\x80", false, TextReading::Utf8},                     // beyond the first plane
+        {"\xEF\xBB\xBFN=\xB2\xE2", true, TextReading::Utf8},                   // a mark before other bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        plat::TextForm form;
+        const std::wstring text = plat::DocumentToWide(c.bytes, &form);
+        EXPECT_EQ(form, (plat::TextForm{c.mark, c.reading}));
+        EXPECT_EQ(plat::WideToDocument(text, form), c.bytes);
+    }
+    EXPECT_EQ(plat::DocumentToWide("\xEF\xBB\xBFN=\xE4\xB8\xAD"), L"N=\u4e2d");
+    EXPECT_EQ(plat::ReadText("\xE4\xB8\xAD\xFF", TextReading::Utf8), (std::wstring{L'\u4e2d', L'\xDCFF'}));
+    EXPECT_EQ(plat::WriteText(L"\u4e2d", TextReading::Utf8), "\xE4\xB8\xAD");
+    EXPECT_EQ(plat::WriteText(L"\u4e2d", TextReading::Legacy), "\xD6\xD0");
+    EXPECT_TRUE(plat::CanWrite(L'\u4e2d', TextReading::Legacy));
+    EXPECT_FALSE(plat::CanWrite(static_cast<wchar_t>(0x1F600), TextReading::Legacy));
+    EXPECT_TRUE(plat::CanWrite(static_cast<wchar_t>(0x1F600), TextReading::Utf8));
+    EXPECT_FALSE(plat::CanWrite(static_cast<wchar_t>(0xD800), TextReading::Utf8));
 }
 
 TEST(Utf16, OrdinalOrderByCodeUnits) {
@@ -418,6 +459,28 @@ TEST(ProfileIni, WritesInPlaceKeepingTheRest) {
     // A file that does not exist yet is created.
     ASSERT_TRUE(plat::WriteProfileString(dir.file("fresh.ini"), L"LAST", L"Sel", L"1"));
     EXPECT_EQ(ReadFile(dir.file("fresh.ini")), "[LAST]\r\nSel=1\r\n");
+}
+
+// A file an editor saved with UTF-8's byte-order mark: the mark is no text,
+// the first section is read (the USB ids of logstudio.ini stand there), the
+// values read as UTF-8, and a write keeps the mark and the form of every line.
+TEST(ProfileIni, AByteOrderMarkIsTheMarkAndKeptOnWrite) {
+    TempDir dir;
+    const std::string path = dir.file("logstudio.ini");
+    ASSERT_TRUE(WriteFile(path, "\xEF\xBB\xBF[Usb]\r\nFdIds=04cc:1240\r\n[Main]\r\n"
+                                "DstFolder=/home/\xE6\xB5\x8B\xE8\xAF\x95\r\n"));
+    EXPECT_EQ(plat::ReadProfileString(path, L"Usb", L"FdIds").value_or(L"-"), L"04cc:1240");
+    EXPECT_EQ(plat::ReadProfileString(path, L"Main", L"DstFolder").value_or(L"-"), L"/home/\u6d4b\u8bd5");
+    ASSERT_TRUE(plat::WriteProfileString(path, L"Usb", L"MiniIds", L"04cc:1241"));
+    ASSERT_TRUE(plat::WriteProfileString(path, L"Main", L"Note", L"\u4e2d"));
+    EXPECT_EQ(testkit::ReadFile(path),
+              "\xEF\xBB\xBF[Usb]\r\nFdIds=04cc:1240\r\nMiniIds=04cc:1241\r\n[Main]\r\n"
+              "DstFolder=/home/\xE6\xB5\x8B\xE8\xAF\x95\r\nNote=\xE4\xB8\xAD\r\n");
+    // A file in the legacy code page keeps it, bytes it does not decode among them.
+    const std::string legacy = dir.file("legacy.ini");
+    ASSERT_TRUE(WriteFile(legacy, "[LAST]\r\nName=\xD6\xD0\xFF\r\n"));
+    ASSERT_TRUE(plat::WriteProfileString(legacy, L"LAST", L"Sel", L"\u4e2d"));
+    EXPECT_EQ(testkit::ReadFile(legacy), "[LAST]\r\nName=\xD6\xD0\xFF\r\nSel=\xD6\xD0\r\n");
 }
 
 TEST(ProgramDir, OverrideAndLocate) {

@@ -282,6 +282,13 @@ std::vector<PageRowEntry> ReadTable() {
         PageRowEntry e{n, static_cast<int>(page), ParseModels(cols[1]), cols[2], static_cast<int>(ctrl), cols[4], cols[5],
                        {}, cols[6], cols[7]};
         if (!SplitStoredForm(e)) ADD_FAILURE() << "row table line " << n << ": the stored form does not read: " << line;
+        // "... held": the word closes the range.
+        if (const std::string word = "held"; e.range == word || (e.range.size() > word.size() &&
+                                                                e.range.compare(e.range.size() - word.size() - 1,
+                                                                                std::string::npos, " " + word) == 0)) {
+            e.held = true;
+            e.range = Trim(e.range.substr(0, e.range.size() - word.size()));
+        }
         rows.push_back(std::move(e));
     }
     return rows;
@@ -381,7 +388,7 @@ bool TableLeavesKeyToPage(int page, int model, const FieldInfo& f) {
     // A key written only once its row is edited is absent from the factory
     // document, yet a varied document carries it like any other.
     const bool absent = e && e->factory == "absent" && e->stored.kind != StoredForm::Kind::WhenSet;
-    return e && (absent || (e->kind == "number" && e->range.find("share") != std::string::npos));
+    return e && (absent || e->held || (e->kind == "number" && e->range.find("share") != std::string::npos));
 }
 
 std::optional<std::string> StoredForm::Of(std::int64_t value) const {

@@ -57,6 +57,7 @@ struct PageRowEntry {
     StoredForm stored;          // how the document holds the row's value
     std::string factory;        // "-" no check, "absent", "" the empty text as ""
     std::string note;
+    bool held = false;          // "held": the model's rule holds the key whatever a document says
 };
 
 // The table, read once.

@@ -81,17 +81,16 @@ TEST(VciDeviceIdsTest, SettingsExtendTheTable) {
     plat::SetProgramDirForTesting(dir.path());
     const auto builtIn = GetUsbDeviceIds(UsbFamily::Logger);
     ASSERT_FALSE(builtIn.empty());
-    testkit::WriteFile(dir.file("logstudio.ini"), "[Usb]\r\nLoggerIds=1111:2222," +
-                                                      [&] {
-                                                          char buf[16];
-                                                          snprintf(buf, sizeof(buf), "%04X:%04X", builtIn[0].vendor,
-                                                                   builtIn[0].product);
-                                                          return std::string(buf);
-                                                      }() + "\r\n");
+    char builtInText[16];
+    snprintf(builtInText, sizeof(builtInText), "%04X:%04X", builtIn[0].vendor, builtIn[0].product);
     auto ids = builtIn;
     ids.push_back({0x1111, 0x2222});
-    EXPECT_EQ(GetUsbDeviceIds(UsbFamily::Logger), ids);
-    EXPECT_EQ(GetUsbDeviceIds(UsbFamily::Mini).size(), 1u);
+    // Also when an editor saved the file with UTF-8's byte-order mark before [Usb].
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        testkit::WriteFile(dir.file("logstudio.ini"), mark + "[Usb]\r\nLoggerIds=1111:2222," + builtInText + "\r\n");
+        EXPECT_EQ(GetUsbDeviceIds(UsbFamily::Logger), ids) << mark;
+        EXPECT_EQ(GetUsbDeviceIds(UsbFamily::Mini).size(), 1u);
+    }
     plat::SetProgramDirForTesting("");
 }
 

@@ -379,7 +379,9 @@ TEST(CutConfigFile, EveryTextIsHeldAsItsBytesOrNamed) {
             ASSERT_TRUE(loaded.ok) << l.what;
             if (mark) {
                 const Loaded plain = Load(model, path, text, true);
-                EXPECT_TRUE(loaded.held == plain.held) << l.what << ": " << FirstDifference(loaded.held, plain.held);
+                // The same, behind the mark the file had.
+                const std::string marked = "\xEF\xBB\xBF" + plain.held;
+                EXPECT_TRUE(loaded.held == marked) << l.what << ": " << FirstDifference(loaded.held, marked);
                 EXPECT_EQ(Told(loaded.unread), Told(plain.unread)) << l.what;
             }
             l.unread = loaded.unread;
@@ -619,6 +621,12 @@ TEST(CutConfigFile, EveryDocumentChangeIsNamedWithTheValueHeld) {
             l.unread = cfg->UnreadLines();
             named += l.unread.empty() ? 0 : 1;
             ASSERT_TRUE(cfg->SaveToFile(PathFromNative(l.saved)));
+            if (mark) {
+                // Saved behind the mark it had; jq reads a stream of files, which takes none inside.
+                const std::string saved = testkit::ReadFile(l.saved);
+                EXPECT_EQ(saved.rfind("\xEF\xBB\xBF", 0), 0u) << l.what << ": the mark is not kept";
+                testkit::WriteFile(l.saved, saved.substr(saved.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0));
+            }
             loads.push_back(std::move(l));
         }
     }

@@ -6,6 +6,7 @@
 #include "app/config/IniNetSections.h"
 #include "app/kit/BaseDlg.h"
 #include "app/kit/CtrlUtility.h"
+#include "app/kit/ComboTable.h"
 #include "app/kit/FieldTable.h"
 #include "app/kit/FormPage.h"
 #include "app/kit/IpAddressEdit.h"
@@ -449,13 +450,26 @@ TEST_F(FieldKit, CombosWithFormattedOrPageItems) {
     ChoiceTable().Save(page, out);
     EXPECT_EQ(out.baud, 20000);
     EXPECT_EQ(out.kind, 0);
-    // A value the list lacks keeps the choice before, as in every combo row.
+    // A value the table lacks is shown as a kept choice, in the row's format,
+    // and saved as it stands (the choice before would change it unasked); a
+    // language change keeps it, and the next load of an offered value takes it
+    // away. The items a page offers follow the model: the page's choice stays.
     ChoiceTable().Load(page, Choice{9600, 1});
-    EXPECT_EQ(bauds->currentIndex(), 2);
+    EXPECT_EQ(bauds->currentText(), "9600 bps");
+    EXPECT_TRUE(KeptChoice(bauds));
     EXPECT_EQ(kinds->currentIndex(), 0);
+    EXPECT_FALSE(HasKeptChoice(kinds));
+    page.ApplyTexts();
+    EXPECT_EQ(bauds->currentText(), "9600 bps");
+    ChoiceTable().Save(page, out);
+    EXPECT_EQ(out.baud, 9600);
+    EXPECT_EQ(out.kind, 0);
+    ChoiceTable().Load(page, Choice{10417, 7});
+    EXPECT_FALSE(HasKeptChoice(bauds));
+    EXPECT_EQ(bauds->count(), 3);
 }
 
-// A stored value no item has: the selection stays, or the first item where the row says so.
+// A stored value no item has: kept as it stands, or the first item where the row says so.
 TEST_F(FieldKit, ComboWithAValueNoItemHas) {
     struct Two {
         std::int32_t keep = 0;
@@ -470,7 +484,7 @@ TEST_F(FieldKit, ComboWithAValueNoItemHas) {
     table.Load(page, {5, 5});
     Two out;
     table.Save(page, out);
-    EXPECT_EQ(out.keep, 1);
+    EXPECT_EQ(out.keep, 5);
     EXPECT_EQ(out.first, 0);
     EXPECT_TRUE(table.Find(IDC_FIRST)->orFirst);
 }

@@ -91,7 +91,7 @@ void CDialogSmsConfig::SaveSettings(SmsAlarmCfg& cfg) {
     Fields().Save(*this, m_cfg);
     std::array<bool, 4> boxes{};
     for (size_t i = 0; i < 4; ++i) boxes[i] = Ctrl<QCheckBox>(kCauseBoxes[i])->isChecked();
-    m_cfg.Fun = SmsCausesFromBoxes(boxes);
+    m_cfg.Fun = SmsCausesFromBoxes(boxes, m_cfg.Fun, m_storageCauses);
     cfg = m_cfg;
 }
 

@@ -79,7 +79,3 @@ void CLinPage::SaveConfig() {
     cfg->SetLinDataLen(0, v.DataLen);
 }
 
-std::vector<std::string> CLinPage::KeysChangedOnLoad() const {
-    // A bit rate or length that is not offered reads as the first one.
-    return {Fields().Find(IDC_LINP_BAUD)->key, Fields().Find(IDC_LINP_LEN)->key};
-}

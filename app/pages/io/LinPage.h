@@ -11,7 +11,6 @@ public:
 
     void LoadConfig() override;
     void SaveConfig() override;
-    std::vector<std::string> KeysChangedOnLoad() const override;
     std::vector<FieldInfo> BoundFields() const override { return Fields().Rows(); }
 
     // Channel 0 of the configuration.

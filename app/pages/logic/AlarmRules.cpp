@@ -55,10 +55,16 @@ std::array<bool, 4> SmsCauseBoxes(const std::vector<int>& causes, bool storageAl
     return boxes;
 }
 
-std::vector<int> SmsCausesFromBoxes(const std::array<bool, 4>& boxes) {
+std::vector<int> SmsCausesFromBoxes(const std::array<bool, 4>& boxes) { return SmsCausesFromBoxes(boxes, {}, true); }
+
+std::vector<int> SmsCausesFromBoxes(const std::array<bool, 4>& boxes, const std::vector<int>& loaded, bool storageAllowed) {
+    const auto shown = [storageAllowed](int c) { return c >= 0 && c < 4 && (storageAllowed || !IsStorageCause(c)); };
+    // The loaded list in its order: a shown cause stays while its box is ticked.
     std::vector<int> causes;
+    for (int c : loaded)
+        if (!shown(c) || boxes[static_cast<size_t>(c)]) causes.push_back(c);
     for (int c = 0; c < 4; ++c)
-        if (boxes[static_cast<size_t>(c)]) causes.push_back(c);
+        if (boxes[static_cast<size_t>(c)] && std::find(causes.begin(), causes.end(), c) == causes.end()) causes.push_back(c);
     return causes;
 }
 

@@ -34,6 +34,9 @@ bool SmsCausesAllowed(int type, bool previous);
 std::array<bool, 4> SmsCauseBoxes(const std::vector<int>& causes, bool storageAllowed);
 // The stored causes from the four boxes: ascending, each once.
 std::vector<int> SmsCausesFromBoxes(const std::array<bool, 4>& boxes);
+// The same over the causes loaded: those no box shows (a number beyond the
+// boxes, a storage cause the model does not offer) stay where they stood.
+std::vector<int> SmsCausesFromBoxes(const std::array<bool, 4>& boxes, const std::vector<int>& loaded, bool storageAllowed);
 
 // Checks the area dialog's typed texts in order latitude (592 outside -90..90),
 // longitude (593 outside -180..180), radius (594 below 50 m); text that is no

@@ -1,7 +1,9 @@
 #include "app/pages/network/CANFDCloud.h"
 
 #include "app/config/CANFDJson.h"
+#include "app/config/ConfigText.h"
 #include "app/shell/settings/GenGlobal.h"
+#include "foundation/LangResource.h"
 #include "foundation/Utility.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/DeviceCfgMgr.h"
@@ -12,6 +14,7 @@
 #include "app/pages/network/CANFDCloudIds.h"
 #include "app/pages/network/DialogChnlSelect.h"
 #include "app/pages/network/NetFormRows.h"
+#include "platform/CodePage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +26,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr ComboItem kUploadModes[] = {{0, 917}, {1, 918}};
@@ -30,6 +35,7 @@ constexpr int kSavingMode = 1;  // compressed upload
 constexpr const char* kEth = "eth0";
 constexpr const char* kMobile = "eth2";
 constexpr const char* kWifi = "eth1";
+constexpr UINT kStrNamesKept = 5142;  // "%s": the names the boxes do not offer
 constexpr NumberRule kPortRule{.min = 1, .max = 65535};
 // KB. The hint beside it (string 1035) reads 1 to 65 KB, the range kept here:
 // a hint of 255 KB would name sizes that can be neither typed nor saved.
@@ -81,6 +87,11 @@ CCANFDCloud::CCANFDCloud(QWidget* parent) : CFormPage(IDD_CANFD_CLOUD_PAGE, IDD_
     for (int id : {IDC_CLOUD_ETH, IDC_CLOUD_4G, IDC_CLOUD_WIFI}) nics->addWidget(AddCtrl<QCheckBox>(id, server));
     nics->addStretch(1);
     serverForm->addRow(label(IDC_CLOUD_NIC_LABEL, server), nics);
+    // Names the configuration holds that no box offers: kept, and said here.
+    auto* kept = AddCtrl<QLabel>(IDC_CLOUD_NIC_KEPT, server);
+    kept->setWordWrap(true);
+    kept->hide();
+    serverForm->addRow(QString(), kept);
     layout->addWidget(server);
 
     auto channelGroup = [&](int groupId, int labelId, int textId, int buttonId, bool upload) {
@@ -111,12 +122,14 @@ CCANFDCloud::CCANFDCloud(QWidget* parent) : CFormPage(IDD_CANFD_CLOUD_PAGE, IDD_
     for (const auto& [id, text] : kTexts) BindText(id, text);
     for (int id : {IDC_CLOUD_4G, IDC_CLOUD_WIFI}) BindTemplateText(id);
     SelectComboByData(Ctrl<QComboBox>(IDC_CLOUD_MODE), kSavingMode);
+    BindRetext(kept, [this] { ShowKeptNames(); });
 }
 
 std::vector<FieldInfo> CCANFDCloud::BoundFields() const { return Fields().Rows(); }
 
 std::vector<std::string> CCANFDCloud::KeysChangedOnLoad() const {
-    // Models without an interface list in their file get {"eth0"} on save.
+    // A file without an interface gets Ethernet on save: the device needs one.
+    if (!m_loadedNames.empty()) return {};
     return {CloudDesc().Home() + "/" + CloudDesc().KeyOf(&CANFDCloudCfg::EthName) + "/0"};
 }
 
@@ -150,6 +163,8 @@ void CCANFDCloud::LoadConfig() {
         else if (name == kMobile) Ctrl<QCheckBox>(IDC_CLOUD_4G)->setChecked(true);
         else if (name == kWifi) Ctrl<QCheckBox>(IDC_CLOUD_WIFI)->setChecked(true);
     }
+    m_loadedNames = m_cfg.EthName;
+    ShowKeptNames();
     ShowMasks();
     // The server settings of a device reached through the cloud stay as they are.
     for (int id : {IDC_CLOUD_ENABLE, IDC_CLOUD_URL, IDC_CLOUD_PORT}) GetDlgItem(id)->setEnabled(m_cloudLink != 0);
@@ -157,10 +172,23 @@ void CCANFDCloud::LoadConfig() {
 
 void CCANFDCloud::SaveConfig() {
     Fields().Save(*this, m_cfg);
+    // The list as it was loaded, in its order: a box the model offers takes its
+    // name out when unticked and puts it at the end when ticked; a name no box
+    // offers, or one whose box the model greys out, stays as it stands.
+    const struct {
+        int id;
+        const char* name;
+        bool offered;
+    } boxes[] = {{IDC_CLOUD_ETH, kEth, true}, {IDC_CLOUD_4G, kMobile, m_mobile != 0}, {IDC_CLOUD_WIFI, kWifi, m_wifi != 0}};
     m_cfg.EthName.clear();
-    if (Ctrl<QCheckBox>(IDC_CLOUD_ETH)->isChecked()) m_cfg.EthName.emplace_back(kEth);
-    if (m_mobile && Ctrl<QCheckBox>(IDC_CLOUD_4G)->isChecked()) m_cfg.EthName.emplace_back(kMobile);
-    if (m_wifi && Ctrl<QCheckBox>(IDC_CLOUD_WIFI)->isChecked()) m_cfg.EthName.emplace_back(kWifi);
+    for (const std::string& name : m_loadedNames) {
+        const auto box = std::find_if(std::begin(boxes), std::end(boxes), [&](const auto& b) { return name == b.name; });
+        if (box == std::end(boxes) || !box->offered || Ctrl<QCheckBox>(box->id)->isChecked()) m_cfg.EthName.push_back(name);
+    }
+    for (const auto& b : boxes)
+        if (b.offered && Ctrl<QCheckBox>(b.id)->isChecked() &&
+            std::find(m_cfg.EthName.begin(), m_cfg.EthName.end(), b.name) == m_cfg.EthName.end())
+            m_cfg.EthName.emplace_back(b.name);
     if (m_cfg.EthName.empty()) {
         m_cfg.EthName.emplace_back(kEth);
         Ctrl<QCheckBox>(IDC_CLOUD_ETH)->setChecked(true);
@@ -173,6 +201,18 @@ void CCANFDCloud::SaveConfig() {
 void CCANFDCloud::UpdateLanguage() {
     CFormPage::UpdateLanguage();
     ShowMasks();
+}
+
+void CCANFDCloud::ShowKeptNames() {
+    std::wstring names;
+    for (const std::string& name : m_loadedNames) {
+        if (name == kEth || name == kMobile || name == kWifi) continue;
+        if (!names.empty()) names += L", ";
+        names += plat::ShownText(ShownConfigValue(name));
+    }
+    auto* kept = Ctrl<QLabel>(IDC_CLOUD_NIC_KEPT);
+    kept->setText(QString::fromStdWString(FillPlaceholders(LoadLangString(kStrNamesKept), {names})));
+    kept->setVisible(!names.empty());
 }
 
 void CCANFDCloud::ShowMasks() {

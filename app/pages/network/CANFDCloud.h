@@ -23,6 +23,7 @@ private:
     void ApplyModelState();
     void PickChannels(bool upload);
     void ShowMasks();
+    void ShowKeptNames();
 
     int m_channels = 4;
     int m_mobile = 1;
@@ -30,4 +31,5 @@ private:
     int m_cloudLink = 1;
     int m_gps = 1;
     CANFDCloudCfg m_cfg;
+    std::vector<std::string> m_loadedNames;  // the interface list as the configuration held it
 };

@@ -13,6 +13,7 @@ constexpr int IDC_CLOUD_NIC_LABEL = 1249;
 constexpr int IDC_CLOUD_ETH = 1478;    // "eth0"
 constexpr int IDC_CLOUD_4G = 1479;     // "eth2"
 constexpr int IDC_CLOUD_WIFI = 1480;   // "eth1"
+constexpr int IDC_CLOUD_NIC_KEPT = 9480;  // the names the configuration holds that no box offers
 constexpr int IDC_CLOUD_DOWN_GROUP = 1456;
 constexpr int IDC_CLOUD_DOWN_LABEL = 1251;
 constexpr int IDC_CLOUD_DOWN = 1252;

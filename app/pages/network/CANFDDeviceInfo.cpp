@@ -212,8 +212,9 @@ void CCANFDDeviceInfo::LoadConfig() {
 
 void CCANFDDeviceInfo::SaveConfig() {
     IDeviceCfg* cfg = CurCfg();
+    // A name the user emptied takes the model's; a file's empty one stays its own.
     auto* name = Ctrl<QLineEdit>(IDC_DI_NAME);
-    if (name->text().isEmpty()) name->setText(Ctrl<QLineEdit>(IDC_DI_MODEL)->text());
+    if (fieldkit::EditedSinceLoad(name) && name->text().isEmpty()) name->setText(Ctrl<QLineEdit>(IDC_DI_MODEL)->text());
     CANFDDeviceCfg head;
     head.DevType = -1;  // the configuration takes the model's code
     InfoFields().Save(*this, head);

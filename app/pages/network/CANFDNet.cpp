@@ -86,15 +86,6 @@ std::vector<FieldInfo> CCANFDNet::BoundFields() const {
     return rows;
 }
 
-std::vector<std::string> CCANFDNet::KeysChangedOnLoad() const {
-    // A WiFi key shorter than eight characters is saved padded: the device needs eight;
-    // a channel its band does not offer is saved as the band's first.
-    if (!m_showWifi) return {};
-    std::vector<std::string> keys = {CDialogNicWifiConfig::Fields().Find(IDC_WIFI_PASSWORD)->key};
-    if (m_wifi->ChannelMoved()) keys.push_back(CDialogNicWifiConfig::Fields().Find(IDC_WIFI_CHANNEL)->key);
-    return keys;
-}
-
 void CCANFDNet::LoadConfig() {
     IDeviceCfg* cfg = CurCfg();
     IDeviceMgr* devices = GetDeviceMgr();

@@ -23,7 +23,6 @@ public:
     void UpdateLanguage() override;
     void Release() override;
     std::vector<FieldInfo> BoundFields() const override;
-    std::vector<std::string> KeysChangedOnLoad() const override;
     // The name servers; the interfaces' rows are their tabs'.
     static const CFieldTable<CANFDDnsCfg>& Fields();
     void OnEvent(int topic, int a, int b) override;

@@ -6,6 +6,7 @@
 #include "foundation/Utility.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/DeviceModelInfo.h"
+#include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/pages/logic/NetRules.h"
@@ -40,14 +41,10 @@ constexpr std::pair<int, UINT> kNicWifiTexts[] = {
 
 int ConfigType() { return CDeviceCfgMgr::GetInstance()->GetCurrent(); }
 
-// The key as the device gets it: a short one padded with '0' to the minimum length.
-QString SavedKey(const QString& key) { return key.leftJustified(kWifiKeyMinChars, QLatin1Char('0')); }
+constexpr UINT kStrShortKeyKept = 5143;
 
-// The same of a key the configuration holds: its own bytes stay as they stand.
-std::string SavedKeyBytes(const std::string& key) {
-    const size_t chars = plat::LegacyToWideKeepingBytes(key).size(), least = kWifiKeyMinChars;
-    return chars >= least ? key : key + std::string(least - chars, '0');
-}
+// The key as the device gets it: a short one typed is padded with '0' to the minimum length.
+QString SavedKey(const QString& key) { return key.leftJustified(kWifiKeyMinChars, QLatin1Char('0')); }
 
 }  // namespace
 
@@ -102,8 +99,9 @@ CDialogNicWifiConfig::CDialogNicWifiConfig(QWidget* parent) : QWidget(parent), C
     protocol->hide();
 
     FillChannels(false, kChannel24G);
+    // The edits' rules apply to what the user types: a text loaded as it stands stays so.
     connect(ssid, &QLineEdit::editingFinished, this, [ssid] {
-        if (ssid->text().isEmpty()) ssid->setText(kDefaultSsid);
+        if (fieldkit::EditedSinceLoad(ssid) && ssid->text().isEmpty()) ssid->setText(kDefaultSsid);
     });
     connect(key, &QLineEdit::editingFinished, this, [this] { OnPasswordLeft(); });
 
@@ -127,7 +125,8 @@ void CDialogNicWifiConfig::FillChannels(bool band5g, int select) {
         AddComboItem(combo, static_cast<DWORD>(ch), QString::number(ch));
         m_channels.push_back({static_cast<DWORD>(ch), 0});
     }
-    SelectComboByData(combo, static_cast<DWORD>(select));
+    // A channel the band does not offer (a file of another tool) is shown and kept as it stands.
+    SelectOrKeep(combo, static_cast<DWORD>(select), QString::number(select));
 }
 
 std::vector<FieldInfo> CDialogNicWifiConfig::Rows() const {
@@ -141,19 +140,21 @@ std::vector<FieldInfo> CDialogNicWifiConfig::Rows() const {
 
 void CDialogNicWifiConfig::SetWifiCfg(const CANFDWifiModuleCfg& cfg) {
     m_cfg = cfg;
-    // The key shows as it is saved.
-    CANFDWifiModuleCfg shown = cfg;
-    shown.WpaPw = SavedKeyBytes(cfg.WpaPw);
-    Fields().Load(*this, shown);
+    Fields().Load(*this, cfg);
+    // A key shorter than the device's least is shown and kept as the file holds it, and says so.
+    const FieldInfo& key = *Fields().Find(IDC_WIFI_PASSWORD);
+    if (!fieldkit::KeptText(*this, key) && plat::LegacyToWideKeepingBytes(cfg.WpaPw).size() < kWifiKeyMinChars)
+        fieldkit::KeepLoadedText(*this, key, fieldkit::TextBytes(cfg.WpaPw), kStrShortKeyKept);
     FillChannels(cfg.Freq == 1, cfg.Channel);
-    m_channelMoved = GetComboSelData(Ctrl<QComboBox>(IDC_WIFI_CHANNEL)) != static_cast<DWORD>(cfg.Channel);
     Ctrl<QCheckBox>(IDC_WIFI_ENABLE)->setEnabled(!m_readOnly);
     UpdateEnable();
 }
 
 void CDialogNicWifiConfig::GetWifiCfg(CANFDWifiModuleCfg& out) {
+    const bool kept = fieldkit::KeptText(*this, *Fields().Find(IDC_WIFI_PASSWORD)).has_value();
     Fields().Save(*this, m_cfg);
-    m_cfg.WpaPw = SavedKeyBytes(m_cfg.WpaPw);
+    // A typed key the device gets padded; a kept one as it stands.
+    if (!kept) m_cfg.WpaPw = fieldkit::TextToRecord(SavedKey(QString::fromStdWString(fieldkit::TextFromRecord(m_cfg.WpaPw))).toStdWString());
     out = m_cfg;
 }
 
@@ -185,8 +186,9 @@ void CDialogNicWifiConfig::OnMode(bool accessPoint) {
 }
 
 void CDialogNicWifiConfig::OnPasswordLeft() {
-    // The edit shows the key that is saved: a short one padded to eight.
+    // The edit shows the key that is saved: a short one typed padded to eight.
     auto* key = Ctrl<QLineEdit>(IDC_WIFI_PASSWORD);
+    if (!fieldkit::EditedSinceLoad(key)) return;
     const QString saved = SavedKey(key->text());
     if (saved != key->text()) key->setText(saved);
 }

@@ -25,7 +25,6 @@ public:
     // The key is padded with '0' to 8 characters: the device needs 8.
     void GetWifiCfg(CANFDWifiModuleCfg& out);
     // The last record shown held a channel its band does not offer: the list's first is shown (and saved).
-    bool ChannelMoved() const { return m_channelMoved; }
     void UpdateLanguage();
 
 protected:
@@ -41,5 +40,4 @@ private:
     CANFDWifiModuleCfg m_cfg;
     std::vector<ComboItem> m_channels;  // of the band shown
     bool m_readOnly = false;
-    bool m_channelMoved = false;
 };

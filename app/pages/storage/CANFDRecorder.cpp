@@ -4,6 +4,7 @@
 #include "app/config/CANFDJson.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
+#include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/RangeNumber.h"
@@ -144,7 +145,7 @@ QWidget* CCANFDRecorder::BuildShareGroup() {
     canRow->addStretch(1);
     canRow->addWidget(AddCtrl<QLabel>(IDC_REC_CAN_FORMAT_LABEL, group));
     auto* canFormat = AddCtrl<QComboBox>(IDC_REC_CAN_FORMAT, group);
-    canFormat->addItems({QStringLiteral("CRF"), QStringLiteral("BLF")});
+    AddNameItems(canFormat, {"CRF", "BLF"});
     canFormat->setCurrentIndex(1);
     canRow->addWidget(canFormat);
     box->addLayout(canRow);
@@ -165,7 +166,7 @@ QWidget* CCANFDRecorder::BuildShareGroup() {
     auto format = [this, group](int id, int row, int labelId, QGridLayout* grid) {
         if (labelId) grid->addWidget(AddCtrl<QLabel>(labelId, group), row, 4);
         auto* combo = AddCtrl<QComboBox>(id, group);
-        combo->addItem(QStringLiteral("BLF"));
+        AddNameItems(combo, {"BLF"});
         grid->addWidget(combo, row, 5);
     };
     format(IDC_REC_LIN_FORMAT, 0, 0, rows);
@@ -356,7 +357,10 @@ void CCANFDRecorder::ShowRecord() {
     // A size under one megabyte (none stored) shows the default file size.
     m_sizeDefaulted = r.FileSize / kMegabyte == 0;
     if (m_sizeDefaulted) Ctrl<CRangeNumber>(IDC_REC_SIZE)->SetValue(kDefaultFileMb);
-    Ctrl<QComboBox>(IDC_REC_CAN_FORMAT)->setCurrentIndex(r.CAN.Format == "BLF" ? 1 : 0);
+    // A format the list does not offer (another tool's, lower case) is shown and kept as it stands.
+    SelectNameOrKeep(Ctrl<QComboBox>(IDC_REC_CAN_FORMAT), r.CAN.Format);
+    SelectNameOrKeep(Ctrl<QComboBox>(IDC_REC_LIN_FORMAT), r.LIN.Format);
+    SelectNameOrKeep(Ctrl<QComboBox>(IDC_REC_MIRROR_FORMAT), r.BusMirror.Format);
 
     const std::vector<int> can = FittedShares(r.CAN.Space, m_canCount, 80);
     for (int i = 0; i < m_canCount; ++i) shares.SetValue(StorageCan, i, can[static_cast<size_t>(i)]);
@@ -431,18 +435,18 @@ void CCANFDRecorder::SaveConfig() {
     const CStorageShareModel& shares = m_board.Model();
     auto counted = [&shares](StorageKind kind, int i) { return shares.IsOn(kind, i) ? shares.Value(kind, i) : 0; };
 
-    r.CAN.Format = m_usb || Ctrl<QComboBox>(IDC_REC_CAN_FORMAT)->currentIndex() == 1 ? "BLF" : "CRF";
+    // The formats as the lists show them (a USB model's fixed BLF is the configuration's own rule);
+    // those of the GPS and UART blocks, which no list shows, stay as they are.
+    r.CAN.Format = ChosenName(Ctrl<QComboBox>(IDC_REC_CAN_FORMAT));
     r.CAN.Space.clear();
     for (int i = 0; i < m_canCount; ++i) r.CAN.Space.push_back(counted(StorageCan, i));
     r.UART.Merge = 0;
-    r.UART.Format = "CSV";
     r.UART.Space.clear();
     for (int i = 0; i < m_linCount; ++i) r.UART.Space.push_back(counted(StorageUart, i));
     r.LIN.Merge = 1;
-    r.LIN.Format = "BLF";
+    r.LIN.Format = ChosenName(Ctrl<QComboBox>(IDC_REC_LIN_FORMAT));
     r.LIN.Space = {m_lin ? counted(StorageLin, 0) : 0};
     r.GPS.Merge = 0;
-    r.GPS.Format = "GPX";
     r.GPS.Space = {m_gps ? counted(StorageGps, 0) : 0};
     if (!m_usb) {
         r.Video.resize(std::max<size_t>(r.Video.size(), kRecorderVideoTabs));
@@ -455,7 +459,7 @@ void CCANFDRecorder::SaveConfig() {
         r.Signal.Enable = Ctrl<QCheckBox>(IDC_REC_SIGNAL_CHECK)->isChecked() ? 1 : 0;
         r.Signal.Space = m_signalRow.Value();
         r.BusMirror.Space = m_mirrorRow.Value();
-        r.BusMirror.Format = "BLF";
+        r.BusMirror.Format = ChosenName(Ctrl<QComboBox>(IDC_REC_MIRROR_FORMAT));
         r.Eth.resize(std::max<size_t>(r.Eth.size(), static_cast<size_t>(m_ethCount)));
         for (int i = 0; i < m_ethCount; ++i) {
             CANFDEthStorageCfg& e = r.Eth[static_cast<size_t>(i)];
@@ -469,28 +473,21 @@ void CCANFDRecorder::SaveConfig() {
 }
 
 std::vector<std::string> CCANFDRecorder::KeysChangedOnLoad() const {
-    // The UART block is filled in, LIN is merged, the shares are scaled to 100
-    // (the bus mirror may take the rest), and the formats are written out.
+    // The UART block is filled in, LIN is merged and the shares are scaled to
+    // 100 (the bus mirror may take the rest), as a box says on save.
     using R = CANFDRecorderCfg;
     using B = CANFDStorageBlock;
     const RecordDesc<R>& d = RecorderDesc();
     auto key = [&d](auto member) { return d.Home() + "/" + d.KeyOf(member); };
     const std::string space = StorageBlockDesc().KeyOf(&B::Space);
-    std::vector<std::string> keys{key([](auto& r) -> auto& { return r.BusMirror.Format; }),
-                                  key([](auto& r) -> auto& { return r.BusMirror.Space; }) + "/0"};
-    for (int i = 0; i < kRecorderEthTabs; ++i)
-        keys.push_back(EthStoragePlace(i) + "/" + EthStorageDesc().KeyOf(&CANFDEthStorageCfg::Format));
+    std::vector<std::string> keys{key([](auto& r) -> auto& { return r.BusMirror.Space; }) + "/0"};
     for (B R::*block : {&R::CAN, &R::GPS, &R::LIN, &R::UART})
         for (int i = 0; i < kRecorderCanTabs; ++i)
             keys.push_back(d.PlaceOf(block) + "/" + space + "/" + std::to_string(i));
-    for (std::string k : {d.PlaceOf(&R::UART) + "/" + StorageBlockDesc().KeyOf(&B::Merge),
-                          d.PlaceOf(&R::UART) + "/" + StorageBlockDesc().KeyOf(&B::Format),
-                          d.PlaceOf(&R::UART) + "/" + space, d.PlaceOf(&R::LIN) + "/" + StorageBlockDesc().KeyOf(&B::Merge)})
+    for (std::string k : {d.PlaceOf(&R::UART) + "/" + StorageBlockDesc().KeyOf(&B::Merge), d.PlaceOf(&R::UART) + "/" + space,
+                          d.PlaceOf(&R::LIN) + "/" + StorageBlockDesc().KeyOf(&B::Merge)})
         keys.push_back(std::move(k));
-    // Under a megabyte the size shows (and saves) the default; USB models start
-    // recording at power-on, and the models 22 and 24 always compress.
+    // Under a megabyte the size shows (and saves) the default.
     if (m_sizeDefaulted) keys.push_back(key(&R::FileSize));
-    if (m_usb) keys.push_back(key(&R::StartupRecord));
-    if (GetModelTraits(m_type).RecorderCompresses) keys.push_back(key(&R::Compress));
     return keys;
 }

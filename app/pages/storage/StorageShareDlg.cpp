@@ -4,6 +4,7 @@
 #include "foundation/Utility.h"
 #include "platform/NumText.h"
 #include "app/config/CANFDJson.h"
+#include "app/kit/ComboTable.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TabHost.h"
@@ -149,8 +150,7 @@ void CStorageShareDlg::BuildDialog() {
     if (m_kind == Kind::Eth) {
         grid->addWidget(AddCtrl<QLabel>(IDC_SHARE_ETH_FORMAT_LABEL), 1, 0);
         auto* format = AddCtrl<QComboBox>(IDC_SHARE_ETH_FORMAT);
-        format->addItem(QStringLiteral("BLF"));
-        format->addItem(QStringLiteral("PCAP"));
+        AddNameItems(format, {"BLF", "PCAP"});
         format->setCurrentIndex(0);
         grid->addWidget(format, 1, 1, 1, 2);
         grid->addWidget(AddCtrl<QLabel>(IDC_SHARE_ETH_FILTER_LABEL), 2, 0);
@@ -213,12 +213,11 @@ void CStorageShareDlg::EnableVideoCtrls(bool enable) {
 
 void CStorageShareDlg::SetFormat(const std::string& format) {
     EnsureBuilt();
-    Ctrl<QComboBox>(IDC_SHARE_ETH_FORMAT)->setCurrentIndex(format == "PCAP" ? 1 : 0);
+    // A format the list does not offer is shown and kept as it stands.
+    SelectNameOrKeep(Ctrl<QComboBox>(IDC_SHARE_ETH_FORMAT), format);
 }
 
-std::string CStorageShareDlg::GetFormat() const {
-    return Ctrl<QComboBox>(IDC_SHARE_ETH_FORMAT)->currentIndex() == 0 ? "BLF" : "PCAP";
-}
+std::string CStorageShareDlg::GetFormat() const { return ChosenName(Ctrl<QComboBox>(IDC_SHARE_ETH_FORMAT)); }
 
 const CFieldTable<CANFDVideoCfg>& CStorageShareDlg::VideoFields() {
     static const auto table = CFieldTable<CANFDVideoCfg>(VideoDesc(), VideoEntryPattern())

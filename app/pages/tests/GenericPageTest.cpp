@@ -187,12 +187,8 @@ TEST_P(GenericPage, TextsOfEveryCodePageAreSavedAsTheyStand) {
             const auto& kept = testkit::FlattenedDocument(loaded);
             EXPECT_EQ(testkit::EscapedBytes(kept.count(key) ? kept.at(key) : "(none)"), testkit::EscapedBytes(want.at(key)))
                 << "the configuration does not keep the text";
-            // A key the page says it rewrites on load (a short key padded) keeps the text it held.
             const auto& after = testkit::FlattenedDocument(saved);
-            std::string got = after.count(key) ? after.at(key) : "(none)";
-            const std::string& held = want.at(key);
-            const std::string start = held.size() > 1 && held.back() == '"' ? held.substr(0, held.size() - 1) : held;
-            if (Contains(page.KeysChangedOnLoad(), key) && got.rfind(start, 0) == 0) got = held;
+            const std::string got = after.count(key) ? after.at(key) : "(none)";
             EXPECT_EQ(testkit::EscapedBytes(got), testkit::EscapedBytes(want.at(key))) << "the page does not keep the text";
         }
         for (const FieldInfo& f : rows) {

@@ -287,7 +287,7 @@ CMainFrame::CMainFrame(QWidget* parent)
         const bool loaded = cfg->LoadDefault() != 0;
         std::error_code ec;
         const bool refused = !loaded && std::filesystem::is_regular_file(PathToNative(path), ec);
-        if (refused || !cfg->UnreadLines().empty()) m_unreadDefaults.push_back({i, path, cfg->UnreadLines(), refused});
+        if (refused || !cfg->UnreadLines().empty()) m_unreadDefaults.push_back({i, path, cfg->UnreadLines(), refused, cfg->DocumentForm().reading});
     }
 
     ReadDeviceState(false);
@@ -1192,7 +1192,8 @@ void CMainFrame::OnLoadProjectConfig() {
         ShowFileError(IDS_LOAD_FAILED, path, reason);
         return;
     }
-    if (const auto lines = cfg->UnreadLines(); !lines.empty()) ShowUnreadLines(this, UnreadFileText(path, lines));
+    if (const auto lines = cfg->UnreadLines(); !lines.empty())
+        ShowUnreadLines(this, UnreadFileText(path, lines, cfg->DocumentForm().reading));
     if (model == m_selectedModel) {
         // The shown model: its pages take the file, the device stays connected.
         // The user chose what the pages now hold.
@@ -1269,7 +1270,7 @@ void CMainFrame::TellUnreadDefaults() {
     std::wstring text;
     for (const UnreadDefault& d : unread) {
         if (!text.empty()) text += L"\n\n";
-        text += d.refused ? LoadLangString(IDS_DEFAULT_NOT_READ) + L"\n" + d.path : UnreadFileText(d.path, d.lines);
+        text += d.refused ? LoadLangString(IDS_DEFAULT_NOT_READ) + L"\n" + d.path : UnreadFileText(d.path, d.lines, d.reading);
         // Only the written default file is saved over, and kept beside first.
         if (d.path == GetDefaultConfigPath(d.model))
             text += L"\n" + FillPlaceholders(LoadLangString(IDS_DEFAULT_KEPT_ASIDE), {DefaultKeptAsidePath(d.model)});

@@ -16,6 +16,7 @@
 #include "app/config/DevConnectInfo.h"
 #include "app/config/IniDocument.h"
 #include "platform/KeyboardLocks.h"
+#include "platform/TextForm.h"
 #include "platform/WinTypes.h"
 
 #include <QMainWindow>
@@ -286,6 +287,7 @@ private:
         std::wstring path;
         std::vector<IniUnreadLine> lines;
         bool refused = false;
+        plat::TextReading reading = plat::TextReading::Legacy;  // of the file's texts
     };
     std::vector<UnreadDefault> m_unreadDefaults;
     QDockWidget* m_pane = nullptr;

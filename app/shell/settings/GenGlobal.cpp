@@ -15,6 +15,7 @@
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
+#include "platform/TextForm.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,11 +94,13 @@ bool IsSettingsText(const std::string& bytes) { return bytes.find('\0') == std::
 // The settings text as the reader takes it: lines may end with LF alone (a
 // file edited on this system) as well as CR LF.
 // A text is its bytes, as in the configuration files: a byte-order mark before
-// the text is no text, and every other byte is written back as it came.
+// the text is the mark, the file reads as UTF-8 or in the legacy code page as a
+// whole (plat::TextFormOf), and every other byte is written back as it came.
 void ParseSettingsText(const std::string& bytes, IniDocument& doc) {
+    const plat::TextReading reading = plat::TextFormOf(bytes).reading;
     std::wstring text;
-    for (std::string_view line : ini::SplitLines(WithoutByteOrderMark(bytes), ini::LineEnd::Any))
-        text += AnsiToWideText(line) + L"\r\n";
+    for (std::string_view line : ini::SplitLines(plat::WithoutUtf8Mark(bytes), ini::LineEnd::Any))
+        text += plat::ReadText(line, reading) + L"\r\n";
     doc.Parse(text);
 }
 
@@ -112,7 +115,7 @@ struct SettingsBlock {
 // does not own goes back unchanged, whatever its encoding.
 void SplitSettingsFile(const std::string& bytes, std::vector<std::string>& preamble,
                        std::vector<SettingsBlock>& blocks) {
-    for (std::string_view line : ini::SplitLines(WithoutByteOrderMark(bytes), ini::LineEnd::Any)) {
+    for (std::string_view line : ini::SplitLines(plat::WithoutUtf8Mark(bytes), ini::LineEnd::Any)) {
         const std::wstring text = AnsiToWideText(line);
         const auto read = ini::ReadLine(std::wstring_view(text), ini::Dialect::Document, !blocks.empty());
         if (read.kind == ini::LineKind::Head) blocks.push_back({std::wstring(read.name), {}});
@@ -124,12 +127,14 @@ void SplitSettingsFile(const std::string& bytes, std::vector<std::string>& pream
 // The settings file to write: the lines before the first section; then each
 // section of the document with its keys, followed by the lines of that section
 // in the old file that hold no key this program owns; then every other section
-// of the old file as it stood. Lines end with CR LF.
+// of the old file as it stood. Lines end with CR LF; the file keeps its mark
+// and its reading.
 std::string MergeSettingsFile(const std::string& oldBytes, const IniDocument& doc) {
     std::vector<std::string> preamble;
     std::vector<SettingsBlock> blocks;
     SplitSettingsFile(oldBytes, preamble, blocks);
-    std::string out;
+    const plat::TextForm form = plat::TextFormOf(oldBytes);
+    std::string out = form.mark ? std::string(plat::kUtf8ByteOrderMark) : std::string();
     auto put = [&out](const std::string& line) { out += line + "\r\n"; };
     for (const std::string& line : preamble) put(line);
     auto written = [&doc](const std::wstring& name) {
@@ -140,7 +145,7 @@ std::string MergeSettingsFile(const std::string& oldBytes, const IniDocument& do
         if (keys.empty()) continue;
         IniDocument one;
         for (const auto& [key, value] : keys) one.SetValue(name, key, value);
-        out += WideToAnsi(one.Serialize());
+        out += plat::WriteText(one.Serialize(), form.reading);
         for (const SettingsBlock& block : blocks) {
             if (block.name != name) continue;
             for (size_t i = 1; i < block.lines.size(); ++i) {

@@ -243,21 +243,46 @@ TEST_F(GenGlobalTest, LineEndsOfEveryKindAreRead) {
 }
 
 // The settings file as the configuration files: a byte-order mark an editor
-// put before the text is no text (read as text it hid [Main]), and a value's
-// bytes the code page does not decode are written back as they came.
+// put before the text is the mark (read as text it hid [Main]) and says the
+// text is UTF-8; without one the file reads in the legacy code page unless
+// its bytes are UTF-8 as a whole. A save keeps the mark, the reading and the
+// bytes of every value, also those the reading does not decode.
 TEST_F(GenGlobalTest, AByteOrderMarkAndBytesOfOtherCodePagesAreReadAsTheyStand) {
-    ASSERT_TRUE(testkit::WriteFile(SettingsFile(), "\xEF\xBB\xBF[Main]\r\nSearchType=7\r\nUsbDataFolder=/data/Caf\xE9\r\n"
-                                                   "[Nimbra]\r\nUser=u\xFF\r\n"));
-    {
-        CGenGlobal g;
-        EXPECT_EQ(g.SearchType, 7);
-        EXPECT_EQ(g.User.size(), 2u);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::wstring folder;
+    };
+    const Case cases[] = {
+        {"a mark", "\xEF\xBB\xBF[Main]\r\nSearchType=7\r\nUsbDataFolder=/data/\xE6\xB5\x8B\xE8\xAF\x95\r\n"
+                   "[Nimbra]\r\nUser=u\xFF\r\n",
+         L"/data/\u6d4b\u8bd5"},
+        {"UTF-8 without a mark", "[Main]\r\nSearchType=7\r\nUsbDataFolder=/data/\xE6\xB5\x8B\xE8\xAF\x95\r\n"
+                                 "[Nimbra]\r\nUser=u\r\n",
+         L"/data/\u6d4b\u8bd5"},
+        {"the legacy code page", "[Main]\r\nSearchType=7\r\nUsbDataFolder=/data/\xB2\xE2\xCA\xD4\r\n"
+                                 "[Nimbra]\r\nUser=u\xFF\r\n",
+         L"/data/\u6d4b\u8bd5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testkit::WriteFile(SettingsFile(), c.file));
+        {
+            CGenGlobal g;
+            EXPECT_EQ(g.SearchType, 7);
+            EXPECT_EQ(g.UsbDataFolder, c.folder);
+            EXPECT_EQ(g.User.size(), c.file.find("u\xFF") == std::string::npos ? 1u : 2u);
+        }
+        const std::string saved = testkit::ReadFile(SettingsFile());
+        const std::string mark = c.file.rfind("\xEF\xBB\xBF", 0) == 0 ? "\xEF\xBB\xBF" : "";
+        EXPECT_EQ(saved.rfind(mark + "[Main]\r\n", 0), 0u) << saved;
+        EXPECT_NE(saved.find("\r\nSearchType=7\r\n"), std::string::npos) << saved;
+        const size_t folder = c.file.find("UsbDataFolder=");
+        EXPECT_NE(saved.find(c.file.substr(folder, c.file.find("\r\n", folder) + 2 - folder)), std::string::npos) << saved;
+        if (c.file.find("u\xFF") != std::string::npos) {
+            EXPECT_NE(saved.find("\r\nUser=u\xFF\r\n"), std::string::npos) << saved;
+        }
     }
-    const std::string saved = testkit::ReadFile(SettingsFile());
-    EXPECT_EQ(saved.rfind("[Main]\r\n", 0), 0u) << saved;
-    EXPECT_NE(saved.find("\r\nSearchType=7\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\r\nUsbDataFolder=/data/Caf\xE9\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\r\nUser=u\xFF\r\n"), std::string::npos) << saved;
 }
 
 TEST_F(GenGlobalTest, SettingsThatCannotBeReadAreKeptAsBak) {

@@ -367,6 +367,37 @@ TEST_F(UnreadConfigLinesTest, TheBoxLeadsWithWhatTheLoadCost) {
     });
 }
 
+// An INI value holding '=' is read up to it, as the devices read it: the box
+// names the line with the whole text the file holds and the value held, read
+// as the file's texts read (here UTF-8 throughout: no mojibake of the legacy
+// code page), and a save writes the value held.
+TEST_F(UnreadConfigLinesTest, AValueHoldingAnEqualsSignIsNamedWithTheValueHeld) {
+    constexpr int kKe2 = 12;
+    OpenFrame();
+    std::string text = ShippedFile(kKe2);
+    const size_t path = text.find("RPath=", text.find("[FTrans]\r\n"));
+    ASSERT_NE(path, std::string::npos);
+    const std::string value = "/\xE4\xB8\x8A\xE4\xBC\xA0/run=7/";  // /上传/run=7/ in UTF-8
+    text.replace(path + 6, text.find("\r\n", path) - path - 6, value);
+    const std::string file = folder.file("ke2-equals.dtu");
+    testkit::WriteFile(file, text);
+    picker.next = PathFromNative(file);
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const std::wstring named = L"第" + LineNumberAt(text, path) + L"行 [FTrans] RPath：";
+    EXPECT_EQ(LineNaming(boxes.Texts()[0], named),
+              named + L"值中含有“=”，只读到它之前：/\u4e0a\u4f20/run=7/；现取值为 /\u4e0a\u4f20/run")
+        << QString::fromStdWString(boxes.Texts()[0]).toStdString();
+    const std::string saved = folder.file("ke2-saved.dtu");
+    picker.next = PathFromNative(saved);
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    EXPECT_NE(testkit::ReadFile(saved).find("\r\nRPath=/\xE4\xB8\x8A\xE4\xBC\xA0/run\r\n"), std::string::npos);
+    ShotBoxes("unread-equals", [&] {
+        picker.next = PathFromNative(file);
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    });
+}
+
 // Files cut before they tell their model: refused as cut, not as no
 // configuration at all. A model line without its line end (a kw file cut
 // right after "DevType=1") tells no model: read as model 1 it replaced that

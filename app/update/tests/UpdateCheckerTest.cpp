@@ -194,7 +194,8 @@ TEST(UpdateCheckerTest, VersionTextCases) {
         {"same with v", VersionText("Setup.exe", "v2.66.11", "ab"), 0, true, {"Setup.exe", "v2.66.11", "ab"}},
         {"blank after =", "[Version]\r\nlatestVersion= V2.67.00\r\n", 0, true, {"", " V2.67.00", ""}},
         {"LF line ends", "[Version]\nappName=Setup.exe\nlatestVersion=V2.67\n", 0, false, {}},
-        {"BOM", "\xEF\xBB\xBF[Version]\r\nlatestVersion=V2.67\r\n", 0, false, {}},
+        // The mark an editor puts before the text is the mark: the head behind it is read.
+        {"BOM", "\xEF\xBB\xBF[Version]\r\nlatestVersion=V2.67\r\n", 1, true, {"", "V2.67", ""}},
         {"head with blanks", "  [Version]  \r\nlatestVersion=3\r\n", 1, true, {"", "3", ""}},
         {"SHA1 with two =", "[Version]\r\nlatestVersion=3\r\nSHA1=abc=def\r\n", 1, true, {"", "3", "abc"}},
         {"two sections", "[Version]\r\nappName=a.run\r\nlatestVersion=9\r\n[Version]\r\nlatestVersion=2.60\r\n", 0,

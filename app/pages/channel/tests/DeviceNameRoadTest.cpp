@@ -1,6 +1,6 @@
 // A device name as files of other tools, editors and countries hold it, on
 // the road a user takes: File > Open, the CAN page, File > Save, Write. The
-// name is its bytes: the page shows it as the program's code page reads it,
+// name is its bytes: the page shows it as the file's texts read,
 // keeps what its field cannot take and says so, and the saved file and the
 // device get the bytes the opened file held. A name the user types replaces it.
 #include "app/config/DeviceCfgMgr.h"
@@ -13,6 +13,7 @@
 #include "app/shell/navigation/PageManager.h"
 #include "foundation/Utility.h"
 #include "platform/CodePage.h"
+#include "platform/TextForm.h"
 #include "testkit/ForeignTexts.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
@@ -105,8 +106,10 @@ TEST(DeviceNameRoad, ANameOfAnyCodePageIsShownKeptAndSavedAsItsBytes) {
         ASSERT_NE(page, nullptr);
         auto* name = page->findChild<QLineEdit*>(QString::number(IDC_CAN_NAME));
         ASSERT_NE(name, nullptr);
-        // As the program's code page reads it, a byte it does not decode as the replacement mark.
-        EXPECT_EQ(name->text(), QString::fromStdWString(plat::LegacyToWide(t.bytes)));
+        // As the file's texts read (UTF-8 where they are UTF-8 as a whole, else the
+        // program's code page), a byte the reading does not decode as the replacement mark.
+        const plat::TextReading reading = plat::TextFormOf(Kd3WithName(t.bytes)).reading;
+        EXPECT_EQ(name->text(), QString::fromStdWString(plat::ShownText(plat::ReadText(t.bytes, reading))));
         const auto* kept = page->findChild<QLabel*>(QString::number(IDC_CAN_NAME_KEPT));
         EXPECT_TRUE(kept && !kept->isHidden()) << "the page does not say it keeps the name";
         if (std::string(t.kind).rfind("bytes", 0) == 0) {

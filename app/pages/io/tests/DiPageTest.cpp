@@ -1,6 +1,7 @@
 // The digital input pages: functions and intervals per model, the hidden DI1,
 // and the source events page 16 publishes (page 21 publishes none).
 #include "app/shell/settings/GenGlobal.h"
+#include "app/kit/ComboTable.h"
 #include "app/pages/io/DiPage.h"
 #include "app/pages/io/DiPageIds.h"
 #include "app/pages/io/tests/SourceEvents.h"
@@ -43,15 +44,17 @@ TEST(DiPage, Di1IsHiddenOnOneInputModelsAndKeptAsStored) {
     }
 }
 
-TEST(DiPage, AnIntervalNotOfferedReadsAsOneMillisecond) {
+// An interval the list does not offer is a kept choice: shown and saved as it stands.
+TEST(DiPage, AnIntervalNotOfferedIsKeptAsItStands) {
     testkit::PageHarness h(0);
     h.Cfg().SetDiFun(0, 1);
     h.Cfg().SetDiTmpd(0, 3);
     auto& page = h.Open(IDD_DI_PAGE);
-    EXPECT_EQ(h.Text(IDC_DI0_PERIOD), "1 ms");
+    EXPECT_EQ(h.Text(IDC_DI0_PERIOD), "3 ms");
+    EXPECT_TRUE(KeptChoice(h.Ctrl<QComboBox>(IDC_DI0_PERIOD)));
     EXPECT_TRUE(h.Ctrl<QWidget>(IDC_DI0_PERIOD)->isVisibleTo(&page));
     h.Save();
-    EXPECT_EQ(h.Cfg().GetDiTmpd(0), 1);
+    EXPECT_EQ(h.Cfg().GetDiTmpd(0), 3);
     h.Choose(IDC_DI0_FUN, kDiFunKey);
     EXPECT_FALSE(h.Ctrl<QWidget>(IDC_DI0_PERIOD)->isVisibleTo(&page));
 }

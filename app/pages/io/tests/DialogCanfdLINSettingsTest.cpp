@@ -129,7 +129,7 @@ TEST(DialogCanfdLINSettings, UartFieldsAndTimeOut) {
     EXPECT_EQ(saved.UartParity, 2);
     EXPECT_EQ(saved.UartBaudrate, 14400);
 
-    // Values the lists lack select their first entries, whatever was chosen before.
+    // Values the lists lack (a file of another tool) are kept choices, saved as they stand.
     cfg.Baudrate = 123;
     cfg.UartBaudrate = 14401;
     cfg.UartDataBit = 9;
@@ -137,10 +137,10 @@ TEST(DialogCanfdLINSettings, UartFieldsAndTimeOut) {
     cfg.UartStopBit = -1.0;
     lin.dlg.LoadChannel(cfg);
     lin.dlg.SaveChannel(saved);
-    EXPECT_EQ(saved.Baudrate, 1000);
-    EXPECT_EQ(saved.UartBaudrate, 1000);
-    EXPECT_EQ(saved.UartDataBit, 5);
-    EXPECT_EQ(saved.UartParity, 0);
+    EXPECT_EQ(saved.Baudrate, 123);
+    EXPECT_EQ(saved.UartBaudrate, 14401);
+    EXPECT_EQ(saved.UartDataBit, 9);
+    EXPECT_EQ(saved.UartParity, 5);
     EXPECT_EQ(saved.UartStopBit, 0.0);
 
     // InitCombos puts every list back to its default.

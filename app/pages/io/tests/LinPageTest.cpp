@@ -1,5 +1,6 @@
 // The LIN pages: the classic page's controls and event, and the CAN FD page's
 // tabs per model and its channel list, saved in full.
+#include "app/kit/ComboTable.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/io/CANFDLINSettings.h"
 #include "app/pages/io/DialogCanfdLINSettings.h"
@@ -28,9 +29,11 @@ TEST(LinPage, OffDisablesTheListsAndTellsTheOtherPages) {
     EXPECT_FALSE(h.Ctrl<QWidget>(IDC_LINP_BAUD)->isEnabled());
     EXPECT_FALSE(h.Ctrl<QWidget>(IDC_LINP_LEN)->isEnabled());
     EXPECT_EQ(events.events, (Events{{0x10000, 0}}));
-    EXPECT_EQ(h.Text(IDC_LINP_BAUD), "1000 bps");
+    // A bit rate the list does not offer is shown as a kept choice and saved as it stands.
+    EXPECT_EQ(h.Text(IDC_LINP_BAUD), "3000 bps");
+    EXPECT_TRUE(KeptChoice(h.Ctrl<QComboBox>(IDC_LINP_BAUD)));
     h.Save();
-    EXPECT_EQ(h.Cfg().GetLinBaud(0), 1000);
+    EXPECT_EQ(h.Cfg().GetLinBaud(0), 3000);
 }
 
 std::vector<CANFDLinChannelCfg> Lin(const IDeviceCfg& cfg) {

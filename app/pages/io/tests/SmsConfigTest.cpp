@@ -26,7 +26,9 @@ TEST(SmsConfig, TabsAreNumberedInEveryLanguage) {
     EXPECT_NE(page.Tabs()->tabText(5), QString::fromUtf8("短信报警[6]"));
 }
 
-TEST(SmsConfig, StorageCausesAreDroppedWhereTheModelHasNone) {
+// The storage causes show no box on a model without storage; causes a file
+// holds that no box shows are saved as they stood (the device raises none it cannot).
+TEST(SmsConfig, StorageCausesShowNoBoxWhereTheModelHasNone) {
     testkit::PageHarness h(4);
     h.Cfg().SetSmsEnable(0, 1);
     h.Cfg().SetSmsFun(0, {0, 1, 2, 3});
@@ -39,7 +41,10 @@ TEST(SmsConfig, StorageCausesAreDroppedWhereTheModelHasNone) {
     }
     EXPECT_TRUE(testkit::CtrlIn<QCheckBox>(first, IDC_SMS_BUS_ERROR)->isEnabled());
     h.Save();
-    EXPECT_EQ(h.Cfg().GetSmsFun(0), (std::vector<int>{1, 3}));
+    EXPECT_EQ(h.Cfg().GetSmsFun(0), (std::vector<int>{0, 1, 2, 3}));
+    testkit::TickIn(first, IDC_SMS_BUS_ERROR, false);
+    h.Save();
+    EXPECT_EQ(h.Cfg().GetSmsFun(0), (std::vector<int>{0, 2, 3}));
 }
 
 TEST(SmsConfig, NumbersAreCutAndAreasFollowTheDoAreas) {

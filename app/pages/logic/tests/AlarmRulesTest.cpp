@@ -33,11 +33,16 @@ TEST(AlarmRulesTest, CausesPerModel) {
 
 TEST(AlarmRulesTest, SmsCauseBoxes) {
     EXPECT_EQ(SmsCauseBoxes({3, 0, 2, 7, -1}, true), (std::array<bool, 4>{true, false, true, true}));
-    // Without storage alarms the storage causes are dropped on the next save.
+    // Without storage alarms the storage causes show no box.
     const auto boxes = SmsCauseBoxes({0, 1, 2, 3}, false);
     EXPECT_EQ(boxes, (std::array<bool, 4>{false, true, false, true}));
     EXPECT_EQ(SmsCausesFromBoxes(boxes), (std::vector<int>{1, 3}));
     EXPECT_EQ(SmsCausesFromBoxes({true, true, true, true}), (std::vector<int>{0, 1, 2, 3}));
+    // Causes no box shows (a storage cause on a model without storage, a number
+    // beyond the boxes) stay where they stood in the loaded list, as the file
+    // held them: the device raises none it cannot; a box ticked goes last.
+    EXPECT_EQ(SmsCausesFromBoxes({false, true, false, true}, {12, 3, 0}, false), (std::vector<int>{12, 3, 0, 1}));
+    EXPECT_EQ(SmsCausesFromBoxes({false, false, false, true}, {0, 3}, true), (std::vector<int>{3}));
 }
 
 TEST(AlarmRulesTest, AreaDialogChecks) {

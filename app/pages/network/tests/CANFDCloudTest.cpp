@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,27 +31,47 @@ void Store(testkit::PageHarness& h, std::vector<std::string> names, int compress
 
 bool Ticked(testkit::PageHarness& h, int id) { return h.Ctrl<QAbstractButton>(id)->isChecked(); }
 
+// The list is saved as it was loaded unless a box is clicked: its order, a
+// name the page offers no box for (another tool's "wlan0", bytes the code
+// page does not decode), which the page names beside the boxes, and a
+// name whose box the model greys out. An empty list gets Ethernet.
 TEST(CANFDCloud, InterfacesAreStoredByName) {
     struct Case {
         int model;
         std::vector<std::string> loaded;
         std::vector<std::string> saved;
+        const char* kept;  // what the note names ("" when it is hidden)
     };
     const Case cases[] = {
-        {15, {"eth1", "eth2", "eth0"}, {"eth0", "eth2", "eth1"}},  // stored in a fixed order
-        {15, {}, {"eth0"}},                                         // nothing ticked: Ethernet
-        {15, {"ppp9"}, {"eth0"}},                                   // unknown names are dropped
-        {16, {"eth2"}, {"eth0"}},                                   // no modem: the 4G tick is not kept
+        {15, {"eth1", "eth2", "eth0"}, {"eth1", "eth2", "eth0"}, ""},  // the file's order
+        {15, {}, {"eth0"}, ""},                                         // nothing at all: Ethernet
+        {15, {"wlan0"}, {"wlan0"}, "wlan0"},                            // another tool's name
+        {15, {"eth1", "ppp9", "w\xFF"}, {"eth1", "ppp9", "w\xFF"}, "ppp9, w\uFFFD"},
+        {16, {"eth2"}, {"eth2"}, ""},                                   // no modem: the 4G box is greyed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         testkit::PageHarness h(c.model);
         Store(h, c.loaded);
         h.Open(IDD_CANFD_CLOUD_PAGE);
+        const auto* note = h.Page().findChild<QLabel*>(QString::number(IDC_CLOUD_NIC_KEPT));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(!note->isHidden(), *c.kept != 0);
+        if (*c.kept) {
+            EXPECT_TRUE(note->text().contains(QString::fromUtf8(c.kept))) << note->text().toStdString();
+        }
         h.Save();
         EXPECT_EQ(Stored(h).EthName, c.saved);
         EXPECT_TRUE(Ticked(h, IDC_CLOUD_ETH) || c.saved != std::vector<std::string>{"eth0"});
     }
+    // A click takes its name out or puts it at the end; the others stay where they were.
+    testkit::PageHarness h(15);
+    Store(h, {"eth1", "wlan0"});
+    h.Open(IDD_CANFD_CLOUD_PAGE);
+    h.Tick(IDC_CLOUD_WIFI, false);
+    h.Tick(IDC_CLOUD_4G, true);
+    h.Save();
+    EXPECT_EQ(Stored(h).EthName, (std::vector<std::string>{"wlan0", "eth2"}));
 }
 
 TEST(CANFDCloud, CompressionIsEditedInKilobytes) {

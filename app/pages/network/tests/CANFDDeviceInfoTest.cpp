@@ -129,6 +129,16 @@ TEST(CANFDDeviceInfo, EmptyNameSavesTheModelText) {
     BYTE buzzer = 0;
     h.Cfg().GetDevInfo(&saved, &buzzer);
     EXPECT_EQ(saved.DevName, "TERVIXFD-PB2");
+
+    // A file's empty name is its own: kept, also when the edit is entered and left.
+    CANFDDeviceCfg head = saved;
+    head.DevName.clear();
+    h.Cfg().SetDevInfo(&head, buzzer);
+    h.Load();
+    testkit::TypeInto(&h.Page(), IDC_DI_NAME, "", true);
+    h.Save();
+    h.Cfg().GetDevInfo(&saved, &buzzer);
+    EXPECT_EQ(saved.DevName, "");
 }
 
 TEST(CANFDDeviceInfo, VinModesSwitchTheirControls) {

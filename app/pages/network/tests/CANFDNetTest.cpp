@@ -10,6 +10,8 @@
 #include "app/pages/network/DialogNicMobileConfig.h"
 #include "app/pages/network/DialogNicWifiConfig.h"
 #include "app/pages/network/tests/TypeAddressField.h"
+#include "app/kit/ComboTable.h"
+#include "app/kit/FieldTable.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 
@@ -206,11 +208,52 @@ TEST(CANFDNet, SsidAndKeyKeepTheirLengths) {
     EXPECT_EQ(saved.WpaPw, "abc00000");
     EXPECT_EQ(saved.Ssid, std::string(32, 's'));
 
-    // A short key in a loaded file shows as it will be saved.
+}
+
+// A file written by another tool or by hand: a short key and an empty SSID
+// are shown as they stand, the key with the mark of a text the field keeps,
+// and saved so, also when the user tabs through the fields; a channel the
+// band does not offer is a kept choice. What the user types follows the rules.
+TEST(CANFDNet, ValuesTheWifiFieldsCannotTakeAreKeptAndSaid) {
+    testkit::PageHarness h(15);
+    CANFDWifiModuleCfg wifi = Wifi(1, 1, 1);
     wifi.WpaPw = "xy";
+    wifi.Ssid = "";
+    wifi.Channel = 14;
     h.Cfg().SetParam(IDeviceCfg::ParamWiFiModule, &wifi, static_cast<int>(sizeof wifi));
-    h.Load();
-    EXPECT_EQ(testkit::TextIn(tab, IDC_WIFI_PASSWORD), "xy000000");
+    auto& page = h.OpenAs<CCANFDNet>(IDD_CANFD_NET_PAGE);
+    QWidget* tab = &page.WifiTab();
+    EXPECT_EQ(testkit::TextIn(tab, IDC_WIFI_PASSWORD), "xy");
+    EXPECT_EQ(testkit::TextIn(tab, IDC_WIFI_SSID), "");
+    EXPECT_EQ(testkit::TextIn(tab, IDC_WIFI_CHANNEL), "14");
+    EXPECT_TRUE(fieldkit::ShowsKeptMark(testkit::CtrlIn<QWidget>(tab, IDC_WIFI_PASSWORD)));
+    EXPECT_TRUE(KeptChoice(testkit::CtrlIn<QComboBox>(tab, IDC_WIFI_CHANNEL)));
+    if (std::getenv("LS_SHOTS_DIR")) {
+        QWidget* shown = tab;
+        while (shown && page.Tabs().indexOf(shown) < 0) shown = shown->parentWidget();
+        page.Tabs().setCurrentWidget(shown);
+        testkit::ShotIfAsked(&page, "wifi-kept-zh");
+        h.SetLanguage(testkit::UiLanguage::English);
+        testkit::ShotIfAsked(&page, "wifi-kept-en");
+        h.SetLanguage(testkit::UiLanguage::Chinese);
+    }
+    for (int id : {IDC_WIFI_SSID, IDC_WIFI_PASSWORD}) {
+        auto* edit = testkit::CtrlIn<QLineEdit>(tab, id);
+        edit->setFocus();
+        Q_EMIT edit->editingFinished();  // left without an edit
+    }
+    h.Save();
+    CANFDWifiModuleCfg saved;
+    h.Cfg().GetParam(IDeviceCfg::ParamWiFiModule, &saved, static_cast<int>(sizeof saved));
+    EXPECT_EQ(saved.WpaPw, "xy");
+    EXPECT_EQ(saved.Ssid, "");
+    EXPECT_EQ(saved.Channel, 14);
+
+    testkit::TypeInto(tab, IDC_WIFI_PASSWORD, "ab");
+    EXPECT_EQ(testkit::TextIn(tab, IDC_WIFI_PASSWORD), "ab000000");
+    h.Save();
+    h.Cfg().GetParam(IDeviceCfg::ParamWiFiModule, &saved, static_cast<int>(sizeof saved));
+    EXPECT_EQ(saved.WpaPw, "ab000000");
 }
 
 TEST(CANFDNet, ShownMacReachesTheDeviceManagerOnlyWhenItIsAMac) {

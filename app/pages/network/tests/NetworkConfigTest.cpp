@@ -4,6 +4,7 @@
 #include "app/pages/network/NetworkConfig.h"
 #include "app/pages/network/NetworkConfigIds.h"
 #include "testkit/pages/DialogInput.h"
+#include "app/kit/ComboTable.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QApplication>
@@ -85,7 +86,9 @@ TEST(NetworkConfig, AnUncheckedRowGreysButKeepsItsValues) {
     EXPECT_EQ(doc.at("NET2/RAddr"), "example.org");
 }
 
-TEST(NetworkConfig, AnUnknownProtocolKeepsThePreviousChoice) {
+// A protocol the list does not offer is shown as a kept choice and saved as it
+// stands: not the choice the combo held before, which another file left there.
+TEST(NetworkConfig, AnUnknownProtocolIsKeptAsItStands) {
     testkit::PageHarness h(3);
     h.Open(IDD_NETWORK_CONFIG_PAGE);
     h.Tick(IDC_NET_ENABLE[0], true);
@@ -93,8 +96,9 @@ TEST(NetworkConfig, AnUnknownProtocolKeepsThePreviousChoice) {
     h.Save();
     h.Cfg().SetNetType(0, 2);
     h.Load();
-    EXPECT_EQ(h.Ctrl<QComboBox>(IDC_NET_PROTOCOL[0])->currentData().toUInt(), 0u);
-    EXPECT_EQ(Saved(h, "NET/Type"), "0");
+    EXPECT_EQ(h.Ctrl<QComboBox>(IDC_NET_PROTOCOL[0])->currentData().toUInt(), 2u);
+    EXPECT_TRUE(KeptChoice(h.Ctrl<QComboBox>(IDC_NET_PROTOCOL[0])));
+    EXPECT_EQ(Saved(h, "NET/Type"), "2");
 }
 
 TEST(NetworkConfig, TheApnFollowsTheModel) {

@@ -3,6 +3,8 @@
 #include "app/shell/settings/GenGlobal.h"
 #include "app/shell/navigation/PageManager.h"
 #include "app/config/CANFDCfg.h"
+#include "app/config/IniDocument.h"
+#include "app/kit/ComboTable.h"
 #include "app/kit/TabHost.h"
 #include "app/pages/io/CANFDLINSettings.h"
 #include "app/pages/io/DialogCanfdLINSettings.h"
@@ -15,10 +17,13 @@
 #include "testkit/pages/PageHarness.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -77,11 +82,13 @@ TEST(CANFDRecorder, TabsAndControlsFollowTheModel) {
         EXPECT_EQ(r.h.Ctrl<QWidget>(IDC_REC_STARTUP_NO)->isEnabled(), !c.usb);
         EXPECT_EQ(r.h.Ctrl<QWidget>(IDC_REC_FTP)->isVisibleTo(&r.page), c.model != 22);
         if (!c.usb) continue;
+        // A USB model's fixed recording, also from a file that says otherwise (named when it loads).
         CANFDRecorderCfg stored = r.Stored();
         stored.StartupRecord = 0;
         stored.Compress = 0;
         stored.CAN.Format = "CRF";
         r.h.Cfg().SetRecorder(&stored);
+        r.h.LoadDocument(r.h.WrittenDocument());
         r.h.Load();
         r.h.Save();
         const CANFDRecorderCfg saved = r.Stored();
@@ -106,7 +113,7 @@ TEST(CANFDRecorder, LoadFillsWhatTheRecordLacks) {
     r.h.Load();
     EXPECT_EQ(r.h.Text(IDC_REC_SIZE), "20");
     EXPECT_EQ(r.CanShares(), (std::vector<int>{30, 20, 20, 20}));
-    EXPECT_EQ(r.page.EthShare(0)->GetFormat(), "BLF");
+    EXPECT_EQ(r.page.EthShare(0)->GetFormat(), "pcap");  // kept as it stands
     r.h.Save();
     EXPECT_EQ(r.Stored().FileSize, 20 * 1048576);
 }
@@ -236,3 +243,78 @@ TEST(CANFDRecorder, FollowsTheLinPageLoadedAfterIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the combo shows a kept choice and has it chosen, shown as `text`.
+bool ShowsKept(const QComboBox* combo, const QString& text) {
+    return combo && KeptChoice(combo).has_value() && combo->currentText() == text &&
+           !combo->itemIcon(combo->currentIndex()).isNull();
+}
+
+}  // namespace
+
+// Formats a file written by another tool or by hand holds and the page does
+// not offer (lower case, a format of another product, bytes the code page does
+// not decode): each combo shows the value as a kept choice with its mark, the
+// blocks without a combo keep theirs, and a save writes them as they came;
+// choosing an offered format replaces it.
+TEST(CANFDRecorder, FormatsItCannotShowAreKeptAndSaid) {
+    Recorder r(19);
+    CANFDRecorderCfg stored = r.Stored();
+    stored.CAN.Format = "blf";
+    stored.LIN.Format = "MF4";
+    stored.GPS.Format = "gpx";
+    stored.UART.Format = "TXT";
+    stored.BusMirror.Format = "ab\xFF\xFF";
+    stored.Eth[0].Format = "pcap";
+    stored.Eth[1].Format = "PCAP";
+    r.h.Cfg().SetRecorder(&stored);
+    r.h.Load();
+    EXPECT_TRUE(ShowsKept(r.h.Ctrl<QComboBox>(IDC_REC_CAN_FORMAT), "blf"));
+    EXPECT_TRUE(ShowsKept(r.h.Ctrl<QComboBox>(IDC_REC_LIN_FORMAT), "MF4"));
+    EXPECT_TRUE(ShowsKept(r.h.Ctrl<QComboBox>(IDC_REC_MIRROR_FORMAT), QString("ab\uFFFD\uFFFD")));
+    EXPECT_TRUE(ShowsKept(r.page.EthShare(0)->findChild<QComboBox*>(QString::number(IDC_SHARE_ETH_FORMAT)), "pcap"));
+    EXPECT_FALSE(HasKeptChoice(r.page.EthShare(1)->findChild<QComboBox*>(QString::number(IDC_SHARE_ETH_FORMAT))));
+    r.h.Save();
+    CANFDRecorderCfg saved = r.Stored();
+    EXPECT_EQ(saved.CAN.Format, "blf");
+    EXPECT_EQ(saved.LIN.Format, "MF4");
+    EXPECT_EQ(saved.GPS.Format, "gpx");
+    EXPECT_EQ(saved.UART.Format, "TXT");
+    EXPECT_EQ(saved.BusMirror.Format, "ab\xFF\xFF");
+    EXPECT_EQ(saved.Eth[0].Format, "pcap");
+    EXPECT_EQ(saved.Eth[1].Format, "PCAP");
+
+    r.h.Choose(IDC_REC_CAN_FORMAT, 0);
+    testkit::ChooseIn(r.page.EthShare(0), IDC_SHARE_ETH_FORMAT, 0);
+    r.h.Save();
+    saved = r.Stored();
+    EXPECT_EQ(saved.CAN.Format, "CRF");
+    EXPECT_EQ(saved.Eth[0].Format, "BLF");
+    EXPECT_EQ(saved.LIN.Format, "MF4");
+}
+
+// A USB model records BLF from power-on, compressed on the models 22 and 24:
+// a file that holds otherwise is named when it loads, with what the
+// configuration now holds, and the page shows and saves that.
+TEST(CANFDRecorder, AUsbModelsFixedRecordingIsNamedWhenItLoads) {
+    Recorder r(22);
+    CANFDRecorderCfg stored = r.Stored();
+    stored.CAN.Format = "CRF";
+    stored.StartupRecord = 0;
+    stored.Compress = 0;
+    r.h.Cfg().SetRecorder(&stored);
+    r.h.LoadDocument(r.h.WrittenDocument());
+    std::vector<std::wstring> named;
+    for (const IniUnreadLine& u : r.h.Cfg().UnreadLines()) named.push_back(u.section + L"/" + u.key);
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<std::wstring>{L"Recorder/Compress", L"Recorder/DataType/CAN/Format",
+                                                L"Recorder/StartupRecord"}));
+    r.h.Load();
+    EXPECT_EQ(r.h.Ctrl<QComboBox>(IDC_REC_CAN_FORMAT)->currentText(), "BLF");
+    r.h.Save();
+    EXPECT_EQ(r.Stored().CAN.Format, "BLF");
+    EXPECT_EQ(r.Stored().StartupRecord, 1);
+    EXPECT_EQ(r.Stored().Compress, 1);
+}

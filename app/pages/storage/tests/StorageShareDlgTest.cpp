@@ -1,5 +1,6 @@
 // The share dialogs: edit and slider in step, a share of 0 that stays 0,
 // the on flag of the CAN kind, and the Ethernet format.
+#include "app/kit/ComboTable.h"
 #include "app/kit/RangeNumber.h"
 #include "app/pages/storage/StorageShareDlg.h"
 #include "app/pages/storage/StorageShareIds.h"
@@ -9,6 +10,8 @@
 #include "testkit/pages/SeamFakes.h"
 
 #include <QSlider>
+
+#include <QComboBox>
 
 #include <gtest/gtest.h>
 
@@ -80,15 +83,20 @@ TEST(StorageShareDlg, EnableBoxTexts) {
     }
 }
 
-TEST(StorageShareDlg, EthernetFormatIsPcapOnlyForExactlyThatText) {
+// The list offers exactly "BLF" and "PCAP"; any other format (lower case,
+// another tool's, none) is shown as a kept choice and given back as it stands.
+TEST(StorageShareDlg, EthernetFormatsTheListDoesNotOfferAreKept) {
     auto dlg = Shown<CDialogStorageUseEth>();
-    for (const char* text : {"pcap", "PCAPNG", "", "BLF"}) {
+    auto* combo = dlg->findChild<QComboBox*>(QString::number(IDC_SHARE_ETH_FORMAT));
+    ASSERT_NE(combo, nullptr);
+    for (const char* text : {"pcap", "PCAPNG", "", "BLF", "PCAP"}) {
         dlg->SetFormat("PCAP");
         dlg->SetFormat(text);
-        EXPECT_EQ(dlg->GetFormat(), "BLF") << text;
+        EXPECT_EQ(dlg->GetFormat(), text);
+        const bool offered = std::string(text) == "BLF" || std::string(text) == "PCAP";
+        EXPECT_EQ(KeptChoice(combo).has_value(), !offered) << text;
+        EXPECT_EQ(combo->count(), offered ? 2 : 3) << text;
     }
-    dlg->SetFormat("PCAP");
-    EXPECT_EQ(dlg->GetFormat(), "PCAP");
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// Texts of a configuration document on the road a user takes: a file opened,
+// a page shown, a value typed, the file saved and written to the device, in
+// both families (the file-transfer page serves both). One reading per
+// document: a file with UTF-8's byte-order mark, or whose texts are UTF-8 as
+// a whole, shows them as UTF-8, any other in the legacy code page; the bytes
+// saved stay the file's, the mark with them, and what the user types is
+// written in the document's reading. The device gets no mark. An INI value
+// ends at an '=' as the device reads it: a file holding one is named when it
+// loads, and the INI pages refuse '=' where it is typed.
+#include "app/config/IniDocument.h"
+#include "app/pages/network/FileTransferConfigIds.h"
+#include "foundation/Utility.h"
+#include "platform/CodePage.h"
+#include "testkit/ForeignTexts.h"
+#include "testkit/pages/PageHarness.h"
+#include "testkit/pages/VariedDocument.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kKe2 = 12;   // an INI logger with the file-transfer page
+constexpr int kPb2 = 15;   // a CAN FD logger
+constexpr char kMark[] = "\xEF\xBB\xBF";
+
+// The key a row of the open page saves to.
+std::string KeyOfRow(testkit::PageHarness& h, int ctrlId) {
+    for (const FieldInfo& f : h.Page().BoundFields())
+        if (f.ctrlId == ctrlId) return f.key;
+    return {};
+}
+
+// The page's defaults with the row's key holding `bytes`, behind a mark when asked.
+std::string DocumentWith(testkit::PageHarness& h, int ctrlId, const std::string& bytes, bool mark) {
+    std::vector<FieldInfo> rows;
+    for (const FieldInfo& f : h.Page().BoundFields())
+        if (f.ctrlId == ctrlId) rows.push_back(f);
+    const std::string text = testkit::WithTexts(h.LoadedDocument(), rows, std::vector<std::string>{bytes}, 0).bytes;
+    return mark ? kMark + text : text;
+}
+
+// A document's value at the key, its mark left aside.
+std::string ValueAt(const std::string& document, const std::string& key) {
+    const bool marked = document.rfind(kMark, 0) == 0;
+    const auto& flat = testkit::FlattenedDocument(marked ? document.substr(3) : document);
+    const auto at = flat.find(key);
+    if (at == flat.end()) return "(none)";
+    // A JSON text as its bytes, without its quotes.
+    const std::string& v = at->second;
+    return v.size() >= 2 && v.front() == '"' && v.back() == '"' ? v.substr(1, v.size() - 2) : v;
+}
+
+TEST(DocumentTextRoad, TextsShowAsTheDocumentReadsThemAndKeepTheirBytes) {
+    const std::wstring folder = L"/\u4e0a\u4f20/\u8bb0\u5f55";  // /上传/记录
+    const std::wstring typed = L"/\u65b0/\u76ee\u5f55";         // /新/目录
+    struct Form {
+        const char* name;
+        bool utf8;
+        bool mark;
+    };
+    const Form forms[] = {{"the legacy code page", false, false}, {"UTF-8", true, false}, {"UTF-8 with a mark", true, true}};
+    for (int model : {kKe2, kPb2}) {
+        for (const Form& form : forms) {
+            SCOPED_TRACE("model " + std::to_string(model) + ", " + form.name);
+            testkit::PageHarness h(model, testkit::Registry::ItsModelOnly);
+            h.Open(IDD_FILE_TRANSFER_PAGE);
+            const std::string key = KeyOfRow(h, IDC_FT_PATH);
+            ASSERT_FALSE(key.empty());
+            auto bytesOf = [&form](const std::wstring& text) {
+                return form.utf8 ? plat::WideToUtf8(text) : plat::WideToLegacy(text);
+            };
+            h.LoadDocument(DocumentWith(h, IDC_FT_PATH, bytesOf(folder), form.mark));
+            h.Load();
+            EXPECT_EQ(h.Ctrl<QLineEdit>(IDC_FT_PATH)->text(), QString::fromStdWString(folder));
+
+            std::string saved = h.SavedDocument();
+            EXPECT_EQ(saved.rfind(kMark, 0) == 0, form.mark) << "the mark is not kept as the file had it";
+            EXPECT_EQ(testkit::EscapedBytes(ValueAt(saved, key)), testkit::EscapedBytes(bytesOf(folder)));
+
+            h.Type(IDC_FT_PATH, QString::fromStdWString(typed));
+            saved = h.SavedDocument();
+            EXPECT_EQ(saved.rfind(kMark, 0) == 0, form.mark);
+            EXPECT_EQ(testkit::EscapedBytes(ValueAt(saved, key)), testkit::EscapedBytes(bytesOf(typed)))
+                << "what is typed is not written in the document's reading";
+
+            h.Devices().writtenImages.clear();
+            EXPECT_EQ(h.Cfg().DownloadToDevice(0), 1);
+            ASSERT_EQ(h.Devices().writtenImages.size(), 1u);
+            const std::string& image = h.Devices().writtenImages.back();
+            EXPECT_NE(image.rfind(kMark, 0), 0u) << "the device got the mark";
+            EXPECT_NE(image.find(bytesOf(typed)), std::string::npos);
+            // Nor does the pre-configuration written for one.
+            const std::string exported = h.Folder() + "/exported";
+            ASSERT_TRUE(h.Cfg().ExportDeviceFile(PathFromNative(exported)));
+            EXPECT_NE(testkit::ReadFile(exported).rfind(kMark, 0), 0u) << "the exported file has the mark";
+        }
+    }
+}
+
+// "http://host/a?b=c" in a plain INI text is read as the device reads it,
+// up to its '=', and the load says so with the value then held; the file
+// transfer page of an INI logger refuses '=' in the path and the password,
+// while a CAN FD document holds it.
+TEST(DocumentTextRoad, AnIniValueEndsAtItsEqualsSignAndTheIniPagesRefuseIt) {
+    {
+        testkit::PageHarness h(kKe2, testkit::Registry::ItsModelOnly);
+        h.Open(IDD_FILE_TRANSFER_PAGE);
+        const std::string key = KeyOfRow(h, IDC_FT_PATH);
+        h.LoadDocument(DocumentWith(h, IDC_FT_PATH, "/upload/run=7/", false));
+        const std::vector<IniUnreadLine> told = h.Cfg().UnreadLines();
+        const std::wstring section(key.begin(), key.begin() + static_cast<long>(key.find('/')));
+        const std::wstring name(key.begin() + static_cast<long>(key.find('/')) + 1, key.end());
+        const auto line = std::find_if(told.begin(), told.end(), [&](const IniUnreadLine& u) {
+            return u.section == section && u.key == name;
+        });
+        if (line == told.end()) {
+            ADD_FAILURE() << "the load names nothing";
+        } else {
+            EXPECT_EQ(line->found, L"/upload/run=7/");
+            EXPECT_EQ(line->held.value_or(L"(none)"), L"/upload/run");
+        }
+
+        h.Load();
+        h.Type(IDC_FT_PATH, "/upload/run=7/");
+        h.Type(IDC_FT_PASSWORD, "pa=ss");
+        const std::string saved = h.SavedDocument();
+        EXPECT_EQ(ValueAt(saved, key), "/upload/run7/");
+        EXPECT_EQ(ValueAt(saved, KeyOfRow(h, IDC_FT_PASSWORD)), "pass");
+    }
+    {
+        testkit::PageHarness h(kPb2, testkit::Registry::ItsModelOnly);
+        h.Open(IDD_FILE_TRANSFER_PAGE);
+        h.Type(IDC_FT_PATH, "/upload/run=7/");
+        h.Type(IDC_FT_PASSWORD, "pa=ss");
+        const std::string saved = h.SavedDocument();
+        EXPECT_EQ(ValueAt(saved, KeyOfRow(h, IDC_FT_PATH)), "/upload/run=7/");
+        EXPECT_EQ(ValueAt(saved, KeyOfRow(h, IDC_FT_PASSWORD)), "pa=ss");
+    }
+}
+
+}  // namespace
