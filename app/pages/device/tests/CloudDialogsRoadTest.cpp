@@ -897,10 +897,10 @@ TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSays
 // completes or never speaks, a reply that is garbage or nested beyond reading.
 // A log-in that works asks for the device list once, also when the list is slow.
 TEST_F(CloudRoadTest, ALogInThatFailsSaysWhyAndOneThatWorksAsksForTheListOnce) {
-    testkit::RawPeer silent([](int fd) { testkit::RawPeer::WaitClosed(fd, 20000); });
+    testkit::RawPeer silent([](int fd) { testkit::RawPeer::WaitClosed(fd, testkit::kHangBoundMs); });
     testkit::RawPeer noTls([](int fd) {
         testkit::RawPeer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
-        testkit::RawPeer::WaitClosed(fd, 20000);
+        testkit::RawPeer::WaitClosed(fd, testkit::kHangBoundMs);
     });
     Json::Value trickle, flood, garbage, deep, slowList;
     trickle["body"] = R"({"result":true,"jwt":"jwt-1"})";
@@ -1206,7 +1206,7 @@ TEST_F(CloudRoadTest, AnUpdateRightAfterACancelSendsTheImage) {
     CFirmwareUpdate& page = FirmwarePage();
     h.Click(IDC_FW_UPDATE);
     ASSERT_TRUE(page.IsUpdating());
-    ASSERT_TRUE(ke2a.WaitForRaw(1, 10000));
+    ASSERT_TRUE(ke2a.WaitForRaw(1, testkit::kHangBoundMs));
     h.Click(IDC_FW_CANCEL);
     EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_CANCELLED));
     EXPECT_FALSE(page.IsUpdating());
@@ -1239,7 +1239,7 @@ TEST_F(CloudRoadTest, NoOtherLoggerIsChosenWhileOneTakesItsFirmware) {
     const DevConnectInfo updated = devices->GetCurDevice();
     h.Click(IDC_FW_UPDATE);
     ASSERT_TRUE(page.IsUpdating());
-    ASSERT_TRUE(ke2a.WaitForRaw(2, 10000));
+    ASSERT_TRUE(ke2a.WaitForRaw(2, testkit::kHangBoundMs));
     QCoreApplication::processEvents();
     CDevListBtn* button = frame->DeviceButton();
     EXPECT_FALSE(button->isEnabled());
