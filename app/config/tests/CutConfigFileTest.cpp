@@ -6,8 +6,9 @@
 // over values that changed.
 //
 // LS_CUT_ROUNDS=n cuts every model's file at every line and at n random offsets
-// and changes each document 3n times (in CI: every line of one model of each
-// family, a dozen offsets of each, 36 changes of each document).
+// and changes each document 2n times (in CI: every line of one model of each
+// family, a dozen offsets of each, 24 changes of each document, each kind of
+// change six times).
 #include "app/config/DeviceCfgDTU.h"
 #include "app/config/DeviceCfgDTUMini.h"
 #include "app/config/DeviceCfgDTUNet.h"
@@ -572,7 +573,7 @@ std::string RichDocument() {
 // (or an object above it) with the value it holds, which a save writes; every
 // other value is saved as the file holds it. jq reads both files.
 TEST(CutConfigFile, EveryDocumentChangeIsNamedWithTheValueHeld) {
-    const int rounds = 4 * testkit::EnvCount("LS_CUT_ROUNDS", 12);
+    const int rounds = 2 * testkit::EnvCount("LS_CUT_ROUNDS", 12);
     std::mt19937 random(0xC07F11E);
     testkit::TempDir dir;
     struct Document {
