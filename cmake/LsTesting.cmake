@@ -22,12 +22,14 @@ if(NOT EXISTS ${ls_testdata})
 endif()
 set(LS_TESTDATA_DIR ${ls_testdata} CACHE PATH "Outside test data")
 
-# Time limits of the ctest entries: at least five times what an entry takes on a
-# quiet machine, so that a loaded machine (a parallel build beside the tests)
-# never fails a run that has no fault. LS_TEST_TIMEOUT_LONG is for the few
-# entries that run more than a minute on a quiet machine.
-set(LS_TEST_TIMEOUT 300)
-set(LS_TEST_TIMEOUT_LONG 600)
+# Time limits of the ctest entries: about five times what an entry takes on a
+# loaded machine, so that a run that has no fault never fails on one. There
+# (scripts/test.sh beside other builds and tests, load 40 to 60 on 8 cores) an
+# entry gets a fifth of a core or less: ten seconds of processor time take a
+# minute or two. An entry of more takes LS_TEST_TIMEOUT_LONG, or is split
+# (ls_split_entry, ls_shard_entry below).
+set(LS_TEST_TIMEOUT 600)
+set(LS_TEST_TIMEOUT_LONG 1200)
 set(LS_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 
 # The program that holds the tests of the file tests/<Name>Test.cpp of a component
