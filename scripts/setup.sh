@@ -90,6 +90,7 @@ apt_step() {
     "$@" || status=$?
     if [ "$status" -ne 0 ] && tail -n +"$((from + 1))" "$log" | grep -q "Could not get lock"; then
       status=0
+      sleep 1
       continue
     fi
     return "$status"

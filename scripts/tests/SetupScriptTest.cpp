@@ -21,7 +21,8 @@ namespace {
 
 // apt-get as far as its locks go: the files apt's configuration names, locked
 // the way apt locks them; a held one ends it at once with apt's words. What it
-// was asked is added to calls.log beside it.
+// was asked is added to calls.log beside it. With a file "taken" beside it, it
+// finds its lock held once (another package manager came and went).
 std::string FakeAptGet(const std::string& python, const std::string& folder) {
     return "#!" + python + "\n" + R"(import fcntl, os, shlex, subprocess, sys
 names = dict(shlex.split(line)[0].split("=", 1) for line in subprocess.check_output(
@@ -32,15 +33,22 @@ if sys.argv[1] == "update":
     locks = [names["lists"] + "lock"]
 else:
     locks = [admin + "/lock-frontend", admin + "/lock", names["archives"] + "lock"]
+def refuse(path):
+    with open(")" + folder + R"(/calls.log", "a") as log:
+        log.write("refused " + sys.argv[1] + "\n")
+    print("E: Could not get lock %s. It is held by another process" % path, file=sys.stderr)
+    print("E: Unable to acquire the lock (%s), is another process using it?" % path, file=sys.stderr)
+    sys.exit(100)
+if os.path.exists(")" + folder + R"(/taken"):
+    os.remove(")" + folder + R"(/taken")
+    refuse(locks[0])
 held = []
 for path in locks:
     fd = os.open(path, os.O_RDWR | os.O_CREAT, 0o640)
     try:
         fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
     except OSError:
-        print("E: Could not get lock %s. It is held by another process" % path, file=sys.stderr)
-        print("E: Unable to acquire the lock (%s), is another process using it?" % path, file=sys.stderr)
-        sys.exit(100)
+        refuse(path)
     held.append(fd)
 with open(")" + folder + R"(/calls.log", "a") as log:
     log.write(" ".join(sys.argv[1:]) + "\n")
@@ -65,10 +73,12 @@ bool MakeExecutable(const std::string& path, const std::string& text) {
 TEST(SetupScript, WaitsWhileAnotherPackageManagerHoldsALockThenGoesOn) {
     const struct {
         const char* name;
-        const char* lock;  // in the private state
+        const char* lock;  // held in the private state as setup starts, or none
+        bool takenAtTheStep;  // another package manager takes apt's lock just before apt starts
     } cases[] = {
-        {"an upgrade holds dpkg's front-end lock", "dpkg/lock-frontend"},
-        {"a list update holds the lists' lock", "lists/lock"},
+        {"an upgrade holds dpkg's front-end lock", "dpkg/lock-frontend", false},
+        {"a list update holds the lists' lock", "lists/lock", false},
+        {"a lock taken between the wait and the step", nullptr, true},
     };
     const std::string python = testkit::SystemPython();
     for (const auto& c : cases) {
@@ -83,12 +93,15 @@ TEST(SetupScript, WaitsWhileAnotherPackageManagerHoldsALockThenGoesOn) {
                                                                  "\";\n"));
         ASSERT_TRUE(MakeExecutable(dir.file("tools/apt-get"), FakeAptGet(python, dir.path())));
         ASSERT_TRUE(MakeExecutable(dir.file("tools/sudo"), "#!/bin/sh\nexec \"$@\"\n"));  // when not run as root
+        if (c.takenAtTheStep) ASSERT_TRUE(testkit::WriteFile(dir.file("taken"), ""));
 
         testkit::ChildProcess holder;
-        ASSERT_TRUE(holder.Start({python, "-c", kHolder, dir.file(c.lock)}, dir.file("holder.err")));
         std::string line;
-        ASSERT_TRUE(holder.ReadLine(&line, testkit::kHangBoundMs)) << testkit::ReadFile(dir.file("holder.err"));
-        ASSERT_EQ(line, "held");
+        if (c.lock) {
+            ASSERT_TRUE(holder.Start({python, "-c", kHolder, dir.file(c.lock)}, dir.file("holder.err")));
+            ASSERT_TRUE(holder.ReadLine(&line, testkit::kHangBoundMs)) << testkit::ReadFile(dir.file("holder.err"));
+            ASSERT_EQ(line, "held");
+        }
 
         const std::string env = "APT_CONFIG=" + testkit::ShellQuote(dir.file("apt.conf")) +
                                 " DPKG_ADMINDIR=" + testkit::ShellQuote(dir.file("dpkg")) +
@@ -99,28 +112,31 @@ TEST(SetupScript, WaitsWhileAnotherPackageManagerHoldsALockThenGoesOn) {
                                  env + " bash " + testkit::ShellQuote(testkit::SourceDir() + "/scripts/setup.sh") +
                                      " </dev/null 2>&1; echo \"exit $?\""},
                                 ""));
-        // Until the lock is free: the line that says so, and no apt step.
-        std::vector<std::string> lines;
-        while (setup.ReadLine(&line, testkit::kHangBoundMs) && line.rfind("exit ", 0) != 0) {
-            lines.push_back(line);
-            if (line.rfind("setup: waiting for ", 0) == 0) break;
-        }
         std::string all;
-        for (const std::string& l : lines) all += l + "\n";
-        ASSERT_FALSE(lines.empty()) << all;
-        EXPECT_EQ(lines.back(), "setup: waiting for python3 (process " + std::to_string(holder.Pid()) +
-                                    "), which holds the package manager's lock " + dir.file(c.lock))
-            << all << line;
-        EXPECT_EQ(testkit::ReadFile(dir.file("calls.log")), "");
-
-        holder.Stop();  // the other package manager ends
+        if (c.lock) {
+            // Until the lock is free: the line that says so, and no apt step.
+            std::vector<std::string> lines;
+            while (setup.ReadLine(&line, testkit::kHangBoundMs) && line.rfind("exit ", 0) != 0) {
+                lines.push_back(line);
+                if (line.rfind("setup: waiting for ", 0) == 0) break;
+            }
+            for (const std::string& l : lines) all += l + "\n";
+            ASSERT_FALSE(lines.empty()) << all;
+            EXPECT_EQ(lines.back(), "setup: waiting for python3 (process " + std::to_string(holder.Pid()) +
+                                        "), which holds the package manager's lock " + dir.file(c.lock))
+                << all << line;
+            EXPECT_EQ(testkit::ReadFile(dir.file("calls.log")), "");
+            holder.Stop();  // the other package manager ends
+        }
         while (setup.ReadLine(&line, testkit::kHangBoundMs) && line.rfind("exit ", 0) != 0) all += line + "\n";
         EXPECT_EQ(line, "exit 0") << all;
-        EXPECT_NE(all.find("setup: the package manager is free; going on\n"), std::string::npos) << all;
+        if (c.lock) EXPECT_NE(all.find("setup: the package manager is free; going on\n"), std::string::npos) << all;
         EXPECT_NE(all.find("setup: installing cmake\n"), std::string::npos) << all;
         EXPECT_NE(all.find("\nsetup: done\n"), std::string::npos) << all;
         const std::string calls = testkit::ReadFile(dir.file("calls.log"));
-        EXPECT_EQ(calls.substr(0, calls.find("cmake")), "update\ninstall -y ") << calls;
+        EXPECT_EQ(calls.substr(0, calls.find("cmake")),
+                  std::string(c.takenAtTheStep ? "refused update\n" : "") + "update\ninstall -y ")
+            << calls;
     }
 }
 
