@@ -93,7 +93,9 @@ TEST(SetupScript, WaitsWhileAnotherPackageManagerHoldsALockThenGoesOn) {
                                                                  "\";\n"));
         ASSERT_TRUE(MakeExecutable(dir.file("tools/apt-get"), FakeAptGet(python, dir.path())));
         ASSERT_TRUE(MakeExecutable(dir.file("tools/sudo"), "#!/bin/sh\nexec \"$@\"\n"));  // when not run as root
-        if (c.takenAtTheStep) ASSERT_TRUE(testkit::WriteFile(dir.file("taken"), ""));
+        if (c.takenAtTheStep) {
+            ASSERT_TRUE(testkit::WriteFile(dir.file("taken"), ""));
+        }
 
         testkit::ChildProcess holder;
         std::string line;
@@ -130,7 +132,9 @@ TEST(SetupScript, WaitsWhileAnotherPackageManagerHoldsALockThenGoesOn) {
         }
         while (setup.ReadLine(&line, testkit::kHangBoundMs) && line.rfind("exit ", 0) != 0) all += line + "\n";
         EXPECT_EQ(line, "exit 0") << all;
-        if (c.lock) EXPECT_NE(all.find("setup: the package manager is free; going on\n"), std::string::npos) << all;
+        if (c.lock) {
+            EXPECT_NE(all.find("setup: the package manager is free; going on\n"), std::string::npos) << all;
+        }
         EXPECT_NE(all.find("setup: installing cmake\n"), std::string::npos) << all;
         EXPECT_NE(all.find("\nsetup: done\n"), std::string::npos) << all;
         const std::string calls = testkit::ReadFile(dir.file("calls.log"));
