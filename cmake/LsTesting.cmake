@@ -22,12 +22,14 @@ if(NOT EXISTS ${ls_testdata})
 endif()
 set(LS_TESTDATA_DIR ${ls_testdata} CACHE PATH "Outside test data")
 
-# Time limits of the ctest entries: at least five times what an entry takes on a
-# quiet machine, so that a loaded machine (a parallel build beside the tests)
-# never fails a run that has no fault. LS_TEST_TIMEOUT_LONG is for the few
-# entries that run more than a minute on a quiet machine.
-set(LS_TEST_TIMEOUT 300)
-set(LS_TEST_TIMEOUT_LONG 600)
+# Time limits of the ctest entries: about five times what an entry takes on a
+# loaded machine, so that a run that has no fault never fails on one. There
+# (scripts/test.sh beside other builds and tests, load 40 to 60 on 8 cores) an
+# entry gets a fifth of a core or less: ten seconds of processor time take a
+# minute or two. An entry of more takes LS_TEST_TIMEOUT_LONG, or is split
+# (ls_split_entry, ls_shard_entry below).
+set(LS_TEST_TIMEOUT 600)
+set(LS_TEST_TIMEOUT_LONG 1200)
 set(LS_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 
 # The program that holds the tests of the file tests/<Name>Test.cpp of a component
@@ -100,12 +102,12 @@ endfunction()
 # every other test of its program, so that no test goes without an entry.
 # The parts run as the entry does: the same program, environment and limit,
 # with the settings that follow a part's filter added to its environment (a
-# part of a search's seeds). Only for the entry of a program of its own (not
-# one file's tests of a folder's program).
+# part of a search's seeds). The entry of one file's tests of a folder's program
+# splits the same way: the filter narrows the file's tests down (testkit/TestMain.cpp).
 function(ls_split_entry entry)
   get_property(command GLOBAL PROPERTY LS_TEST_COMMAND_${entry})
-  if(NOT command OR command MATCHES "--ls_file=")
-    message(FATAL_ERROR "ls_split_entry: ${entry} is not the entry of a program of its own")
+  if(NOT command)
+    message(FATAL_ERROR "ls_split_entry: ${entry} is no entry of ls_add_tests or ls_add_sanitized_test")
   endif()
   list(GET command 0 program)
   get_test_property(${entry} ENVIRONMENT environment)
@@ -134,6 +136,30 @@ function(ls_split_entry entry)
   endwhile()
   string(SUBSTRING "${taken}" 1 -1 taken)
   set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${taken}")
+endfunction()
+
+# ls_shard_entry(<entry> <count>): an entry of many like tests (the cases of a
+# parameterised test) too long for its limit runs as <count> entries: <entry>
+# and <entry>_2 .. <entry>_<count>, each one gtest shard of its tests
+# (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), so that every test runs in exactly
+# one of them; each with the entry's program, environment and limit.
+function(ls_shard_entry entry count)
+  get_property(command GLOBAL PROPERTY LS_TEST_COMMAND_${entry})
+  if(NOT command)
+    message(FATAL_ERROR "ls_shard_entry: ${entry} is no entry of ls_test_entry")
+  endif()
+  get_test_property(${entry} ENVIRONMENT environment)
+  get_test_property(${entry} TIMEOUT timeout)
+  list(GET command 0 program)
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE 1 ${last})
+    math(EXPR number "${index} + 1")
+    add_test(NAME ${entry}_${number} COMMAND ${command})
+    set_tests_properties(${entry}_${number} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}" TIMEOUT ${timeout})
+    set_property(GLOBAL PROPERTY LS_TEST_PROGRAM_${entry}_${number} ${program})
+  endforeach()
+  set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT "GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=0")
 endfunction()
 
 # The compile options of code under the given sanitizers. It keeps its line tables

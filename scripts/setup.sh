@@ -32,21 +32,85 @@ if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-# The whole apt output goes to a log that stays; the terminal gets one line
-# per package (and its dependencies) as apt unpacks it.
+# apt's lines in the C locale: the lines below look for them.
+export LC_ALL=C
+
+# Another package manager may hold apt's locks: on a fresh machine apt-daily
+# and unattended-upgrades run in its first minutes. apt gives up at once; this
+# waits until they are free, saying so. The locks are where apt's configuration
+# puts them (APT_CONFIG names another configuration).
+eval "$(apt-config shell apt_status Dir::State::status/f apt_lists Dir::State::lists/d apt_archives Dir::Cache::archives/d)"
+apt_admin=$(dirname "${apt_status:-/var/lib/dpkg/status}")
+apt_locks=("$apt_admin/lock-frontend" "$apt_admin/lock" "${apt_lists:-/var/lib/apt/lists/}lock"
+           "${apt_archives:-/var/cache/apt/archives/}lock")
+
+# The process that holds a lock on the file; nothing when it is free. apt and
+# dpkg take fcntl locks, which /proc/locks lists by device and inode (blocked
+# requests marked "->"): no root needed to look.
+lock_holder() {
+  local id
+  id=$(stat -L -c '%Hd %Ld %i' "$1" 2>/dev/null) || return 0
+  # shellcheck disable=SC2086
+  id=$(printf '%02x:%02x:%s' $id)
+  awk -v id="$id" '$2 != "->" { for (i = 3; i <= NF; i++) if ($i == id) { print $(i - 1); exit } }' /proc/locks
+}
+
+wait_for_apt_locks() {
+  local told="" lock pid busy
+  while :; do
+    busy=""
+    for lock in "${apt_locks[@]}"; do
+      pid=$(lock_holder "$lock")
+      [ -n "$pid" ] || continue
+      busy=$lock
+      if [ "$told" != "$lock" ]; then
+        echo "setup: waiting for $(cat "/proc/$pid/comm" 2>/dev/null || echo "another program") (process $pid)," \
+             "which holds the package manager's lock $lock"
+        told=$lock
+      fi
+      break
+    done
+    [ -n "$busy" ] || break
+    sleep 1
+  done
+  [ -z "$told" ] || echo "setup: the package manager is free; going on"
+}
+
+# The whole apt output goes to a log that stays.
 log=$(mktemp "${TMPDIR:-/tmp}/logstudio-setup.XXXXXX.log")
+
+# Runs an apt step once the locks are free. Another package manager may take
+# a lock between the wait and the step, which apt then refuses at once: the
+# step waits again and is repeated.
+apt_step() {
+  local from status=0
+  while :; do
+    wait_for_apt_locks
+    from=$(wc -l <"$log")
+    "$@" || status=$?
+    if [ "$status" -ne 0 ] && tail -n +"$((from + 1))" "$log" | grep -q "Could not get lock"; then
+      status=0
+      sleep 1
+      continue
+    fi
+    return "$status"
+  done
+}
+apt_update() { $SUDO apt-get update >>"$log" 2>&1; }
+# The terminal gets one line per package (and its dependencies) as apt unpacks it.
+apt_install() {
+  $SUDO apt-get install -y "${missing[@]}" 2>&1 | tee -a "$log" |
+    awk '/^Unpacking / { printf "setup: installing %s\n", $2; fflush() }'
+  return "${PIPESTATUS[0]}"
+}
+
 echo "setup: updating the package lists (full log: $log)"
-if ! $SUDO apt-get update >>"$log" 2>&1; then
+if ! apt_step apt_update; then
   echo "setup: apt-get update failed; the end of $log:" >&2
   tail -n 30 "$log" >&2
   exit 1
 fi
-set +e
-$SUDO apt-get install -y "${missing[@]}" 2>&1 | tee -a "$log" |
-  awk '/^Unpacking / { printf "setup: installing %s\n", $2; fflush() }'
-status=${PIPESTATUS[0]}
-set -e
-if [ "$status" -ne 0 ]; then
+if ! apt_step apt_install; then
   echo "setup: installing failed; the end of $log:" >&2
   tail -n 30 "$log" >&2
   exit 1

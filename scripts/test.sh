@@ -4,8 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
-# Two entries per core: a good part of the suite waits on sockets, timers and child
-# programs rather than computing.
-jobs=$(( $(nproc 2>/dev/null || echo 2) * 2 ))
+# One entry per core: the entries compute rather than wait. On a loaded machine
+# two per core took as long in all, and each entry twice as long.
+jobs=$(nproc 2>/dev/null || echo 2)
 cd "$root/build"
 ctest --output-on-failure -j "$jobs" "$@"

@@ -14,6 +14,10 @@ namespace testkit {
 inline constexpr std::chrono::seconds kHangBound{120};
 // The same in milliseconds, for waits that take a count of them.
 inline constexpr int kHangBoundMs = static_cast<int>(std::chrono::milliseconds(kHangBound).count());
+// How long a child run (a test run again on a virtual screen, say) goes on
+// before it is taken for hung and ended: longer than a wait inside it, so that
+// a hang in the child is named by the child's own wait and its output kept.
+inline constexpr std::chrono::seconds kChildHangBound = kHangBound * 2;
 
 // True as soon as pred holds; false when it still does not after timeout.
 inline bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = kHangBound,

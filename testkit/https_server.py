@@ -6,8 +6,9 @@ string, so /v1/package/LOGSTUDIO?version=0.01 is the file
 <root>/v1/package/LOGSTUDIO. The path /slow answers with a large announced
 length and trickles bytes until the client goes away, for cancel tests.
 
-The first line on stdout is the port. The server ends when its stdin closes or
-after --lifetime seconds, whichever comes first.
+The first line on stdout is the port. The server ends when its stdin closes
+(its test ends it so, or by ending), or after --lifetime seconds: a backstop
+far beyond any test, which ends the server whatever it takes to run.
 """
 import argparse
 import http.server
@@ -103,7 +104,7 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
-    parser.add_argument("--lifetime", type=float, default=120.0)
+    parser.add_argument("--lifetime", type=float, default=3600.0)
     args = parser.parse_args()
     serve_https(make_handler(args.root), args.cert, args.key, args.lifetime)
 

@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "testkit/QtTestApp.h"
 
@@ -33,8 +35,14 @@ public:
 // Processes events until cond holds (bounded against a hang only).
 inline bool WaitFor(const std::function<bool()>& cond) { return testkit::WaitUntilQt(cond); }
 
-// Lets every timer of up to the given delay fire.
-inline void Settle(int ms = 60) { QTest::qWait(ms); }
+// Lets every timer of up to the given delay started so far fire: a timer of
+// that delay started now fires after them, however late the loop gets to them
+// on a loaded machine.
+inline void Settle(int ms = 60) {
+    auto fired = std::make_shared<bool>(false);
+    QTimer::singleShot(ms, qApp, [fired] { *fired = true; });
+    EXPECT_TRUE(WaitFor([fired] { return *fired; }));
+}
 
 }  // namespace binderytest
 

@@ -285,7 +285,7 @@ TEST(TableModelTest, ColumnWidthsFromTheAvailableWidth) {
     t.view->horizontalHeader()->setMinimumSectionSize(1);
     t.view->resize(440, 200);
     t.view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.view.get(), testkit::kHangBoundMs));
     t.rows->Rebind("", t.view->property("binding.value").toString().toStdString());  // the pass runs again at this size
     ASSERT_TRUE(WaitFor([&] { return t.view->columnWidth(0) == 100; }));
     EXPECT_EQ(t.view->columnWidth(1), 80);
@@ -376,8 +376,8 @@ TEST(TableModelTest, DelegateEditors) {
     t.rows->At(0)->brp = 1;
     t.view->resize(600, 300);
     t.view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.view.get()));
-    Settle(120);  // the column pass installs the delegates; painting opens the editors
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.view.get(), testkit::kHangBoundMs));
+    // The column pass installs the delegates; painting opens the editors.
     ASSERT_TRUE(WaitFor([&] { return t.view->indexWidget(t.model->index(0, 0)) != nullptr; }));
 
     auto* combo = qobject_cast<QComboBox*>(t.view->indexWidget(t.model->index(0, 0)));

@@ -13,9 +13,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,27 +201,6 @@ TEST_F(BitTimerAppTest, ProgramStartsFromItsFolderAndKeepsRunning) {
 
 namespace {
 
-// Outside the virtual screen: runs the current test there; true when this
-// already is that run.
-bool OnVirtualScreen() {
-    if (getenv("BITTIMER_ON_XVFB")) return true;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (testkit::RunCommand("command -v xvfb-run").exitCode != 0) {
-        ADD_FAILURE() << "xvfb-run is missing (scripts/setup.sh installs it)";
-        return false;
-    }
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
-        ADD_FAILURE() << "the test program cannot find itself: " << std::strerror(errno);
-        return false;
-    }
-    const auto r = testkit::RunCommand(
-        "BITTIMER_ON_XVFB=1 QT_QPA_PLATFORM=xcb timeout 100 xvfb-run -a -s '-screen 0 1280x1024x24' " +
-        testkit::ShellQuote(self) + " --gtest_filter=" + info->test_suite_name() + "." + info->name() + " 2>&1");
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    return false;
-}
-
 // Texts that do not fit their widget.
 std::vector<std::string> ClippedTexts(QWidget* root) {
     std::vector<std::string> clipped;
@@ -244,7 +221,7 @@ std::vector<std::string> ClippedTexts(QWidget* root) {
 
 // The window as logstudio opens it, in each language, saved to the test folder.
 TEST_F(BitTimerAppTest, Screenshot) {
-    if (!OnVirtualScreen()) return;
+    RUN_ON_VIRTUAL_SCREEN("BITTIMER_ON_XVFB", "1280x1024x24");
     plat::SetProgramDirForTesting(testkit::BinDir() + "/bittimer/");
     qApp->setStyleSheet(bittimer::LoadStyleSheet(bittimer::ProgramFolder()));
     QCoreApplication::setApplicationVersion(bittimer::kVersion);
@@ -256,7 +233,7 @@ TEST_F(BitTimerAppTest, Screenshot) {
         bittimer::InstallTranslation(language);
         BitTimerDlg dlg;
         dlg.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, testkit::kHangBoundMs));
         // Bound, calculated and laid out for the CAN FD device of the command line.
         testkit::WaitUntilQt([&] {
             return dlg.Form()->groupBoxCANFDDATA->isVisible() && !dlg.Form()->lineEdit->text().isEmpty() &&
@@ -269,7 +246,7 @@ TEST_F(BitTimerAppTest, Screenshot) {
     // A classic device: one group, with the "+1" and triple-sampling controls.
     BitTimerDlg dlg;
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, testkit::kHangBoundMs));
     dlg.Form()->comboBox->setCurrentIndex(0);
     testkit::WaitUntilQt([&] {
         return !dlg.Form()->groupBoxCANFDDATA->isVisible() && dlg.Form()->checkBox->isVisible() &&

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,15 @@ void StartScreenWith(std::vector<std::string> args) {
     CommandLine::Instance().Set(static_cast<int>(argv.size()), argv.data());
 }
 
-// Lets the deferred view updates and the refit run.
-void Settle() { QTest::qWait(150); }
-
 QString Header(QTableView* view, int column) {
     return view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
 }
+
+// The view follows its model in deferred updates (the rate search's rows, the
+// result line, the columns' titles, the buttons): a check waits until the
+// window shows what it is to show, bounded against a hang only, then says
+// what differs.
+bool Shows(const std::function<bool()>& what) { return testkit::WaitUntilQt(what); }
 
 bool Inside(const QRect& inner, const QRect& outer) { return outer.contains(inner); }
 
@@ -78,8 +82,11 @@ TEST_F(BitTimerScreenTest, ACanFdDeviceFitsTheScreenAndItsTablesScroll) {
     bittimer::InstallTranslation("zh_CN");
     BitTimerDlg dlg;
     dlg.show();
-    Settle();
     Ui::BitTimerDlg* ui = dlg.Form();
+    Shows([&] {
+        return ui->groupBoxCANFDDATA->isVisible() && ui->tableViewBaudList->model()->rowCount() > 0 &&
+               ui->tableViewBaudListFD->model()->rowCount() > 0;
+    });
     ASSERT_TRUE(ui->groupBoxCANFDDATA->isVisible());
     // The test screen (800 x 600) is smaller than the window wants: it is as
     // tall as the screen lets it be, what it cannot do without aside.
@@ -123,8 +130,12 @@ TEST_F(BitTimerScreenTest, HeadersAndRatesReadInTheLanguage) {
         bittimer::InstallTranslation(c.language);
         BitTimerDlg dlg;
         dlg.show();
-        Settle();
         QTableView* view = dlg.Form()->tableViewBaudList;
+        Shows([&] {
+            return dlg.Form()->lineEdit->text().startsWith(QStringLiteral("500Kbps(")) && view->model()->rowCount() > 0 &&
+                   Header(view, 0) == c.headers[0] && Header(view, 6) == c.headers[6];
+        });
+        EXPECT_GT(view->model()->rowCount(), 0);
         // BRP, TSEG1 and TSEG2 carry filter edits; their header titles are drawn beside them.
         for (int column : {0, 4, 5, 6}) EXPECT_EQ(Header(view, column), c.headers[column]) << column;
         EXPECT_EQ(QCoreApplication::translate("QObject", "TSEG1"), c.headers[2]);
@@ -139,8 +150,9 @@ TEST_F(BitTimerScreenTest, AnEmptyTableSaysWhyNothingIsListed) {
     StartScreenWith({"bittimer"});  // row 0, a classic device
     BitTimerDlg dlg;
     dlg.show();
-    Settle();
     Ui::BitTimerDlg* ui = dlg.Form();
+    Shows([&] { return ui->tableViewBaudList->model()->rowCount() > 0; });
+    ASSERT_GT(ui->tableViewBaudList->model()->rowCount(), 0);
     ASSERT_FALSE(ui->groupBoxCANFDDATA->isVisible());
     const struct {
         const char* name;
@@ -158,7 +170,10 @@ TEST_F(BitTimerScreenTest, AnEmptyTableSaysWhyNothingIsListed) {
         ui->comboBox_5->setEditText(QString::fromLatin1(c.rate));
         ui->lineEdit_4->setText(QString::fromLatin1(c.diff));
         ui->pushButton->click();
-        Settle();
+        Shows([&] {
+            return ui->lineEdit->text().startsWith(QString::fromLatin1(c.reason)) &&
+                   ui->tableViewBaudList->model()->rowCount() == 0 && !ui->pushButton_2->isEnabled();
+        });
         // An empty table is an answer, not a fault: no debug lines.
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -173,12 +188,13 @@ TEST_F(BitTimerScreenTest, AnEmptyPhaseOfACanFdDeviceIsNamed) {
     bittimer::InstallTranslation("zh_CN");
     BitTimerDlg dlg;
     dlg.show();
-    Settle();
     Ui::BitTimerDlg* ui = dlg.Form();
+    Shows([&] { return ui->tableViewBaudListFD->model()->rowCount() > 0; });
     ui->comboBox_6->setEditText(QStringLiteral("0"));
     ui->pushButton->click();
-    Settle();
-    EXPECT_EQ(ui->lineEdit->text(), QStringLiteral("CANFD 数据域: 波特率必须大于0，没有可列出的设置。"));
+    const QString reason = QStringLiteral("CANFD 数据域: 波特率必须大于0，没有可列出的设置。");
+    Shows([&] { return ui->lineEdit->text() == reason; });
+    EXPECT_EQ(ui->lineEdit->text(), reason);
 }
 
 namespace {
@@ -208,7 +224,7 @@ TEST_F(BitTimerScreenTest, OnALaptopScreen) {
         bittimer::InstallTranslation(language);
         BitTimerDlg dlg;
         dlg.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, testkit::kHangBoundMs));
         ASSERT_TRUE(testkit::WaitUntilQt([&] { return dlg.Form()->groupBoxCANFDDATA->isVisible(); }));
         // The window settles its size and place after it shows; on a loaded machine that takes a while.
         const QRect area = dlg.screen()->availableGeometry();
@@ -232,7 +248,7 @@ TEST_F(BitTimerScreenTest, OnALaptopScreen) {
         EXPECT_NE(hoverColour(), QColor(Qt::white)) << "hover paints white";
         EXPECT_TRUE(dlg.screen()->grabWindow(0).save(Shot("bittimer-devlist-") + tag + ".png"));
         devices->hidePopup();
-        QTest::qWait(100);
+        testkit::WaitUntilQt([&] { return !list->isVisible(); });
     }
     qApp->setStyleSheet(QString());
     plat::SetProgramDirForTesting("");

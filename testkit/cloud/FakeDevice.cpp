@@ -2,6 +2,7 @@
 
 #include "platform/NumText.h"
 #include "skyconf/RawPackage.h"
+#include "testkit/Wait.h"
 
 #include <json/json.h>
 #include <poll.h>
@@ -40,7 +41,9 @@ bool FakeDevice::Connect(std::uint16_t port, const std::string& user, const std:
     MqttInitParams init;
     init.host = "127.0.0.1";
     init.port = port;
-    init.commandTimeoutMs = 3000;
+    // A peer waits for the broker's acknowledgements as long as the test does:
+    // late on a loaded machine is no fault of the program under test.
+    init.commandTimeoutMs = kHangBoundMs;
     if (qvx_iot_mqtt_init(&client_, &init) != 0) return false;
     MqttConnectParams params;
     params.clientId = "device:" + devid_;

@@ -210,7 +210,7 @@ def main():
     parser.add_argument("--key", required=True)
     parser.add_argument("--config", required=True)
     parser.add_argument("--log", required=True)
-    parser.add_argument("--lifetime", type=float, default=300.0)
+    parser.add_argument("--lifetime", type=float, default=3600.0)
     args = parser.parse_args()
     serve_https(make_handler(args.config, args.log), args.cert, args.key, args.lifetime)
 

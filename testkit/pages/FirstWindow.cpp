@@ -5,6 +5,7 @@
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/TextChecks.h"
+#include "testkit/Wait.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -18,7 +19,7 @@ FirstWindow::FirstWindow(int model) : frame_(std::make_unique<CMainFrame>()) {
     frame_->Create();
     frame_->Tree()->Workspace().SetDeviceType(model);
     frame_->show();
-    (void)QTest::qWaitForWindowExposed(frame_.get());
+    (void)QTest::qWaitForWindowExposed(frame_.get(), testkit::kHangBoundMs);
     Settle();
 }
 
@@ -50,7 +51,9 @@ void FirstWindow::FillScreen() {
 }
 
 void FirstWindow::Settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    // On a real screen the window system gives the window its size when it
+    // gets to it, late on a loaded machine: the checks wait for that.
+    (void)SettleWindow(frame_.get());
 }
 
 QScrollArea* FirstWindow::Host() const {

@@ -30,7 +30,8 @@ public:
     void Show(int pageId, QWidget* page);
     // The window's own texts in the language (the harness retexts the page).
     void SetLanguage(UiLanguage language);
-    // Lets layouts and paint events run.
+    // Lets layouts run until the window has the size the window system gave it
+    // and its controls are laid out in it (bounded against a hang only).
     void Settle();
     // The window as large as the screen lets it be (the user made it so).
     void FillScreen();

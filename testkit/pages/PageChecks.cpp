@@ -195,8 +195,11 @@ bool SettleWindow(const QWidget* window) {
         for (const CScrollHost* host : window->findChildren<const CScrollHost*>())
             now.insert(now.end(), {host->viewport()->width(), host->viewport()->height(),
                                    host->horizontalScrollBar()->isVisible(), host->verticalScrollBar()->isVisible()});
+        // (A menu bar takes the top of the contents, outside the layout.)
         const QLayout* layout = window->layout();
-        const bool laidOut = !layout || layout->geometry() == window->contentsRect();
+        const QRect contents = window->contentsRect();
+        const bool laidOut = !layout || (layout->geometry().left() == contents.left() &&
+                                         layout->geometry().bottomRight() == contents.bottomRight());
         const bool still = now == last;
         last = std::move(now);
         return laidOut && still;

@@ -24,6 +24,7 @@
 #include "testkit/pages/DialogCatalog.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
+#include "testkit/Wait.h"
 #include "testkit/pages/TextChecks.h"
 
 #include <QAbstractButton>
@@ -51,10 +52,6 @@ namespace {
 using testkit::UiLanguage;
 
 constexpr std::pair<UiLanguage, const char*> kLanguages[] = {{UiLanguage::Chinese, "zh"}, {UiLanguage::English, "en"}};
-
-void Settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
 
 // Visible texts of the English window that are still Chinese.
 std::vector<std::string> ChineseTexts(const QWidget* root) {
@@ -121,13 +118,13 @@ int ShootPage(int pageId, int model, const std::string& out) {
     ShowFrame(frame, model);
     frame.AddPageFrame(pageId, &page, PageTitle(pageId));
     frame.ShowPageFrame(&page);
-    (void)QTest::qWaitForWindowExposed(&frame);
+    (void)QTest::qWaitForWindowExposed(&frame, testkit::kHangBoundMs);
     int shots = 0;
     for (auto [language, tag] : kLanguages) {
         h.SetLanguage(language);
         frame.OnLanguageChanged(LangIdOf(language));
         frame.SetPageTitle(&page, PageTitle(pageId));
-        Settle();
+        (void)testkit::SettleWindow(&frame);
         const std::string file = out + "/page" + std::to_string(pageId) + "_model" + std::to_string(model) + "_" + tag + ".png";
         if (!Save(frame.grab(), file)) return -1;
         Report(file, &page, &frame, language);
@@ -151,8 +148,9 @@ int ShootDialog(const testkit::DialogEntry& entry, const std::string& out) {
         std::unique_ptr<CBaseDlg> dialog = entry.make(&frame);
         dialog->EnsureBuilt();
         dialog->show();
-        if (!QTest::qWaitForWindowExposed(dialog.get())) std::fprintf(stderr, "%s never showed\n", entry.name.c_str());
-        Settle();
+        if (!QTest::qWaitForWindowExposed(dialog.get(), testkit::kHangBoundMs))
+            std::fprintf(stderr, "%s never showed\n", entry.name.c_str());
+        (void)testkit::SettleWindow(dialog.get());
         const std::string file = out + "/dialog_" + entry.group + "_" + entry.name + "_" + tag + ".png";
         if (!Save(QGuiApplication::primaryScreen()->grabWindow(0), file)) return -1;
         Report(file, dialog.get(), dialog.get(), language);

@@ -39,11 +39,27 @@ const int kEngineSetup = [] {
     return 0;
 }();
 
-// Runs the event loop until done(); the bound only ends a hang, but for the
-// page's load, whose wait tells whether the browser engine starts here at all.
+// Runs the event loop until done(); the bound only ends a hang.
 template <class Pred>
 bool WaitFor(Pred done, int ms = testkit::kHangBoundMs) {
     return testkit::WaitUntilQt(done, std::chrono::milliseconds(ms));
+}
+
+// Waits until the dialog's page has loaded (its buttons then work): false when
+// the browser engine says that the load failed or that its page process ended,
+// as an engine that cannot start on a machine does. The load ends late on a
+// loaded machine: its end decides, not a time.
+bool PageLoads(CTrackViewDlg& dlg) {
+    auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
+    bool failed = false;
+    const QMetaObject::Connection loaded =
+        QObject::connect(dlg.Browser(), &QWebEngineView::loadFinished, [&failed](bool ok) { failed = failed || !ok; });
+    const QMetaObject::Connection ended = QObject::connect(
+        dlg.Browser()->page(), &QWebEnginePage::renderProcessTerminated, [&failed] { failed = true; });
+    WaitFor([&] { return browse->isEnabled() || failed; });
+    QObject::disconnect(loaded);
+    QObject::disconnect(ended);
+    return browse->isEnabled();
 }
 
 QVariant RunScript(CTrackViewDlg& dlg, const QString& script) {
@@ -81,9 +97,7 @@ TEST_F(TrackViewPage, LoadsOfflineAndHoldsThePoints) {
     RUN_ON_VIRTUAL_SCREEN("TRACKVIEW_ON_XVFB", "1024x768x24");
     CTrackViewDlg dlg;
     dlg.show();
-    auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
-    if (!WaitFor([&] { return browse->isEnabled(); }, 30000))
-        GTEST_SKIP() << "the browser engine did not load the page here";
+    if (!PageLoads(dlg)) GTEST_SKIP() << "the browser engine did not load the page here";
     EXPECT_TRUE(dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_STROKE))->isEnabled());
 
     testkit::TempDir dir;
@@ -113,8 +127,7 @@ TEST_F(TrackViewPage, Screenshot) {
     RUN_ON_VIRTUAL_SCREEN("TRACKVIEW_ON_XVFB", "1024x768x24");
     CTrackViewDlg dlg;
     dlg.show();
-    auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
-    if (!WaitFor([&] { return browse->isEnabled(); }, 30000)) GTEST_SKIP() << "no page";
+    if (!PageLoads(dlg)) GTEST_SKIP() << "the browser engine did not load the page here";
     testkit::TempDir dir;
     ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(TrackFile(dir)).toStdWString()));
     dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_STROKE))->click();
@@ -169,8 +182,7 @@ TEST_F(TrackViewPage, WithoutTilesTheMapSaysSo) {
         CTrackViewDlg dlg;
         dlg.SetTileUrl(c.tiles);
         dlg.show();
-        auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
-        if (!WaitFor([&] { return browse->isEnabled(); }, 30000)) GTEST_SKIP() << "no page";
+        if (!PageLoads(dlg)) GTEST_SKIP() << "the browser engine did not load the page here";
         ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(TrackFile(dir)).toStdWString()));
         EXPECT_TRUE(WaitFor([&] { return RunScript(dlg, "tilesNoticeShown()").toBool(); }));
         EXPECT_TRUE(RunScript(dlg, "document.querySelector('.leaflet-control-scale') !== null").toBool());
@@ -193,8 +205,7 @@ TEST_F(TrackViewPage, TheMapsNoticeSpeaksTheViewersLanguage) {
         CTrackViewDlg dlg;
         dlg.SetTileUrl(QString());
         dlg.show();
-        auto* browse = dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE));
-        if (!WaitFor([&] { return browse->isEnabled(); }, 30000)) GTEST_SKIP() << "no page";
+        if (!PageLoads(dlg)) GTEST_SKIP() << "the browser engine did not load the page here";
         ASSERT_TRUE(dlg.LoadTrack(QString::fromStdString(TrackFile(dir)).toStdWString()));
         EXPECT_TRUE(WaitFor([&] { return RunScript(dlg, "tilesNoticeShown()").toBool(); }));
         EXPECT_EQ(RunScript(dlg, "tilesNoticeText()").toString(), english ? "Map tiles unavailable" : "地图图块不可用");

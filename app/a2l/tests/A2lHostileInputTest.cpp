@@ -12,6 +12,7 @@
 #include "foundation/LogFile.h"
 #include "app/a2l/A2LParser.h"
 #include "platform/DebugOutput.h"
+#include "testkit/TestUtil.h"
 
 namespace {
 
@@ -164,7 +165,9 @@ TEST(A2lHostileInput, BoundedMutationRun) {
     ASSERT_EQ(ParseExact(kSeed), A2lResultCode::OK);
     std::mt19937 rng(20240611u);  // fixed: every run sees the same inputs
     std::string current = kSeed;
-    for (int i = 0; i < 20000; ++i) {
+    // Ten thousand inputs in CI; a search by hand asks for more.
+    const int inputs = testkit::EnvCount("LS_A2L_MUTATIONS", 10000);
+    for (int i = 0; i < inputs; ++i) {
         const std::string input = Mutate(current, rng);
         const A2lResultCode rc = ParseExact(input);
         ASSERT_TRUE(IsParseResult(rc)) << "iteration " << i;

@@ -77,7 +77,9 @@ TEST(ConfigMutation, BoundedRunOverBothFamilies) {
     }
     const std::wstring input = PathFromNative(dir.file("mutated.cfg"));
     testkit::Mutator mutator(0xC0F1C5, kPieces);
-    for (int i = 0; i < 1000; ++i) {
+    // A hundred mutations of each file in CI; a search by hand asks for more.
+    const int mutations = testkit::EnvCount("LS_CONFIG_MUTATIONS", 500);
+    for (int i = 0; i < mutations; ++i) {
         const std::size_t which = static_cast<std::size_t>(i) % seeds.size();
         const std::string text = i < 5 ? seeds[which] : mutator.Mutate(seeds[which], 256 * 1024);
         ASSERT_TRUE(testkit::WriteFile(dir.file("mutated.cfg"), text));

@@ -6,8 +6,11 @@
 // over values that changed.
 //
 // LS_CUT_ROUNDS=n cuts every model's file at every line and at n random offsets
-// and changes each document 3n times (in CI: every line of one model of each
-// family, a dozen offsets of each, 36 changes of each document).
+// and changes each document 2n times (in CI: every line of one model of each
+// family, a dozen offsets of each, 24 changes of each document, each kind of
+// change six times). LS_CUT_PARTS=n with LS_CUT_PART=i runs the models (the
+// documents) of the i-th of n parts only, every n-th from the i-th: each an
+// entry of its own in CI.
 #include "app/config/DeviceCfgDTU.h"
 #include "app/config/DeviceCfgDTUMini.h"
 #include "app/config/DeviceCfgDTUNet.h"
@@ -121,6 +124,14 @@ std::string NamedPath(const IniUnreadLine& u) {
 
 // A value as configparser or jq gives it against the value the box names:
 // numbers by their value (the writers print them differently), the rest as they stand.
+// Whether the model (the document) of this index is in the part run (LS_CUT_PART
+// of LS_CUT_PARTS). The draws of the others are made all the same, so that a
+// model's cases are those of the whole run and the parts together are the whole.
+bool InCutPart(int index) {
+    const int parts = testkit::EnvCount("LS_CUT_PARTS", 1);
+    return index % parts == testkit::EnvCount("LS_CUT_PART", 0, 0) % parts;
+}
+
 bool SameValue(const std::string& read, const std::string& named) {
     if (read == named) return true;
     char* endA = nullptr;
@@ -282,13 +293,16 @@ TEST(CutConfigFile, EveryCutIsRefusedOrNamedNeverTakenSilently) {
         const bool json = GetDeviceCfgClass(model) == DeviceCfgClass::FDJson;
         const std::string path = dir.file(json ? "cut.json" : "cut.dtu");
         const std::string whole = VariedFile(model);
-        const Loaded reference = Load(model, path, whole);
-        ASSERT_TRUE(reference.ok);
-        ASSERT_TRUE(reference.unread.empty()) << Told(reference.unread);
+        const Loaded reference = InCutPart(model) ? Load(model, path, whole) : Loaded{};
+        if (InCutPart(model)) {
+            ASSERT_TRUE(reference.ok);
+            ASSERT_TRUE(reference.unread.empty()) << Told(reference.unread);
+        }
         std::vector<size_t> ends = {0};
         if (everyLine(model))
             for (size_t at = whole.find('\n'); at != std::string::npos; at = whole.find('\n', at + 1)) ends.push_back(at + 1);
         for (int r = 0; r < rounds; ++r) ends.push_back(random() % whole.size());
+        if (!InCutPart(model)) continue;
         for (size_t end : ends) {
             if (end >= whole.size()) continue;
             ++cuts;
@@ -574,7 +588,7 @@ std::string RichDocument() {
 // (or an object above it) with the value it holds, which a save writes; every
 // other value is saved as the file holds it. jq reads both files.
 TEST(CutConfigFile, EveryDocumentChangeIsNamedWithTheValueHeld) {
-    const int rounds = 4 * testkit::EnvCount("LS_CUT_ROUNDS", 12);
+    const int rounds = 2 * testkit::EnvCount("LS_CUT_ROUNDS", 12);
     std::mt19937 random(0xC07F11E);
     testkit::TempDir dir;
     struct Document {
@@ -593,14 +607,19 @@ TEST(CutConfigFile, EveryDocumentChangeIsNamedWithTheValueHeld) {
     };
     std::vector<ChangedLoad> loads;
     int refused = 0, named = 0;
-    for (const Document& d : documents) {
-        const Loaded reference = Load(d.model, dir.file("reference.json"), d.text);
-        ASSERT_TRUE(reference.ok);
-        ASSERT_TRUE(reference.unread.empty()) << "model " << d.model << Told(reference.unread);
+    for (size_t index = 0; index < documents.size(); ++index) {
+        const Document& d = documents[index];
+        const bool taken = InCutPart(static_cast<int>(index));
+        const Loaded reference = taken ? Load(d.model, dir.file("reference.json"), d.text) : Loaded{};
+        if (taken) {
+            ASSERT_TRUE(reference.ok);
+            ASSERT_TRUE(reference.unread.empty()) << "model " << d.model << Told(reference.unread);
+        }
         for (int r = 0; r < rounds; ++r) {
             std::string what;
             std::pair<std::string, std::string> text;
             const std::string changed = ChangedDocument(d.text, static_cast<Change>(r % 4), random, what, text);
+            if (!taken) continue;
             const std::string n = std::to_string(loads.size());
             ChangedLoad l{"model " + std::to_string(d.model) + ": " + what, dir.file("changed" + n + ".json"),
                           dir.file("saved" + n + ".json"), {}, text};

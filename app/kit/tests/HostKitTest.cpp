@@ -85,7 +85,7 @@ TEST_F(HostKit, AMessageBoxIsWideEnoughForItsWholeCaption) {
             EXPECT_GE(box->width(), QFontMetrics(title).horizontalAdvance(QString::fromWCharArray(caption)) + 100);
             // The title bar is the window manager's: a picture of the screen shows it.
             if (const char* dir = std::getenv("LS_SHOTS_DIR"); dir && *dir && caption[0] != L'N' && text[0] == L'N') {
-                (void)QTest::qWaitForWindowExposed(box.get());
+                (void)QTest::qWaitForWindowExposed(box.get(), testkit::kHangBoundMs);
                 QTest::qWait(300);
                 const QString name = QString("%1/message-box-%2.png").arg(dir, caption[6] == L' ' ? "en" : "zh");
                 EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(name));

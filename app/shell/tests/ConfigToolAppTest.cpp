@@ -167,7 +167,7 @@ TEST(CrashDump, ACrashLeavesADumpNamedAfterVersionAndTime) {
     testkit::EnsureQtApp();
     testkit::TempDir dir;
     std::unique_ptr<QProcess> child(StartChild("CrashDumpChild.Crash", {"LS_CRASH_DIR=" + QString::fromStdString(dir.path())}));
-    ASSERT_TRUE(child->waitForFinished(30000));
+    ASSERT_TRUE(child->waitForFinished(testkit::kHangBoundMs));
     EXPECT_NE(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0, true);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/crash")) names.push_back(e.path().filename());

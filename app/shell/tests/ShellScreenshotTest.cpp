@@ -22,13 +22,13 @@
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
 #include "testkit/VirtualScreen.h"
+#include "testkit/pages/PageChecks.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHelpEvent>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,7 +40,6 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QTabWidget>
-#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -49,10 +48,12 @@ namespace shelltest {
 
 namespace {
 
-void Settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+// Waits until the window shows on the virtual screen, laid out at the size the
+// window system gave it (bounded against a hang only): a picture then shows it
+// whole, and a check sees what the user sees, however loaded the machine.
+void Shown(QWidget* window) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, testkit::kHangBoundMs)) << window->metaObject()->className();
+    EXPECT_TRUE(testkit::SettleWindow(window)) << window->metaObject()->className();
 }
 
 QString ShotPath(const char* name) { return QString::fromStdString(testkit::BinDir() + "/../tests/") + QString::fromLatin1(name); }
@@ -63,11 +64,12 @@ void ShootMenu(CMainFrame* frame, int index, const char* name) {
     ASSERT_TRUE(popup && popup->menu());
     frame->activateWindow();
     frame->menuBar()->setActiveAction(popup);
-    Settle(300);
+    testkit::WaitUntilQt([&] { return popup->menu()->isVisible(); });
+    Shown(popup->menu());
     EXPECT_TRUE(popup->menu()->isVisible());
     ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath(name)));
     popup->menu()->hide();
-    Settle(100);
+    testkit::WaitUntilQt([&] { return !popup->menu()->isVisible(); });
 }
 
 // The open dialog as the load command shows it, with its file types listed.
@@ -79,12 +81,13 @@ void ShootOpenDialog(CMainFrame* frame, const char* name) {
                        QString::fromStdWString(FileFilterToQt(picker.filters[0])));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.show();
-    Settle(300);
+    Shown(&dialog);
     QComboBox* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_TRUE(types);
     EXPECT_EQ(types->count(), 4);
     types->showPopup();
-    Settle(300);
+    testkit::WaitUntilQt([&] { return types->view()->isVisible(); });
+    Shown(types->view()->window());
     ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath(name)));
     types->hidePopup();
     dialog.hide();
@@ -98,13 +101,13 @@ TEST(ShellScreenshot, MainWindowInBothLanguages) {
         ASSERT_TRUE(program.Start());
         CConfigToolApp& app = program.app;
         CMainFrame* frame = app.MainFrame();
-        Settle(500);
+        Shown(frame);
         // A model with a deep tree shows the navigation at its fullest.
         DevConnectInfo kd2;
         kd2.Model = 3;
         kd2.ConnKind = DevConnUsb;
         frame->SwitchDeviceType(kd2, FALSE);
-        Settle(300);
+        Shown(frame);
         ASSERT_TRUE(frame->grab().save(ShotPath("shell-zh.png")));
         ShootMenu(frame, 0, "shell-menu-file-zh.png");
         ShootMenu(frame, 2, "shell-menu-device-zh.png");
@@ -114,19 +117,19 @@ TEST(ShellScreenshot, MainWindowInBothLanguages) {
         FillDeviceMenu(&devices, &IsDeviceChoiceDialogInstalled);
         CheckCurrentDeviceMenuItem(&devices, 3, DevConnUsb);
         devices.popup(frame->mapToGlobal(QPoint(20, 60)));
-        Settle(300);
+        Shown(&devices);
         ASSERT_TRUE(devices.grab().save(ShotPath("shell-devmenu-zh.png")));
         devices.hide();
 
         CAboutDlg about(frame);
         about.EnsureBuilt();
         about.show();
-        Settle(300);
+        Shown(&about);
         ASSERT_TRUE(about.grab().save(ShotPath("shell-about-zh.png")));
         about.hide();
 
         app.OnLanguageCommand(40001);
-        Settle(500);
+        Shown(frame);
         ASSERT_TRUE(frame->grab().save(ShotPath("shell-en.png")));
         ShootMenu(frame, 0, "shell-menu-file-en.png");
         ShootMenu(frame, 2, "shell-menu-device-en.png");
@@ -135,14 +138,14 @@ TEST(ShellScreenshot, MainWindowInBothLanguages) {
         CDialogCheckUpdate update(false, true, frame);
         update.EnsureBuilt();
         update.show();
-        Settle(300);
+        Shown(&update);
         ASSERT_TRUE(update.grab().save(ShotPath("shell-update-en.png")));
         update.hide();
 
         app.OnLanguageCommand(40000);
-        Settle(300);
+        Shown(frame);
         update.show();
-        Settle(300);
+        Shown(&update);
         ASSERT_TRUE(update.grab().save(ShotPath("shell-update-zh.png")));
         update.hide();
         frame->CloseSequence();
@@ -161,10 +164,10 @@ TEST(ShellScreenshot, ModelMenuAndFactoryResetBoxes) {
     frame->DeviceButton()->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(3)));
     for (const char* language : {"zh", "en"}) {
         app.OnLanguageCommand(std::string(language) == "zh" ? 40000 : 40001);
-        Settle(300);
+        Shown(frame);
         QMenu* models = frame->DeviceButton()->menu();
         models->popup(frame->DeviceButton()->mapToGlobal(QPoint(0, frame->DeviceButton()->height())));
-        Settle(300);
+        Shown(models);
         ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath((std::string("shell-modelmenu-") + language + ".png").c_str())));
         models->hide();
         const std::pair<const char*, std::wstring> boxes[] = {
@@ -177,7 +180,7 @@ TEST(ShellScreenshot, ModelMenuAndFactoryResetBoxes) {
                 frame, MessageBoxCaption(question ? MSG_KIND_WARNING : MSG_KIND_INFORMATION), text,
                 question ? MB_OKCANCEL | MB_ICONWARNING : MB_ICONINFORMATION);
             box->show();
-            Settle(300);
+            Shown(box.get());
             ASSERT_TRUE(frame->screen()->grabWindow(0).save(
                 ShotPath((std::string("shell-factory-") + name + "-" + language + ".png").c_str())));
             box->hide();
@@ -203,24 +206,24 @@ TEST(ShellScreenshot, DeviceHintAndSaveLine) {
     picker.next = PathFromNative(program.folder.file("project"));
     for (const char* language : {"zh", "en"}) {
         app.OnLanguageCommand(std::string(language) == "zh" ? 40000 : 40001);
-        Settle(300);
+        Shown(frame);
         QWidget* clock = frame->findChild<QToolBar*>(QStringLiteral("Standard"))->widgetForAction(frame->Action(ID_SET_REALTIME_CLOCK));
         ASSERT_TRUE(clock);
         EXPECT_FALSE(clock->isEnabled());
         QTest::mouseMove(clock, clock->rect().center());
-        Settle(300);
+        Shown(frame);
         // The pointer rests on the button: its tip comes up.
         QHelpEvent help(QEvent::ToolTip, clock->rect().center(), clock->mapToGlobal(clock->rect().center()));
         QApplication::sendEvent(clock, &help);
-        Settle(150);
+        testkit::WaitUntilQt([] { return QToolTip::isVisible(); });
         ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath((std::string("shell-nodevice-tip-") + language + ".png").c_str())));
         QToolTip::hideText();
         // The pointer leaves the button for the Save button, which the user then clicks.
         QWidget* save = frame->findChild<QToolBar*>(QStringLiteral("Standard"))->widgetForAction(frame->Action(ID_SAVE_PROJECT_CONFIG));
         QTest::mouseMove(save, save->rect().center());
-        Settle(200);
+        Shown(frame);
         QTest::mouseClick(save, Qt::LeftButton);
-        Settle(300);
+        testkit::WaitUntilQt([&] { return frame->StatusText().endsWith(QString::fromStdWString(picker.next) + ".dtu"); });
         EXPECT_TRUE(frame->StatusText().endsWith(QString::fromStdWString(picker.next) + ".dtu"));
         ASSERT_TRUE(frame->screen()->grabWindow(0).save(ShotPath((std::string("shell-saved-") + language + ".png").c_str())));
     }
@@ -252,7 +255,7 @@ TEST(ShellScreenshot, CustomizeSheetFailedReadAndUpdateWithoutServer) {
     for (const char* language : {"zh", "en"}) {
         const std::string lang = language;
         app.OnLanguageCommand(lang == "zh" ? 40000 : 40001);
-        Settle(300);
+        Shown(frame);
 
         CDialogCustomize sheet(*frame);
         sheet.EnsureBuilt();
@@ -260,7 +263,7 @@ TEST(ShellScreenshot, CustomizeSheetFailedReadAndUpdateWithoutServer) {
         auto* tabs = sheet.Ctrl<QTabWidget>(CDialogCustomize::IDC_TABS);
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
-            Settle(200);
+            Shown(&sheet);
             shoot("shell-customize-" + std::to_string(i + 1) + "-" + lang + ".png");
         }
         sheet.hide();
@@ -270,11 +273,8 @@ TEST(ShellScreenshot, CustomizeSheetFailedReadAndUpdateWithoutServer) {
         modal.hook = [&](QDialog& d) {
             auto& dlg = static_cast<CDialogDataSetGetProgress&>(d);
             dlg.show();
-            for (int i = 0; i < 20000 && !dlg.IsCloseAllowed(); ++i) {
-                QCoreApplication::processEvents();
-                if (!dlg.IsCloseAllowed()) QThread::msleep(1);
-            }
-            Settle(300);
+            EXPECT_TRUE(testkit::WaitUntilQt([&] { return dlg.IsCloseAllowed(); }));
+            Shown(&dlg);
             shoot("shell-read-failed-dialog-" + lang + ".png");
             dlg.Ctrl<QPushButton>(CDialogDataSetGetProgress::IDC_CLOSE)->click();
             return dlg.result();
@@ -282,14 +282,14 @@ TEST(ShellScreenshot, CustomizeSheetFailedReadAndUpdateWithoutServer) {
         program.devices.deviceImage.reset();
         InstallConfigTransferDialog();
         frame->OnDeviceModelChosen(frame->GetSelectedModel(), frame->GetSelectedDevice().ConnKind, kChoiceNetworkDevice);
-        Settle(300);
-        Settle(300);  // the dialog's run took the first wait: the window draws again now
+        testkit::WaitUntilQt([&] { return frame->IsConfigNotFromDevice(); });
+        Shown(frame);
         EXPECT_TRUE(frame->IsConfigNotFromDevice());
         shoot("shell-read-failed-status-" + lang + ".png");
         std::unique_ptr<QMessageBox> box = CQtMessageBoxHost::CreateBox(
             frame, MessageBoxCaption(MSG_KIND_WARNING), LoadLangString(IDS_ASK_WRITE_NOT_READ), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
         box->show();
-        Settle(300);
+        Shown(box.get());
         shoot("shell-write-question-" + lang + ".png");
         box->hide();
         frame->SwitchDeviceType(UsbDevice(3), FALSE);
@@ -297,7 +297,7 @@ TEST(ShellScreenshot, CustomizeSheetFailedReadAndUpdateWithoutServer) {
         // A long status text stays inside the window.
         frame->ShowStatus(QString::fromStdWString(LoadLangString(IDS_SAVED_TO)).replace(
             QStringLiteral("%s"), QStringLiteral("/home/user/") + QString(300, QLatin1Char('x')) + QStringLiteral(".dtu")));
-        Settle(200);
+        Shown(frame);
         EXPECT_TRUE(frame->screen()->availableGeometry().contains(frame->frameGeometry()));
         shoot("shell-long-status-" + lang + ".png");
 
@@ -305,7 +305,7 @@ TEST(ShellScreenshot, CustomizeSheetFailedReadAndUpdateWithoutServer) {
         update.EnsureBuilt();
         update.show();
         update.OnBnClickedCheck();
-        Settle(300);
+        Shown(&update);
         shoot("shell-update-no-server-" + lang + ".png");
         update.hide();
         // The check at start-up ticked with no server: said where it is ticked.
@@ -314,7 +314,7 @@ TEST(ShellScreenshot, CustomizeSheetFailedReadAndUpdateWithoutServer) {
         ticked.show();
         ticked.Ctrl<QCheckBox>(CDialogCheckUpdate::IDC_AUTO_CHECK)->setChecked(false);
         ticked.Ctrl<QCheckBox>(CDialogCheckUpdate::IDC_AUTO_CHECK)->click();
-        Settle(300);
+        Shown(&ticked);
         shoot("shell-update-tick-no-server-" + lang + ".png");
         ticked.hide();
 
@@ -326,7 +326,7 @@ TEST(ShellScreenshot, CustomizeSheetFailedReadAndUpdateWithoutServer) {
                 FileProblemText(settings, EACCES, FileAccess::Write),
             MB_OK | MB_ICONERROR);
         notSaved->show();
-        Settle(300);
+        Shown(notSaved.get());
         shoot("shell-settings-not-saved-" + lang + ".png");
         notSaved->hide();
     }
@@ -335,7 +335,7 @@ TEST(ShellScreenshot, CustomizeSheetFailedReadAndUpdateWithoutServer) {
 
     ASSERT_TRUE(CSplashDlg::ShowSplash(QString::fromStdString(testkit::BinDir() + "/splash.jpg")));
     CSplashDlg::SetText(QStringLiteral("TERVIX配置工具 V2.66.11"), 40);
-    Settle(300);
+    Shown(CSplashDlg::Instance());
     ASSERT_TRUE(CSplashDlg::Instance()->grab().save(ShotPath("shell-splash.png")));
     CSplashDlg::DestroySplash();
 }
@@ -357,20 +357,20 @@ TEST(ShellScreenshot, TheWindowFitsALaptopScreenOnFirstAndSecondStart) {
         CConfigToolApp app;
         ASSERT_TRUE(app.InitInstance(QString::fromStdString(lockDir.path())));
         CMainFrame* frame = app.MainFrame();
-        Settle(300);
+        Shown(frame);
         const QRect room = frame->screen()->availableGeometry();
         const QRect shown = frame->frameGeometry();
         EXPECT_TRUE(room.contains(shown)) << shown.width() << "x" << shown.height() << " at " << shown.x() << ","
                                           << shown.y();
         const QSize size = frame->size();
         app.OnLanguageCommand(start == 1 ? 40001 : 40000);
-        Settle(300);
+        Shown(frame);
         for (int model : {3, 15, 21}) {
             DevConnectInfo dev;
             dev.Model = model;
             dev.ConnKind = DevConnUsb;
             frame->SwitchDeviceType(dev, FALSE);
-            Settle(100);
+            Shown(frame);
         }
         EXPECT_EQ(frame->size(), size) << "the window grew by itself";
         ASSERT_TRUE(frame->screen()->grabWindow(0).save(

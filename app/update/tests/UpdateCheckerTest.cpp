@@ -544,7 +544,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         const std::string python = testkit::SystemPython();
         const std::string script = testkit::SourceDir() + "/testkit/https_server.py";
-        std::vector<std::string> args = {python, script, "--root", root, "--cert", cert, "--key", key, "--lifetime", "120"};
+        std::vector<std::string> args = {python, script, "--root", root, "--cert", cert, "--key", key};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

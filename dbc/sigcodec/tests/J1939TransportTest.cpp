@@ -30,16 +30,22 @@ public:
         ++waits_;
         for (;;) {
             if (event.Wait(std::chrono::milliseconds(1))) return true;
-            if (static_cast<std::int32_t>(now_ - deadline) >= 0) return false;
+            const std::uint32_t now = now_;
+            ++looks_;
+            if (static_cast<std::int32_t>(now - deadline) >= 0) return false;
         }
     }
     void SleepMs(std::uint32_t) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
     void Advance(std::uint32_t ms) { now_ += ms; }
     int Waits() const { return waits_; }
+    // How often a waiter has held the time against its deadline: once this
+    // grows after an Advance, the waiter has seen the new time.
+    int Looks() const { return looks_; }
 
 private:
     std::atomic<std::uint32_t> now_{1000};
     std::atomic<int> waits_{0};
+    std::atomic<int> looks_{0};
 };
 
 struct TpWire {
@@ -190,7 +196,11 @@ TEST_F(Sender, NoCtsAbortsAfterTheAnswerTime) {
     Connect();
     ASSERT_TRUE(WaitingAfter(1, 1));
     clock_.Advance(CExchange::kAnswerMs - 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The waiter held the new time against its deadline and went on waiting:
+    // the second look after this one read the new time, and a third follows
+    // only if that one did not give up.
+    const int looks = clock_.Looks();
+    ASSERT_TRUE(Eventually([&] { return clock_.Looks() >= looks + 3; }));
     EXPECT_EQ(wire_.Count(), 1u);  // not yet
     clock_.Advance(1);
     ASSERT_TRUE(Finished());

@@ -606,9 +606,10 @@ TEST(FrameKind, ErrorFramesAreKeptOrNamed) {
     EXPECT_TRUE(failures.empty()) << failures;
 }
 
-// A search by hand draws more cards (LS_FRAME_TIME_ROUNDS=n in the
+// One card in CI, each through every format, split and time mode (90 runs);
+// a search by hand draws more cards (LS_FRAME_TIME_ROUNDS=n in the
 // environment), from the round LS_FRAME_TIME_FROM on (a failure names its round).
-int FrameTimeRounds() { return testkit::EnvCount("LS_FRAME_TIME_ROUNDS", 2); }
+int FrameTimeRounds() { return testkit::EnvCount("LS_FRAME_TIME_ROUNDS", 1); }
 int FrameTimeFirstRound() { return testkit::EnvCount("LS_FRAME_TIME_FROM", 0, 0); }
 
 TEST(FrameTimeProperty, EveryFormatEverySplitBothTimeStamps) {

@@ -545,7 +545,7 @@ TEST(ConvertEndToEnd, AFullDiskOnACardOfTwentyLeadsWithTheWriteThatFailed) {
         window.ShotIfAsked(std::string("conversion_end_full_disk_") + tag);
         auto shown = CQtMessageBoxHost::CreateBox(&page, c.h.boxes.shown[0].caption, box, c.h.boxes.shown[0].style);
         shown->show();
-        QApplication::processEvents();
+        EXPECT_TRUE(testkit::SettleWindow(shown.get()));
         EXPECT_TRUE(testkit::ClippedTexts(shown.get()).empty());
         testkit::ShotIfAsked(shown.get(), std::string("conversion_end_box_full_disk_") + tag);
     }

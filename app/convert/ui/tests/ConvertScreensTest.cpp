@@ -280,6 +280,7 @@ TEST(ConvertScreens, TheEndsOfARunAtTheFirstWindowSize) {
             for (const auto& shown : c.h.boxes.shown) {
                 auto box = CQtMessageBoxHost::CreateBox(&page, shown.caption, shown.text, shown.style);
                 box->show();
+                EXPECT_TRUE(testkit::SettleWindow(box.get()));
                 CheckShown(*box, std::string(tag) + " box of " + end.name);
                 testkit::ShotIfAsked(box.get(), std::string("conversion_end_box_") + end.name + "_" + tag);
             }

@@ -257,11 +257,24 @@ protected:
         caDir = new testkit::TempDir;
         ca = new testkit::TestCa;
         ASSERT_TRUE(testkit::MakeTestCa(caDir->path(), "localhost", ca));
-        // Every request to the fake cloud ends within 3 s, so that a server
-        // that trickles costs a test seconds, not the standard bound.
+        // A request to the fake cloud ends on the server's answer: its bound is
+        // against a hang only (ServersThatNeverAnswer shortens it).
         std::string why;
-        ASSERT_TRUE(testkit::PrepareSkyconfTestLibrary(testkit::InBuild(SKYCONF_LIBRARY), ca->caCert, 3000, &why)) << why;
+        ASSERT_TRUE(RequestsEndWithin(testkit::kHangBoundMs, &why)) << why;
     }
+    static bool RequestsEndWithin(std::uint32_t ms, std::string* why = nullptr) {
+        return testkit::PrepareSkyconfTestLibrary(testkit::InBuild(SKYCONF_LIBRARY), ca->caCert, ms, why);
+    }
+    // For a test of servers that trickle or never speak, told by a request's
+    // bound running out: each request ends within 10 s meanwhile, which costs
+    // such a case 10 s of waiting and leaves a sound request beside it (the
+    // log-in before a trickled list) a wide margin on a loaded runner.
+    struct ServersThatNeverAnswer {
+        ServersThatNeverAnswer() { EXPECT_TRUE(RequestsEndWithin(10000)); }
+        ~ServersThatNeverAnswer() { EXPECT_TRUE(RequestsEndWithin(testkit::kHangBoundMs)); }
+        ServersThatNeverAnswer(const ServersThatNeverAnswer&) = delete;
+        ServersThatNeverAnswer& operator=(const ServersThatNeverAnswer&) = delete;
+    };
     static void TearDownTestSuite() {
         delete ca;
         delete caDir;
@@ -851,7 +864,8 @@ TEST_F(CloudRoadTest, ACancelWhileTheLoggerKeepsSendingEndsTheTransferAndTheWind
 
 TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSaysWhatWentWrong) {
     // A log-in, then the account's device list, each answered by a server that
-    // misbehaves on the wire. Every request has 3 s (SetUpTestSuite).
+    // misbehaves on the wire.
+    const ServersThatNeverAnswer bounded;
     const std::string listHead = R"({"result":true,"data":[)";
     Json::Value trickle, flood, cut, deep;
     trickle["body"] = listHead;
@@ -908,10 +922,11 @@ TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSays
 // completes or never speaks, a reply that is garbage or nested beyond reading.
 // A log-in that works asks for the device list once, also when the list is slow.
 TEST_F(CloudRoadTest, ALogInThatFailsSaysWhyAndOneThatWorksAsksForTheListOnce) {
-    testkit::RawPeer silent([](int fd) { testkit::RawPeer::WaitClosed(fd, 20000); });
+    const ServersThatNeverAnswer bounded;
+    testkit::RawPeer silent([](int fd) { testkit::RawPeer::WaitClosed(fd, testkit::kHangBoundMs); });
     testkit::RawPeer noTls([](int fd) {
         testkit::RawPeer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
-        testkit::RawPeer::WaitClosed(fd, 20000);
+        testkit::RawPeer::WaitClosed(fd, testkit::kHangBoundMs);
     });
     Json::Value trickle, flood, garbage, deep, slowList;
     trickle["body"] = R"({"result":true,"jwt":"jwt-1"})";
@@ -1215,7 +1230,7 @@ TEST_F(CloudRoadTest, AnUpdateRightAfterACancelSendsTheImage) {
     CFirmwareUpdate& page = FirmwarePage();
     h.Click(IDC_FW_UPDATE);
     ASSERT_TRUE(page.IsUpdating());
-    ASSERT_TRUE(ke2a.WaitForRaw(1, 10000));
+    ASSERT_TRUE(ke2a.WaitForRaw(1, testkit::kHangBoundMs));
     h.Click(IDC_FW_CANCEL);
     EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_CANCELLED));
     EXPECT_FALSE(page.IsUpdating());
@@ -1247,7 +1262,7 @@ TEST_F(CloudRoadTest, NoOtherLoggerIsChosenWhileOneTakesItsFirmware) {
     const DevConnectInfo updated = devices->GetCurDevice();
     h.Click(IDC_FW_UPDATE);
     ASSERT_TRUE(page.IsUpdating());
-    ASSERT_TRUE(ke2a.WaitForRaw(2, 10000));
+    ASSERT_TRUE(ke2a.WaitForRaw(2, testkit::kHangBoundMs));
     QCoreApplication::processEvents();
     CDevListBtn* button = frame->DeviceButton();
     EXPECT_FALSE(button->isEnabled());
@@ -1321,9 +1336,9 @@ TEST_F(CloudRoadTest, ACancelSaysWhatTheLoggerHolds) {
         h.Click(IDC_FW_UPDATE);
         ASSERT_TRUE(page.IsUpdating());
         switch (r.at) {
-        case At::Sending: ASSERT_TRUE(ke2a.WaitForRaw(piecesBefore + 2, 10000)); break;
-        case At::LastPieceOut: ASSERT_TRUE(ke2a.WaitForRaw(piecesBefore + 4, 10000)); break;
-        case At::Checking: ASSERT_TRUE(ke2a.WaitForCommands("UpgradeResult", queriesBefore + 1, 10000)); break;
+        case At::Sending: ASSERT_TRUE(ke2a.WaitForRaw(piecesBefore + 2, testkit::kHangBoundMs)); break;
+        case At::LastPieceOut: ASSERT_TRUE(ke2a.WaitForRaw(piecesBefore + 4, testkit::kHangBoundMs)); break;
+        case At::Checking: ASSERT_TRUE(ke2a.WaitForCommands("UpgradeResult", queriesBefore + 1, testkit::kHangBoundMs)); break;
         }
         // The page's clock reads where the update stands, then the user cancels.
         h.timers.Fire(&page, kFwProgressTimer);

@@ -37,4 +37,6 @@ if(TARGET pages_device_CloudDialogsRoadTest)
   target_link_libraries(pages_device_CloudDialogsRoadTest PRIVATE testkit_skyconf testkit_recstore framexport ${CMAKE_DL_LIBS})
   add_dependencies(pages_device_CloudDialogsRoadTest skyconf_testing)
   target_compile_definitions(pages_device_CloudDialogsRoadTest PRIVATE SKYCONF_LIBRARY="$<PATH:RELATIVE_PATH,$<TARGET_FILE:skyconf_testing>,${CMAKE_BINARY_DIR}>")
+  # Its servers that trickle or never answer cost two of its tests half a minute of waiting each.
+  ls_shard_entry(pages_device_CloudDialogsRoadTest 2)
 endif()

@@ -36,10 +36,6 @@
 
 namespace {
 
-void Settle() {
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-}
-
 QString ShotPath(const std::string& name) { return QString::fromStdString(testkit::BinDir() + "/../tests/sigrec-" + name + ".png"); }
 
 // Loads the A2L and the DBC file of the test data into the first channel and picks a few signals of each.
@@ -86,7 +82,7 @@ TEST(SignalRecordScreen, BothLanguages) {
             page.UpdateLanguage();
             for (int tab = 0; tab < xcpTabs->count(); ++tab) {
                 xcpTabs->setCurrentIndex(tab);
-                Settle();
+                EXPECT_TRUE(testkit::SettleWindow(&page));
                 EXPECT_EQ(testkit::ClippedTexts(&page), std::vector<std::string>{});
                 EXPECT_EQ(testkit::OverlappingControls(xcpTabs->currentWidget()), std::vector<std::string>{});
                 ASSERT_TRUE(page.grab().save(ShotPath(std::string(tag) + "-tab" + std::to_string(tab))));
@@ -219,7 +215,7 @@ TEST(SignalRecordScreen, TheLoadsBoxesInTheMainWindow) {
                 const auto& shown = h.boxes.shown[0];
                 auto box = CQtMessageBoxHost::CreateBox(&page, shown.caption, shown.text, shown.style);
                 box->show();
-                window.Settle();
+                EXPECT_TRUE(testkit::SettleWindow(box.get()));
                 EXPECT_TRUE(testkit::ClippedTexts(box.get()).empty());
                 EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(box->frameGeometry()));
                 if (const char* shots = std::getenv("LS_SHOTS_DIR"); shots && *shots) {
