@@ -371,6 +371,15 @@ struct RecordFile {
     }
 };
 
+// A raw package the fake device received, read back as the device reads it
+// (the four bytes of its length prefix are not in what the fake hands on).
+bool ReadRawPackage(const std::string& raw, RawPackageHeader* h) {
+    std::vector<std::uint8_t> received(4, 0);
+    received.insert(received.end(), raw.begin(), raw.end());
+    const std::uint8_t* data = nullptr;
+    return ParseRawPackage(received.data(), received.size(), h, &data) == RawParse::kOk;
+}
+
 }  // namespace
 
 TEST_F(DeviceTest, RawRecordFiles) {
@@ -496,11 +505,8 @@ TEST_F(DeviceTest, RawTransferBusyCancelAndStrayPackages) {
     ASSERT_TRUE(plain_.WaitForRaw(2, testkit::kHangBoundMs));
     for (const std::string& raw : plain_.RawPackages()) {
         // The cancel package: type 49, control byte 2, total 1, number 1, no data.
-        std::vector<std::uint8_t> received(4, 0);
-        received.insert(received.end(), raw.begin(), raw.end());
         RawPackageHeader h;
-        const std::uint8_t* data = nullptr;
-        ASSERT_EQ(ParseRawPackage(received.data(), received.size(), &h, &data), RawParse::kOk);
+        ASSERT_TRUE(ReadRawPackage(raw, &h));
         EXPECT_EQ(h.type, kRawRecordFile);
         EXPECT_EQ(h.control, kRawControlCancel);
         EXPECT_EQ(h.total, 1u);
@@ -682,11 +688,8 @@ TEST_F(DeviceTest, FirmwareUpgrade) {
     plain_.On("UpgradeReq", [](FakeDevice& f, const FakeDevice::Command& c) { f.Reply(c.cmdid, 1, "ok"); });
     plain_.On("UpgradeResult", [&](FakeDevice& f, const FakeDevice::Command& c) { f.Reply(c.cmdid, result, "done"); });
     plain_.OnRaw([&](FakeDevice& f, const std::string& raw) {
-        std::vector<std::uint8_t> received(4, 0);
-        received.insert(received.end(), raw.begin(), raw.end());
         RawPackageHeader h;
-        const std::uint8_t* data = nullptr;
-        if (ParseRawPackage(received.data(), received.size(), &h, &data) != RawParse::kOk) return;
+        if (!ReadRawPackage(raw, &h)) return;
         if (h.type != kRawFirmware || h.number == silentOn) return;
         f.SendRaw(FakeDevice::RawPackage(answerSerial++, kRawFirmware, 0, h.total, h.number, "ok"));
     });
@@ -767,11 +770,8 @@ TEST_F(DeviceTest, AnUpgradeSaysWhereItStands) {
     });
     std::atomic<std::uint8_t> answerSerial{100};
     plain_.OnRaw([&](FakeDevice& f, const std::string& raw) {
-        std::vector<std::uint8_t> received(4, 0);
-        received.insert(received.end(), raw.begin(), raw.end());
         RawPackageHeader h;
-        const std::uint8_t* data = nullptr;
-        if (ParseRawPackage(received.data(), received.size(), &h, &data) != RawParse::kOk) return;
+        if (!ReadRawPackage(raw, &h)) return;
         f.SendRaw(FakeDevice::RawPackage(answerSerial++, kRawFirmware, 0, h.total, h.number, "ok"));
     });
     std::vector<std::uint8_t> image(3 * 65536 + 5, 0x5A);
