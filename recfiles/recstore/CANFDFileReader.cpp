@@ -96,7 +96,7 @@ bool CANFDFileReader::Open(const DTU_OpenParams* params) {
 bool CANFDFileReader::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) { return damage_.Get(index, out); }
 
 bool CANFDFileReader::Close() {
-    windowLength_ = 0;
+    window_.Clear();
     fileBuffer_.clear();
     fileBuffer_.shrink_to_fit();
     inflateBuffer_.reset();
@@ -165,19 +165,10 @@ std::uint64_t CANFDFileReader::Size() const {
 }
 
 const std::uint8_t* CANFDFileReader::Bytes(std::uint64_t at, std::size_t n) {
-    if (at >= windowAt_ && at + n <= windowAt_ + windowLength_) return window_.data() + (at - windowAt_);
-    // No larger than the file: a short recording's reader keeps no more.
-    const std::uint64_t length = std::max<std::uint64_t>(n, std::min<std::uint64_t>(kWindow, Size() - std::min(Size(), at)));
-    window_.Reserve(length);
-    std::size_t got = 0;
-    {
+    return window_.Bytes(at, n, Size(), [&](std::uint64_t from, std::uint8_t* out, std::size_t length) {
         std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
-        got = ReadUpTo(kHeaderSize + at, window_.data(), length);
-    }
-    if (got < n) std::memset(window_.data() + got, 0, n - got);
-    windowAt_ = at;
-    windowLength_ = got;
-    return window_.data();
+        return ReadUpTo(kHeaderSize + from, out, length);
+    });
 }
 
 bool CANFDFileReader::ReadPayload(std::uint64_t at, void* out, std::uint64_t n) {
@@ -359,6 +350,8 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     for (const DTU_DamagedBlock& d : found) NoteDamage(d);
     if (copy) return 0;
     // An inflated block's checksum vouches that its records are the logger's.
+    // (Blocks inflated ahead were sifted there: their bus is heard here.)
+    if (sealed) tally_.Hear(data, length / kRecordSize, 0, span);
     const std::vector<BadRun> bad = sealed ? *sealed
                                            : tally_.Sift(data, length / kRecordSize, at, compressed, 0, span);
     std::uint64_t kept = 0, from = 0, left = 0;
@@ -413,13 +406,19 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
         const std::uint64_t data = block ? span.at + kBlockHeaderSize : span.at;
         const std::uint64_t stored = block ? span.head.stored : span.length;
         const std::uint64_t records = block ? span.head.records : span.length;
-        if (fileBuffer_.size() < stored) fileBuffer_.resize(stored);
-        // Plain records are read and sifted whole; what this read does not
-        // take waits in memory for the next.
-        auto hold = [&](std::uint64_t length) {
-            held_.Reserve(length);
-            std::memcpy(held_.data(), fileBuffer_.data(), length);
-            const std::uint64_t frames = Settle(span, held_.data(), fileBuffer_.data(), nullptr);
+        // Plain records are read and sifted whole, where they go when they
+        // fit, else where what this read does not take waits for the next:
+        // a copy of every record cost more than the sifting.
+        const bool fits = !compressed && stored <= std::min(wanted, capacity - used);
+        if (compressed && fileBuffer_.size() < stored) fileBuffer_.resize(stored);
+        if (!compressed && !fits) held_.Reserve(stored);
+        std::uint8_t* const into = compressed ? fileBuffer_.data() : fits ? dest + used : held_.data();
+        auto hold = [&] {
+            const std::uint64_t frames = Settle(span, into, into, nullptr);
+            if (fits) {
+                used += frames;
+                return frames;
+            }
             const std::uint64_t take = std::min({frames, wanted, capacity - used});
             std::memcpy(dest + used, held_.data(), take);
             heldAt_ = take;
@@ -430,7 +429,7 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
         std::uint64_t got = 0;
         {
             std::lock_guard lock(readMutex_);
-            got = ReadUpTo(kHeaderSize + data, fileBuffer_.data(), stored);
+            got = ReadUpTo(kHeaderSize + data, into, stored);
         }
         if (got < stored) {
             // The card refused: the whole records before it are read, nothing from it on.
@@ -438,7 +437,7 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
             if (!compressed && got >= kRecordSize) {
                 span.length = got / kRecordSize * kRecordSize;
                 span.kind = Span::kRecords;
-                hold(span.length);
+                hold();
             }
             Refused(span.number);
             break;
@@ -471,7 +470,7 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
             wanted -= records;
             continue;
         }
-        const std::uint64_t take = hold(stored);
+        const std::uint64_t take = hold();
         if (take >= wanted) break;
         wanted -= take;
     }

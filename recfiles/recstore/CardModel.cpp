@@ -17,10 +17,16 @@ bool GoesOn(const BlockView& before, const BlockView& after) {
 }
 
 BlockHead CardFile::HeadAt(std::uint64_t at) {
-    if (at + blockHeaderSize > Size()) return {};
+    const std::uint64_t size = Size();
+    if (at + blockHeaderSize > size) return {};
+    // (The walk and the judgments of a block look at the same few headers
+    // again and again.)
+    Known& known = heads_[at / blockHeaderSize % heads_.size()];
+    if (known.size == size && known.at == at) return known.head;
     const std::uint8_t* bytes = Bytes(at, blockHeaderSize);
     BlockHead head = Head(bytes);
     head.zeros = AllZero(bytes, blockHeaderSize);
+    known = {at, size, head};
     return head;
 }
 
@@ -50,6 +56,7 @@ bool CardFile::Shaped(const std::uint8_t* record) const {
 // ---- the walk --------------------------------------------------------------------------------
 
 void CardWalk::Restart() {
+    file_.Forget();
     spans_.clear();
     pos_ = 0;
     number_ = 1;
@@ -99,7 +106,7 @@ bool CardWalk::Step() {
     // header a byte off, rarely hold both).
     const BlockHead head = file_.HeadAt(pos_);
     const std::uint64_t end = pos_ + bh + head.stored;
-    auto sound = [&](std::uint64_t at) { return at == size || file_.FileHeaderAt(at) || file_.HeadAt(at).sound; };
+    auto sound = [&](std::uint64_t at) { return at == size || file_.HeadAt(at).sound || file_.FileHeaderAt(at); };
     auto leads = [&](std::uint64_t at) {
         const BlockHead next = file_.HeadAt(at);
         const std::uint64_t behind = at + bh + next.stored;
@@ -109,12 +116,12 @@ bool CardWalk::Step() {
         const std::uint64_t data = pos_ + bh, oldest = ring > 0 ? data + static_cast<std::uint64_t>(ring) * file_.recordSize : ~0ull;
         return at == size ||
                (at < size && at + bh > size && (head.compressed || Run(data, at, false, oldest) * file_.recordSize == at - data)) ||
-               file_.FileHeaderAt(at) ||
                (next.sound && ((!file_.packs && next.RingIn(next.stored, file_.recordSize) >= 0) || next.compressed ||
                                sound(behind) || (behind > size && size < at + bh + file_.recordSize) ||
                                Shaped(at + bh, next.stored) ||
                                // (bytes put in among its first records: those before them still go on)
-                               (behind <= size && Run(at + bh, behind, false) >= Card::kOffGridRecords)));
+                               (behind <= size && Run(at + bh, behind, false) >= Card::kOffGridRecords))) ||
+               file_.FileHeaderAt(at);
     };
     if (head.sound && end <= size && leads(end)) {
         Block(pos_, head);
@@ -908,19 +915,31 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
     return repeats;
 }
 
-std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t count, std::uint64_t at, bool sealed,
-                                    std::size_t ringStart, const Span& span) {
+void CardTally::Hear(const std::uint8_t* data, std::uint64_t count, std::size_t ringStart, const Span& span) {
     // The bus's quiet: its largest step forward from frame to frame, blocks
     // and rings read in the order of their times, short of a clock set
     // (damage makes it larger, never smaller).
     if (span.start != busOf_) busStep_ = busLast_ = 0, busOf_ = span.start;  // a recording joined: another bus
-    const std::size_t oldest = ringStart < count ? ringStart : 0;
-    for (std::uint64_t k = 0; k < count; ++k) {
-        const std::uint64_t t = file_.Time(data + (oldest + k) % count * file_.recordSize);
-        if (busLast_ != 0 && t > busLast_ && t - busLast_ < Card::kCloseBySeconds * file_.rules.second)
-            busStep_ = std::max(busStep_, t - busLast_);
-        busLast_ = t;
-    }
+    const RecordRules& rules = file_.rules;
+    const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * rules.second;
+    std::uint64_t step = busStep_, last = busLast_;
+    auto hear = [&](std::uint64_t from, std::uint64_t to) {
+        for (std::uint64_t k = from; k < to; ++k) {
+            const std::uint64_t t = RecordTime(data + k * r, rules);
+            if (last != 0 && t > last && t - last < closeBy) step = std::max(step, t - last);
+            last = t;
+        }
+    };
+    const std::uint64_t oldest = ringStart < count ? ringStart : 0;
+    hear(oldest, count);
+    hear(0, oldest);
+    busStep_ = step;
+    busLast_ = last;
+}
+
+std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t count, std::uint64_t at, bool sealed,
+                                    std::size_t ringStart, const Span& span) {
+    Hear(data, count, ringStart, span);
     if (sealed) return SiftRecords(data, count, file_.rules, true);
     const Edge before = span.before, after = span.after;
     std::vector<bool> notFrames = Repeats(data, at, count);

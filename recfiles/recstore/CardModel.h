@@ -96,6 +96,15 @@ public:
     bool Shaped(const std::uint8_t* record) const;
     std::uint64_t Time(const std::uint8_t* record) const { return RecordTime(record, rules); }
     std::uint64_t ClusterEnd(std::uint64_t at) const { return (headerSize + at) / Card::kCluster * Card::kCluster + Card::kCluster - headerSize; }
+    // Forgets the headers read (the bytes were read again, or changed).
+    void Forget() { heads_ = {}; }
+
+private:
+    struct Known {
+        std::uint64_t at = 0, size = 0;  // size 0: none
+        BlockHead head;
+    };
+    std::array<Known, 8> heads_{};
 };
 
 // The walk over a file's payload: its spans in file order. One rule tells
@@ -177,6 +186,10 @@ public:
     // are no frames; `sealed`: a checksum vouches for them.
     std::vector<BadRun> Sift(const std::uint8_t* data, std::uint64_t count, std::uint64_t at, bool sealed,
                              std::size_t ringStart, const Span& span);
+    // Hears the bus's steps from frame to frame in the `count` records at
+    // `data` of `span` (those of every block, inflated ones as much as
+    // plain ones, whichever way they are read).
+    void Hear(const std::uint8_t* data, std::uint64_t count, std::size_t ringStart, const Span& span);
     // Names what the header's count tells before the block `span` is read.
     void Count(const Span& span, std::vector<DTU_DamagedBlock>& damage);
     // At the end of the data, `end` (`clean`: every loss so far counted).

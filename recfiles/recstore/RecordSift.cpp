@@ -3,6 +3,7 @@
 #include "recfiles/recstore/LeBytes.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace recstore {
 
@@ -16,23 +17,9 @@ constexpr std::uint8_t kExtended = 0x40, kErrorFrame = 0x80;
 
 }  // namespace
 
-bool AllZero(const std::uint8_t* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] != 0) return false;
-    return true;
-}
-
 bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules) {
     const std::uint32_t used = rules.dataAt + std::min<std::uint32_t>(record[rules.lengthAt], rules.maxLength);
     return AllZero(record + used - 1, rules.size - used + 1);
-}
-
-bool NoTime(const std::uint8_t* record, const RecordRules& rules) { return AllZero(record, rules.wideTime ? 8 : 4); }
-
-bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {
-    if (rules.first > rules.last) return true;
-    const std::uint64_t t = RecordTime(record, rules);
-    return t >= rules.first && t <= rules.last;
 }
 
 bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint64_t near) {
@@ -110,17 +97,22 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
     if (count < 3 || firstEdge >= end) return;
     // Record k, or the one after the data.
     auto record = [&](std::size_t k) { return k < count ? data + k * size : next; };
-    auto time = [&](std::size_t k) { return RecordTime(record(k), rules); };
     auto shaped = [&](std::size_t k) {
         const RecordLook look = Classify(record(k), rules);
         return look == RecordLook::Frame || look == RecordLook::OffTime;
     };
     const std::size_t known = next && ringStart == 0 ? count + 1 : count;  // records whose times tell
+    // (Each time read once: the steps around the edges are looked at
+    // again and again, at every edge of every block.)
+    const std::unique_ptr<std::uint64_t[]> times(new std::uint64_t[count + 1]);  // (every one written before it is read)
+    for (std::size_t k = 0; k < count; ++k) times[k] = RecordTime(data + k * size, rules);
+    if (next) times[count] = RecordTime(next, rules);
+    auto time = [&](std::size_t k) { return times[k]; };
     // The largest step forward between the records [from, to), as written.
     auto largestStep = [&](std::size_t from, std::size_t to) {
         std::uint64_t step = 0;
         for (std::size_t k = from + 1; k < to; ++k)
-            if (k != ringStart && time(k) >= time(k - 1)) step = std::max(step, time(k) - time(k - 1));
+            if (k != ringStart && times[k] >= times[k - 1]) step = std::max(step, times[k] - times[k - 1]);
         return step;
     };
     // Each edge: the last whole record before it and the first after it,
@@ -231,7 +223,10 @@ void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const R
         for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && !goesOn(k, k + 1); ++k) mark(k);
 }
 
-RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
+namespace {
+
+// Zeros or Broken (as Classify tells them), or Frame for any other: its time not looked at.
+inline RecordLook ShapeOf(const std::uint8_t* record, const RecordRules& rules) {
     if (AllZero(record, rules.size)) return RecordLook::Zeros;
     // (A 64-bit time of 0 is no clock's: the zeros behind a short frame's
     // data, read off their grid.)
@@ -244,6 +239,14 @@ RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
     if (kind != kKindDigitalInput && kind != kKindLin && !(flags & (kExtended | kErrorFrame)) &&
         (id & kIdBits) >= kStandardIds)
         return RecordLook::Broken;
+    return RecordLook::Frame;
+}
+
+}  // namespace
+
+RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
+    const RecordLook shape = ShapeOf(record, rules);
+    if (shape != RecordLook::Frame) return shape;
     return TimeInside(record, rules) ? RecordLook::Frame : RecordLook::OffTime;
 }
 
@@ -273,9 +276,10 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
     std::uint64_t lastFrame = 0;  // the time of the last record that looked like a frame
     auto look = [&](std::size_t k) -> std::uint8_t {
         const std::uint8_t* record = data + k * rules.size;
+        // (Sealed records are frames whatever their times.)
+        if (sealed) return ShapeOf(record, rules) != RecordLook::Frame || copied(k) ? kHard : kFrame;
         const RecordLook seen = Classify(record, rules);
         if (seen == RecordLook::Zeros || seen == RecordLook::Broken || copied(k)) return kHard;
-        if (sealed) return kFrame;
         const std::uint64_t t = RecordTime(record, rules);
         const bool back = havePrevious && k != ringStart && t < previous;
         havePrevious = true;

@@ -118,15 +118,21 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                                 const std::vector<bool>* copies = nullptr, Edge before = Edge::None,
                                 Edge after = Edge::None);
 
-// Whether the record's time lies inside the rules' first and last times (true when they are not known).
-bool TimeInside(const std::uint8_t* record, const RecordRules& rules);
 
 // Whether the zeros of a run that begins right after the record reach into
 // the bytes that make it: its last data byte (or its length byte) and all after it are zero.
 bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules);
 
-// Whether the n bytes at p are all zero.
-bool AllZero(const std::uint8_t* p, std::size_t n);
+// Whether the n bytes at p are all zero. (Inline, a word at a time: every
+// record is looked at.)
+inline bool AllZero(const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (GetLe64(p + i) != 0) return false;
+    for (; i < n; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
 
 // A 32-bit time word in the order of times around the header's start.
 inline std::uint64_t TimeWord(std::uint32_t word) { return std::uint64_t{word} ^ 0x80000000u; }
@@ -137,6 +143,14 @@ inline std::uint64_t RecordTime(const std::uint8_t* record, const RecordRules& r
     return rules.wideTime ? GetLe64(record) : TimeWord(GetLe32(record));
 }
 // Whether the record's time bytes are zeros: bytes of a header or of zeros read as a time.
-bool NoTime(const std::uint8_t* record, const RecordRules& rules);
+inline bool NoTime(const std::uint8_t* record, const RecordRules& rules) {
+    return rules.wideTime ? GetLe64(record) == 0 : GetLe32(record) == 0;
+}
+// Whether the record's time lies inside the rules' first and last times (true when they are not known).
+inline bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {
+    if (rules.first > rules.last) return true;
+    const std::uint64_t t = RecordTime(record, rules);
+    return t >= rules.first && t <= rules.last;
+}
 
 }  // namespace recstore

@@ -396,6 +396,7 @@ bool CWinFileEx::LoadPayload() {
                 for (const auto& [from, to] : records)
                     for (std::uint64_t k = from; k + kRecordSize <= to; k += kRecordSize, ++count)
                         if (fits) PutLe32(payload_.data() + k, static_cast<std::uint32_t>(GetLe32(payload_.data() + k) + shift));
+                Forget();  // (its records changed)
                 if (!fits) {
                     leftOut = span.start + 1;
                     d.framesLost = static_cast<std::uint32_t>(count);
