@@ -43,9 +43,16 @@ public:
             return long_.room.data() + (at - long_.at);
         }
         const std::uint64_t left = size > at ? size - at : 0;
+        // (Its room taken once and whole, however it is looked through: what
+        // a reader holds does not depend on the file's blocks. A file shorter
+        // than the long window is read whole into it.)
+        if (size > kLong && long_.room.size() < kLong) {
+            long_.room.Reserve(kLong);
+            for (Page& page : pages_) page.room.Reserve(kPage);
+        }
         // Reading on where the last page or window ended, or more than a
         // page: the long window. A header alone: a page of its own.
-        const bool on = n > kPage || (long_.length != 0 && at >= long_.at && at <= long_.at + long_.length + kPage) ||
+        const bool on = n > kPage || size <= kLong || (long_.length != 0 && at >= long_.at && at <= long_.at + long_.length + kPage) ||
                         (last_ != nullptr && at >= last_->at + last_->length / 2 && at <= last_->at + last_->length + kPage);
         Page* into = &long_;
         std::size_t length = static_cast<std::size_t>(std::max<std::uint64_t>(n, std::min<std::uint64_t>(on ? kLong : kPage, left)));

@@ -555,16 +555,14 @@ TEST(Ver3Reader, TheBlocksReadCostEightBytesEachAndCopiesAreStillFound) {
         EXPECT_EQ(read.data.size(), std::size_t{kFrames} * 80);
         return Held{heldByAllocator() - std::min(heldByAllocator(), before), DamageOf(f.handle)};
     };
-    // (Both of blocks a few records long: the reader's window, of a fixed
-    // size, is read through alike.)
-    const Held few = readKeeping(4, {});
+    const Held few = readKeeping(1000, {});
     const Held many = readKeeping(1, {});
     EXPECT_TRUE(few.damage.empty());
     EXPECT_TRUE(many.damage.empty());
-    const double perBlock = (static_cast<double>(many.bytes) - static_cast<double>(few.bytes)) / (kFrames - kFrames / 4);
+    const double perBlock = (static_cast<double>(many.bytes) - static_cast<double>(few.bytes)) / (kFrames - 16);
     // Eight bytes a block, at most twice that while the table has room to grow.
     EXPECT_LE(perBlock, 16.0) << "kept " << many.bytes << " bytes for " << kFrames << " blocks, " << few.bytes
-                              << " for " << kFrames / 4;
+                              << " for 16";
 
     // Copies of the first block and of one in the middle, put in where the
     // blocks around them go on from each other, and of the last, written
