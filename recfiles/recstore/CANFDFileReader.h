@@ -55,6 +55,7 @@ private:
     bool Records(std::uint64_t at, const BlockHead& head, std::vector<std::uint8_t>& out) override;
     bool Stream(std::uint64_t at, std::uint64_t length, std::uint64_t* records) override;
     bool FileHeaderAt(std::uint64_t at) override;
+    bool Watch(std::uint64_t at) override { return Told(kHeaderSize + at); }
 
     bool LoadHeader();
     // The file's own first and last times: the header's, when it holds them

@@ -8,12 +8,22 @@
 #include <array>
 #include <cinttypes>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
 #include <utility>
 
 namespace recstore {
 
+#ifdef RECSTORE_RULE_SEAM
+RuleSwitch& RulesOff() {
+    static RuleSwitch rules;
+    return rules;
+}
+#endif
+
 bool GoesOn(const BlockView& before, const BlockView& after) {
-    return before.known && after.known && GoesOnBy(before.last, after.first, 1, std::max(before.step, after.step));
+    return Judged(Rule::kGoesOn,
+                  before.known && after.known && GoesOnBy(before.last, after.first, 1, std::max(before.step, after.step)));
 }
 
 BlockHead CardFile::HeadAt(std::uint64_t at) {
@@ -26,8 +36,71 @@ BlockHead CardFile::HeadAt(std::uint64_t at) {
     const std::uint8_t* bytes = Bytes(at, blockHeaderSize);
     BlockHead head = Head(bytes);
     head.zeros = AllZero(bytes, blockHeaderSize);
+    head.sound = Judged(Rule::kSound, head.sound);
     known = {at, size, head};
     return head;
+}
+
+std::uint64_t CardFile::ZerosEnd(std::uint64_t at, std::uint64_t to) {
+    to = std::min(to, Size());
+    std::uint64_t x = at;
+    while (x < to) {
+        // (What was found all zeros before is not read again.)
+        if (x >= zerosFrom_ && x < zerosTo_) {
+            x = zerosTo_;
+            continue;
+        }
+        if (!Going(x)) break;
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Card::kSearchBytes, to - x));
+        if (zerosFrom_ > x) n = static_cast<std::size_t>(std::min<std::uint64_t>(n, zerosFrom_ - x));
+        const std::size_t k = ZerosAhead(Bytes(x, n), n);
+        x += k;
+        if (k < n) break;
+    }
+    if (x > at) {
+        const bool touches = at <= zerosTo_ && x >= zerosFrom_ && zerosTo_ > zerosFrom_;
+        zerosFrom_ = touches ? std::min(zerosFrom_, at) : at;
+        zerosTo_ = touches ? std::max(zerosTo_, x) : x;
+    }
+    return std::min(x, to);
+}
+
+std::uint64_t CardFile::ZerosStart(std::uint64_t from, std::uint64_t to) {
+    to = std::min(to, Size());
+    // (Zeros found before, running to `to`, are not read again.)
+    std::uint64_t x = zerosTo_ >= to && zerosFrom_ < to ? std::max(from, zerosFrom_) : to;
+    while (x > from && Going(x)) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Card::kSearchBytes, x - from));
+        const std::size_t k = ZerosBehind(Bytes(x - n, n), n);
+        x -= k;
+        if (k < n) break;
+    }
+    return x;
+}
+
+std::uint64_t CardFile::NextHeadAt(std::uint64_t at, std::uint64_t to) {
+    // (Both versions keep a block's length in the header's bytes from the
+    // fifth on, and a sound block holds some.)
+    constexpr std::uint64_t kLengthAt = 4;
+    while (at + blockHeaderSize <= to && Going(at)) {
+        // The places of a window whose quick byte tells nothing. (The places
+        // up to the next whole window's worth, so that the window read at
+        // the first serves those after it.)
+        const std::uint64_t last = std::min<std::uint64_t>(to - blockHeaderSize, (at / Card::kSearchBytes + 1) * Card::kSearchBytes);
+        const std::uint8_t* bytes = Bytes(at, static_cast<std::size_t>(last - at + blockHeaderSize));
+        std::uint64_t x = at;
+        while (x <= last && bytes[x - at + quickAt] > quickMost) ++x;
+        if (x > last) {
+            at = last + 1;
+            continue;
+        }
+        const std::uint64_t zeros = ZerosEnd(x + kLengthAt, x + blockHeaderSize);
+        if (zeros < x + blockHeaderSize) return x;
+        // (Every header whose length bytes lie in the run is none.)
+        const std::uint64_t end = ZerosEnd(x + blockHeaderSize, to);
+        at = std::max(x + 1, end + 1 - blockHeaderSize);
+    }
+    return to;
 }
 
 BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
@@ -49,14 +122,15 @@ BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
 bool CardFile::Shaped(const std::uint8_t* record) const {
     // (A clock's seconds fit 32 bits: a wider time beyond them is other bytes.)
     const RecordLook look = Classify(record, rules);
-    return (look == RecordLook::Frame || look == RecordLook::OffTime) &&
-           (!rules.wideTime || RecordTime(record, rules) < Card::kClockSeconds * rules.second);
+    return Judged(Rule::kRecordShape, (look == RecordLook::Frame || look == RecordLook::OffTime) &&
+                                          (!rules.wideTime || RecordTime(record, rules) < Card::kClockSeconds * rules.second));
 }
 
 // ---- the walk --------------------------------------------------------------------------------
 
 void CardWalk::Restart() {
     file_.Forget();
+    file_.Resume();
     spans_.clear();
     pos_ = 0;
     number_ = 1;
@@ -82,8 +156,19 @@ const Span* CardWalk::Peek(std::size_t k) {
 }
 
 bool CardWalk::Step() {
+    // A walk its reader's caller stopped ends where it was: what the step
+    // found so far it found only in part.
+    const std::size_t before = spans_.size();
+    const bool stepped = StepOn();
+    if (!file_.Halted()) return stepped;
+    spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(before), spans_.end());
+    ended_ = true;
+    return false;
+}
+
+bool CardWalk::StepOn() {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, searchFrom = std::exchange(searchFrom_, 0);
-    if (ended_ || pos_ >= size) {
+    if (ended_ || pos_ >= size || !file_.Going(pos_)) {
         ended_ = true;
         return false;
     }
@@ -123,7 +208,7 @@ bool CardWalk::Step() {
                                (behind <= size && Run(at + bh, behind, false) >= Card::kOffGridRecords))) ||
                file_.FileHeaderAt(at);
     };
-    if (head.sound && end <= size && leads(end)) {
+    if (head.sound && end <= size && Judged(Rule::kLeads, leads(end))) {
         Block(pos_, head);
         pos_ = end;
         return true;
@@ -212,24 +297,34 @@ bool CardWalk::Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, 
     // records of the grid behind that run back past its end are bytes of
     // another place in its records, and its length lies.)
     const std::uint64_t r = file_.recordSize, at = data + held * r;
-    return at + r >= end || EdgeAt(at, end) == Edge::Zeros || to - Run(data, to, true) * r + r >= end;
+    return Judged(Rule::kHolds, at + r >= end || EdgeAt(at, end) == Edge::Zeros || to - Run(data, to, true) * r + r >= end);
 }
 
 bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
     // Three in four have a frame's shape, and their times go on from each
     // other, but for one step (a clock set): records read off their grid
     // repeat one time (a bus whose payloads never change) or jump about.
+    if (const int fixed = Fixed(Rule::kShaped); fixed >= 0) return fixed != 0;
     const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * file_.rules.second;
     const std::uint64_t n = std::min<std::uint64_t>(Card::kShapeLooked, std::min(length, file_.Size() - std::min(file_.Size(), data)) / r);
     if (n == 0) return false;
     const std::uint8_t* records = file_.Bytes(data, n * r);
-    std::uint64_t shaped = 0, forward = 0, broken = 0, before = 0;
+    // (It ends as soon as the answer is no: it is asked at every place of a
+    // search. A length no frame has tells most places first.)
+    const std::uint64_t unshapedAllowed = n - (3 * n + 3) / 4;
+    for (std::uint64_t k = 0, tooLong = 0; k < n; ++k)
+        if (records[k * r + file_.rules.lengthAt] > file_.rules.maxLength && ++tooLong > unshapedAllowed) return false;
+    std::uint64_t shaped = 0, unshaped = 0, forward = 0, broken = 0, before = 0;
     for (std::uint64_t k = 0; k < n; ++k) {
-        if (!file_.Shaped(records + k * r)) continue;
+        if (!file_.Shaped(records + k * r)) {
+            if (++unshaped > unshapedAllowed) return false;
+            continue;
+        }
         const std::uint64_t t = file_.Time(records + k * r);
         if (shaped++ != 0) {
             forward += t > before;
             broken += t < before || t - before > closeBy;
+            if (broken > 1) return false;
         }
         before = t;
     }
@@ -237,6 +332,7 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
 }
 
 bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
+    if (const int fixed = Fixed(Rule::kTrusted); fixed >= 0) return fixed != 0;
     // (Damage behind a header's first records may take the rest of them:
     // the blocks after it tell then.)
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, edge = file_.ClusterEnd(at);
@@ -263,7 +359,7 @@ std::uint64_t CardWalk::NextTrusted(std::uint64_t from) {
     if (from == trustedFrom_) return trustedAt_;
     const std::uint64_t size = file_.Size();
     std::uint64_t found = size;
-    for (std::uint64_t x = from; x + file_.blockHeaderSize <= size; ++x)
+    for (std::uint64_t x = file_.NextHeadAt(from, size); x + file_.blockHeaderSize <= size; x = file_.NextHeadAt(x + 1, size))
         if (Trusted(x)) {
             found = x;
             break;
@@ -276,7 +372,7 @@ std::uint64_t CardWalk::NextTrusted(std::uint64_t from) {
 void CardWalk::Gap(std::uint64_t from, std::uint64_t to) {
     // Blocks among the damaged bytes whose chain lands on the next trusted
     // header are the file's own.
-    for (std::uint64_t x = from + 1; x + file_.blockHeaderSize <= to; ++x) {
+    for (std::uint64_t x = file_.NextHeadAt(from + 1, to); x + file_.blockHeaderSize <= to; x = file_.NextHeadAt(x + 1, to)) {
         if (!Trusted(x, to)) continue;
         GapRecords(from, x);
         while (x < to) {
@@ -362,7 +458,8 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
     const std::uint64_t oldestLast = ring > 0 && to >= (slots - static_cast<std::uint64_t>(ring)) * r
                                          ? to - (slots - static_cast<std::uint64_t>(ring)) * r : ~0ull;
     std::uint64_t f = data + Run(data, to, false, oldestFirst) * r, b = to - Run(data, to, true, oldestLast) * r;
-    for (std::uint64_t x = f + 1; x + bh + r <= b; ++x) {
+    for (std::uint64_t x = file_.NextHeadAt(f + 1, b - std::min(b, r)); x + bh + r <= b;
+         x = file_.NextHeadAt(x + 1, b - std::min(b, r))) {
         const BlockHead inner = file_.HeadAt(x);
         if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed || !Shaped(x + bh, inner.stored)) continue;
         GapRecords(from, x);
@@ -392,6 +489,10 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
     for (std::uint64_t sector = (h + grids.back().second) / Card::kSector * Card::kSector; sector + enough <= h + b;
          sector += Card::kSector) {
         const std::uint64_t e = sector > h ? sector - h : 0;
+        if (!file_.Going(e)) break;
+        // (Records of zeros have no frame's shape: a sector that begins a
+        // record's length of zeros and the first records after it begins no grid.)
+        if (file_.ZerosEnd(e, e + r + enough) >= e + r + enough) continue;
         for (std::uint64_t g = std::max(e, grids.back().first + 1); g < e + r && g + enough <= b; ++g) {
             if (g < grids.back().second && (g - grids.back().first) % r == 0) continue;  // (the grid before)
             const std::uint64_t n = Shaped(g, b - g) ? Run(g, b, false) : 0;
@@ -508,15 +609,26 @@ Edge CardWalk::EdgeAt(std::uint64_t at, std::uint64_t to) {
 
 std::uint32_t CardWalk::KindOf(std::uint64_t at, std::uint64_t to, std::uint32_t otherwise) {
     // Zeros the card lost run a record long at least (records hold zeros
-    // of their own); a header's few bytes are all zeros.
-    const std::uint8_t* bytes = file_.Bytes(at, to - at);
-    std::uint64_t run = 0, longest = 0;
-    for (std::uint64_t k = 0; k < to - at; ++k) longest = std::max(longest, run = bytes[k] == 0 ? run + 1 : 0);
-    return to > at && longest >= std::min<std::uint64_t>(to - at, file_.recordSize) ? static_cast<std::uint32_t>(DTU_DAMAGE_ZEROS)
-                                                                                      : otherwise;
+    // of their own); a header's few bytes are all zeros. (Read through the
+    // window a search holds, up to the first such run.)
+    const std::uint64_t needed = std::min<std::uint64_t>(to - std::min(to, at), file_.recordSize);
+    std::uint64_t run = 0;
+    for (std::uint64_t x = at; x < to && file_.Going(x);) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Card::kSearchBytes, to - x));
+        const std::uint8_t* bytes = file_.Bytes(x, n);
+        for (std::size_t k = 0; k < n; ++k)
+            if ((run = bytes[k] == 0 ? run + 1 : 0) >= needed) return static_cast<std::uint32_t>(DTU_DAMAGE_ZEROS);
+        x += n;
+    }
+    return otherwise;
 }
 
-void CardWalk::Block(std::uint64_t at, const BlockHead& head) {
+void CardWalk::Block(std::uint64_t at, const BlockHead& given) {
+    // (A block holds no byte past the file's end, whatever its header says
+    // and whoever judged it: the bytes read are the file's.)
+    BlockHead head = given;
+    const std::uint64_t room = file_.Size() - std::min(file_.Size(), at + file_.blockHeaderSize);
+    if (head.stored > room) head.stored = head.records = room;
     largest_ = std::max(largest_, head.stored);
     largestRecords_ = std::max(largestRecords_, head.records);
     Span s;
@@ -531,11 +643,23 @@ void CardWalk::Block(std::uint64_t at, const BlockHead& head) {
 }
 
 void CardWalk::Records(std::uint64_t from, std::uint64_t to, std::int64_t ring, bool counted, Edge before, Edge after) {
+    to = std::min(to, file_.Size());
     if (to < from + file_.recordSize) return;
     Span s;
     s.kind = Span::kRecords;
     s.at = from;
     s.length = (to - from) / file_.recordSize * file_.recordSize;
+    // Zeros that run on to its end, longer than a search reads at once, are
+    // read no more: those a few clusters past the last record that holds
+    // anything (what is read of them is read as zeros are; the rest is
+    // named with them). Not inside a ring written from anywhere but its
+    // start, which reads on from its end.
+    const std::uint64_t r = file_.recordSize, end = from + s.length, margin = 2 * Card::kCluster / r * r + r;
+    if (ring <= 0 && s.length > 2 * Card::kSearchBytes + margin) {
+        const std::uint64_t z = file_.ZerosStart(from, end);
+        const std::uint64_t kept = from + (z - from + r - 1) / r * r + margin;
+        if (kept + Card::kSearchBytes <= end) s.zeros = end - kept;
+    }
     s.ring = ring;
     s.counted = counted;
     s.before = before;
@@ -689,7 +813,7 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
         const std::vector<std::uint8_t> bytes(p, p + h.stored);
         leaps = !Equal(order_.back(), h, bytes.data());
     }
-    if (!adjacent && !beyond && !putIn && !between && !pastEnd && !earlierOut && !card && !leaps) {
+    if (!Judged(Rule::kCopy, adjacent || beyond || putIn || between || pastEnd || earlierOut || card || leaps)) {
         order_.push_back(static_cast<std::uint32_t>(span.at));
         return false;
     }
@@ -774,6 +898,7 @@ std::uint64_t CardTally::Common(std::uint64_t x, std::uint64_t d, std::uint64_t 
         n += same;
         if (same < k) break;
     }
+    compared_ += n;
     return n;
 }
 
@@ -800,26 +925,75 @@ int CardTally::CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t dist
 
 std::array<std::uint64_t, 3> CardTally::CopyOver(std::uint64_t from, std::uint64_t to) {
     // A copy begins on a sector, at or a little before the records it made
-    // none; what it copies lies whole sectors before it.
+    // none; what it copies lies whole sectors before it, its first bytes
+    // the like of those at the edge, the nearest first.
     constexpr std::size_t kLooked = 32;
-    const std::uint64_t h = file_.headerSize;
-    for (std::uint64_t edge = (h + to) / Card::kSector * Card::kSector; edge + 2 * Card::kSector > h + from;
-         edge -= Card::kSector) {
-        if (edge >= h + Card::kSector && edge - h + kLooked <= file_.Size()) {
+    const std::uint64_t h = file_.headerSize, sector = Card::kSector;
+    // (Over a long run of damage the sectors within reach are found by the
+    // hash of their first bytes: compared with every sector within reach,
+    // each of its edges read the megabyte before it again.)
+    const bool indexed = (h + to) / sector - std::min((h + to) / sector, (h + from) / sector) > 8;
+    std::unordered_map<std::uint64_t, std::deque<std::uint64_t>> starts;  // hash -> file offsets of sector starts, highest first
+    std::uint64_t low = 0, high = 0;  // the sector starts held, [low, high], when held
+    bool held = false;
+    auto hashAt = [&](std::uint64_t s) { return HashOfBytes(file_.Bytes(s - h, kLooked), kLooked); };
+    auto drop = [&](std::uint64_t s) {
+        const auto it = starts.find(hashAt(s));
+        if (it != starts.end() && !it->second.empty() && it->second.front() == s) it->second.pop_front();
+        if (it != starts.end() && it->second.empty()) starts.erase(it);
+    };
+    compared_ = 0;
+    for (std::uint64_t edge = (h + to) / sector * sector; edge + 2 * sector > h + from; edge -= sector) {
+        if (edge >= h + sector && edge - h + kLooked <= file_.Size()) {
             std::array<std::uint8_t, kLooked> here;
             std::memcpy(here.data(), file_.Bytes(edge - h, kLooked), kLooked);
             const std::uint64_t lowest = edge - h > Card::kCopyFarthest ? edge - h - Card::kCopyFarthest : 0;
             const std::uint64_t span = edge - h - lowest;
-            const std::uint8_t* before = file_.Bytes(lowest, span);
-            for (std::uint64_t d = Card::kSector; d <= span; d += Card::kSector) {
-                if (std::memcmp(here.data(), before + (span - d), kLooked) != 0) continue;
+            auto follow = [&](std::uint64_t d, std::array<std::uint64_t, 3>* found) {
                 std::pair<std::uint64_t, std::uint64_t> extent;
-                if (CardCopy(edge, edge + kLooked, d, &extent) && extent.second > h + from && extent.first < h + to)
-                    return {extent.first - h, extent.second - h, d};
-                before = file_.Bytes(lowest, span);
+                if (!CardCopy(edge, edge + kLooked, d, &extent) || extent.second <= h + from || extent.first >= h + to) return false;
+                *found = {extent.first - h, extent.second - h, d};
+                return true;
+            };
+            std::array<std::uint64_t, 3> found{};
+            if (!indexed) {
+                const std::uint8_t* before = file_.Bytes(lowest, span);
+                for (std::uint64_t d = sector; d <= span && compared_ < Card::kCopyCompared; d += sector) {
+                    if (std::memcmp(here.data(), before + (span - d), kLooked) != 0) continue;
+                    if (follow(d, &found)) return found;
+                    before = file_.Bytes(lowest, span);
+                }
+            } else if (span >= sector) {
+                const std::uint64_t first = edge - span / sector * sector, last = edge - sector;  // the starts within reach
+                // Those above reach go, those come within it are held.
+                for (; held && high > last; high -= sector) {
+                    drop(high);
+                    if (high == low) {
+                        held = false;
+                        break;
+                    }
+                }
+                if (!held) {
+                    // (Read at once when the first are held.)
+                    const std::uint8_t* before = file_.Bytes(first - h, last + kLooked - first);
+                    for (std::uint64_t s = last; s >= first && s <= last; s -= sector)
+                        starts[HashOfBytes(before + (s - first), kLooked)].push_back(s);
+                    low = first;
+                    high = last;
+                    held = true;
+                }
+                for (; low > first; low -= sector) starts[hashAt(low - sector)].push_back(low - sector);
+                const auto it = starts.find(HashOfBytes(here.data(), kLooked));
+                if (it == starts.end()) continue;
+                const std::deque<std::uint64_t> candidates = it->second;  // (following a candidate reads the window)
+                for (const std::uint64_t s : candidates) {
+                    if (compared_ >= Card::kCopyCompared) break;
+                    if (std::memcmp(here.data(), file_.Bytes(s - h, kLooked), kLooked) != 0) continue;
+                    if (follow(edge - s, &found)) return found;
+                }
             }
         }
-        if (edge < Card::kSector) break;
+        if (edge < sector) break;
     }
     return {0, 0, 0};
 }
@@ -840,9 +1014,12 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
     const std::uint64_t r = file_.recordSize;
     if (!indexed_) {
         // A file whose times never go back holds no copy of its own records.
+        // (A record whose time the damage made zeros copies no frame: its
+        // time tells nothing, and every record read after it would be
+        // looked up among all those read before.)
         bool back = false;
         for (std::uint64_t k = 0; k < count; ++k) {
-            if (AllZero(data + k * r, r)) continue;
+            if (AllZero(data + k * r, r) || NoTime(data + k * r, file_.rules)) continue;
             const std::uint64_t t = RecordTime(data + k * r, file_.rules);
             back = back || t < newest_;
             newest_ = std::max(newest_, t);

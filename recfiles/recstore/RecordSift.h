@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace recstore {
@@ -132,6 +133,25 @@ inline bool AllZero(const std::uint8_t* p, std::size_t n) {
     for (; i < n; ++i)
         if (p[i] != 0) return false;
     return true;
+}
+
+// How many of the n bytes at p are zeros before the first that is none
+// (ZerosAhead), or after the last that is none (ZerosBehind). A search
+// after damage steps over zeros the card lost this way, many bytes at a time.
+inline constexpr std::uint8_t kZeroPage[4096] = {};
+inline std::size_t ZerosAhead(const std::uint8_t* p, std::size_t n) {
+    std::size_t k = 0;
+    while (k + sizeof kZeroPage <= n && std::memcmp(p + k, kZeroPage, sizeof kZeroPage) == 0) k += sizeof kZeroPage;
+    while (k + 32 <= n && (GetLe64(p + k) | GetLe64(p + k + 8) | GetLe64(p + k + 16) | GetLe64(p + k + 24)) == 0) k += 32;
+    while (k < n && p[k] == 0) ++k;
+    return k;
+}
+inline std::size_t ZerosBehind(const std::uint8_t* p, std::size_t n) {
+    std::size_t k = n;
+    while (k >= sizeof kZeroPage && std::memcmp(p + k - sizeof kZeroPage, kZeroPage, sizeof kZeroPage) == 0) k -= sizeof kZeroPage;
+    while (k >= 32 && (GetLe64(p + k - 32) | GetLe64(p + k - 24) | GetLe64(p + k - 16) | GetLe64(p + k - 8)) == 0) k -= 32;
+    while (k > 0 && p[k - 1] == 0) --k;
+    return n - k;
 }
 
 // A 32-bit time word in the order of times around the header's start.
