@@ -40,10 +40,14 @@ double CpuSeconds() {
 // Writes a file shaped like the description of a large ECU: many measurements and
 // characteristics with their interface data, conversions, record layouts and groups,
 // indented and commented as tools write them. Written piece by piece, so the generator
-// itself holds little memory. `quotes`: a third of the measurements name a Windows folder
+// itself holds little memory. Texts::Quotes: a third of the measurements name a Windows folder
 // ending in a backslash, a third an inch mark written after a backslash before a blank, and
 // every tenth comment holds an inch mark: each such quote is read both ways until one wins.
-std::size_t WriteLargeA2l(const std::string& path, bool quotes = false) {
+// Texts::Legacy: the descriptions are Chinese, written in the legacy page (GBK) as a Chinese
+// tool writes them, so the whole text is decoded before it is read.
+enum class Texts { Ascii, Quotes, Legacy };
+std::size_t WriteLargeA2l(const std::string& path, Texts texts = Texts::Ascii) {
+    const bool quotes = texts == Texts::Quotes, legacy = texts == Texts::Legacy;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::size_t written = 0;
@@ -60,14 +64,17 @@ std::size_t WriteLargeA2l(const std::string& path, bool quotes = false) {
     for (unsigned i = 0; written < kTargetBytes; ++i) {
         if (i % 50 == 0) {
             std::snprintf(buf, sizeof(buf),
-                          "\n    /begin COMPU_METHOD CM_Factor_%u \"linear conversion number %u\"\n"
+                          "\n    /begin COMPU_METHOD CM_Factor_%u \"%s %u\"\n"
                           "      RAT_FUNC \"%%8.3\" \"km/h\"\n"
                           "      COEFFS 0 1 0 0 0 0.%u\n"
                           "    /end COMPU_METHOD\n",
-                          i / 50, i / 50, i % 7 + 1);
+                          i / 50, legacy ? "\xCF\xDF\xD0\xD4\xBB\xBB\xCB\xE3" : "linear conversion number", i / 50,
+                          i % 7 + 1);
             put(buf);
         }
-        const char* const text = !quotes || i % 3 == 2 ? "Measured value number %u of the engine controller"
+        // 发动机控制器的测量值 (the engine controller's measured value) ... 状态 (state)
+        const char* const text = legacy ? "\xB7\xA2\xB6\xAF\xBB\xFA\xBF\xD8\xD6\xC6\xC6\xF7\xB5\xC4\xB2\xE2\xC1\xBF\xD6\xB5 %u \xD7\xB4\xCC\xAC"
+                                 : !quotes || i % 3 == 2 ? "Measured value number %u of the engine controller"
                                  : i % 3 == 0        ? "Logged to C:\\ECU\\data_%u\\"
                                                      : "Pipe %u\\\" valve of the engine controller";
         char identifier[256];
@@ -87,13 +94,14 @@ std::size_t WriteLargeA2l(const std::string& path, bool quotes = false) {
         if (i % 2 == 0) {
             std::snprintf(buf, sizeof(buf),
                           "\n    /begin CHARACTERISTIC EngineCtrl_Param_%06u\n"
-                          "      \"Calibration parameter number %u\"\n"
+                          "      \"%s %u\"\n"
                           "      %s 0x%08X %s 0 CM_Factor_%u 0 6553.5\n"
                           "      EXTENDED_LIMITS 0 6553.5\n"
                           "      FORMAT \"%%8.1\"\n"
                           "%s"
                           "    /end CHARACTERISTIC\n",
-                          i, i, i % 4 ? "VALUE" : "CURVE", 0x80000000u + i * 4,
+                          i, legacy ? "\xB1\xEA\xB6\xA8\xB2\xCE\xCA\xFD" : "Calibration parameter number", i,
+                          i % 4 ? "VALUE" : "CURVE", 0x80000000u + i * 4,
                           i % 4 ? "RL_VALUE_UWORD" : "RL_CURVE_UWORD", i / 50,
                           i % 4 ? ""
                                 : "      /begin AXIS_DESCR STD_AXIS EngineSpeed CM_Factor_0 8 0 8000\n"
@@ -164,15 +172,16 @@ RunResult RunInChild(const std::string& path, bool wholeText) {
 
 // Only the signal database's route carries the goals; the whole-text route is the reference
 // that shows what mapping and letting go of the file save.
-void ReadAndParse(benchmark::State& state, bool wholeText, bool quotes = false) {
+void ReadAndParse(benchmark::State& state, bool wholeText, Texts texts = Texts::Ascii) {
     testkit::TempDir dir;
     const std::string path = dir.file("large.a2l");
-    const double fileBytes = static_cast<double>(WriteLargeA2l(path, quotes));
+    const double fileBytes = static_cast<double>(WriteLargeA2l(path, texts));
     RunResult r;
     for (auto _ : state) {
         r = RunInChild(path, wholeText);
         if (r.code != 0) {
-            state.SkipWithError("the generated file did not parse");
+            const std::string error = "the generated file did not parse (" + std::to_string(r.code) + ")";
+            state.SkipWithError(error.c_str());
             break;
         }
         state.SetIterationTime(r.seconds);
@@ -197,10 +206,15 @@ void BM_ParseA2lFile(benchmark::State& state) { ReadAndParse(state, false); }
 void BM_ReadWholeFileThenParseText(benchmark::State& state) { ReadAndParse(state, true); }
 // The signal database's route over a file whose strings end in folders' backslashes and hold
 // inch marks: what reading each such quote both ways costs.
-void BM_ParseA2lFileWithBackslashQuotes(benchmark::State& state) { ReadAndParse(state, false, true); }
+void BM_ParseA2lFileWithBackslashQuotes(benchmark::State& state) { ReadAndParse(state, false, Texts::Quotes); }
+// The signal database's route over a file in the legacy page: its texts are decoded to UTF-8
+// first, the file's bytes let go as they are decoded and the decoded text as it is read, so
+// the goal of 1.5 times the file holds here too.
+void BM_ParseA2lFileInTheLegacyPage(benchmark::State& state) { ReadAndParse(state, false, Texts::Legacy); }
 
 }  // namespace
 
 BENCHMARK(BM_ParseA2lFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ReadWholeFileThenParseText)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ParseA2lFileWithBackslashQuotes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ParseA2lFileInTheLegacyPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();

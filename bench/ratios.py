@@ -601,18 +601,23 @@ def a2l(args):
     builds = [("this build", os.path.join(args.build, "bench"))]
     if args.against:
         builds.append(("the other build", os.path.join(os.path.dirname(bin_folder(args.against)), "bench")))
+    # A file in UTF-8, and one in the legacy page (GBK) whose texts are decoded first.
+    files = [("", "BM_ParseA2lFile/"), (", GBK", "BM_ParseA2lFileInTheLegacyPage")]
     for label, folder in builds:
-        rows = bench_json(os.path.join(folder, "a2lreader_parse_bench"), "--benchmark_filter=BM_ParseA2lFile",
+        rows = bench_json(os.path.join(folder, "a2lreader_parse_bench"),
+                          "--benchmark_filter=BM_ParseA2lFile/|BM_ParseA2lFileInTheLegacyPage",
                           "--benchmark_repetitions=%d" % args.repeat, cores=args.cores)
-        runs = [r for r in rows or [] if r.get("run_type", "iteration") == "iteration" and "wall_s" in r]
-        if not runs:
-            print("%-36s (no a2lreader_parse_bench in %s)" % (label, folder))
-            continue
-        c = min(runs, key=lambda r: r["wall_s"])
-        met = c["wall_s"] <= 0.3 and c["peak_over_file"] <= 1.5
-        print("%-36s %8.3f %8.3f %9.1f %9.2fx  %s" % (label, c["wall_s"], c["cpu_s"], c["peak_MB"],
-                                                      c["peak_over_file"],
-                                                      "%s (<= 0.3 s, <= 1.5x)" % ("met" if met else "missed")))
+        for kind, name in files:
+            runs = [r for r in rows or [] if r.get("run_type", "iteration") == "iteration" and "wall_s" in r
+                    and r.get("name", "").startswith(name)]
+            if not runs:
+                print("%-36s (no %s in %s's a2lreader_parse_bench)" % (label + kind, name.rstrip("/"), folder))
+                continue
+            c = min(runs, key=lambda r: r["wall_s"])
+            met = c["wall_s"] <= 0.3 and c["peak_over_file"] <= 1.5
+            print("%-36s %8.3f %8.3f %9.1f %9.2fx  %s" % (label + kind, c["wall_s"], c["cpu_s"], c["peak_MB"],
+                                                          c["peak_over_file"],
+                                                          "%s (<= 0.3 s, <= 1.5x)" % ("met" if met else "missed")))
 
 
 def startup(args):

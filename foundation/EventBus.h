@@ -10,7 +10,7 @@
 enum EventTopic : int {
     EVT_SOURCE_ENABLE = 0,    // a = kind << 16 | index (kinds below), b = 1 on / 0 off
     EVT_DEVICE_SELECTED = 1,  // a = model index now selected, b = devices of that model found
-    EVT_DEVICE_BUSY = 2,      // a = 1 busy / 0 free, b = 0
+    EVT_DEVICE_BUSY = 2,      // a = 1 busy / 0 free, b = the text id of what holds it (0: not said)
     EVT_NIC_OPTION = 3,       // a = 0, b = new state of a network-interface option
 };
 

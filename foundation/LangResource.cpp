@@ -123,6 +123,10 @@ std::wstring LoadLangString(UINT id) {
 }
 
 std::wstring FillPlaceholders(std::wstring text, std::initializer_list<std::wstring> values) {
+    return FillPlaceholders(std::move(text), std::vector<std::wstring>(values));
+}
+
+std::wstring FillPlaceholders(std::wstring text, const std::vector<std::wstring>& values) {
     size_t from = 0;
     for (const std::wstring& value : values) {
         const size_t at = text.find(L"%s", from);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class CLangResource {
 public:
@@ -37,3 +38,4 @@ std::wstring LoadLangString(UINT id);
 // The text with each "%s" in turn replaced by the next value (values that run
 // out leave the rest; surplus values are dropped).
 std::wstring FillPlaceholders(std::wstring text, std::initializer_list<std::wstring> values);
+std::wstring FillPlaceholders(std::wstring text, const std::vector<std::wstring>& values);

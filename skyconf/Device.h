@@ -234,6 +234,7 @@ private:
     std::string devInfoText_;
     std::string statusText_;
     std::atomic<int> logCancel_{0};
+    std::atomic<std::int32_t> upgradeStage_{NVX_UPGRADE_NONE};
     DevFileTransfer transfer_;
     std::atomic<std::int32_t> responseTimeoutMs_{kDefaultResponseTimeoutMs};
     std::atomic<std::int32_t> transferTimeoutMs_{-1};

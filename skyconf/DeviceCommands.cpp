@@ -123,6 +123,10 @@ int Device::ExecCmd(int command, void* in, void* out) {
         DEV_LOG("_DevlogCancel() User request cancel log transfer");
         logCancel_ = 1;
         return kDevOk;
+    case NVX_CMD_GET_UPGRADE_STAGE:
+        if (!out) return kDevNullArgument;
+        *static_cast<std::int32_t*>(out) = upgradeStage_.load();
+        return kDevOk;
     case NVX_CMD_IS_ONLINE:
         if (!out) return kDevNullArgument;
         *static_cast<std::int32_t*>(out) = session_.IsMqttConnected() ? 1 : 0;

@@ -573,6 +573,7 @@ int Device::_GetDevFileByServer(const NVX_RecFileRequest& r) {
 
 int Device::_UpgradeFromFile(const char* path, NVX_ProgressCallback callback, void* context) {
     if (!IsOnline()) return kDevOffline;
+    upgradeStage_ = NVX_UPGRADE_SENDING;
     if (!Report(callback, context, 1.0f)) return kDevCancelled;
     std::FILE* f = std::fopen(path, "rb");
     if (!f) {
@@ -598,6 +599,7 @@ int Device::_UpgradeFromFile(const char* path, NVX_ProgressCallback callback, vo
 
 int Device::_UpgradeFirmware(const std::uint8_t* image, std::size_t length, NVX_ProgressCallback callback,
                              void* context) {
+    upgradeStage_ = NVX_UPGRADE_SENDING;
     const std::string digest = Md5BufferHex(reinterpret_cast<const char*>(image), static_cast<int>(length));
     DEV_LOG("firmware size:%d md5:%s", static_cast<int>(length), digest.c_str());
     if (!Report(callback, context, 5.0f)) return kDevCancelled;
@@ -623,6 +625,10 @@ int Device::_UpgradeFirmware(const std::uint8_t* image, std::size_t length, NVX_
                       static_cast<unsigned>(count));
         int lastWait = -1;
         bool delivered = false;
+        // Said before the report that asks whether to go on, so that a caller
+        // who stops the upgrade and then reads "sending" knows it stops before
+        // the last piece; once the report has passed, the piece goes out.
+        if (n == count) upgradeStage_ = NVX_UPGRADE_LAST_SENT;
         for (int attempt = 1; attempt <= kPackageTries && !delivered; ++attempt) {
             if (!Report(callback, context, percent)) return kDevCancelled;
             if (!RegisterResponse(key)) {
@@ -646,6 +652,7 @@ int Device::_UpgradeFirmware(const std::uint8_t* image, std::size_t length, NVX_
         }
     }
     DEV_LOG("Firmware all pkts published, count:%d", static_cast<int>(count));
+    upgradeStage_ = NVX_UPGRADE_CHECKING;
     rc = _DeviceCtrlWithResponse(203, NextCmdId(), nullptr);
     Report(callback, context, rc == kDevOk ? 100.0f : 99.0f);
     return rc;

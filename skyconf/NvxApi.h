@@ -35,9 +35,3 @@ NVX_API int NVX_GetLastRequestError(std::uint32_t* httpStatus);
 // Any thread may call it, and it does not wait.
 NVX_API void NVX_CancelRequest();
 
-// Tests only: when this environment variable names a PEM file at the first call,
-// the library trusts that root for its HTTPS requests instead of the system store.
-inline constexpr const char* kNvxTestCaFileVariable = "SKYCONF_TEST_CA_FILE";
-// Tests only: milliseconds that bound each request to the servers instead of the
-// standard bound, read at the first call.
-inline constexpr const char* kNvxTestRequestTimeVariable = "SKYCONF_TEST_REQUEST_MS";

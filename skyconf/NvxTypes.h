@@ -79,6 +79,19 @@ enum NVX_CmdId : std::int32_t {
     NVX_CMD_UPGRADE = 23,
     NVX_CMD_CANCEL_LOG = 24,
     NVX_CMD_IS_ONLINE = 25,
+    // Where the device's last firmware upgrade got to (out: std::int32_t, an
+    // NVX_UpgradeStage). Answered at once, also while the upgrade runs on another thread.
+    NVX_CMD_GET_UPGRADE_STAGE = 26,
+};
+
+// How far a device's last firmware upgrade got; it stays there once the upgrade has returned.
+enum NVX_UpgradeStage : std::int32_t {
+    NVX_UPGRADE_NONE = 0,       // none since the device was opened
+    NVX_UPGRADE_SENDING = 1,    // the image goes piece by piece: a cancel stops it before the next piece
+    NVX_UPGRADE_LAST_SENT = 2,  // the last piece goes or went: the device may hold the image whole; a
+                                // cancel is asked for again only if that piece must be sent again
+    NVX_UPGRADE_CHECKING = 3,   // every piece acknowledged: the device holds the image whole and checks
+                                // it; its result is asked for (a cancel stops nothing now)
 };
 
 // Why the last request to the account server failed (NVX_GetLastRequestError).

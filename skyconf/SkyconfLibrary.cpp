@@ -2,11 +2,8 @@
 #include "skyconf/CloudLog.h"
 #include "skyconf/Communication.h"
 #include "skyconf/Device.h"
-#include "skyconf/HttpClient.h"
-#include "skyconf/IotNetwork.h"
 #include "skyconf/NvxApi.h"
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -19,12 +16,9 @@ constexpr int kNullOut = 9;
 Communication& Session() {
     static std::once_flag once;
     Communication& session = Communication::GetInstance();
-    std::call_once(once, [&session] {
-        InstallDeviceSessions(session);
-        if (const char* ca = std::getenv(kNvxTestCaFileVariable); ca && *ca) SetTlsCaFile(ca);
-        if (const char* ms = std::getenv(kNvxTestRequestTimeVariable); ms && *ms)
-            SetHttpDefaultDeadlineMs(static_cast<std::uint32_t>(std::strtoul(ms, nullptr, 10)));
-    });
+    // Whom it trusts and how long it waits are its own: nothing of the
+    // environment changes them (the test build has seams of its own).
+    std::call_once(once, [&session] { InstallDeviceSessions(session); });
     return session;
 }
 

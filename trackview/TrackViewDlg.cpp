@@ -5,8 +5,8 @@
 #include "app/kit/UiSeams.h"
 #include "platform/NumText.h"
 #include "trackview/TrackFigures.h"
-#include "trackview/TrackFileProblem.h"
 #include "trackview/TrackViewTexts.h"
+#include "foundation/GpxFileProblem.h"
 #include "foundation/LangResource.h"
 #include "trackview/WebBrowser2.h"
 
@@ -162,7 +162,7 @@ bool CTrackViewDlg::LoadTrack(const std::wstring& path) {
     if (track.points.empty()) {
         // Which file, and why.
         std::wstring text = LoadLangString(IDS_TV_LOAD_FAILED) + L"\n" + path;
-        std::wstring why = DescribeTrackFileProblem(path);
+        std::wstring why = DescribeGpxFileProblem(path);
         if (why.empty() && loaded && track.skipped > 0) why = LoadLangString(IDS_TV_NO_PLACED_POINT);
         if (!why.empty()) text += L"\n" + why;
         GetMessageBoxHost().Show(this, kAppName, text, MB_OK | MB_ICONWARNING);

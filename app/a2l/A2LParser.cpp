@@ -162,6 +162,13 @@ public:
         if (batch_.size() == kBatch) Hand();
     }
 
+    // Generates what was added so far and waits for it, so that another module's generation
+    // may use the reader; more may be added afterwards.
+    void Settle() {
+        Finish();
+        closing_ = false;
+    }
+
     // Generates what is left and waits for it; rethrows what the generation threw.
     void Finish() {
         if (thread_.joinable()) {
@@ -314,7 +321,7 @@ bool A2LParser::skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& lin
 
 bool A2LParser::parseTopLevel(std::string_view text, A2lBlockTree& tree, bool noNul) {
     tokenizer_ = A2lTokenizer(text, noNul);
-    tokenizer_.setDecoded(decoded_);
+    tokenizer_.setChoice(&choice_);
     std::int32_t line = 1;
     std::size_t pos = 0, next = 0;
     A2lToken tok;
@@ -352,6 +359,11 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
         return false;
     }
     pos = next;
+    // A whole project written inside a module (a file pasted into another) is read as a
+    // project, kept until its modules are generated after the one it stands in: passed over
+    // as a block of a keyword a module does not know, all its objects were lost without a word.
+    const bool projectInModule = parentRole == Role::Module && tok.text == "PROJECT";
+    if (projectInModule) transient = false;
     block.name = transient ? tok.text : lasting(tok.text);
     const std::string_view name = block.name;
     checkKeywordCase(name, block.line, depth, parentRole);
@@ -374,17 +386,20 @@ bool A2LParser::parseBlock(std::size_t& pos, A2lBlock& block, std::int32_t& line
     }
 
     Role role = Role::Plain;
-    if (depth == 1 && name == "PROJECT") role = Role::Project;
+    if ((depth == 1 || projectInModule) && name == "PROJECT") role = Role::Project;
     if (parentRole == Role::Project && name == "MODULE") role = Role::Module;
+    // The module around it has its records made first: one module's generation at a time.
+    if (projectInModule && generator_) generator_->Settle();
     if (role != Role::Module) return readBlockBody(pos, block, line, depth, role, ifDepth, transient);
 
     block.prepared = static_cast<std::int32_t>(prepared_.size());
     PreparedModule& prepared = prepared_.emplace_back();
     prepared.module.texts = std::make_shared<A2lTextStore>();
     ModuleGenerator generator(*this, prepared);
+    ModuleGenerator* const outer = generator_;
     generator_ = &generator;
     const bool read = readBlockBody(pos, block, line, depth, role, ifDepth, transient);
-    generator_ = nullptr;
+    generator_ = outer;
     generator.Finish();  // every sub-block read before the end or a fault becomes its record
     return read;
 }
@@ -423,7 +438,10 @@ bool A2LParser::readBlockBody(std::size_t& pos, A2lBlock& block, std::int32_t& l
                             sub.line, Len(name), name.data(), Len(sub.name), sub.name.data());
                 return false;
             }
-            if (role == Role::Module) {
+            if (role == Role::Module && sub.name == "PROJECT") {
+                noteProjectInModule(block, sub);
+                prepared_[static_cast<std::size_t>(block.prepared)].projects.push_back(std::move(sub));
+            } else if (role == Role::Module) {
                 generator_->Add(std::move(sub), pos);
             } else {
                 block.subBlocks.push_back(std::move(sub));
@@ -460,6 +478,18 @@ void A2LParser::checkKeywordCase(std::string_view name, std::int32_t line, int d
         tokenizer_.notes().add(std::move(note));
         return;
     }
+}
+
+void A2LParser::noteProjectInModule(const A2lBlock& module, const A2lBlock& project) {
+    LogA2lError(kBlockReader, __LINE__, "[Line %d] a PROJECT inside MODULE %.*s: its modules are read as the file's",
+                project.line, Len(module.params.empty() ? std::string_view() : module.params[0]),
+                module.params.empty() ? "" : module.params[0].data());
+    A2lReadNote note;
+    note.kind = A2lReadNote::Kind::ProjectInModule;
+    note.line = project.line;
+    if (!project.params.empty()) note.name = std::string(project.params[0]);
+    if (!module.params.empty()) note.other = std::string(module.params[0]);
+    tokenizer_.notes().add(std::move(note));
 }
 
 void A2LParser::noteNotRead(const A2lBlock& sub) {
@@ -535,10 +565,10 @@ A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::si
         }
     }
     notes_ = std::move(tokenizer_.notes());
-    notes_.codePage = codePage_;
+    notes_.codePage = choice_.taken;
+    notes_.choice = choice_;
     notes_.sortByLine();
-    decoded_ = nullptr;
-    codePage_ = A2lCodePage::Utf8;
+    choice_ = A2lPageChoice{};
     prepared_.clear();
     prepared_.shrink_to_fit();
     moduleUnits_ = std::vector<std::unique_ptr<UnitCompletion>>();
@@ -587,7 +617,7 @@ A2lResultCode ParseA2lText(std::string_view text, A2lAsap2& model, A2lReadNotes*
     A2lFileText file;
     if (!file.read(text)) return RefuseForm(file, model, notes);
     A2LParser parser;
-    parser.setDecoded(&file.decoded(), file.codePage());
+    parser.setChoice(file.choice());
     A2lResultCode result = parser.parse(file.text(), {}, true);
     model = std::move(parser.model());
     if (notes) {
@@ -639,11 +669,22 @@ bool A2LParser::GenerateProject(const A2lBlock& block, A2lProject& project) {
                 else if (hp[i] == "VERSION") h.version = hp[i + 1];
             }
         } else if (sub.name == "MODULE") {
-            A2lModule module;
-            if (!GenerateModule(sub, module)) return false;
-            project.modules.push_back(std::move(module));
+            if (!appendModule(sub, project)) return false;
         }
     }
+    return true;
+}
+
+bool A2LParser::appendModule(const A2lBlock& sub, A2lProject& project) {
+    std::vector<A2lBlock> inside;
+    if (sub.prepared >= 0 && static_cast<std::size_t>(sub.prepared) < prepared_.size())
+        inside = std::move(prepared_[static_cast<std::size_t>(sub.prepared)].projects);
+    A2lModule module;
+    if (!GenerateModule(sub, module)) return false;
+    project.modules.push_back(std::move(module));
+    for (const A2lBlock& inner : inside)
+        for (const A2lBlock& m : inner.subBlocks)
+            if (m.name == "MODULE" && !appendModule(m, project)) return false;
     return true;
 }
 
@@ -749,28 +790,26 @@ std::size_t ReadRange(int fd, char* data, std::size_t from, std::size_t to) {
 
 class FileBuffer {
 public:
-    ~FileBuffer() { A2lPages::release(data_, capacity_); }
     bool load(const std::string& path) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
         struct stat st {};
         bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
         if (ok) {
-            capacity_ = static_cast<std::size_t>(st.st_size);
-            data_ = static_cast<char*>(A2lPages::allocate(capacity_));
-            ok = data_ != nullptr;
+            ok = block_.allocate(static_cast<std::size_t>(st.st_size));
+            data_ = block_.data();
+            capacity_ = block_.capacity();
         }
         if (ok) size_ = readAll(fd);
         ::close(fd);
         return ok && size_ > 0;
     }
     // Hands back the memory below `offset`, a huge page at a time.
-    void release(std::size_t offset) {
-        if (capacity_ < A2lPages::kMapFrom) return;
-        const std::size_t upTo = offset / A2lPages::kMapFrom * A2lPages::kMapFrom;
-        if (upTo <= released_) return;
-        A2lPages::discard(data_ + released_, upTo - released_);
-        released_ = upTo;
+    void release(std::size_t offset) { block_.letGo(offset); }
+    // Hands back the whole of it: the bytes are not looked at again.
+    void drop() {
+        block_ = A2lPageBlock();
+        data_ = nullptr;
     }
     const char* data() const { return data_; }
     std::size_t size() const { return size_; }
@@ -828,12 +867,12 @@ private:
 
     static constexpr std::size_t kNoNul = ~std::size_t{0};
 
+    A2lPageBlock block_;
     char* data_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
     std::size_t textEnd_ = kNoNul;
     std::size_t firstHigh_ = kNoNul;
-    std::size_t released_ = 0;
 };
 
 }  // namespace
@@ -846,12 +885,17 @@ A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model, A2lReadNote
     A2lFileText::FormOf(bytes, &mark);
     A2lFileText text;
     const A2lFileText::Known known{file.hasNul() ? file.textEnd() : std::string_view::npos, file.hasHighByte()};
-    if (!text.read(bytes, &known)) return RefuseForm(text, model, notes);
+    if (!text.read(bytes, &known, [&file](std::size_t offset) { file.release(offset); }))
+        return RefuseForm(text, model, notes);
     A2LParser parser;
-    parser.setDecoded(&text.decoded(), text.codePage());
+    parser.setChoice(text.choice());
     std::function<void(std::size_t)> consumed;
-    if (text.made()) file.release(file.size());  // the text is a copy: the bytes are done with
-    else consumed = [&file, mark](std::size_t pos) { file.release(pos + mark); };
+    if (text.made()) {
+        file.drop();  // the text is a copy: the bytes are done with
+        consumed = [&text](std::size_t pos) { text.letGo(pos); };
+    } else {
+        consumed = [&file, mark](std::size_t pos) { file.release(pos + mark); };
+    }
     const A2lResultCode result = parser.parse(text.text(), std::move(consumed), true);
     model = std::move(parser.model());
     if (notes) {

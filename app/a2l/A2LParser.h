@@ -7,6 +7,7 @@
 // generated, so the log reads as if the whole tree had been built first.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,12 +40,9 @@ public:
     // text was already cut at its first NUL byte.
     A2lResultCode parse(std::string_view text, std::function<void(std::size_t)> consumed = {}, bool noNul = false);
     A2lAsap2& model() { return model_; }
-    // The parts of the next parse's text that were decoded from the file's code page: each text
-    // that holds one is named in the notes. They are the caller's and outlive the parse.
-    void setDecoded(const std::vector<A2lTextSpan>* spans, A2lCodePage page) {
-        decoded_ = spans;
-        codePage_ = page;
-    }
+    // How the reading of the next parse's text was chosen (A2lFileText): where it names texts,
+    // each text that holds a byte above 0x7F is named in the notes.
+    void setChoice(const A2lPageChoice& choice) { choice_ = choice; }
     // What the last parse could not read as the file plainly writes it, in file order.
     A2lReadNotes& notes() { return notes_; }
 
@@ -123,6 +121,7 @@ private:
         std::vector<HeldLine> lines;
         std::vector<A2lReadNote> notes;  // of its objects, held back as its lines are
         std::unique_ptr<UnitCompletion> units;
+        std::vector<A2lBlock> projects;  // whole projects written inside it, whose modules follow it
     };
 
     class ModuleGenerator;
@@ -141,12 +140,17 @@ private:
     // it, which is skipped. Leaves in `token` the token to go on with; false when the text ends.
     bool skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& line);
     void generateModuleItem(const A2lBlock& sub, A2lModule& module);
+    // The module of `sub` at the end of the project's list, then the modules of each whole
+    // project that was written inside it.
+    bool appendModule(const A2lBlock& sub, A2lProject& project);
     // Names a block the reader does not read because its keyword is written in another letter
     // case than the one it has: among those of a module (or a project, or at the top level,
     // after `parentRole`).
     void checkKeywordCase(std::string_view name, std::int32_t line, int depth, Role parentRole);
     // Names a module's block of which no record was made.
     void noteNotRead(const A2lBlock& sub);
+    // Names a whole project written inside a module.
+    void noteProjectInModule(const A2lBlock& module, const A2lBlock& project);
     // The blocks inside a module are read, turned into records and dropped one sub-block
     // after the other; their lists are reused, so reading them allocates next to nothing.
     A2lBlock spareBlock();
@@ -155,14 +159,13 @@ private:
     A2lTokenizer tokenizer_;
     A2lAsap2 model_;
     A2lReadNotes notes_;
-    std::vector<PreparedModule> prepared_;
+    std::deque<PreparedModule> prepared_;  // a module's stays where it is while one inside it is read
     // The unit completion of each module of the model's project in turn; none for a module
     // whose records were not made while reading.
     std::vector<std::unique_ptr<UnitCompletion>> moduleUnits_;
     std::vector<HeldLine>* heldLines_ = nullptr;
     std::vector<A2lReadNote>* heldNotes_ = nullptr;
-    const std::vector<A2lTextSpan>* decoded_ = nullptr;
-    A2lCodePage codePage_ = A2lCodePage::Utf8;
+    A2lPageChoice choice_;
     std::vector<A2lBlock> spare_;
     ModuleGenerator* generator_ = nullptr;  // of the module being read
     std::function<void(std::size_t)> consumed_;

@@ -20,12 +20,13 @@ std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * 
 
 }  // namespace
 
-void* A2lPages::allocate(std::size_t size) {
+void* A2lPages::allocate(std::size_t size, bool reserve) {
     if (size < kMapFrom) return std::calloc(1, size ? size : 1);
     // Over-map by one huge page and trim, so the block starts on a huge-page boundary.
     const std::size_t length = RoundUp(size, PageSize());
     const std::size_t span = length + kHugePage;
-    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (reserve ? MAP_NORESERVE : 0),
+                       -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = RoundUp(start, kHugePage);

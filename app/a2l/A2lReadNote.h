@@ -20,7 +20,8 @@ struct A2lReadNote {
         IncludeNotRead,    // the file named after /include was not read: its objects are missing
         QuoteInDoubt,      // a backslash-quote before white space that both readings of the text allow
         StringHoldsBlock,  // a quoted string runs over a line that starts with /begin or /end
-        TextDecoded,       // a text that is not UTF-8, read in the file's code page: `name` as read
+        TextDecoded,       // a text that is not UTF-8, read in the file's code page: `name` as read,
+                           // `other` as UTF-8 reads its bytes when they are UTF-8 too
         KeywordCase,       // a block not read: `name` its keyword as written, `other` the keyword it reads as
         ObjectNotRead,     // a module's block the reader made no record of: `name` its keyword, `other` its name
         SignalLeftOut,     // an object the database made no signal of: `name` its keyword, `other` its name,
@@ -28,8 +29,12 @@ struct A2lReadNote {
         TextEndsAtNul,     // the text ends at a NUL byte: `count` bytes after it not read
         NotUnicode,        // the byte-order mark promises a form the bytes do not keep: `name` the form,
                            // `count` the byte where they stop
+        ProjectInModule,   // a whole PROJECT inside a MODULE, its modules read as the file's: `name`
+                           // the project, `other` the module it stands in
+        TextInDoubt,       // a text read as UTF-8 that the file's page would read otherwise: `name` as
+                           // read, `other` as that page reads it (A2lReadNotes::choice says which)
     };
-    static constexpr std::size_t kKinds = 9;
+    static constexpr std::size_t kKinds = 11;
     enum class Reason : std::uint8_t { None, NoRecordLayout, EmptyRecordLayout, PositionMissing };
 
     Kind kind = Kind::IncludeNotRead;
@@ -65,6 +70,7 @@ struct A2lReadNotes {
     std::array<std::size_t, A2lReadNote::kKinds> counts{};  // of each kind, listed or not
     std::vector<Group> groups;        // of the kinds KeywordCase, ObjectNotRead, SignalLeftOut
     A2lCodePage codePage = A2lCodePage::Utf8;  // the texts of TextDecoded notes were read in this
+    A2lPageChoice choice;                      // how it was chosen, and why when in doubt
 
     bool empty() const { return listed.empty() && unlisted == 0; }
     std::size_t count(A2lReadNote::Kind kind) const { return counts[static_cast<std::size_t>(kind)]; }

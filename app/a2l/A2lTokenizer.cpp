@@ -121,12 +121,11 @@ void A2lTokenizer::readString(std::size_t pos, A2lToken& token, std::size_t& nex
 }
 
 void A2lTokenizer::noteDecoded(std::size_t start, const A2lToken& token, std::int32_t line) {
-    const std::vector<A2lTextSpan>& spans = *decoded_;
-    while (nextSpan_ < spans.size() && spans[nextSpan_].end <= start) ++nextSpan_;
-    if (nextSpan_ == spans.size() || spans[nextSpan_].begin >= token.end || start < notedUpTo_) return;
+    if (start < notedUpTo_ || !A2lFindHighByte(token.text.data(), token.text.size())) return;
     notedUpTo_ = token.end;
     A2lReadNote note;
-    note.kind = A2lReadNote::Kind::TextDecoded;
+    const bool asUtf8 = choice_->taken == A2lCodePage::Utf8;
+    note.kind = asUtf8 ? A2lReadNote::Kind::TextInDoubt : A2lReadNote::Kind::TextDecoded;
     note.line = line;
     // Enough of it for the user to know it by, cut where a character begins.
     constexpr std::size_t kShown = 60;
@@ -134,6 +133,18 @@ void A2lTokenizer::noteDecoded(std::size_t start, const A2lToken& token, std::in
     while (cut < token.text.size() && cut > 0 && (static_cast<unsigned char>(token.text[cut]) & 0xC0) == 0x80) --cut;
     note.name = std::string(token.text.substr(0, cut));
     if (cut < token.text.size()) note.name += "...";
+    // Where UTF-8 and a page were weighed against each other, the text as the other reads it,
+    // for the texts the result lists.
+    const bool weighed = choice_->why != A2lPageChoice::Why::Sure && choice_->why != A2lPageChoice::Why::NotUtf8 &&
+                         (asUtf8 || choice_->other == A2lCodePage::Utf8);
+    if (weighed && notes_.count(note.kind) < A2lReadNotes::kMaxListedOfKind) {
+        const std::string_view shown(note.name.data(), cut);
+        bool lossless = true;
+        note.other = asUtf8 ? A2lFileText::ToUtf8(shown, choice_->other)
+                            : A2lFileText::FromUtf8(shown, choice_->taken, &lossless);
+        if (!lossless || !A2lFileText::IsUtf8(note.other)) note.other.clear();
+        else if (cut < token.text.size()) note.other += "...";
+    }
     notes_.add(std::move(note));
 }
 
@@ -162,7 +173,7 @@ bool A2lTokenizer::next(std::size_t pos, A2lToken& token, std::size_t& nextPos, 
             nextPos = size;
         }
     }
-    if (decoded_ && state_.mode != a2llex::Mode::A2ml) noteDecoded(pos, token, startLine);
+    if (choice_ && state_.mode != a2llex::Mode::A2ml) noteDecoded(pos, token, startLine);
     a2llex::BlockTally tally;  // weighed by the looks ahead only
     a2llex::Follow(state_, open_, token.text, tally);
     return true;

@@ -44,9 +44,10 @@ public:
     // A copy of a token that stays valid when the text itself is let go.
     std::string_view keep(std::string_view token) { return resolved_.emplace_back(token); }
 
-    // The parts of the text decoded from the file's code page (A2lFileText): every token that
-    // holds one is named in the notes. The spans outlive the tokenizer's use.
-    void setDecoded(const std::vector<A2lTextSpan>* spans) { decoded_ = spans && !spans->empty() ? spans : nullptr; }
+    // How the reading of the text's bytes above 0x7F was chosen (A2lFileText): where it names
+    // texts, every token that holds such a byte is named in the notes. It outlives the
+    // tokenizer's use.
+    void setChoice(const A2lPageChoice* choice) { choice_ = choice && choice->namesTexts() ? choice : nullptr; }
 
     // What the text could not be read as plainly written, so far; the reader adds its own.
     A2lReadNotes& notes() { return notes_; }
@@ -71,8 +72,7 @@ private:
     std::size_t lookBudget_ = 0;
     int doubts_ = 0;  // lines logged as in doubt
     A2lReadNotes notes_;
-    const std::vector<A2lTextSpan>* decoded_ = nullptr;
-    std::size_t nextSpan_ = 0;   // the first decoded span not before the last token
+    const A2lPageChoice* choice_ = nullptr;
     std::size_t notedUpTo_ = 0;  // the end of the last token named
     // Quoted strings that held escapes, stored resolved, and kept copies; tokens view into
     // these (a deque never moves its elements). Both are rare, so this stays small.

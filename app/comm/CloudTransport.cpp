@@ -94,12 +94,14 @@ int CCloudTransport::UpdateFirmware(const BYTE* image, int size, const std::wstr
 int CCloudTransport::GetFirmwareUpdateProgress(int& out) {
     const CNimbraDevMgr::UpgradeState upgrade = m_cloud.UpgradeOf(m_cloud.GetHandle());
     if (!upgrade.started) return 0;
-    if (upgrade.running) {
-        out = std::min(static_cast<int>(upgrade.progress), kMostWhileSending);
+    // The library says every piece was acknowledged: the device holds the
+    // image whole and checks it, whatever figure the library reported last.
+    if (upgrade.stage == NVX_UPGRADE_CHECKING) {
+        out = 100;
         return 1;
     }
-    if (upgrade.sentWhole) {
-        out = 100;
+    if (upgrade.running) {
+        out = std::min(static_cast<int>(upgrade.progress), kMostWhileSending);
         return 1;
     }
     m_cloud.NoteResult(upgrade.result);

@@ -28,11 +28,6 @@ struct CloudRoute {
 };
 thread_local CloudRoute t_cloudRoute;
 
-// What the library reports last of an upgrade, once it has asked the device
-// for its result: 100 when the device accepted the image, 99 when it did not;
-// every report before is at most 95.
-constexpr float kUpgradeResultReport = 99.0F;
-
 // A fixed-width text field of a library record: up to its width, without the padding.
 std::string FieldText(const char* field, std::size_t width) {
     return std::string(field, strnlen(field, width));
@@ -327,10 +322,7 @@ int CNimbraDevMgr::GetMobileNetStatus(BYTE out[4]) {
 int CNimbraDevMgr::Progress(void* context, float percent) {
     auto* self = static_cast<CNimbraDevMgr*>(context);
     if (!self) return 1;
-    if (self->m_running.load() == 1) {
-        self->m_progress = percent;
-        if (percent >= kUpgradeResultReport) self->m_sentWhole = true;
-    }
+    if (self->m_running.load() == 1) self->m_progress = percent;
     return self->m_continue.load();
 }
 
@@ -339,8 +331,8 @@ int CNimbraDevMgr::StartFirmwareUpdate(const BYTE* image, int length) {
     int idle = 0;
     if (!m_running.compare_exchange_strong(idle, 1)) {
         // A cancelled upgrade stops at its next step: the new one waits for it
-        // rather than fail without sending anything.
-        if (m_continue.load() != 0) return 0;
+        // rather than fail without sending anything. One nobody cancelled goes on.
+        if (m_continue.load() != 0) return IDeviceMgr::kFirmwareEarlierRunning;
         WaitUpgradeEnd();
         idle = 0;
         if (!m_running.compare_exchange_strong(idle, 1)) return 0;
@@ -349,7 +341,6 @@ int CNimbraDevMgr::StartFirmwareUpdate(const BYTE* image, int length) {
     m_continue = 1;
     m_image.assign(image, image + length);
     m_progress = 0;
-    m_sentWhole = false;
     m_upgradeResult = 0;
     const NVX_DeviceHandle handle = GetHandle();
     m_upgradeHandle = handle;
@@ -369,16 +360,29 @@ CNimbraDevMgr::UpgradeState CNimbraDevMgr::UpgradeOf(NVX_DeviceHandle handle) co
     if (handle == 0 || handle != m_upgradeHandle.load()) return state;
     state.started = true;
     state.running = m_running.load() != 0;
-    state.sentWhole = m_sentWhole.load();
+    state.stage = UpgradeStage(handle);
     state.result = m_upgradeResult.load();
     state.progress = m_progress.load();
     return state;
 }
 
+int CNimbraDevMgr::UpgradeStage(NVX_DeviceHandle handle) const {
+    // Asked of the library as it is, off the command records: it goes to no device.
+    std::int32_t stage = NVX_UPGRADE_NONE;
+    if (m_api->ExecCmd(handle, NVX_CMD_GET_UPGRADE_STAGE, nullptr, &stage) != 0) return kStageUnknown;
+    return stage;
+}
+
 int CNimbraDevMgr::CancelUpgrade() {
-    if (m_running.load() != 1) return 0;
+    if (m_running.load() != 1) return IDeviceMgr::kFirmwareCancelNone;
     m_continue = 0;
-    return 1;
+    // Read after the flag is cleared: the library says "sending" before the
+    // report that lets the last piece go, so an upgrade still sending now asks
+    // once more, sees the flag and stops with the image incomplete. Anything
+    // later (or a library that does not say) is too late to stop.
+    const int stage = UpgradeStage(m_upgradeHandle.load());
+    return stage == NVX_UPGRADE_NONE || stage == NVX_UPGRADE_SENDING ? IDeviceMgr::kFirmwareCancelStopped
+                                                                      : IDeviceMgr::kFirmwareCancelTooLate;
 }
 
 void CNimbraDevMgr::WaitUpgradeEnd() {

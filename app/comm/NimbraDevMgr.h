@@ -122,23 +122,25 @@ public:
     int GetDeviceStatusIni(BYTE out[4]);
     int GetCloudSN(char out[33]);
     int GetMobileNetStatus(BYTE out[4]);
-    // 1 started, 0 one already runs (or no image). An upgrade cancelled and
-    // still ending its step is waited for first.
+    // 1 started; 0 no image; IDeviceMgr::kFirmwareEarlierRunning, one that
+    // nobody cancelled still runs. An upgrade cancelled and still ending its
+    // step is waited for first.
     int StartFirmwareUpdate(const BYTE* image, int length);
     bool IsUpgradeRunning() const { return m_running.load() != 0; }
     // Where the upgrade of a device stands.
     struct UpgradeState {
         bool started = false;    // an upgrade of this device was started (the last one)
         bool running = false;
-        bool sentWhole = false;  // every package went and the device was asked for its result
+        int stage = 0;           // where the library says it got (an NVX_UpgradeStage, or kStageUnknown)
         int result = 0;          // the library's result once it ended
         float progress = 0;
     };
+    static constexpr int kStageUnknown = -1;
     UpgradeState UpgradeOf(NVX_DeviceHandle handle) const;
     // The calling thread's LastReply tells of this library result.
     void NoteResult(int result) { Noted(result); }
     // Clears the continue flag of a running upgrade, which then stops at its
-    // next progress report; 1 when one was running, 0 otherwise.
+    // next progress report; what that achieved, as IDeviceMgr::CancelFirmwareUpdate says it.
     int CancelUpgrade();
     float GetUpgradeProgress() const { return m_progress.load(); }
     // Waits for a running upgrade worker to end (tests and exit).
@@ -180,6 +182,8 @@ private:
     void ForgetDevices();
     std::string CachedFetch(std::map<NVX_DeviceHandle, CachedText>& cache, int sizeCmd, int readCmd, bool log);
     static int Progress(void* context, float percent);
+    // Where the library says the device's last upgrade got to; kStageUnknown when it does not say.
+    int UpgradeStage(NVX_DeviceHandle handle) const;
 
     // Closes the handle unless an operation holds it (then its hold closes it).
     int CloseUnlessHeld(NVX_DeviceHandle handle);
@@ -194,7 +198,6 @@ private:
     std::atomic<int> m_running{0};
     std::atomic<int> m_continue{0};
     std::atomic<NVX_DeviceHandle> m_upgradeHandle{0};
-    std::atomic<bool> m_sentWhole{false};
     std::atomic<int> m_upgradeResult{0};
     std::thread m_worker;
 

@@ -293,7 +293,10 @@ public:
 
     // Firmware ----------------------------------------------------------------------------------
     // Starts an update with the image (USB types 32/33, network, cloud) or the
-    // file at path (type 77); 1 when it started; every kind.
+    // file at path (type 77); 1 when it started; every kind. The cloud answers
+    // kFirmwareEarlierRunning, sending nothing, while an earlier update of the
+    // device still goes that nobody cancelled.
+    static constexpr int kFirmwareEarlierRunning = 2;
     virtual int UpdateFirmware(const BYTE* image, int size, const std::wstring& path) = 0;
     // Percent done; every kind (the cloud always answers).
     virtual int GetFirmwareUpdateProgress(int* out) = 0;
@@ -303,8 +306,15 @@ public:
     // device's answer to the upgrade's result query); TERVIXFD network reports
     // no check and answers a fixed 0 with result 1.
     virtual int GetFirmwareUpdateState(int* out) = 0;
-    // Cloud only: asks the running upgrade to stop at its next progress report;
-    // 1 when one was running, 0 otherwise and on every other kind.
+    // Cloud only: asks the running upgrade to stop before its next piece, and
+    // says what that achieved, from where the library says the upgrade stands:
+    // kFirmwareCancelStopped, it stops before the device holds the image whole;
+    // kFirmwareCancelTooLate, the last piece is out (the device holds the image
+    // whole, or may) and only the wait for the device's verdict can end;
+    // kFirmwareCancelNone, no upgrade runs (and on every other kind).
+    static constexpr int kFirmwareCancelNone = 0;
+    static constexpr int kFirmwareCancelStopped = 1;
+    static constexpr int kFirmwareCancelTooLate = 2;
     virtual int CancelFirmwareUpdate() = 0;
 
     // Network search and settings ------------------------------------------------------------------

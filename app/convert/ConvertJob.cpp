@@ -4,6 +4,7 @@
 #include "app/convert/ConvertText.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 void FillFrameXportParams(const GeneralSettingInfo& g, const AdvancedSettingInfo& a, FrameXportParams& block) {
@@ -81,6 +82,10 @@ constexpr unsigned kIdsDamaged = 10530003;
 constexpr unsigned kIdsMoreIssues = 10530004;
 constexpr unsigned kIdsEndedAtDamage = 10530006;
 constexpr unsigned kIdsStaleHeader = 4980;
+constexpr unsigned kIdsFormatLimits = 10530007;
+constexpr unsigned kIdsOpenFolder = 10530008;
+constexpr unsigned kIdsChosenMissing = 10530009;
+constexpr unsigned kIdsNothingChosen = 10530010;
 
 // The text, then the issues a line each (the text may be empty: the issues alone).
 std::wstring WithIssues(std::wstring text, const std::vector<std::wstring>& issues) {
@@ -96,8 +101,8 @@ std::wstring WithIssues(std::wstring text, const std::vector<std::wstring>& issu
 std::wstring ConvertResultText(int code) {
     static constexpr unsigned kIds[] = {0,   544, 545, 546, 547, 548, 549, 1250, 550,        551,
                                         552, 553, 554, 641, 643, 113, 114, kIdsDamaged, kIdsEndedAtDamage,
-                                        kIdsStaleHeader};
-    if (code < 1 || code > 19) return {};
+                                        kIdsStaleHeader, kIdsFormatLimits, kIdsChosenMissing, kIdsNothingChosen};
+    if (code < 1 || code >= static_cast<int>(std::size(kIds))) return {};
     return LoadLangString(kIds[code]);
 }
 
@@ -115,10 +120,19 @@ ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedBy
         report.boxText = LoadLangString(543);
         report.askOpenFolder = true;
         report.reachedEnd = true;
-    } else if (code == kXportDamaged || code == kXportEndedAtDamage || code == kXportStaleHeader) {
+    } else if (code == kXportFormatLimits) {
+        // Every frame the format can hold is there: a success, which names
+        // the frames of the kinds the format has no record for.
+        report.logText = FormatCountText(LoadLangString(542), seconds) + L"\n";
+        report.boxText = WithIssues(ConvertResultText(code), issues) + L"\n" + LoadLangString(kIdsOpenFolder);
+        report.askOpenFolder = true;
+        report.reachedEnd = true;
+    } else if (code == kXportDamaged || code == kXportEndedAtDamage || code == kXportStaleHeader ||
+               code == kXportChosenMissing) {
         // Every readable record is there, but not every record (nor, ended at
         // a damaged file, every file), or whether every record is there
-        // cannot be told: no success box.
+        // cannot be told, or a chosen signal or identifier is in no output:
+        // no success box.
         report.logText = ConvertResultText(code) + L" " + std::to_wstring(seconds) + L" s\n";
         report.boxText = WithIssues(ConvertResultText(code), issues);
         report.warning = true;

@@ -50,5 +50,5 @@ struct ConvertReport {
 // outputs that could not be written); the box names them.
 ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedByUser,
                                 const std::vector<std::wstring>& issues = {});
-// The text of a result code 1..19; empty for others.
+// The text of a result code 1..22; empty for others.
 std::wstring ConvertResultText(int code);

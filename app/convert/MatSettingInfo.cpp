@@ -3,6 +3,7 @@
 #include "foundation/Utility.h"
 #include "app/convert/ConvertText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -123,4 +124,8 @@ void AcceptMatTree(const std::vector<MatTreeMessage>& tree, bool stepEnabled, co
             info.selectedSignals[message.name].insert(sig.name);
         }
     }
+}
+
+bool HasChosenSignals(const SelectedSignals& chosen) {
+    return std::any_of(chosen.begin(), chosen.end(), [](const auto& message) { return !message.second.empty(); });
 }

@@ -15,6 +15,8 @@
 
 // Message name -> names of its checked signals; raw legacy bytes as the DBC file has them.
 using SelectedSignals = std::map<std::string, std::set<std::string>>;
+// Whether any signal is chosen (a message is only kept with one, but a file may list none).
+bool HasChosenSignals(const SelectedSignals& chosen);
 
 class CDbcHandle {
 public:

@@ -53,14 +53,31 @@ std::wstring A2lReadNotesText(const A2lReadNotes& notes, bool loaded) {
         lines.push_back(Fill(IDS_A2L_NOT_UNICODE, {Wide(n->name), Number(n->count), Wide(n->name)}));
     if (const A2lReadNote* n = firstOf(Kind::TextEndsAtNul))
         lines.push_back(Fill(IDS_A2L_TEXT_ENDS_AT_NUL, {Number(static_cast<std::uint64_t>(n->line)), Number(n->count)}));
-    if (const std::size_t texts = notes.count(Kind::TextDecoded)) {
+    if (notes.count(Kind::TextDecoded) + notes.count(Kind::TextInDoubt)) {
+        // Why the file's texts were read so, where that was in doubt.
+        const A2lPageChoice& c = notes.choice;
+        const std::wstring taken = Wide(A2lCodePageName(c.taken)), other = Wide(A2lCodePageName(c.other));
+        using Why = A2lPageChoice::Why;
+        if (c.why == Why::AlikeWell && c.taken == A2lCodePage::Utf8)
+            lines.push_back(Fill(IDS_A2L_UTF8_IN_DOUBT, {other}));
+        else if (c.why == Why::AlikeWell)
+            lines.push_back(Fill(IDS_A2L_READINGS_ALIKE, {taken, other, taken}));
+        else if (c.why == Why::Utf8Garbled)
+            lines.push_back(Fill(IDS_A2L_PAGE_OVER_UTF8, {Number(c.garbled), Number(c.runs), taken}));
+        else if (c.why == Why::NotUtf8)
+            lines.push_back(Fill(IDS_A2L_NOT_UTF8_AT, {Number(static_cast<std::uint64_t>(c.line)), taken}));
+        // Texts whose bytes are UTF-8 too are not said to be other than UTF-8.
+        const bool validUtf8 = c.other == A2lCodePage::Utf8 && (c.why == Why::Utf8Garbled || c.why == Why::AlikeWell);
+        if (const std::size_t texts = notes.count(Kind::TextDecoded))
+            lines.push_back(Fill(validUtf8 ? IDS_A2L_TEXTS_READ_IN : IDS_A2L_TEXTS_DECODED, {Number(texts), taken}));
         constexpr std::size_t kShown = 3;
-        lines.push_back(Fill(IDS_A2L_TEXTS_DECODED, {Number(texts), Wide(A2lCodePageName(notes.codePage))}));
         std::size_t shown = 0;
         for (const A2lReadNote& n : notes.listed) {
-            if (n.kind != Kind::TextDecoded) continue;
+            if (n.kind != Kind::TextDecoded && n.kind != Kind::TextInDoubt) continue;
             if (shown++ == kShown) break;
-            lines.push_back(Fill(IDS_A2L_TEXT_AT_LINE, {Number(static_cast<std::uint64_t>(n.line)), Wide(n.name)}));
+            const std::wstring line = Number(static_cast<std::uint64_t>(n.line));
+            if (n.other.empty()) lines.push_back(Fill(IDS_A2L_TEXT_AT_LINE, {line, Wide(n.name)}));
+            else lines.push_back(Fill(IDS_A2L_TEXT_OTHERWISE, {line, Wide(n.name), other, Wide(n.other)}));
         }
     }
     for (Kind kind : {Kind::KeywordCase, Kind::ObjectNotRead, Kind::SignalLeftOut}) {
@@ -100,12 +117,13 @@ std::wstring A2lReadNotesText(const A2lReadNotes& notes, bool loaded) {
         case Kind::StringHoldsBlock:
             text = Fill(IDS_A2L_STRING_HOLDS_BLOCK, {line, Number(static_cast<std::uint64_t>(n.otherLine)), Wide(n.name)});
             break;
+        case Kind::ProjectInModule: text = Fill(IDS_A2L_PROJECT_IN_MODULE, {line, Wide(n.name), Wide(n.other)}); break;
         default: continue;  // counted above
         }
         if (listed++ < kListed) lines.push_back(text);
     }
-    const std::size_t lined =
-        notes.count(Kind::IncludeNotRead) + notes.count(Kind::QuoteInDoubt) + notes.count(Kind::StringHoldsBlock);
+    const std::size_t lined = notes.count(Kind::IncludeNotRead) + notes.count(Kind::QuoteInDoubt) +
+                              notes.count(Kind::StringHoldsBlock) + notes.count(Kind::ProjectInModule);
     if (lined > std::min(listed, kListed))
         lines.push_back(Fill(IDS_A2L_MORE_NOTES, {Number(lined - std::min(listed, kListed))}));
     std::wstring text;

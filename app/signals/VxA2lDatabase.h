@@ -17,9 +17,10 @@ struct A2lSignalNode;
 
 // Texts of a load that could not read all of its file as written: the heading, one line per
 // note (a file /include names, a quote whose reading is in doubt, either way, a string over a
-// block's line) and the count of those not listed; before them what is counted: the texts read
-// in an assumed code page (with a few of them), the blocks and objects not read or left out by
-// keyword and reason, bytes after a NUL, a byte-order mark the file does not keep.
+// block's line, a whole project inside a module) and the count of those not listed; before them
+// what is counted: the texts read in an assumed code page (with a few of them), and why that
+// page where the choice was in doubt, the blocks and objects not read or left out by keyword
+// and reason, bytes after a NUL, a byte-order mark the file does not keep.
 constexpr unsigned IDS_A2L_NOT_ALL_READ = 4920;
 constexpr unsigned IDS_A2L_INCLUDE_NOT_READ = 4921;
 constexpr unsigned IDS_A2L_QUOTE_READ_AS_END = 4922;
@@ -35,6 +36,13 @@ constexpr unsigned IDS_A2L_OBJECTS_NOT_READ = 4991;
 constexpr unsigned IDS_A2L_KEYWORD_CASE = 4992;
 constexpr unsigned IDS_A2L_TEXT_ENDS_AT_NUL = 4993;
 constexpr unsigned IDS_A2L_NOT_UNICODE = 4994;
+constexpr unsigned IDS_A2L_PROJECT_IN_MODULE = 4995;
+constexpr unsigned IDS_A2L_UTF8_IN_DOUBT = 4996;
+constexpr unsigned IDS_A2L_PAGE_OVER_UTF8 = 4997;
+constexpr unsigned IDS_A2L_NOT_UTF8_AT = 4998;
+constexpr unsigned IDS_A2L_READINGS_ALIKE = 4999;
+constexpr unsigned IDS_A2L_TEXT_OTHERWISE = 4981;
+constexpr unsigned IDS_A2L_TEXTS_READ_IN = 4982;
 
 // The text of the load's result: the heading (when the load succeeded) and what the notes name.
 std::wstring A2lReadNotesText(const A2lReadNotes& notes, bool loaded);

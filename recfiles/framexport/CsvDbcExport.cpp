@@ -1,5 +1,7 @@
 #include "recfiles/framexport/CsvDbcExport.h"
 
+#include "recfiles/framexport/DbcFiles.h"
+
 #include "dbc/sigcodec/DecodeSignals.h"
 
 #include "platform/CodePage.h"
@@ -33,6 +35,7 @@ CCsvDBCBuffer::CCsvDBCBuffer(const std::vector<std::uint32_t>& timedIds, DbcColu
     for (std::size_t s = 0; s < slotKeys_.size() && slotKeys_[s] < kSmallKeys; ++s)
         smallSlot_[slotKeys_[s]] = static_cast<std::int32_t>(s);
     for (std::uint32_t id : timedIds_) slotOfTimed_.push_back(SlotOf(id));
+    came_.assign(slotKeys_.size(), 0);
     // Room for the most rows a batch holds, taken once; pages are used as rows fill.
     const std::size_t n = slotKeys_.size();
     const std::size_t rows =
@@ -167,6 +170,7 @@ std::uint32_t CCsvDBCBuffer::PutBuilt(std::uint32_t id, const Fill& fill) {
     if (key == firstKey_) Restart();
     const int slot = SlotOf(key);
     if (slot >= 0) {
+        came_[static_cast<std::size_t>(slot)] = 1;
         const std::size_t at = rows_ * slotKeys_.size() + static_cast<std::size_t>(slot);
         fill(&frames_[at]);
         if (!present_[at]) {
@@ -271,6 +275,7 @@ bool CCsvDBCBuffer::Took(std::uint32_t key) {
             Complete();
             completedNow_ = 1;
             ++count_;
+            ++completedRows_;
         } else {
             Restart();
         }
@@ -411,21 +416,28 @@ int ExportForCsvDBC::Init(const FrameXportParams& params) {
     if (IsInitialised()) return 0;
     // Several DBC files are joined with '&'; they load into one database.
     auto decoder = std::make_shared<sigcodec::SignalDecoder>();
-    bool any = false;
-    std::size_t from = 0;
-    while (from <= params.dbcPath.size()) {
-        std::size_t end = params.dbcPath.find(L'&', from);
-        if (end == std::wstring::npos) end = params.dbcPath.size();
-        const std::wstring path = params.dbcPath.substr(from, end - from);
-        if (!path.empty()) {
-            if (!decoder->Load(plat::WideToUtf8(path), any)) return kDbcFailed;
-            any = true;
-        }
-        from = end + 1;
-    }
-    if (!any) return kDbcFailed;
+    const std::vector<std::wstring> paths = DbcFilesOf(params.dbcPath);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!decoder->Load(plat::WideToUtf8(paths[i]), i > 0)) return kDbcFailed;
+    if (paths.empty()) return kDbcFailed;
     decoder_ = std::move(decoder);
+    for (CCsvDBCBuffer* rows : rows_)
+        if (rows) rows->ForgetHeld();
     return CExport::Init(params);
+}
+
+ChosenHeld ExportForCsvDBC::Chosen() const {
+    return ChannelsHeld([this](int slot) {
+        ChosenHeld::Channel c;
+        const std::vector<std::uint32_t>& timed = Params().timedIds[slot];
+        const CCsvDBCBuffer* rows = rows_[static_cast<std::size_t>(slot)];
+        // A row needs a frame of every timed identifier.
+        for (const std::uint32_t key : timed)
+            if ((!rows || !rows->Came(key)) && std::find(c.neverCame.begin(), c.neverCame.end(), key) == c.neverCame.end())
+                c.neverCame.push_back(key);
+        if (!timed.empty() && c.neverCame.empty() && rows->CompletedRows() == 0) c.inNoRow = timed;
+        return c;
+    });
 }
 
 std::string ExportForCsvDBC::BuildHeader(const sigcodec::SignalDecoder& decoder,
@@ -459,7 +471,9 @@ void ExportForCsvDBC::CreateChannelBuffer(int slot, int kind, const FrameXportPa
         if (!decoder_) return;
         DbcColumns columns;
         headers_[slot] = BuildHeader(*decoder_, params.timedIds[slot], &columns);
-        buffer = std::make_unique<CCsvDBCBuffer>(params.timedIds[slot], std::move(columns), decoder_);
+        auto rows = std::make_unique<CCsvDBCBuffer>(params.timedIds[slot], std::move(columns), decoder_);
+        rows_[static_cast<std::size_t>(slot)] = rows.get();
+        buffer = std::move(rows);
     }
     InstallBuffer(slot, kind, params, std::move(buffer));
 }

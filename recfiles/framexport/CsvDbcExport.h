@@ -89,6 +89,17 @@ public:
         if (rows_ == 0) ahead_.LetGo();
     }
 
+    // Of the run: whether a frame of a timed key came, and the rows completed.
+    bool Came(std::uint32_t key) const {
+        const int slot = SlotOf(key);
+        return slot >= 0 && came_[static_cast<std::size_t>(slot)] != 0;
+    }
+    std::uint64_t CompletedRows() const { return completedRows_; }
+    void ForgetHeld() {
+        std::fill(came_.begin(), came_.end(), 0);
+        completedRows_ = 0;
+    }
+
 private:
     // The frame slot of a timed key, -1 for other keys.
     int SlotOf(std::uint32_t key) const;
@@ -139,6 +150,8 @@ private:
     std::vector<std::uint32_t> slotKeys_;    // ascending: slot s holds key slotKeys_[s]
     std::vector<int> slotOfTimed_;           // parallel to the timed identifiers
     std::vector<std::int32_t> smallSlot_;    // slot per key below kSmallKeys, -1 for other keys
+    std::vector<char> came_;                 // per slot: a frame of its key came this run
+    std::uint64_t completedRows_ = 0;        // this run
     static constexpr std::uint32_t kSmallKeys = 0x800;
     DbcColumns columns_;
     std::shared_ptr<const sigcodec::SignalDecoder> decoder_;
@@ -198,6 +211,10 @@ public:
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
     bool InsertHeader(int handle) override { return WriteCsvHeader(handle); }
     bool WriteCsvHeader(int handle);
+    // The timed identifiers of a channel that never came (a row needs every
+    // one of them), or, when all came, those of a channel without a row.
+    ChosenHeld Chosen() const override;
+    bool ShowsEveryFramePlaced() const override { return false; }
 
     static constexpr int kDbcFailed = 13;
 
@@ -209,6 +226,7 @@ public:
 private:
     std::shared_ptr<sigcodec::SignalDecoder> decoder_;
     std::array<std::string, kFrameXportSlots> headers_;
+    std::array<CCsvDBCBuffer*, kFrameXportSlots> rows_{};  // of the frame slots; the slots own them
     DbcFrameRecord rec_;
 };
 

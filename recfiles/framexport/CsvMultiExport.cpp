@@ -11,7 +11,8 @@ namespace framexport {
 
 CCsvMultiBuffer::CCsvMultiBuffer(const std::vector<std::uint32_t>& timedIds,
                                  const std::vector<std::uint32_t>& exportIds, std::uint32_t periodMs)
-    : exportIds_(exportIds), timedCount_(timedIds.size()), periodMs_(periodMs == 0 ? 100 : periodMs) {
+    : exportIds_(exportIds), timedCount_(timedIds.size()), periodMs_(periodMs == 0 ? 100 : periodMs),
+      rowsWith_(exportIds.size(), 0) {
     capacity_ = kDefaultCapacity;
     if (!timedIds.empty()) {
         firstKey_ = timedIds.front();
@@ -24,11 +25,13 @@ bool CCsvMultiBuffer::AddRecord(const void* record, std::uint32_t length) {
     std::memcpy(&r, record, std::min<std::size_t>(length, sizeof(r)));
     if (count_ == 0) firstRecordBaseTime_ = baseTime_;
     completedNow_ = 0;
-    if (timedCount_ == 0) return true;  // without timed identifiers no row ever closes
     const std::uint32_t key = RowKey(r.id, r.extended != 0);
+    came_.insert(key);
+    if (timedCount_ == 0) return true;  // without timed identifiers no row ever closes
     if (key == firstKey_) current_.clear();
     current_[key] = r;
     if (key == lastKey_) {
+        for (std::size_t i = 0; i < exportIds_.size(); ++i) rowsWith_[i] += current_.count(exportIds_[i]);
         completed_.push_back(std::move(current_));
         current_.clear();
         completedNow_ = 1;
@@ -41,6 +44,18 @@ bool CCsvMultiBuffer::PeekRecords(void* out, std::uint32_t length, std::uint32_t
     if (completed_.empty() || completed_.front().empty()) return false;
     std::memcpy(out, &completed_.front().begin()->second, std::min<std::size_t>(length, sizeof(IdColumnRecord)));
     return true;
+}
+
+std::uint64_t CCsvMultiBuffer::RowsWith(std::uint32_t key) const {
+    std::uint64_t rows = 0;
+    for (std::size_t i = 0; i < exportIds_.size(); ++i)
+        if (exportIds_[i] == key) rows += rowsWith_[i];
+    return rows;
+}
+
+void CCsvMultiBuffer::ForgetHeld() {
+    came_.clear();
+    std::fill(rowsWith_.begin(), rowsWith_.end(), 0);
 }
 
 void CCsvMultiBuffer::SetBaseTime(std::uint64_t micros) {
@@ -161,6 +176,8 @@ bool CExportForCsvMulti::ConvertVer3Record(const SourceRecord& record, OutputRec
     // would take the place of identifier 0, and with the row's lowest
     // identifier its time.
     if (!TakesNoErrorFrame(record)) return false;
+    // A row's data column holds 8 bytes: a longer CAN FD frame shows its first 8, and is counted so.
+    if (record.length > 8) NoteShortened();
     rec_ = IdColumnRecord{};
     rec_.id = record.id;
     rec_.extended = record.flags & kV3Extended ? 1 : 0;
@@ -187,10 +204,48 @@ bool CExportForCsvMulti::ConvertVer2Record(const SourceRecord& record, OutputRec
 }
 
 void CExportForCsvMulti::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
-    std::unique_ptr<IBuffer> buffer;
-    if (kind == kKindDigitalInput) buffer = std::make_unique<CCsvBufferForDIEx>();
-    else buffer = std::make_unique<CCsvMultiBuffer>(params.timedIds[slot], params.exportIds[slot], Period());
+    if (kind == kKindDigitalInput) InstallBuffer(slot, kind, params, std::make_unique<CCsvBufferForDIEx>());
+    else TakeBuffer(slot, kind, std::make_unique<CCsvMultiBuffer>(params.timedIds[slot], params.exportIds[slot], Period()), params);
+}
+
+void CExportForCsvMulti::TakeBuffer(int slot, int kind, std::unique_ptr<CCsvMultiBuffer> buffer,
+                                    const FrameXportParams& params) {
+    rows_[static_cast<std::size_t>(slot)] = buffer.get();
     InstallBuffer(slot, kind, params, std::move(buffer));
+}
+
+int CExportForCsvMulti::Init(const FrameXportParams& params) {
+    if (IsInitialised()) return 0;
+    for (CCsvMultiBuffer* rows : rows_)
+        if (rows) rows->ForgetHeld();
+    return CExport::Init(params);
+}
+
+ChosenHeld CExportForCsvMulti::Chosen() const {
+    return ChannelsHeld([this](int slot) {
+        ChosenHeld::Channel c;
+        const std::vector<std::uint32_t>& exported = Params().exportIds[slot];
+        const std::vector<std::uint32_t>& timed = Params().timedIds[slot];
+        if (exported.empty()) return c;  // nothing of the channel asked for
+        // Its columns, and the first and last timed identifiers, which make its rows.
+        std::vector<std::uint32_t> asked;
+        const auto ask = [&](std::uint32_t key) {
+            if (std::find(asked.begin(), asked.end(), key) == asked.end()) asked.push_back(key);
+        };
+        if (!timed.empty()) ask(timed.front());
+        for (const std::uint32_t key : exported) ask(key);
+        if (!timed.empty()) ask(timed.back());
+        const CCsvMultiBuffer* rows = rows_[static_cast<std::size_t>(slot)];
+        for (const std::uint32_t key : asked) {
+            const bool column = std::find(exported.begin(), exported.end(), key) != exported.end();
+            if (!rows || !rows->Came(key)) c.neverCame.push_back(key);
+            else if (column && rows->RowsWith(key) == 0) c.inNoRow.push_back(key);
+        }
+        // Without the last timed identifier no row closes: that one is the cause to name.
+        if (!timed.empty() && std::find(c.neverCame.begin(), c.neverCame.end(), timed.back()) != c.neverCame.end())
+            c.inNoRow.clear();
+        return c;
+    });
 }
 
 bool CExportForCsvMulti::WriteCsvHeader(int handle) {
@@ -207,10 +262,8 @@ bool CExportForCsvMulti::WriteCsvHeader(int handle) {
 // ---- CExportForCsvSingle -----------------------------------------------------
 
 void CExportForCsvSingle::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
-    std::unique_ptr<IBuffer> buffer;
-    if (kind == kKindDigitalInput) buffer = std::make_unique<CCsvBufferForDIEx>();
-    else buffer = std::make_unique<CCsvSingleBuffer>(params.timedIds[slot], params.exportIds[slot], Period());
-    InstallBuffer(slot, kind, params, std::move(buffer));
+    if (kind == kKindDigitalInput) InstallBuffer(slot, kind, params, std::make_unique<CCsvBufferForDIEx>());
+    else TakeBuffer(slot, kind, std::make_unique<CCsvSingleBuffer>(params.timedIds[slot], params.exportIds[slot], Period()), params);
 }
 
 bool CExportForCsvSingle::WriteCsvHeader(int handle) {

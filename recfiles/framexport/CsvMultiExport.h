@@ -7,7 +7,10 @@
 #include "recfiles/framexport/CsvExport.h"
 #include "platform/RawArea.h"
 
+#include <array>
 #include <map>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace framexport {
@@ -51,6 +54,12 @@ public:
     void SetBaseTime(std::uint64_t micros) override;
     void SourceBegins() override;
 
+    // Of the run: whether a frame of the key came, and how many completed
+    // rows held a frame of an export key.
+    bool Came(std::uint32_t key) const { return came_.count(key) != 0; }
+    std::uint64_t RowsWith(std::uint32_t key) const;
+    void ForgetHeld();
+
 protected:
     // One line of a completed row.
     virtual void RenderRow(const Row& row, TextOut& out);
@@ -69,6 +78,8 @@ private:
     Row current_;
     std::vector<Row> completed_;
     std::uint32_t completedNow_ = 0;
+    std::unordered_set<std::uint32_t> came_;
+    std::vector<std::uint64_t> rowsWith_;  // parallel to exportIds_
     plat::RawArea<char> text_;  // grows to what a batch needs
     std::uint32_t textLength_ = 0;
 };
@@ -99,6 +110,11 @@ public:
     void CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) override;
     bool InsertHeader(int handle) override { return WriteCsvHeader(handle); }
     virtual bool WriteCsvHeader(int handle);
+    int Init(const FrameXportParams& params) override;
+    // The chosen identifiers of a channel that never came, or that no row
+    // holds; and the first and last timed one, which make its rows.
+    ChosenHeld Chosen() const override;
+    bool ShowsEveryFramePlaced() const override { return false; }
 
 protected:
     explicit CExportForCsvMulti(int exportType) : CExport(exportType, sizeof(IdColumnRecord)) {}
@@ -108,8 +124,12 @@ protected:
         return WriteFileEx(handle, text.data(), static_cast<std::uint32_t>(text.size()));
     }
 
+    // A frame slot's renderer is made (the slot owns it).
+    void TakeBuffer(int slot, int kind, std::unique_ptr<CCsvMultiBuffer> buffer, const FrameXportParams& params);
+
 private:
     IdColumnRecord rec_;
+    std::array<CCsvMultiBuffer*, kFrameXportSlots> rows_{};
 };
 
 class CExportForCsvSingle : public CExportForCsvMulti {

@@ -344,6 +344,16 @@ std::vector<SourceSpan> CExport::Unwritten() const {
     return all;
 }
 
+ChosenHeld CExport::ChannelsHeld(const std::function<ChosenHeld::Channel(int slot)>& channel) const {
+    ChosenHeld chosen;
+    for (int slot = 0; slot < (params_.channelMerge ? 1 : 8); ++slot) {
+        ChosenHeld::Channel c = channel(slot);
+        c.channel = slot;
+        if (!c.neverCame.empty() || !c.inNoRow.empty()) chosen.channels.push_back(std::move(c));
+    }
+    return chosen;
+}
+
 bool CExport::RefusesAllButMessageFrames(const SourceRecord& record) {
     if (!TakesNoErrorFrame(record)) return false;
     if (record.IsTriggerPoint() || ((record.id & 0x80000000u) && params_.triggerMode != 0))
@@ -477,8 +487,7 @@ bool CExport::Write(const std::uint8_t* data, std::uint32_t length, std::uint32_
     if (params_.extractAroundTrigger == 1) {
         ok = TriggerPass(data, n, processed);
     } else {
-        bool ended = false;
-        ok = PlainPass(data, 0, n, n, processed, &ended);
+        ok = PlainPass(data, 0, n, n, processed);
     }
     ReleaseSources(false);  // the chunk is the caller's again
     return ok;
@@ -509,7 +518,7 @@ void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::ui
     if (admitsSources_ && !kept)
         for (CChannelBuffer& channel : channels_)
             if (channel.HasBuffer()) channel.Buffer()->BeginSources();
-    if (!PlainPass(data, pieces_.next, count, pieces_.count, &pieces_.processed, &pieces_.refused)) pieces_.failed = true;
+    if (!PlainPass(data, pieces_.next, count, pieces_.count, &pieces_.processed)) pieces_.failed = true;
     // The piece before the last is the reader's again; this one two pieces later.
     if (!kept) ReleaseSources(true);
     pieces_.next += count;
@@ -558,7 +567,7 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
 }
 
 bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint32_t count, std::uint32_t n,
-                        std::uint32_t* processed, bool* ended) {
+                        std::uint32_t* processed) {
     const bool build = !admitsSources_;  // else the records are admitted, and built where they are placed
     OutputRecord out;
     for (std::uint32_t i = first; i < first + count; ++i) {
@@ -579,21 +588,16 @@ bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint
             ++account_.outside;
             continue;
         }
-        // A record the format does not take at all ends no chunk.
+        // A refused record ends nothing, whatever the failure policy: a
+        // frame the format has no record for is its limit, and damage of the
+        // source (a length no frame has) ends the run only after its file.
         if (!AcceptRecord(record, i)) {
             CountRefusal();
-            continue;
-        }
-        if (*ended) {
-            account_.Drop(kDropAfterRefused);
             continue;
         }
         if (record.v3 && !TakeOrigin(record)) return false;
         if (!Convert(record, build ? &out : nullptr)) {
             CountRefusal();
-            // With "abort" chosen a refused record ends the chunk; what it would
-            // have converted after it is counted.
-            if (abortOnError_ == 1) *ended = true;
             continue;
         }
         CChannelBuffer* channel = SetCurBuffer(record);
@@ -619,7 +623,6 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
     std::size_t k = 0;
     auto low = [&] { return triggers[k] <= window ? 0 : triggers[k] - window; };
     auto high = [&] { return triggers[k] + window; };
-    bool refused = false;  // a refused record ended the chunk: the frames it would have given are counted
     for (std::uint32_t i = 0; i < n; ++i) {
         if (stopped_.load(std::memory_order_relaxed)) {
             Finish();
@@ -646,16 +649,11 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
             CountRefusal();
             continue;
         }
-        if (refused) {
-            account_.Drop(kDropAfterRefused);
-            continue;
-        }
         if (record.v3 && !TakeOrigin(record)) return false;
         OutputRecord out;
         const bool build = !admitsSources_;
         if (!Convert(record, build ? &out : nullptr)) {
             CountRefusal();
-            if (abortOnError_ == 1) refused = true;
             continue;
         }
         CChannelBuffer* channel = SetCurBuffer(record);

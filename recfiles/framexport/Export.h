@@ -4,6 +4,7 @@
 // record, sorts them into eleven slots with one renderer each, and writes the
 // rendered bytes into per-slot output files that it names, rotates and closes.
 #include "recfiles/framexport/ChannelBuffer.h"
+#include "recfiles/framexport/ChosenHeld.h"
 #include "recfiles/framexport/ExportFrame.h"
 #include "recfiles/framexport/ExportRow.h"
 #include "recfiles/framexport/FrameXport.h"
@@ -108,6 +109,13 @@ public:
     // Files made beside an output that are no use without it (a project that
     // points at its frames); they go when the output is removed.
     virtual std::vector<std::wstring> CompanionFiles(const std::wstring& output) const { return {}; }
+    // What the run asked for besides its frames (chosen signals, timed and
+    // chosen identifiers) that no output holds, once the run is over.
+    virtual ChosenHeld Chosen() const { return {}; }
+    // Whether every frame placed shows in the output its slot writes: not so
+    // where a row is a cycle of the timed identifiers, which takes the frames
+    // of other identifiers and shows none of them.
+    virtual bool ShowsEveryFramePlaced() const { return true; }
 
     // Driven by the manager.
     void SetHandle(int handle, int slot);
@@ -115,7 +123,6 @@ public:
     // them, so that exporters of several files at once hold only the handles they use.
     void SetHandleMaker(std::function<int()> make) { handleMaker_ = std::move(make); }
     void SetLimit(std::uint64_t bytes);
-    void SetAbortOnError(std::int32_t abort) { abortOnError_ = abort; }
     void SetDataType(std::uint8_t type);
     // False when closing the earlier outputs failed.
     bool SetBaseTime(std::uint64_t micros);
@@ -213,6 +220,13 @@ protected:
         refusal_ = why;
         return false;
     }
+    // A frame taken whose data the format holds only in part (a CAN FD
+    // frame's first 8 bytes): the file's account counts it.
+    void NoteShortened() { ++account_.shortened; }
+    // What no row holds of each CAN channel's asked identifiers, as
+    // `channel` tells it of the slot; with the channels merged, only the
+    // first slot has rows.
+    ChosenHeld ChannelsHeld(const std::function<ChosenHeld::Channel(int slot)>& channel) const;
     // Whether the record is a frame of a message, the only records whose
     // signals a signal export decodes: an error frame, a trigger point and
     // (the trigger given by text) a trigger record are refused, whatever
@@ -296,10 +310,9 @@ private:
     // Prepares a chunk of n records: time order starts afresh, progress steps.
     void BeginChunk(std::uint32_t n);
     // Records [first, first + count) of a chunk of n, `data` holding the first.
-    // False when stopped or an output failed; *ended when a refused record
-    // ended the chunk (the records after it are then only counted).
+    // False when stopped or an output failed.
     bool PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint32_t count, std::uint32_t n,
-                   std::uint32_t* processed, bool* ended);
+                   std::uint32_t* processed);
     bool TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32_t* processed);
     // Records fetched ahead of the one placed.
     static constexpr std::uint32_t kFetchAhead = 12;
@@ -394,7 +407,6 @@ private:
     CChannelBuffer* current_ = nullptr;
     std::uint8_t dataType_ = 0;
     std::uint32_t sourceRecordSize_ = kV2RecordSize;
-    std::int32_t abortOnError_ = 0;
     SourceAccount account_;
     DropKind refusal_ = kDropOther;  // of the last conversion that refused
     std::uint64_t baseTime_ = 0;
@@ -449,7 +461,6 @@ private:
     struct Pieces {
         bool started = false;
         bool ended = false;
-        bool refused = false;  // a refused record ended the chunk: the rest is only counted
         bool failed = false;
         std::uint32_t next = 0;   // index of the next record of the chunk
         std::uint32_t count = 0;  // records of the chunk

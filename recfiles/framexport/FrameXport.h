@@ -54,6 +54,13 @@ enum FrameXportResult : std::int32_t {
     // every record read converted and no loss found, but a source's header was
     // left stale: whether blocks behind its count were lost cannot be told
     kXportStaleHeader = 19,
+    // every frame converted that the format can hold; the frames of kinds it
+    // has no record for (error frames, long CAN FD frames ...) were left out, each kind counted
+    kXportFormatLimits = 20,
+    // the run went through, but a chosen signal or identifier is in no output
+    // (one that never came on the bus is named so)
+    kXportChosenMissing = 21,
+    kXportNothingChosen = 22,  // a signal format with no signal chosen: nothing to convert
 };
 
 struct FrameXportParams {

@@ -1,5 +1,6 @@
 #include "recfiles/framexport/FrameXportMgr.h"
 
+#include "recfiles/framexport/DbcFiles.h"
 #include "recfiles/framexport/XportLog.h"
 #include "recfiles/recstore/RecStore.h"
 
@@ -143,7 +144,6 @@ std::unique_ptr<CExport> CFrameXportMgr::MakeExporter(bool handlesOnUse) {
     if (params_.splitMode == 0) limit = static_cast<std::uint64_t>(params_.splitValue) * exporter->RecordSize();
     else if (params_.splitMode == 1) limit = params_.splitValue;
     exporter->SetLimit(limit);
-    exporter->SetAbortOnError(params_.abortOnError);
     exporter->SetWriter(writer_);
     exporter->SetTakenNames(&outputNames_);
     exporter->UseRun(run_.get());
@@ -161,6 +161,7 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
     issues_.clear();
     sourceDamaged_ = false;
     staleHeader_ = false;
+    formatLimits_ = false;
     XportNotifier::Instance().SetListener(listener_);
     {
         std::lock_guard lock(exporterMutex_);
@@ -406,6 +407,7 @@ std::int32_t CFrameXportMgr::Run() {
     issues_.clear();
     sourceDamaged_ = false;
     staleHeader_ = false;
+    formatLimits_ = false;
     lastPercent_ = -1.0;
     fileCount_ = sources_.size();
     fileState_.assign(fileCount_, SourceState::Untouched);
@@ -427,6 +429,10 @@ std::int32_t CFrameXportMgr::Run() {
             }
     }
     run_->ForgetSetUps();
+    if (const std::int32_t refused = RefuseWhatCannotBe(); refused != 0) {
+        TellWhatIsLeft();
+        return refused;
+    }
     if (int rc = exporter_->Init(params_); rc != 0) {
         // Nothing converted: the folder that could not be made is named, and the files.
         issues_ = exporter_->OutputIssues();
@@ -453,6 +459,7 @@ std::int32_t CFrameXportMgr::Run() {
         const std::int32_t result = RunInTurn(lane, 0, &through);
         sourceDamaged_ = sourceDamaged_ || lane.sourceDamaged;
         staleHeader_ = staleHeader_ || lane.staleHeader;
+        formatLimits_ = formatLimits_ || lane.formatLimits;
         const std::int32_t ended = EndRun(*exporter_, result, through, {});
         exporter_->SetProgressListener(nullptr);
         GiveBackReadArea(readArea_);
@@ -534,13 +541,18 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
     } else if (result == kXportOk && staleHeader_ && !stopped) {
         // Nor one that cannot tell whether it lost any.
         result = kXportStaleHeader;
+    } else if (result == kXportOk && formatLimits_ && !stopped) {
+        // Every frame the format can hold is converted; the others were named by kind.
+        result = kXportFormatLimits;
     }
     // The end is reported only when the run got there: a stopped or failed
     // run leaves its last report, which tells how far it got, and says what it left.
     const bool whole = through == fileCount_ && !stopped &&
-                       (result == kXportOk || result == kXportDamaged || result == kXportStaleHeader);
+                       (result == kXportOk || result == kXportDamaged || result == kXportStaleHeader ||
+                        result == kXportFormatLimits);
     if (whole) {
         issues_.insert(issues_.end(), outputs.begin(), outputs.end());
+        result = JudgeWhatIsHeld(exporter, result);
     } else {
         // The list leads with why the run ended, then what it kept and left,
         // then the lines of the files before: a list shown cut keeps the
@@ -623,6 +635,59 @@ void CFrameXportMgr::TellWhatIsLeft() {
     issues_.insert(issues_.end(), left.begin(), left.end());
 }
 
+std::int32_t CFrameXportMgr::RefuseWhatCannotBe() {
+    const XportSettings& texts = XportSettings::Instance();
+    std::vector<std::wstring> lines;
+    std::int32_t refused = 0;
+    // A signal format decodes with every DBC file named: one moved or
+    // renamed since it was chosen would leave its signals out of a run that
+    // looks whole.
+    if (params_.type == kExportMat || params_.type == kExportCsvDbc) {
+        for (const std::wstring& path : DbcFilesThatDoNotLoad(params_.dbcPath))
+            lines.push_back(plat::WFormat(texts.GetString(kMsgDbcNotLoaded).c_str(), path.c_str()));
+        if (!lines.empty()) refused = kXportDbcMissing;
+    }
+    const auto noSignal = [](const auto& chosen) { return chosen.second.empty(); };
+    if (refused == 0 && params_.type == kExportMat &&
+        std::all_of(params_.selectedSignals.begin(), params_.selectedSignals.end(), noSignal)) {
+        lines.push_back(texts.GetString(kMsgNothingChosen));
+        refused = kXportNothingChosen;
+    }
+    for (const std::wstring& line : lines) {
+        issues_.push_back(line);
+        XportNotifier::Instance().Notify(line);
+        FX_TRACE_ISSUE("CFrameXportMgr::Start", line);
+    }
+    return refused;
+}
+
+std::int32_t CFrameXportMgr::JudgeWhatIsHeld(const CExport& exporter, std::int32_t result) {
+    // What was chosen and is in no output, then the frames placed that no
+    // output kept (only where each frame placed shows in its output).
+    std::vector<std::wstring> lines = ChosenMissingMessages(exporter.Chosen());
+    const bool chosenMissing = !lines.empty();
+    bool framesMissing = false;
+    if (exporter.ShowsEveryFramePlaced()) {
+        for (std::size_t i = 0; i < heldOf_.size() && i < sources_.size(); ++i) {
+            if (heldOf_[i].kept >= heldOf_[i].placed) continue;
+            framesMissing = true;
+            lines.push_back(plat::WFormat(XportSettings::Instance().GetString(kMsgFramesInNoOutput).c_str(),
+                                          sources_[i].c_str(),
+                                          static_cast<unsigned long long>(heldOf_[i].placed - heldOf_[i].kept)));
+        }
+    }
+    for (const std::wstring& line : lines) {
+        issues_.push_back(line);
+        XportNotifier::Instance().Notify(line);
+        FX_TRACE_ISSUE("CFrameXportMgr::Start", line);
+    }
+    // Damage may explain what is missing, and says so: the run stays damaged.
+    const bool plain = result == kXportOk || result == kXportFormatLimits || result == kXportStaleHeader;
+    if (plain && chosenMissing) return kXportChosenMissing;
+    if (plain && framesMissing) return kXportDamaged;
+    return result;
+}
+
 void CFrameXportMgr::GiveUp(Lane& lane, std::vector<std::wstring>* madeFolders) {
     std::vector<std::wstring> unsaid;
     XportNotifier::HoldOnThisThread(&unsaid);
@@ -703,6 +768,7 @@ struct CFrameXportMgr::FileOrder {
         std::vector<std::wstring>().swap(lane.issues);
         mgr.sourceDamaged_ = mgr.sourceDamaged_ || lane.sourceDamaged;
         mgr.staleHeader_ = mgr.staleHeader_ || lane.staleHeader;
+        mgr.formatLimits_ = mgr.formatLimits_ || lane.formatLimits;
         result = lane.result;
         if (result == kXportOk && !lane.exporter->IsStopped()) ++through;
         everPlaced = everPlaced || lane.exporter->HasPlaced();
@@ -783,6 +849,7 @@ struct CFrameXportMgr::FileOrder {
         rest.logLines.clear();
         rest.sourceDamaged = false;
         rest.staleHeader = false;
+        rest.formatLimits = false;
         rest.held = false;
         rest.damageReported = 0;
         rest.reader = mgr.reader_;
@@ -797,6 +864,7 @@ struct CFrameXportMgr::FileOrder {
         result = mgr.RunInTurn(rest, redo, &through);
         mgr.sourceDamaged_ = mgr.sourceDamaged_ || rest.sourceDamaged;
         mgr.staleHeader_ = mgr.staleHeader_ || rest.staleHeader;
+        mgr.formatLimits_ = mgr.formatLimits_ || rest.formatLimits;
     }
 };
 
@@ -1132,8 +1200,18 @@ void CFrameXportMgr::ReportAccount(Lane& lane, const std::wstring& path) {
     if (account.restarts != 0) AddIssue(lane, OutputsBeginAgainMessage(path, account.firstRestartAt));
     for (int kind = 0; kind < kDropKinds; ++kind) {
         if (account.dropped[kind] == 0) continue;
-        lane.sourceDamaged = true;
+        // A kind of frame the format has no record for is its limit, no damage of the source.
+        if (IsFormatLimit(static_cast<DropKind>(kind))) {
+            lane.formatLimits = true;
+        } else {
+            lane.sourceDamaged = true;
+            lane.damagedFrames = true;
+        }
         AddIssue(lane, FramesDroppedMessage(path, account.dropped[kind], DropMessage(static_cast<DropKind>(kind))));
+    }
+    if (account.shortened != 0) {
+        lane.formatLimits = true;
+        AddIssue(lane, FramesShortenedMessage(path, account.shortened));
     }
 }
 
@@ -1193,7 +1271,9 @@ std::optional<std::int32_t> CFrameXportMgr::ReadThrough(Lane& lane, const std::w
         const bool pieces = dataType == 1 && exporter->TakesPieces();
         if (pieces) exporter->StartPieces();
         ++lane.chunkIndex;
-        const DTU_ReadResult got = DTU_ReadRecords(reader, readBuffer, kReadSize, pieces ? &TakePiece : nullptr, &lane);
+        DTU_PieceSink sink = pieces ? &TakePiece : nullptr;
+        const DTU_ReadResult got = reads_ ? reads_(reader, readBuffer, kReadSize, sink, &lane)
+                                          : DTU_ReadRecords(reader, readBuffer, kReadSize, sink, &lane);
         // The reader's pieces are its own again; those of the read that
         // took the file's last records only once the reader reads the next
         // file: the records not rendered yet are rendered as the outputs are
@@ -1202,11 +1282,6 @@ std::optional<std::int32_t> CFrameXportMgr::ReadThrough(Lane& lane, const std::w
         if (pieces && (!DTU_GetParam(reader, DTU_GETPARAM_V3_READ_ALL, &all) || all == 0)) exporter->ReleaseSources();
         ReportDamage(lane, path);
         lane.readRefused = lane.readRefused || got.end == DTU_READ_REFUSED;
-        // Only a file that gives nothing at all, and names no damage, failed to read.
-        if (got.end == DTU_READ_FAILED && k == 0 && lane.damageReported == 0) {
-            *ended = true;
-            return std::optional<std::int32_t>(kXportReadFailed);
-        }
         std::uint32_t processed = 0;
         const bool written = pieces ? exporter->PiecesOk()
                              : got.length < (dataType == 1 ? kV3RecordSize : kV2RecordSize) ||
@@ -1218,6 +1293,13 @@ std::optional<std::int32_t> CFrameXportMgr::ReadThrough(Lane& lane, const std::w
             if (StoppedWhole(*exporter)) return std::optional<std::int32_t>(kXportOk);
             if (!lane.held) idle_.store(true);
             return std::optional<std::int32_t>(WriteFailure(*exporter));
+        }
+        if (got.end == DTU_READ_FAILED) {
+            // Whichever read it is, a failed one is no end of the file: what
+            // was read before it is converted, and where it stopped is named.
+            lane.readFailed = true;
+            AddIssue(lane, ReadFailedMessage(path, exporter->Account().frames));
+            break;
         }
         // (A read of nothing is the end: the reader steps over damage until it delivers or has nothing.)
         if (got.end != DTU_READ_MORE || got.length == 0) break;
@@ -1262,6 +1344,8 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     lane.damageReported = 0;
     lane.damagedBlocks = 0;
     lane.readRefused = false;
+    lane.readFailed = false;
+    lane.damagedFrames = false;
     lane.damageOffset = 0;
     lane.damageBlock = 0;
     lane.firstStartMs = 0;
@@ -1294,26 +1378,27 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
 
     if (const std::optional<std::int32_t> early = ReadThrough(lane, path, dataType, lane.chunkCount, ended))
         return *early;
-    if (!lane.leftOut.empty())
+    if (!lane.leftOut.empty() && !lane.readFailed)
         if (const std::optional<std::int32_t> early = ConvertLeftOut(lane, path, ended)) return *early;
     ReportAccount(lane, path);
-    if (lane.readRefused) exporter->SourceCutShort();
+    if (lane.readRefused || lane.readFailed) exporter->SourceCutShort();
     if (!exporter->SourceFileEnded()) {
         *ended = true;
         if (!lane.held) idle_.store(true);
         return WriteFailure(*exporter);
     }
-    if (lane.readRefused) {
-        // The card refused to read the file from a byte on (its line names
-        // it): what was read before it is converted, and, as any failed read
-        // of a source, it ends the run with its result.
+    if (lane.readRefused || lane.readFailed) {
+        // The card refused to read the file from a byte on, or a read failed
+        // (its line names it): what was read before it is converted, and, as
+        // any failed read of a source, it ends the run with its result.
         fileState_[lane.index] = SourceState::Partly;
         *ended = true;
         return kXportReadFailed;
     }
     fileState_[lane.index] = SourceState::Through;
-    // With "abort" chosen, a damaged file is the last one converted.
-    if (lane.damagedBlocks != 0 && params_.abortOnError == 1) *ended = true;
+    // With "abort" chosen, a damaged file (its blocks, or frames no format
+    // has) is the last one converted; frames the format cannot hold are no damage.
+    if ((lane.damagedBlocks != 0 || lane.damagedFrames) && params_.abortOnError == 1) *ended = true;
     return kXportOk;
 }
 

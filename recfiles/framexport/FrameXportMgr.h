@@ -77,6 +77,12 @@ public:
     // own (0: as the threads allow). The output is the same for every count.
     void SetFilesAtOnce(std::uint32_t files) { filesAtOnce_ = files; }
 
+    // How the source files are read: DTU_ReadRecords, unless a test has a
+    // read fail through another. Called on the threads that convert the files.
+    using RecordReads = std::function<DTU_ReadResult(int reader, void* buffer, std::uint32_t size, DTU_PieceSink sink,
+                                                     void* context)>;
+    void SetRecordReads(RecordReads reads) { reads_ = std::move(reads); }
+
     // The files the next Start converts, in order.
     const std::vector<std::wstring>& Sources() const { return sources_; }
     // The manager's copy of the parameter block.
@@ -99,6 +105,8 @@ private:
         std::uint32_t damageReported = 0;  // damaged blocks of the current file already reported
         std::uint32_t damagedBlocks = 0;   // of those, the ones that are more than a note (they end a run at damage)
         bool readRefused = false;          // the card refused to read the current file from some byte on
+        bool readFailed = false;           // a read of the current file failed (named with where it stopped)
+        bool damagedFrames = false;        // frames of the current file were dropped as damaged
         // Where the damaged blocks the reader names lie in the source: a
         // recording joined inside it is read as a file of its own.
         std::uint64_t damageOffset = 0;
@@ -115,6 +123,7 @@ private:
         std::vector<std::string> logLines;   // the log lines of the held issues
         bool sourceDamaged = false;
         bool staleHeader = false;  // a header left stale: blocks lost behind its count cannot be told
+        bool formatLimits = false;  // frames the format cannot hold were left out
         // How the file went: its result, whether it ended the run, and its
         // header's base time once the exporter was given one.
         std::int32_t result = kXportOk;
@@ -177,6 +186,15 @@ private:
     // convert (whole) and how many whole outputs it left, told, and put among
     // the issues after those that say why.
     void TellWhatIsLeft();
+    // The verdict of a run that went through, from what its outputs hold
+    // against what was asked: the chosen signals and identifiers they lack,
+    // and the frames placed that no output kept, told and put among the
+    // issues; `result` no plain success where any is missing.
+    std::int32_t JudgeWhatIsHeld(const CExport& exporter, std::int32_t result);
+    // Refuses a run before anything is converted: what it was asked that
+    // cannot be (a DBC file that does not load, a signal format with no
+    // signal chosen), told; 0 when nothing.
+    std::int32_t RefuseWhatCannotBe();
     // A new exporter of the run's format set up as Init sets one up; with
     // `handlesOnUse` its slots get their handles when first used.
     std::unique_ptr<CExport> MakeExporter(bool handlesOnUse);
@@ -227,6 +245,7 @@ private:
     RunCounts lastCounts_;
     std::size_t fileLanes_ = 0;  // threads of the last run's own that took files
     std::function<void(std::uint64_t, std::uint64_t)> memoryWatch_;
+    RecordReads reads_;
     plat::RawArea<char> readArea_;  // the read area of the files converted in turn
     std::wstring srcDir_;
     std::wstring dstDir_;
@@ -265,6 +284,7 @@ private:
     std::vector<std::string> incomplete_;
     bool sourceDamaged_ = false;        // of the last run
     bool staleHeader_ = false;          // of the last run: a source's header left stale, nothing else lost
+    bool formatLimits_ = false;         // of the last run: frames the format cannot hold were left out
     std::uint32_t workers_ = 0;
     std::uint32_t filesAtOnce_ = 0;
     // The run's lock and the signal of a file converted ahead or of its progress.

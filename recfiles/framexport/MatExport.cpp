@@ -120,6 +120,7 @@ void CMatBuffer::Store(std::size_t part, const Pending& p) {
         std::uint64_t raw = p.raw;
         value = SIGCODEC_CalcActualValue(c.definition, &raw);
     }
+    ++c.stored;
     MatSeries& series = *c.series;
     if (series.times.size() >= firstRoom_ && !spillFailed_.load(std::memory_order_relaxed))
         Spill(parts_[part], series);
@@ -422,6 +423,7 @@ bool CMatBuffer::AnalyseInOrder(const void* input, std::uint8_t kind, std::uint6
     const SIGCODEC_Message& m = *message_;
     Plan* plan = PlanFor(frameKey, FieldText(m.name, sizeof m.name));
     if (!plan) return false;
+    plan->came = true;
     Batch& batch = Collecting();
     const std::size_t first = batch.ordered.size();
     const std::uint32_t n = std::min<std::uint32_t>(m.signalCount, 256);
@@ -487,6 +489,7 @@ void CMatBuffer::Learn(Route& route, const SIGCODEC_CanFdFrame& frame, std::uint
     auto found = plans_.find(FieldText(m.name, sizeof m.name));
     if (found == plans_.end()) return;
     Plan& plan = found->second;
+    plan.came = true;
     route.plan = &plan;
     route.way = Route::kOrdered;  // until the signal list is learnt and checked
 
@@ -742,6 +745,21 @@ const MatVariableSet* CMatBuffer::RenderSet() {
     return &set_;
 }
 
+void CMatBuffer::AddHeld(HeldByMessage& held) const {
+    for (const auto& [name, plan] : plans_) {
+        auto& [came, signals] = held[name];
+        came = came || plan.came;
+        for (const auto& [signal, index] : plan.byName) signals[signal] += plan.chosen[static_cast<std::size_t>(index)].stored;
+    }
+}
+
+void CMatBuffer::ForgetHeld() {
+    for (auto& [name, plan] : plans_) {
+        plan.came = false;
+        for (Chosen& c : plan.chosen) c.stored = 0;
+    }
+}
+
 void CMatBuffer::Reset() {
     Settle();
     Gather();
@@ -763,13 +781,40 @@ std::atomic<std::size_t> matMemoryBudget{CMatBuffer::kDefaultMemoryBudget};
 void SetMatMemoryBudget(std::size_t bytes) { matMemoryBudget = bytes; }
 
 int CExportForMAT::Init(const FrameXportParams& params) {
+    if (IsInitialised()) return 0;
     if (params.dbcHandle == 0) {
         const std::wstring message = XportSettings::Instance().GetString(kMsgNoDbcHandle);
         XportNotifier::Instance().Notify(message);
         FX_TRACE("CExportForMAT::Init", "no DBC handle, nothing to decode with\n");
         return kXportDbcMissing;
     }
+    // The messages the codec holds: a chosen one it lacks is named so, not as
+    // one that never came.
+    knownMessages_.clear();
+    auto message = std::make_unique<SIGCODEC_Message>();
+    for (bool more = SIGCODEC_GetFirstMessage(params.dbcHandle, message.get()) == 1; more;
+         more = SIGCODEC_GetNextMessage(params.dbcHandle, message.get()) == 1)
+        knownMessages_.emplace(FieldText(message->name, sizeof message->name));
+    for (CMatBuffer* mat : matBuffers_)
+        if (mat) mat->ForgetHeld();
     return CExport::Init(params);
+}
+
+ChosenHeld CExportForMAT::Chosen() const {
+    CMatBuffer::HeldByMessage held;
+    for (const auto& [message, signals] : Params().selectedSignals)
+        for (const std::string& signal : signals) held[message].second[signal] = 0;
+    // A message came when it came on any channel; a signal is held when any channel's file holds it.
+    for (const CMatBuffer* mat : matBuffers_)
+        if (mat) mat->AddHeld(held);
+    ChosenHeld chosen;
+    for (const auto& [message, state] : held) {
+        ChosenHeld::Message m{message, {}, knownMessages_.count(message) != 0, state.first};
+        for (const auto& [signal, samples] : state.second)
+            if (samples == 0) m.absent.push_back(signal);
+        if (!m.absent.empty()) chosen.messages.push_back(std::move(m));
+    }
+    return chosen;
 }
 
 void matrec::Build(const SourceRecord& record, const FrameBasis& basis, std::uint8_t* out) {

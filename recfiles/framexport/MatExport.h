@@ -78,6 +78,14 @@ public:
     // be stored, and kept for their room): what its frames in flight cost.
     std::size_t MostBatchesHeld() const { return mostBatches_; }
 
+    // What the outputs hold of each chosen signal, added in: per message
+    // whether a frame of it came, per signal the samples stored. Once every
+    // sample handed over is stored (after the last RenderSet).
+    using HeldByMessage = std::map<std::string, std::pair<bool, std::map<std::string, std::uint64_t>>>;
+    void AddHeld(HeldByMessage& held) const;
+    // A new run counts afresh.
+    void ForgetHeld();
+
     // Once every sample handed over is stored.
     const MatVariableSet& Variables() {
         Settle();
@@ -95,6 +103,7 @@ private:
     struct Chosen {
         std::string variable;
         std::uint32_t part = 0;  // the part of the variables that stores its samples
+        std::uint64_t stored = 0;  // samples stored, by its part alone
         MatSeries* series = nullptr;
         const SIGCODEC_Signal* definition = nullptr;  // of the storing side
         std::vector<std::unique_ptr<SIGCODEC_Signal>> definitions;
@@ -117,6 +126,7 @@ private:
     };
     struct Plan {
         std::string message;
+        bool came = false;  // a frame decoded into it
         std::map<std::string, int, std::less<>> byName;  // signal name -> index in chosen
         std::vector<Chosen> chosen;
         std::vector<Position> positions;
@@ -311,6 +321,8 @@ public:
     // Without a codec handle no frame could decode: the run is refused with
     // kXportDbcMissing instead of ending in success with no file.
     int Init(const FrameXportParams& params) override;
+    // The chosen signals no MAT file holds a sample of, by message.
+    ChosenHeld Chosen() const override;
     void GetFirstRecordOffset(std::uint64_t* out, std::uint32_t index) override;
     bool OpenOutputFile(const std::wstring& folder) override;
     bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
@@ -331,6 +343,7 @@ protected:
 private:
 
     std::uint8_t rec_[matrec::kRecordSize] = {};
+    std::set<std::string> knownMessages_;  // of the codec, when the run began
     std::array<CMatBuffer*, kFrameXportSlots> matBuffers_{};  // of the frame slots; the slots own them
 };
 

@@ -20,7 +20,6 @@ enum DropKind : int {
     kDropOtherChannel,  // another channel than the source file's name gives
     kDropLength,        // a data length no frame has
     kDropNoSlot,        // a channel number past the slots
-    kDropAfterRefused,  // "abort on error": after a refused frame in the same read
     kDropWideFrame,     // a CAN FD frame of more than 8 data bytes, in a format of classic frames
     kDropTriggerPoint,  // a trigger record the format leaves out
     kDropErrorFrame,    // an error frame the format cannot carry
@@ -38,7 +37,6 @@ constexpr int DropMessage(DropKind kind) {
     case kDropOtherChannel: return kMsgDropOtherChannel;
     case kDropLength: return kMsgDropLength;
     case kDropNoSlot: return kMsgDropNoSlot;
-    case kDropAfterRefused: return kMsgDropAfterRefused;
     case kDropWideFrame: return kMsgDropWideFrame;
     case kDropTriggerPoint: return kMsgDropTriggerPoint;
     case kDropErrorFrame: return kMsgDropErrorFrame;
@@ -58,6 +56,20 @@ constexpr bool EveryDropHasItsMessage() {
 }
 static_assert(EveryDropHasItsMessage(), "each drop kind has a message of its own");
 
+// Whether frames dropped for the reason are the format's limit (a kind of
+// frame it has no record for) rather than damage of the source: they end
+// nothing, whatever the failure policy, and make no run a damaged one.
+constexpr bool IsFormatLimit(DropKind kind) {
+    switch (kind) {
+    case kDropWideFrame:
+    case kDropTriggerPoint:
+    case kDropErrorFrame:
+    case kDropDigitalInput:
+    case kDropNoRenderer: return true;
+    default: return false;
+    }
+}
+
 struct SourceAccount {
     std::uint64_t frames = 0;          // records of the file seen
     std::uint64_t lastMicros = 0;      // the time of the last of them
@@ -67,6 +79,7 @@ struct SourceAccount {
     std::uint64_t placed = 0;          // taken by an output's renderer
     std::uint64_t outside = 0;         // outside the chosen time range or trigger windows
     std::uint64_t unchosen = 0;        // carrying nothing the export shows (no selected signal)
+    std::uint64_t shortened = 0;       // placed, but the format holds their data in part (a long CAN FD frame's first 8 bytes)
     std::array<std::uint64_t, kDropKinds> dropped{};
     // Frames before the start of their outputs, where new outputs began (the first such frame, from 1).
     std::uint64_t restarts = 0;
@@ -100,21 +113,15 @@ struct SourceAccount {
         dropped[kDropOther] += frames - accounted;
         return true;
     }
-    bool Lost() const {
-        for (const std::uint64_t n : dropped)
-            if (n != 0) return true;
-        return false;
-    }
-
     // Every count in its order: the accounts a run keeps are stored by these.
     template <class Account, class Visit>
     static void EachCount(Account& a, Visit&& visit) {
         for (auto* n : {&a.frames, &a.lastMicros, &a.backSteps, &a.largestBack, &a.largestBackAt, &a.placed,
-                        &a.outside, &a.unchosen, &a.restarts, &a.firstRestartAt})
+                        &a.outside, &a.unchosen, &a.shortened, &a.restarts, &a.firstRestartAt})
             visit(*n);
         for (auto& n : a.dropped) visit(n);
     }
-    static constexpr int kCounts = 10 + kDropKinds;
+    static constexpr int kCounts = 11 + kDropKinds;
 };
 static_assert(sizeof(SourceAccount) == SourceAccount::kCounts * sizeof(std::uint64_t),
               "each count of an account is one that EachCount visits");

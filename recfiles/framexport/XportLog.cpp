@@ -1,5 +1,7 @@
 #include "recfiles/framexport/XportLog.h"
 
+#include "recfiles/framexport/ChosenHeld.h"
+
 #include "recfiles/recstore/DamageKinds.h"
 
 #include "platform/DebugOutput.h"
@@ -134,9 +136,6 @@ std::wstring XportSettings::TextOf(int key, bool chinese) {
         return chinese ? L"通道与文件名中的通道不符" : L"their channel is not the one the file name gives";
     case kMsgDropLength: return chinese ? L"数据长度无效" : L"a data length no frame has";
     case kMsgDropNoSlot: return chinese ? L"通道号超出范围" : L"a channel number out of range";
-    case kMsgDropAfterRefused:
-        return chinese ? L"\"出错即中止\": 同一读取中被拒绝的帧之后的帧"
-                       : L"\"abort on error\": the frames after a refused one in the same read";
     case kMsgDropWideFrame:
         return chinese ? L"CAN FD 帧的数据超过 8 字节, 此格式无法保存"
                        : L"CAN FD frames of more than 8 data bytes, which this format cannot hold";
@@ -147,6 +146,36 @@ std::wstring XportSettings::TextOf(int key, bool chinese) {
     case kMsgDropNoRenderer:
         return chinese ? L"此格式没有该类记录的输出" : L"records of a kind this format has no output for";
     case kMsgDropOther: return chinese ? L"其他" : L"other";
+    case kMsgFramesShortened:
+        return chinese ? L"%1$ls: %2$llu 帧 CAN FD 帧的数据超过 8 字节, 此格式只保存其前 8 字节"
+                       : L"%1$ls: %2$llu CAN FD frames of more than 8 data bytes; this format holds their first 8 bytes only";
+    case kMsgReadFailed:
+        return chinese ? L"%1$ls 读取失败, 在第 %2$llu 帧之后; 其后的数据未转换"
+                       : L"%1$ls: reading failed after frame %2$llu; what follows was not converted";
+    case kMsgDbcNotLoaded:
+        return chinese ? L"DBC 文件无法加载 (不存在或不是 DBC 文件): %ls"
+                       : L"The DBC file cannot be loaded (missing, or not a DBC file): %ls";
+    case kMsgChosenNeverCame:
+        return chinese ? L"所选报文 %1$ls 未出现在总线上, 其信号 %2$ls 不在任何输出文件中"
+                       : L"The chosen message %1$ls never came on the bus; its signals %2$ls are in no output file";
+    case kMsgChosenNotInDbc:
+        return chinese ? L"所选报文 %1$ls 不在已加载的 DBC 文件中, 其信号 %2$ls 不在任何输出文件中"
+                       : L"The chosen message %1$ls is in none of the loaded DBC files; its signals %2$ls are in no "
+                         L"output file";
+    case kMsgChosenNoSample:
+        return chinese ? L"所选报文 %1$ls 出现在总线上, 但其信号 %2$ls 不在任何输出文件中"
+                       : L"The chosen message %1$ls came on the bus, but its signals %2$ls are in no output file";
+    case kMsgIdsNeverCame:
+        return chinese ? L"CAN%1$u 的 %2$u 个 ID 未出现在总线上: %3$ls"
+                       : L"CAN%1$u: %2$u identifier(s) never came on the bus: %3$ls";
+    case kMsgIdsInNoRow:
+        return chinese ? L"CAN%1$u 的 %2$u 个 ID 出现在总线上, 但定时记录没有完整的周期, 不在任何输出行中: %3$ls"
+                       : L"CAN%1$u: %2$u identifier(s) came on the bus but are in no output row (no cycle of the "
+                         L"timed identifiers was complete): %3$ls";
+    case kMsgNothingChosen:
+        return chinese ? L"没有选择要导出到 MAT 文件的信号" : L"No signal is chosen for the MAT export";
+    case kMsgFramesInNoOutput:
+        return chinese ? L"%1$ls: %2$llu 帧不在任何输出文件中" : L"%1$ls: %2$llu frames are in no output file";
     case kMsgOutputsBeginAgain:
         return chinese ? L"%1$ls: 第 %2$llu 帧的时间早于其输出文件的起始时间, 自该帧起写入新的输出文件"
                        : L"%1$ls: frame %2$llu lies before the start of its output files; new output files begin "
@@ -197,13 +226,12 @@ std::wstring XportSettings::ErrorTextOf(int error, bool chinese) {
 
 std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBlock& block) {
     const XportSettings& texts = XportSettings::Instance();
-    const recstore::DamageKindRow& row = recstore::DamageKindOf(block.kind);
     const std::wstring lost = block.framesLost == DTU_FRAMES_UNKNOWN ? texts.GetString(kMsgFramesUnknown)
                               : block.flags & DTU_LOST_AT_LEAST
                                   ? plat::WFormat(texts.GetString(kMsgFramesAtLeast).c_str(), block.framesLost)
                                   : std::to_wstring(block.framesLost);
     return plat::WFormat(texts.GetString(kMsgDamagedBlock).c_str(), path.c_str(), block.block,
-                         static_cast<unsigned long long>(block.offset), texts.Selection() == 0 ? row.chinese : row.english,
+                         static_cast<unsigned long long>(block.offset), recstore::DamageText(block, texts.Selection() == 0).c_str(),
                          lost.c_str(), static_cast<unsigned long long>(block.length));
 }
 
@@ -220,6 +248,58 @@ std::wstring FramesDroppedMessage(const std::wstring& path, std::uint64_t frames
     const XportSettings& texts = XportSettings::Instance();
     return plat::WFormat(texts.GetString(kMsgFramesDropped).c_str(), path.c_str(),
                          static_cast<unsigned long long>(frames), texts.GetString(why).c_str());
+}
+
+std::wstring FramesShortenedMessage(const std::wstring& path, std::uint64_t frames) {
+    return plat::WFormat(XportSettings::Instance().GetString(kMsgFramesShortened).c_str(), path.c_str(),
+                         static_cast<unsigned long long>(frames));
+}
+
+std::wstring ReadFailedMessage(const std::wstring& path, std::uint64_t frames) {
+    return plat::WFormat(XportSettings::Instance().GetString(kMsgReadFailed).c_str(), path.c_str(),
+                         static_cast<unsigned long long>(frames));
+}
+
+namespace {
+
+// Names joined by ", ", as the legacy code page has them.
+std::wstring NameList(const std::vector<std::string>& names) {
+    std::wstring list;
+    for (const std::string& name : names) list += (list.empty() ? L"" : L", ") + plat::LegacyToWide(name);
+    return list;
+}
+
+// The first identifiers of a list (an extended one with its eight digits), and
+// an ellipsis for the rest: a timed range can list hundreds.
+std::wstring IdList(const std::vector<std::uint32_t>& keys) {
+    constexpr std::size_t kShown = 8;
+    std::wstring list;
+    for (std::size_t i = 0; i < keys.size() && i < kShown; ++i) {
+        const std::uint32_t id = keys[i] & 0x1FFFFFFFu;
+        list += (list.empty() ? L"" : L", ") + plat::WFormat(keys[i] & 0x80000000u ? L"0x%08x" : L"0x%x", id);
+    }
+    if (keys.size() > kShown) list += L", …";
+    return list;
+}
+
+}  // namespace
+
+std::vector<std::wstring> ChosenMissingMessages(const ChosenHeld& chosen) {
+    const XportSettings& texts = XportSettings::Instance();
+    std::vector<std::wstring> lines;
+    for (const ChosenHeld::Message& m : chosen.messages) {
+        const int key = !m.known ? kMsgChosenNotInDbc : !m.came ? kMsgChosenNeverCame : kMsgChosenNoSample;
+        lines.push_back(plat::WFormat(texts.GetString(key).c_str(), plat::LegacyToWide(m.name).c_str(),
+                                      NameList(m.absent).c_str()));
+    }
+    for (const ChosenHeld::Channel& c : chosen.channels) {
+        for (const auto& [key, ids] : {std::pair{kMsgIdsNeverCame, &c.neverCame}, std::pair{kMsgIdsInNoRow, &c.inNoRow}}) {
+            if (ids->empty()) continue;
+            lines.push_back(plat::WFormat(texts.GetString(key).c_str(), static_cast<unsigned>(c.channel),
+                                          static_cast<unsigned>(ids->size()), IdList(*ids).c_str()));
+        }
+    }
+    return lines;
 }
 
 std::wstring OutputsBeginAgainMessage(const std::wstring& path, std::uint64_t frame) {

@@ -43,7 +43,6 @@ enum MessageKey : int {
     kMsgDropOtherChannel = 0x201C,
     kMsgDropLength = 0x201D,
     kMsgDropNoSlot = 0x201E,
-    kMsgDropAfterRefused = 0x201F,
     kMsgDamageFileHeader = 0x2020,
     kMsgDropWideFrame = 0x2030,
     kMsgDropTriggerPoint = 0x2031,
@@ -58,6 +57,18 @@ enum MessageKey : int {
     kMsgFramesAtLeast = 0x2039,  // format: the least number of frames lost
     kMsgDamageStart = 0x203A,
     kMsgDamageSeconds = 0x203B,
+    kMsgFramesShortened = 0x203C,  // format: source path, frames whose data the format holds only in part
+    kMsgReadFailed = 0x203D,       // format: source path, frames read before the read that failed
+    kMsgDbcNotLoaded = 0x203E,     // format: DBC path
+    // format: message, its chosen signals the outputs hold nothing of
+    kMsgChosenNeverCame = 0x203F,
+    kMsgChosenNotInDbc = 0x2040,
+    kMsgChosenNoSample = 0x2041,
+    // format: channel, how many identifiers, the first of them
+    kMsgIdsNeverCame = 0x2042,
+    kMsgIdsInNoRow = 0x2043,
+    kMsgNothingChosen = 0x2044,
+    kMsgFramesInNoOutput = 0x2045,  // format: source path, frames placed that no output kept
 };
 
 // What a run that did not get through left, said at its end, and the names
@@ -97,6 +108,13 @@ std::wstring TimeGoesBackMessage(const std::wstring& path, std::uint64_t places,
                                  std::uint64_t micros);
 // `frames` frames of a source file not converted, for the reason `why` (a kMsgDrop key).
 std::wstring FramesDroppedMessage(const std::wstring& path, std::uint64_t frames, int why);
+// `frames` frames of a source file whose data the format holds only in part.
+std::wstring FramesShortenedMessage(const std::wstring& path, std::uint64_t frames);
+// The read of a source file after its first `frames` frames failed.
+std::wstring ReadFailedMessage(const std::wstring& path, std::uint64_t frames);
+// What a run was asked for and its outputs do not hold, a line each.
+struct ChosenHeld;
+std::vector<std::wstring> ChosenMissingMessages(const ChosenHeld& chosen);
 // The note that frame `frame` (counted from 1) of a source file lies before
 // the start of its outputs, so that new outputs begin with it.
 std::wstring OutputsBeginAgainMessage(const std::wstring& path, std::uint64_t frame);

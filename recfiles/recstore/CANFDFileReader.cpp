@@ -89,14 +89,20 @@ CANFDFileReader::CANFDFileReader() {
     packs = true;
     quickAt = 3;  // (the flags' last byte: reserved bits, all clear)
     quickMost = 0;
-    rules.size = kRecordSize;
-    rules.wideTime = true;
-    rules.idAt = 8;
-    rules.flagsAt = 12;
-    rules.lengthAt = 15;
-    rules.dataAt = 16;
-    rules.maxLength = 64;
-    rules.second = 1000000;
+    rules = Rules();
+}
+
+RecordRules CANFDFileReader::Rules() {
+    RecordRules r;
+    r.size = kRecordSize;
+    r.wideTime = true;
+    r.idAt = 8;
+    r.flagsAt = 12;
+    r.lengthAt = 15;
+    r.dataAt = 16;
+    r.maxLength = 64;
+    r.second = 1000000;
+    return r;
 }
 
 CANFDFileReader::~CANFDFileReader() { CANFDFileReader::Close(); }
@@ -426,6 +432,12 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
                 tally_.Restart(0, 0, true, 0, 0);
             }
             NoteDamage(span.damage);
+            if (span.damage.kind == DTU_DAMAGE_CUT) {
+                // What the header counts beyond the cut block is lost with it.
+                std::vector<DTU_DamagedBlock> found;
+                tally_.CutEnd(span, damage_.OnlyBefore(DTU_DAMAGE_DUPLICATE), found);
+                for (const DTU_DamagedBlock& d : found) damage_.CountCut(d);
+            }
             continue;
         }
         const bool block = span.kind == Span::kBlock, compressed = block && span.head.compressed;

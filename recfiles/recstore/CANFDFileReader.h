@@ -33,6 +33,8 @@ public:
     ~CANFDFileReader() override;
     // A block header of the version as the card model judges it.
     static BlockHead HeadOf(const std::uint8_t* bytes);
+    // How the version's records are laid out (no times of the file known).
+    static RecordRules Rules();
 
     bool Open(const DTU_OpenParams* params) override;
     bool GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) override;

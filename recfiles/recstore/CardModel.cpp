@@ -113,6 +113,7 @@ BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
     auto time = [&](std::size_t k) { return RecordTime(records.data() + k * recordSize, rules); };
     view.first = time(0);
     view.last = time(n - 1);
+    view.lastFrame = HashOfBytes(records.data() + (n - 1) * recordSize + rules.idAt, recordSize - rules.idAt);
     for (std::size_t k = 1; k < n; ++k)
         if (time(k) >= time(k - 1)) view.step = std::max(view.step, time(k) - time(k - 1));
     view.known = true;
@@ -189,9 +190,13 @@ bool CardWalk::StepOn() {
     // (version 2), or whose length leads to another sound one, or whose
     // records have a frame's shape (other bytes read as a header, or a
     // header a byte off, rarely hold both).
-    const BlockHead head = file_.HeadAt(pos_);
+    // (A length that runs past the end by more than the records of any
+    // block read is a bit error or other bytes: its records lie on its grid
+    // up to the next trusted header, its length lost.)
+    BlockHead head = file_.HeadAt(pos_);
     const std::uint64_t end = pos_ + bh + head.stored;
-    auto sound = [&](std::uint64_t at) { return at == size || file_.HeadAt(at).sound || file_.FileHeaderAt(at); };
+    if (largestRecords_ != 0 && end > size + largestRecords_) head.sound = false;
+    auto sound = [&](std::uint64_t at) { return at == size || file_.FileHeaderAt(at) || file_.HeadAt(at).sound; };
     auto leads = [&](std::uint64_t at) {
         const BlockHead next = file_.HeadAt(at);
         const std::uint64_t behind = at + bh + next.stored;
@@ -695,7 +700,8 @@ void CardTally::Restart(std::uint64_t declared, std::uint64_t total, bool withHe
     lastSeconds_ = lastSeconds;
     counted_ = busStep_ = busLast_ = 0;
     busOf_ = 0;
-    stale_ = indexed_ = false;
+    stale_ = indexed_ = regridded_ = packed_ = false;
+    runFrom_ = runLast_ = runAfter_ = 0;
     copies_.clear();
     carry_ = 0;
     newest_ = 0;
@@ -745,49 +751,63 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // Past all the header counts, or where it counts all but one block
     // and this one is the logger's retried write or the last: the logger
     // never wrote it.
-    const bool beyond = declared_ != 0 && counted_ >= declared_;
-    const bool extra = declared_ != 0 && declared_ + (withHeaders_ ? bh : 0) + head.stored == total_;
+    // (Records read on a grid after damage may hold lost headers' bytes:
+    // the count of what was read is no longer the header's.)
+    const bool beyond = declared_ != 0 && !regridded_ && counted_ >= declared_;
+    const bool extra = declared_ != 0 && !regridded_ && declared_ + (withHeaders_ ? bh : 0) + head.stored == total_;
     // The blocks around it (past those behind it that repeat earlier ones
     // too) go on in time without it, it goes back or forward from them,
     // and the block behind does not go on from it: a clock set back by
     // whole blocks (a bus whose payloads never change) repeats blocks that
     // the recording goes on from.
-    std::uint64_t after = next, last = span.at;
-    for (BlockHead h; after < size && (h = file_.HeadAt(after)).sound && after + bh + h.stored <= size;
+    // (A block inside the run of repeats the one before it found ends that run.)
+    const bool inRun = span.at > runFrom_ && span.at <= runLast_;
+    std::uint64_t after = inRun ? runAfter_ : next, last = inRun ? runLast_ : span.at;
+    for (BlockHead h; !inRun && after < size && (h = file_.HeadAt(after)).sound && after + bh + h.stored <= size;
          last = after, after += bh + h.stored) {
         const std::uint8_t* p = file_.Bytes(after + bh, h.stored);
         const std::vector<std::uint8_t> bytes(p, p + h.stored);
         if (Earlier(after, h, bytes.data()) == ~0ull && (h.stored != head.stored || std::memcmp(bytes.data(), stored, h.stored) != 0))
             break;
     }
+    runFrom_ = span.at;
+    runLast_ = last;
+    runAfter_ = after;
     const BlockView before = order_.empty() ? BlockView{} : file_.View(order_.back(), file_.HeadAt(order_.back()));
     const BlockView own = file_.View(span.at, head);
     const BlockView behind = after < size ? file_.View(after, file_.HeadAt(after)) : BlockView{};
     const BlockView runEnd = last == span.at ? own : file_.View(last, file_.HeadAt(last));
+    // (Blocks go on from each other by the bus's steps: a block of one
+    // record has none of its own.)
+    const auto busGoesOn = [&](const BlockView& a, const BlockView& b) {
+        return a.known && b.known && GoesOnBy(a.last, b.first, 1, std::max({busStep_, a.step, b.step}));
+    };
     const bool putIn = extra && (adjacent || !behind.known);
     const bool outOfTime = own.first < before.last || (behind.known && own.last > behind.first);
     const bool between = !adjacent && before.known && behind.known && behind.first >= before.last && outOfTime &&
-                         !GoesOn(runEnd, behind);
+                         !busGoesOn(runEnd, behind);
     // At the end: the header's last block, where its length counts it, is
     // one before it; or it goes back and the header's last time is of a
     // block before it; or the block before it ends at that time, and it
     // does not: the logger never wrote it.
+    // (Repeats that run to the end and end in the header's last second
+    // are the recording's own last frames where the bus sent before them
+    // what it sent before their like: its schedule repeated with its clock.)
     const std::uint64_t endsAt = before.last / file_.rules.second;
+    const auto itEarlier = std::lower_bound(order_.begin(), order_.end(), static_cast<std::uint32_t>(earlier));
+    const BlockView beforeFirst = itEarlier == order_.begin() ? BlockView{} : file_.View(*(itEarlier - 1), file_.HeadAt(*(itEarlier - 1)));
+    const bool endsRecording = after >= size && runEnd.known && lastSeconds_ == runEnd.last / file_.rules.second &&
+                               before.known && beforeFirst.known && before.lastFrame == beforeFirst.lastFrame;
     const bool pastEnd = !behind.known && before.known &&
                          ((lastBlock_ != 0 && lastBlock_ < span.at && declared_ != 0) ||
-                          (lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
-                          (lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt));
+                          (!endsRecording && lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
+                          (!endsRecording && lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt));
     // The earlier one out of its own place: a copy put in before it, whose frames went out there.
-    const auto it = std::lower_bound(order_.begin(), order_.end(), static_cast<std::uint32_t>(earlier));
+    const auto it = itEarlier;
     const BlockHead earlierHead = file_.HeadAt(earlier);
     const BlockView first = file_.View(earlier, earlierHead);
     const std::uint64_t behindEarlier = earlier + bh + earlierHead.stored;
     const BlockView afterFirst = behindEarlier != span.at ? file_.View(behindEarlier, file_.HeadAt(behindEarlier)) : BlockView{};
-    const BlockView beforeFirst = it == order_.begin() ? BlockView{} : file_.View(*(it - 1), file_.HeadAt(*(it - 1)));
-    // (Blocks go on from each other by the bus's steps.)
-    const auto busGoesOn = [&](const BlockView& a, const BlockView& b) {
-        return a.known && b.known && GoesOnBy(a.last, b.first, 1, std::max({busStep_, a.step, b.step}));
-    };
     const auto within = [&](std::uint64_t t) { return t >= beforeFirst.last && t <= afterFirst.first; };
     // (The file's first block begins in the second its header says the
     // recording began: one there that does not, the block behind it
@@ -821,10 +841,24 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     copies_.push_back({span.at, head.stored + (withHeaders_ ? bh : 0), span.number, order_.size() - 1, told, !GoesOn(before, behind)});
     // (A block again right after itself, the header counting it, is a
     // retried write or a bus's frames repeated by a clock set back a
-    // block's length at its edge: nothing tells which.)
-    const bool none = beyond || putIn || earlierOut || pastEnd || (between && GoesOn(before, behind));
+    // block's length at its edge: nothing tells which. A copy the header
+    // counts, where it counts every byte of the file, took the place of a
+    // block the logger wrote, unless the blocks around it go on in time.)
+    const bool countsAll = declared_ != 0 && total_ <= declared_;
+    const bool none = beyond || putIn || ((earlierOut || pastEnd) && !countsAll) || (between && GoesOn(before, behind));
+    std::uint32_t proofs = 0;
+    for (const auto& [held, flag] : {std::pair{adjacent, DTU_COPY_RETRIED}, {beyond || putIn, DTU_COPY_UNCOUNTED},
+                                     {between, DTU_COPY_PUT_IN}, {pastEnd, DTU_COPY_PAST_END},
+                                     {earlierOut, DTU_COPY_BEFORE_LIKE}, {card, DTU_COPY_CARD}, {leaps, DTU_COPY_LEAP}})
+        if (held) proofs |= static_cast<std::uint32_t>(flag);
+    std::string names;
+    for (const CopyProofRow& proof : kCopyProofs)
+        if (proofs & proof.flag) names += std::string(names.empty() ? "" : ", ") + proof.name;
+    RS_TRACE("CardTally::Copy", "Block %u at %" PRIu64 " repeats the one at %" PRIu64 ": a copy by %s\n", span.number, span.at,
+             earlier, names.c_str());
     damage.push_back(Damaged(span.at, span.number, DTU_DAMAGE_DUPLICATE, none ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN),
                              bh + head.stored));
+    damage.back().flags = proofs;
     return true;
 }
 
@@ -840,6 +874,53 @@ void CardTally::Count(const Span& span, std::vector<DTU_DamagedBlock>& damage) {
     }
     counted_ += bytes;
     if (span.kind == Span::kBlock) lastAt_ = span.at;
+    packed_ = packed_ || (span.kind == Span::kBlock && span.head.compressed);
+    regridded_ = regridded_ || span.kind == Span::kRecords;
+}
+
+bool CardTally::LeastRecords(std::uint64_t bytes, std::uint32_t blockHeader, std::uint32_t record, bool plain,
+                             std::uint64_t* least) {
+    *least = 0;
+    if (bytes == 0) return true;
+    // Any blocks: m of them hold at least m records, and at least their
+    // stored bytes' worth (a stream inflates to no fewer bytes).
+    const std::uint64_t smallest = blockHeader + record;
+    *least = (bytes + smallest - 1) / smallest;
+    if (!plain) return true;
+    // Plain: bytes = m headers + k records. m is one of every `cycle`
+    // counts in a row; the most that fit leave the fewest records.
+    std::uint64_t cycle = 0, m0 = 0;
+    for (std::uint64_t m = 1; m <= record && cycle == 0; ++m)
+        if (m * blockHeader % record == 0) cycle = m;
+    for (std::uint64_t m = 0; m < cycle; ++m)
+        if (m * blockHeader % record == bytes % record) {
+            m0 = m == 0 ? cycle : m;
+            break;
+        }
+    if (m0 == 0 || m0 * smallest > bytes) return false;  // (no whole blocks: the count is of something else)
+    const std::uint64_t most = m0 + (bytes / smallest - m0) / cycle * cycle;
+    *least = (bytes - most * blockHeader) / record;
+    return true;
+}
+
+void CardTally::CutEnd(const Span& span, bool alone, std::vector<DTU_DamagedBlock>& damage) {
+    // Only a header that counts the blocks before the cut one whole, the
+    // bytes before it where the logger put them.
+    // (A cut block whose count nothing tells, its records read on
+    // another grid, tells nothing of what followed it.)
+    const std::uint64_t bh = file_.blockHeaderSize;
+    const bool headerCut = span.length < bh;
+    if (!withHeaders_ || declared_ == 0 || stale_ || !alone || (!headerCut && span.damage.framesLost == DTU_FRAMES_UNKNOWN)) return;
+    const BlockHead head = headerCut ? BlockHead{} : file_.HeadAt(span.at);
+    const bool whole = !headerCut && head.sound;
+    const std::uint64_t ends = whole ? span.at + bh + head.stored : span.at;
+    std::uint64_t least = 0;
+    if (declared_ < ends ||
+        !LeastRecords(declared_ - ends, static_cast<std::uint32_t>(bh), file_.recordSize, !packed_ && !head.compressed, &least))
+        return;
+    const std::uint64_t own = whole ? span.damage.framesLost : 0;
+    damage.push_back(Damaged(span.at, span.number, DTU_DAMAGE_MISSING, static_cast<std::uint32_t>(std::min<std::uint64_t>(own + least, DTU_FRAMES_UNKNOWN - 1)), 0));
+    damage.back().flags = DTU_LOST_AT_LEAST;
 }
 
 void CardTally::End(std::uint64_t end, std::uint32_t number, bool clean, std::vector<DTU_DamagedBlock>& damage) {
@@ -1186,8 +1267,9 @@ void DamageList::Note(DTU_DamagedBlock d, std::uint32_t headerSize, const std::s
     for (DTU_DamagedBlock& seen : items_) {
         if (seen.kind == DTU_DAMAGE_READ && d.offset + d.length >= seen.offset) return;
         if (seen.offset == d.offset && seen.kind == d.kind) {
+            // (What proved a copy stays with it.)
             seen.framesLost = d.framesLost;
-            seen.flags = d.flags;
+            seen.flags = (seen.flags & ~static_cast<std::uint32_t>(DTU_LOST_AT_LEAST)) | d.flags;
             return;
         }
     }
@@ -1238,6 +1320,29 @@ bool DamageList::RaiseCut(const DTU_DamagedBlock& missing) {
     if (missing.framesLost != DTU_FRAMES_UNKNOWN && cut.framesLost != DTU_FRAMES_UNKNOWN)
         cut.framesLost = std::max(cut.framesLost, missing.framesLost);
     return true;
+}
+
+bool DamageList::CountCut(const DTU_DamagedBlock& missing) {
+    if (items_.empty() || items_.back().kind != DTU_DAMAGE_CUT || missing.framesLost == DTU_FRAMES_UNKNOWN) return false;
+    DTU_DamagedBlock& cut = items_.back();
+    cut.framesLost = cut.framesLost == DTU_FRAMES_UNKNOWN ? missing.framesLost : std::max(cut.framesLost, missing.framesLost);
+    cut.flags = DTU_LOST_AT_LEAST;
+    return true;
+}
+
+void DamageList::Retitle(std::uint32_t from, std::uint32_t to) {
+    if (items_.empty() || items_.front().kind != from) return;
+    items_.front().kind = to;
+    if (to == DTU_DAMAGE_FILE_HEADER && items_.size() >= 2 && items_[1].kind == DTU_DAMAGE_ZEROS &&
+        items_[0].offset + items_[0].length == items_[1].offset) {
+        items_[1].offset = items_[0].offset;
+        items_[1].length += items_[0].length;
+        items_.erase(items_.begin());
+    }
+}
+
+bool DamageList::OnlyBefore(std::uint32_t kind) const {
+    return items_.empty() || std::all_of(items_.begin(), items_.end() - 1, [&](const DTU_DamagedBlock& d) { return d.kind == kind; });
 }
 
 bool DamageList::Counted() const {

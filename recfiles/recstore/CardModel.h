@@ -70,6 +70,7 @@ struct Span {
 // end, and the largest step forward between them.
 struct BlockView {
     std::uint64_t first = 0, last = 0, step = 0;
+    std::uint64_t lastFrame = 0;  // the hash of its last record but for its time
     bool known = false;
 };
 
@@ -241,6 +242,17 @@ public:
     void Count(const Span& span, std::vector<DTU_DamagedBlock>& damage);
     // At the end of the data, `end` (`clean`: every loss so far counted).
     void End(std::uint64_t end, std::uint32_t number, bool clean, std::vector<DTU_DamagedBlock>& damage);
+    // The end cut the file inside the block at `span.at` (its header or its
+    // records), the damage `span` names; `alone`: no other damage moved
+    // bytes before it. What the header counts beyond that block, in
+    // records, where it proves it: named missing, at least.
+    void CutEnd(const Span& span, bool alone, std::vector<DTU_DamagedBlock>& damage);
+    // The least records `bytes` of whole blocks hold (each at least one
+    // record, and at least as many record bytes as it stores; where all are
+    // plain, a block header's bytes beside whole records tell how many
+    // blocks, but for a cycle); false when no whole blocks fit.
+    static bool LeastRecords(std::uint64_t bytes, std::uint32_t blockHeader, std::uint32_t record, bool plain,
+                             std::uint64_t* least);
 
     static DTU_DamagedBlock Damaged(std::uint64_t at, std::uint32_t number, std::uint32_t kind, std::uint32_t lost,
                                     std::uint64_t length);
@@ -272,6 +284,11 @@ private:
     std::uint64_t firstTime_ = 0;    // the second the file's first record lies in begins (a record's time; 0: none)
     std::uint64_t lastBlock_ = 0, lastAt_ = 0;  // where the header says its last block lies, where the last read does
     std::uint64_t counted_ = 0;  // what the blocks read hold, as the header counts
+    bool packed_ = false;        // a compressed block was read
+    bool regridded_ = false;     // records were read on a grid found after damage
+    // The run of blocks that repeat earlier ones the last repeat began
+    // (from behind it to its last block), and the block behind the run.
+    std::uint64_t runFrom_ = 0, runLast_ = 0, runAfter_ = 0;
     bool stale_ = false;
     // The copies proven: whether the blocks around them go on in time (a
     // copy put in) or leave a gap (it took a block's place), when both are told.
@@ -308,6 +325,14 @@ public:
     // A count of blocks missing behind a block the end cut is its own:
     // the least it lost grows to it. False when no such block was named.
     bool RaiseCut(const DTU_DamagedBlock& missing);
+    // The least a block the end cut lost grows to `missing`'s (the header's
+    // count beyond it): false when no such block was named.
+    bool CountCut(const DTU_DamagedBlock& missing);
+    // The first range named, of kind `from`, is of kind `to`; zeros right
+    // behind a file header that is named so run on from it, one range.
+    void Retitle(std::uint32_t from, std::uint32_t to);
+    // Whether every range named before the last is of `kind`.
+    bool OnlyBefore(std::uint32_t kind) const;
     // Whether every loss named has a number.
     bool Counted() const;
     bool Any(std::uint32_t kind) const;

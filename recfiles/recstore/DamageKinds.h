@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string>
 
 namespace recstore {
 
@@ -50,6 +51,9 @@ inline constexpr DamageKindRow kDamageKinds[] = {
      L"the file header of a second recording joined to the first; its frames were converted with its own start"},
     {DTU_DAMAGE_START, LostPolicy::kNone, L"文件头中的起始时间无效, 起始时间取自文件名 (精确到秒)",
      L"the start time in the file header is lost; the start was taken from the file's name, to the second"},
+    {DTU_DAMAGE_NO_START, LostPolicy::kNone, L"文件头及其中的起始时间丢失, 各帧时间从读到的第一帧起算 (1970-01-01 00:00)",
+     L"the file header is lost with the recording's start; every frame's time counts from the first frame read "
+     L"(1970-01-01 00:00)"},
     {DTU_DAMAGE_SECONDS, LostPolicy::kNone, L"文件头中的秒数偏移无效, 未计入起始时间",
      L"the seconds offset in the file header is not one a logger writes; it was not added to the start"},
 };
@@ -58,6 +62,34 @@ inline const DamageKindRow& DamageKindOf(std::uint32_t kind) {
     for (const DamageKindRow& row : kDamageKinds)
         if (row.kind == kind) return row;
     return kDamageKinds[3];  // no kind of ours: the rest is lost
+}
+
+// What proved a block written twice a copy, in both languages, the first that held.
+struct CopyProofRow {
+    std::uint32_t flag;
+    const wchar_t* chinese;
+    const wchar_t* english;
+    const char* name;  // in the library's trace
+};
+
+inline constexpr CopyProofRow kCopyProofs[] = {
+    {DTU_COPY_RETRIED, L"紧接在其原块之后: 重试的写入", L"right behind its like: a retried write", "retried"},
+    {DTU_COPY_UNCOUNTED, L"文件头未计入", L"the file header does not count it", "uncounted"},
+    {DTU_COPY_PUT_IN, L"前后的块在时间上相接", L"the blocks around it go on from each other", "put in"},
+    {DTU_COPY_PAST_END, L"位于记录末尾之后", L"behind the recording's end", "past the end"},
+    {DTU_COPY_BEFORE_LIKE, L"其原块不在其位置, 是插入的", L"its like lies out of its place and was put in", "like out of place"},
+    {DTU_COPY_CARD, L"存储卡按扇区复制", L"a card's copy of whole sectors", "card's copy"},
+    {DTU_COPY_LEAP, L"时间跳跃, 总线不会如此", L"a leap in time no bus makes", "leap"},
+};
+
+// A damaged range's text in the log: its kind's, and for a copy what proved it.
+inline std::wstring DamageText(const DTU_DamagedBlock& d, bool chinese) {
+    const DamageKindRow& row = DamageKindOf(d.kind);
+    std::wstring text = chinese ? row.chinese : row.english;
+    if (d.kind == DTU_DAMAGE_DUPLICATE)
+        for (const CopyProofRow& proof : kCopyProofs)
+            if (d.flags & proof.flag) return text + (chinese ? L" (" : L" (") + (chinese ? proof.chinese : proof.english) + L")";
+    return text;
 }
 
 }  // namespace recstore

@@ -26,10 +26,36 @@ bool ProbeVersion(const std::string& legacyPath, std::uint16_t* version) {
     return ok;
 }
 
+// Whether version-3 records lie among the `n` bytes at `bytes`: a run of
+// them on one grid, each of a frame's shape, its time a clock's (from the
+// year a logger's clock falls back to, within 32 bits of seconds), going
+// on from the one before. Bytes of another version laid on their grid
+// rarely give two such records in a row; a block of one record has its own
+// header to tell it.
+bool Version3RecordsIn(const std::uint8_t* bytes, std::uint64_t n) {
+    constexpr std::uint64_t kRecord = CANFDFileReader::kRecordSize;
+    constexpr std::uint64_t kY2000Us = 946684800ull * 1000000, kNeeded = Card::kShapeLooked;
+    const RecordRules rules = CANFDFileReader::Rules();
+    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
+    for (std::uint64_t phase = 0; phase < kRecord; ++phase) {
+        std::uint64_t run = 0, before = 0;
+        for (std::uint64_t at = phase; at + kRecord <= n && run < kNeeded; at += kRecord) {
+            const std::uint8_t* record = bytes + at;
+            const std::uint64_t t = RecordTime(record, rules);
+            const bool shaped = Classify(record, rules) == RecordLook::Frame && t >= kY2000Us && t < Card::kClockSeconds * rules.second;
+            run = !shaped ? 0 : run != 0 && t >= before && t - before <= closeBy ? run + 1 : 1;
+            before = t;
+        }
+        if (run >= kNeeded) return true;
+    }
+    return false;
+}
+
 // Whether a chain of version-3 blocks begins in the first bytes behind
 // where the header ends: a file whose header was overwritten, or whose
 // first sector (the header's, which a logger rewrites most) or cluster was
-// lost, still shows its version there.
+// lost, still shows its version there: by its block headers, or where none
+// lies near (a block of thousands of records, one block alone) by its records.
 bool Version3BlocksBehind(const std::string& legacyPath) {
     std::FILE* file = std::fopen(NativePath(legacyPath).c_str(), "rb");
     if (!file) return false;
@@ -59,7 +85,7 @@ bool Version3BlocksBehind(const std::string& legacyPath) {
         }
     }
     std::fclose(file);
-    return chain;
+    return chain || Version3RecordsIn(first.data() + std::min<std::uint64_t>(got, kHead), got - std::min<std::uint64_t>(got, kHead));
 }
 
 }  // namespace

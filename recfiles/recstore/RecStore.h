@@ -147,12 +147,26 @@ enum DTU_DamageKind {
     // Version 2: the file header's seconds word is no setting a logger makes (`offset` 20, `length` 4) and is not
     // added to its start; framesLost 0.
     DTU_DAMAGE_SECONDS = 16,
+    // Version 2: the file header is lost with the recording's start, and the file's name tells none (`offset` 0,
+    // `length` 24): every frame's time counts from the first frame read, handed out on the loggers' clock's
+    // first day (1970-01-01 00:00 UTC, the header's start 8 hours less the first frame's time); framesLost 0.
+    DTU_DAMAGE_NO_START = 17,
 };
 
 enum { DTU_FRAMES_UNKNOWN = 0xFFFFFFFFu };
 // DTU_DamagedBlock flags: framesLost is the least that was lost (the file
 // cannot tell whether more was).
 enum { DTU_LOST_AT_LEAST = 1 };
+// DTU_DamagedBlock flags of a block written twice (DTU_DAMAGE_DUPLICATE): what proved the copy.
+enum {
+    DTU_COPY_RETRIED = 2,      // right behind its like: a retried write (or a bus repeating a block at its edge)
+    DTU_COPY_UNCOUNTED = 4,    // past the blocks the file header counts, or the one block it does not
+    DTU_COPY_PUT_IN = 8,       // between blocks that go on from each other in time without it
+    DTU_COPY_PAST_END = 16,    // behind the recording's last block or last time, as the header gives them
+    DTU_COPY_BEFORE_LIKE = 32, // its like lies out of its place, before it: that one was put in
+    DTU_COPY_CARD = 64,        // a card's copy: whole sectors after its like, beginning and ending on them
+    DTU_COPY_LEAP = 128,       // a leap forward no bus makes from the block before it
+};
 
 // One damaged range of a record file, as DTU_GetDamagedBlock hands it out.
 // Between the damaged ranges every byte of the file is a header or a frame

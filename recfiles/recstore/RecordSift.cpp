@@ -161,6 +161,10 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
     auto lastReaching = [&](std::uint64_t edge) {  // one past the last record with a byte before the edge
         return std::min<std::size_t>(count, static_cast<std::size_t>((edge - at + size - 1) / size));
     };
+    // (A seam that ended a pair begins the next only with the next broken
+    // seam: its record before lies in what was marked, and pairs farther
+    // on would take the records between, in their place, for other bytes.)
+    std::size_t carried = seams.size();
     for (std::size_t i = 0; i < seams.size(); ++i) {
         if (!seams[i].broken) continue;
         if (regridded && seams[i].alone == Edge::None && seams[i].after > seams[i].before + 1)
@@ -174,8 +178,10 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
             mark(0, lastReaching(seams[i].edge));
             continue;
         }
-        for (std::size_t j = i + 1; j < seams.size() && j - i <= Card::kClustersAway && !found; ++j) {
+        bool passed = false;  // a broken seam lies between
+        for (std::size_t j = i + 1; j < seams.size() && j - i <= Card::kClustersAway && !found && !(passed && carried == i); ++j) {
             if (!seams[j].broken || seams[j].alone != Edge::None) continue;
+            passed = true;
             const Seam& first = seams[i];
             const Seam& last = seams[j];
             const std::uint64_t a = time(first.before), b = time(last.after);
@@ -188,6 +194,7 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
             if (a <= inFirst && inFirst <= inLast && inLast <= b) continue;
             mark(firstReaching(first.edge), lastReaching(last.edge));
             found = true;
+            carried = j;
             i = j - 1;  // its last edge may begin the next
         }
         // A break in the cluster that damage ends (or begins) the records

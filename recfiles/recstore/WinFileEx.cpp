@@ -210,6 +210,22 @@ bool CWinFileEx::LoadHeader() {
     header_.ver = 2;
     if (header_.len == 0 || header_.len >= realSize_) RepairLength();
     if (!GetTimeRange()) return false;
+    if (header_.time == 0) {
+        // No start: every frame's time counts from the first one read, on
+        // the loggers' clock's first day, a time every output can write (a
+        // time before it has no calendar date, and would leave the frames
+        // none). (The payload is read now, to find that frame.)
+        if (!LoadPayload()) return false;
+        // (With no frame, there is no start to lose: the header is named as any other.)
+        if (runs_.empty()) damage_.Retitle(DTU_DAMAGE_NO_START, DTU_DAMAGE_FILE_HEADER);
+        const std::uint64_t first = runs_.empty() ? 0 : GetLe32(payload_.data() + runs_.front().from);
+        const std::uint64_t firstMs = first < 0x80000000u ? first / 10 : 0;  // (a word below the start wraps)
+        header_.time = Card::kMinStartMs - std::min(firstMs, Card::kMinStartMs);
+        RS_TRACE(kFn, "Start lost: frames count from the first read (time word %" PRIu64 "), start:%" PRIu64 "\n", first,
+                 header_.time);
+        headerLoaded_ = true;
+        return true;
+    }
 
     RS_TRACE(kFn, "Fileheader modified type:0x%04X, ver:0x%04X, len:%u, time:%" PRIu64 ", fst:%u, lst:%u\n",
              header_.type, header_.ver, header_.len, header_.time, header_.fst, static_cast<unsigned>(header_.lst));
@@ -232,9 +248,10 @@ bool CWinFileEx::GetTimeRange() {
         header_.time = TimeFromFileName(path_);
         RS_TRACE(kFn, "Invalid timestamp, get timestamp from filename, now:%" PRIu64 "\n", header_.time);
         // The name tells the start to the second, or nothing: then the frames
-        // have no date (a card's first cluster is the one most often lost).
+        // have no date (a card's first cluster is the one most often lost),
+        // and count from the first one read (LoadHeader).
         damage_.Note(header_.time != 0 ? DTU_DamagedBlock{1, DTU_DAMAGE_START, 8, 0, 0, 8}
-                                       : DTU_DamagedBlock{1, DTU_DAMAGE_FILE_HEADER, 0, 0, 0, kHeaderSize},
+                                       : DTU_DamagedBlock{1, DTU_DAMAGE_NO_START, 0, 0, 0, kHeaderSize},
                      0, path_);
     }
     if (secondsLost) damage_.Note({1, DTU_DAMAGE_SECONDS, 20, 0, 0, 4}, 0, path_);

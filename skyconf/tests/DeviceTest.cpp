@@ -170,7 +170,7 @@ TEST_F(DeviceTest, CommandsRepliesAndTexts) {
     EXPECT_EQ(read, -1);
     EXPECT_EQ(d->ExecCmd(NVX_CMD_RESPONSE_TIMEOUT, nullptr, &read), kDevOk);
     EXPECT_EQ(read, 1500);
-    EXPECT_EQ(d->ExecCmd(26, nullptr, nullptr), kDevUnknownCommand);
+    EXPECT_EQ(d->ExecCmd(NVX_CMD_GET_UPGRADE_STAGE + 1, nullptr, nullptr), kDevUnknownCommand);
     EXPECT_EQ(d->ExecCmd(NVX_CMD_GET_CFG, nullptr, nullptr), kDevNullArgument);
     std::int32_t online = 0;
     EXPECT_EQ(d->ExecCmd(NVX_CMD_IS_ONLINE, nullptr, &online), kDevOk);
@@ -741,6 +741,76 @@ TEST_F(DeviceTest, FirmwareUpgrade) {
     const auto rawBefore = plain_.RawPackages().size();
     EXPECT_EQ(d->ExecCmd(NVX_CMD_UPGRADE, &request, nullptr), kDevNoReply);
     EXPECT_EQ(plain_.RawPackages().size() - rawBefore, 4u);  // package 1 once, package 2 three times
+}
+
+// The library says where an upgrade stands, as it stands: "sending" while a
+// cancel still stops it before the device holds the image whole, "last piece
+// out" from the report that lets the last piece go, "checking" once every
+// piece was acknowledged and the device is asked for its result; it stays
+// there after the upgrade returned. A cancel at the last piece's report stops
+// it with the stage said before it.
+TEST_F(DeviceTest, AnUpgradeSaysWhereItStands) {
+    Device* d = Open(0, plain_);
+    ASSERT_NE(d, nullptr);
+    const auto stage = [d] {
+        std::int32_t s = -1;
+        EXPECT_EQ(d->ExecCmd(NVX_CMD_GET_UPGRADE_STAGE, nullptr, &s), kDevOk);
+        return s;
+    };
+    EXPECT_EQ(stage(), NVX_UPGRADE_NONE);
+    EXPECT_EQ(d->ExecCmd(NVX_CMD_GET_UPGRADE_STAGE, nullptr, nullptr), kDevNullArgument);
+    std::atomic<int> atResult{-1};
+    plain_.On("UpgradeReq", [](FakeDevice& f, const FakeDevice::Command& c) { f.Reply(c.cmdid, 1, "ok"); });
+    plain_.On("UpgradeResult", [&](FakeDevice& f, const FakeDevice::Command& c) {
+        atResult = stage();
+        f.Reply(c.cmdid, 1, "done");
+    });
+    std::atomic<std::uint8_t> answerSerial{100};
+    plain_.OnRaw([&](FakeDevice& f, const std::string& raw) {
+        std::vector<std::uint8_t> received(4, 0);
+        received.insert(received.end(), raw.begin(), raw.end());
+        RawPackageHeader h;
+        const std::uint8_t* data = nullptr;
+        if (ParseRawPackage(received.data(), received.size(), &h, &data) != RawParse::kOk) return;
+        f.SendRaw(FakeDevice::RawPackage(answerSerial++, kRawFirmware, 0, h.total, h.number, "ok"));
+    });
+    std::vector<std::uint8_t> image(3 * 65536 + 5, 0x5A);
+    std::vector<std::pair<float, int>> seen;
+    Progress progress;
+    progress.stop = [&](float percent) {
+        seen.emplace_back(percent, stage());
+        return false;
+    };
+    NVX_UpgradeRequest request{image.data(), static_cast<std::uint32_t>(image.size()), Progress::Callback, &progress};
+    ASSERT_EQ(d->ExecCmd(NVX_CMD_UPGRADE, &request, nullptr), kDevOk);
+    EXPECT_EQ(seen, (std::vector<std::pair<float, int>>{{5.0f, NVX_UPGRADE_SENDING},
+                                                        {10.0f, NVX_UPGRADE_SENDING},
+                                                        {31.25f, NVX_UPGRADE_SENDING},
+                                                        {52.5f, NVX_UPGRADE_SENDING},
+                                                        {73.75f, NVX_UPGRADE_SENDING},
+                                                        {95.0f, NVX_UPGRADE_LAST_SENT},
+                                                        {100.0f, NVX_UPGRADE_CHECKING}}));
+    EXPECT_EQ(atResult.load(), NVX_UPGRADE_CHECKING);
+    EXPECT_EQ(stage(), NVX_UPGRADE_CHECKING);
+
+    // Cancelled at a middle piece's report, and at the last piece's: the
+    // pieces before went, the rest did not, and the result is never asked.
+    for (const float at : {52.5f, 95.0f}) {
+        SCOPED_TRACE(at);
+        const auto queries = [this] {
+            const auto commands = plain_.Commands();
+            return std::count_if(commands.begin(), commands.end(), [](const auto& c) { return c.name == "UpgradeResult"; });
+        };
+        const std::size_t piecesBefore = plain_.RawPackages().size();
+        const auto queriesBefore = queries();
+        Progress cancelling;
+        cancelling.stop = [at](float percent) { return percent >= at; };
+        NVX_UpgradeRequest cancelled{image.data(), static_cast<std::uint32_t>(image.size()), Progress::Callback, &cancelling};
+        EXPECT_EQ(d->ExecCmd(NVX_CMD_UPGRADE, &cancelled, nullptr), kDevCancelled);
+        EXPECT_EQ(stage(), at < 95.0f ? NVX_UPGRADE_SENDING : NVX_UPGRADE_LAST_SENT);
+        EXPECT_EQ(plain_.RawPackages().size() - piecesBefore, at < 95.0f ? 1u : 3u);
+        EXPECT_EQ(queries(), queriesBefore);
+    }
 }
 
 TEST_F(DeviceTest, RecordFileThroughTheFileStore) {

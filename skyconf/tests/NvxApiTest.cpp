@@ -1,4 +1,5 @@
-// Every NVX_ function once, through the C interface of libskyconf.so loaded by path.
+// Every NVX_ function once, through the C interface of the library loaded by
+// path (its test build, which trusts the test root).
 #include "skyconf/NvxApi.h"
 
 #include "skyconf/tests/CloudTestUtil.h"
@@ -7,6 +8,7 @@
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
+#include "testkit/cloud/SkyconfTestLibrary.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -58,12 +60,12 @@ struct Nvx {
 // The fake cloud, its broker and one fake device "own1/T1/ValidId(1)".
 class NvxApiTest : public ::testing::Test {
 protected:
-    // The library reads the trusted root once per process: one for all tests.
+    // The library stays loaded for the process: one trusted root for all tests.
     struct Root {
         testkit::TempDir dir;
         testkit::TestCa ca;
         bool made = testkit::MakeTestCa(dir.path(), "localhost", &ca) &&
-                    setenv(kNvxTestCaFileVariable, ca.caCert.c_str(), 1) == 0;
+                    testkit::PrepareSkyconfTestLibrary(testkit::InBuild(SKYCONF_LIBRARY), ca.caCert);
     };
     static const Root& TrustedRoot() {
         static const Root root;

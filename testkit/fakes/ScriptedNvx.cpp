@@ -120,12 +120,59 @@ int ScriptedNvx::Upgrade(const NVX_UpgradeRequest* request) {
     return 0;
 }
 
+namespace {
+
+// An upgrade's reports on their way to the caller's callback: the stage moves
+// with them as the library moves it.
+struct StagedReports {
+    ScriptedNvx* nvx;
+    NVX_DeviceHandle handle;
+    NVX_ProgressCallback callback;
+    void* context;
+    static int Report(void* self, float percent) {
+        auto* s = static_cast<StagedReports*>(self);
+        if (percent >= ScriptedNvx::kLastPiecePercent) s->nvx->MoveUpgradeStage(s->handle, NVX_UPGRADE_LAST_SENT);
+        if (percent >= ScriptedNvx::kResultPercent) s->nvx->MoveUpgradeStage(s->handle, NVX_UPGRADE_CHECKING);
+        const int goOn = s->callback ? s->callback(s->context, percent) : 1;
+        if (goOn && percent >= ScriptedNvx::kLastPiecePercent) s->nvx->MoveUpgradeStage(s->handle, NVX_UPGRADE_CHECKING);
+        return goOn;
+    }
+};
+
+}  // namespace
+
+void ScriptedNvx::MoveUpgradeStage(NVX_DeviceHandle h, int stage) {
+    std::lock_guard lock(m_lock);
+    int& now = upgradeStage[h];
+    if (stage > now) now = stage;
+}
+
 int ScriptedNvx::ExecCmd(NVX_DeviceHandle h, int command, void* in, void* out) {
+    // Where an upgrade stands is the library's own record: no command goes to the device.
+    if (command == NVX_CMD_GET_UPGRADE_STAGE) {
+        std::lock_guard lock(m_lock);
+        const auto it = upgradeStage.find(h);
+        *static_cast<std::int32_t*>(out) = it == upgradeStage.end() ? NVX_UPGRADE_NONE : it->second;
+        return 0;
+    }
     {
         std::lock_guard lock(m_lock);
         m_commands.push_back({h, command});
     }
     if (before) before(h, command);
+    if (command == NVX_CMD_UPGRADE && in) {
+        {
+            std::lock_guard lock(m_lock);
+            upgradeStage[h] = NVX_UPGRADE_SENDING;
+        }
+        NVX_UpgradeRequest staged = *static_cast<const NVX_UpgradeRequest*>(in);
+        StagedReports reports{this, h, staged.callback, staged.context};
+        staged.callback = &StagedReports::Report;
+        staged.context = &reports;
+        if (const auto handler = handlers.find(command); handler != handlers.end()) return handler->second(h, &staged, out);
+        if (const auto fixed = results.find(command); fixed != results.end()) return fixed->second;
+        return Upgrade(&staged);
+    }
     if (const auto handler = handlers.find(command); handler != handlers.end()) return handler->second(h, in, out);
     if (const auto fixed = results.find(command); fixed != results.end()) return fixed->second;
     switch (command) {

@@ -54,6 +54,15 @@ public:
     std::deque<NVX_RecFileList> pages;       // NVX_CMD_GET_REC_FILE_INFO, one per request
     // NVX_CMD_UPGRADE reports these percents to its callback, after waiting
     // at upgradeGate; a callback answer of 0 ends it with 20 (cancelled).
+    // NVX_CMD_GET_UPGRADE_STAGE answers where each device's upgrade stands,
+    // moved by the reports of the upgrade (its own or a handler's) as the
+    // library moves it: "sending" from the start, "last piece out" from a
+    // report of kLastPiecePercent on, "checking" once such a report was
+    // answered to go on, or at the report of the result (kResultPercent on).
+    static constexpr float kLastPiecePercent = 95.0F;
+    static constexpr float kResultPercent = 99.0F;
+    std::map<NVX_DeviceHandle, int> upgradeStage;
+    void MoveUpgradeStage(NVX_DeviceHandle h, int stage);
     std::vector<float> upgradeSteps{50.0F, 100.0F};
     CallGate upgradeGate;
     std::map<int, int> results;              // command -> fixed result

@@ -2,11 +2,19 @@
 // from the file's own words, their decoding, and the byte-order marks and NUL bytes files carry.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "A2lTestSupport.h"
+#include "app/a2l/A2LParser.h"
 #include "app/a2l/A2lFileText.h"
+#include "testkit/TestUtil.h"
 
 namespace {
 
@@ -61,28 +69,72 @@ TEST(A2lFileText, TheCodePageIsTheOneTheFilesWordsReadIn) {
     for (const Case& c : cases) EXPECT_EQ(A2lFileText::Decide(Measurements(c.texts)), c.page) << c.what;
 }
 
+// Where the reading is in doubt the choice says which was taken, what was set against it and
+// why: GBK words that are valid UTF-8 but garbled so; a GBK word whose UTF-8 reading is only
+// unusual (a Greek letter in a Latin name); a UTF-8 letter GBK reads as a common character; a
+// UTF-8 file with one byte that is not, on its line. A unit's sign where units stand, letters of
+// Latin words and a CP850 letter leave no doubt.
+TEST(A2lFileText, TheChoiceSaysWhyWhereItIsInDoubt) {
+    using Why = A2lPageChoice::Why;
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        A2lCodePage taken, other;
+        Why why;
+        std::size_t garbled = 0;
+        std::int32_t line = 0;
+    };
+    const Case cases[] = {
+        {"GBK that is UTF-8 too (状态, 小时)", {"BMS\xD7\xB4\xCC\xAC", "\xD0\xA1\xCA\xB1"}, A2lCodePage::Legacy,
+         A2lCodePage::Utf8, Why::Utf8Garbled, 2},
+        {"GBK that is an unusual UTF-8 name (位 as λ)", {"BMS\xCE\xBB"}, A2lCodePage::Legacy, A2lCodePage::Utf8,
+         Why::AlikeWell},
+        {"UTF-8 that GBK reads as a common character (λ as 位)", {"\xCE\xBB"}, A2lCodePage::Utf8, A2lCodePage::Legacy,
+         Why::AlikeWell},
+        {"UTF-8 with one Latin-1 byte on line 3",
+         {"\xE5\x8F\x91\xE5\x8A\xA8\xE6\x9C\xBA", "Temperatur \xC3\xBC" "ber K\xC3\xBC" "hler", "\xB0" "C"},
+         A2lCodePage::Windows1252, A2lCodePage::Utf8, Why::NotUtf8, 0, 3},
+        {"a unit where units stand", {"\xC2\xB0" "C"}, A2lCodePage::Utf8, A2lCodePage::Utf8, Why::Sure},
+        {"Latin words", {"K\xC3\xBChler", "Gr\xC3\xB6\xC3\x9F" "e"}, A2lCodePage::Utf8, A2lCodePage::Utf8, Why::Sure},
+        {"a CP850 letter", {"Vannstand Sj\x9B"}, A2lCodePage::Cp850, A2lCodePage::Utf8, Why::Sure},
+    };
+    for (const Case& c : cases) {
+        const A2lPageChoice choice = A2lFileText::Choose(Measurements(c.texts));
+        EXPECT_EQ(choice.taken, c.taken) << c.what;
+        EXPECT_EQ(choice.why, c.why) << c.what;
+        if (c.why == Why::Sure) continue;
+        EXPECT_EQ(choice.other, c.other) << c.what;
+        if (c.why == Why::Utf8Garbled) {
+            EXPECT_EQ(choice.garbled, c.garbled) << c.what;
+        }
+        if (c.why == Why::NotUtf8) {
+            EXPECT_EQ(choice.line, c.line) << c.what;
+        }
+    }
+}
+
 TEST(A2lFileText, RunsThatAreNotUtf8AreDecodedWhole) {
     struct Case {
         std::string in;
         A2lCodePage page;
         std::string out;
-        std::vector<A2lTextSpan> spans;
     };
     const Case cases[] = {
-        {latin1::kRadiator, A2lCodePage::Windows1252, "Temperatur \xC3\xBC" "ber K\xC3\xBC" "hler", {{11, 13}, {18, 20}}},
-        {cp437::kFan + " " + cp437::kCelsius, A2lCodePage::Cp437,
-         "Drehzahl f\xC3\xBCr L\xC3\xBC" "fter \xC2\xB0" "C", {{10, 12}, {15, 17}, {22, 24}}},
-        {gbk::kTemperature + "!", A2lCodePage::Legacy, "\xE6\xB8\xA9\xE5\xBA\xA6!", {{0, 6}}},
-        // A UTF-8 word keeps its bytes; a byte no page defines is shown as the replacement mark.
-        {"\xC3\xA9 \x81", A2lCodePage::Windows1252, "\xC3\xA9 \xEF\xBF\xBD", {{3, 6}}},
-        // A double-byte character whose second byte is ASCII takes that byte along.
-        {"\x81\x40" "x", A2lCodePage::Legacy, "\xE4\xB8\x82x", {{0, 3}}},
-        {"ascii", A2lCodePage::Cp850, "ascii", {}},
+        {latin1::kRadiator, A2lCodePage::Windows1252, "Temperatur \xC3\xBC" "ber K\xC3\xBC" "hler"},
+        {cp437::kFan + " " + cp437::kCelsius, A2lCodePage::Cp437, "Drehzahl f\xC3\xBCr L\xC3\xBC" "fter \xC2\xB0" "C"},
+        {gbk::kTemperature + "!", A2lCodePage::Legacy, "\xE6\xB8\xA9\xE5\xBA\xA6!"},
+        // One page for every byte above 0x7F: a word in UTF-8 is two letters of the page; a byte
+        // no page defines is shown as the replacement mark.
+        {"\xC3\xA9 \x81", A2lCodePage::Windows1252, "\xC3\x83\xC2\xA9 \xEF\xBF\xBD"},
+        {"BMS\xD7\xB4\xCC\xAC", A2lCodePage::Legacy, "BMS\xE7\x8A\xB6\xE6\x80\x81"},
+        // A double-byte character whose second byte is ASCII takes that byte along; a lead byte
+        // with none after it is the replacement mark.
+        {"\x81\x40" "x", A2lCodePage::Legacy, "\xE4\xB8\x82x"},
+        {"a\xB0 \xB0", A2lCodePage::Legacy, "a\xEF\xBF\xBD \xEF\xBF\xBD"},
+        {"ascii", A2lCodePage::Cp850, "ascii"},
     };
     for (const Case& c : cases) {
-        std::vector<A2lTextSpan> spans;
-        EXPECT_EQ(A2lFileText::ToUtf8(c.in, c.page, &spans), c.out) << c.in;
-        EXPECT_EQ(spans, c.spans) << c.in;
+        EXPECT_EQ(A2lFileText::ToUtf8(c.in, c.page), c.out) << c.in;
         EXPECT_TRUE(A2lFileText::IsUtf8(c.out));
     }
     EXPECT_FALSE(A2lFileText::IsUtf8(latin1::kCelsius));
@@ -130,12 +182,106 @@ TEST(A2lFileText, MarksAndNulBytes) {
         EXPECT_EQ(file.bytesAfterNul(), c.afterNul) << c.what;
         EXPECT_EQ(file.badOffset(), c.badOffset) << c.what;
     }
-    // A file in a code page is decoded, and says where.
+    // A file in a code page is decoded.
     A2lFileText file;
     ASSERT_TRUE(file.read(Measurements({latin1::kCelsius})));
     EXPECT_EQ(file.codePage(), A2lCodePage::Windows1252);
     EXPECT_EQ(file.text(), Measurements({"\xC2\xB0" "C"}));
-    EXPECT_EQ(file.decoded(), (std::vector<A2lTextSpan>{{22, 24}}));
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
+long long StatusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+    return -1;
+}
+
+// How far the memory held rose above what was held before while `read` ran, as the system
+// counts it: the resident high-water mark, set back to the present first; -1 where the mark
+// cannot be set back, -2 when `read` says it failed. Measured in a child process, so that
+// memory an earlier read freed and the allocator kept does not hide a rise.
+long long PeakRise(const std::function<bool()>& read) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        long long rise = -1;
+        const long long before = StatusBytes("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        if (before >= 0 && StatusBytes("VmHWM") <= before + (1 << 20)) {  // the mark was set back
+            const bool ok = read();
+            rise = ok ? StatusBytes("VmHWM") - before : -2;
+        }
+        (void)!::write(fds[1], &rise, sizeof rise);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    long long rise = -1;
+    if (pid < 0 || ::read(fds[0], &rise, sizeof rise) != static_cast<ssize_t>(sizeof rise)) rise = -1;
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    ::close(fds[0]);
+    return rise;
+}
+
+// A file of `count` measurements whose descriptions and units are Chinese, written in the
+// legacy page (GBK) or in UTF-8; returns its size.
+std::size_t WriteChineseFile(const std::string& path, unsigned count, bool legacy) {
+    // 发动机控制器的测量值 (the engine controller's measured value) N, 状态 (state), 小时 (hours)
+    const std::string gbk = "\xB7\xA2\xB6\xAF\xBB\xFA\xBF\xD8\xD6\xC6\xC6\xF7\xB5\xC4\xB2\xE2\xC1\xBF\xD6\xB5";
+    const std::string state = "\xD7\xB4\xCC\xAC", hours = "\xD0\xA1\xCA\xB1";
+    auto text = [legacy](const std::string& s) { return legacy ? s : A2lFileText::ToUtf8(s, A2lCodePage::Legacy); };
+    std::string description;
+    for (int k = 0; k < 4; ++k) description += text(gbk) + " " + text(state) + " ";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::size_t size = 0;
+    auto put = [&](const std::string& s) { size += std::fwrite(s.data(), 1, s.size(), f); };
+    put("ASAP2_VERSION 1 61\n/begin PROJECT P \"\"\n/begin MODULE M \"\"\n");
+    for (unsigned i = 0; i < count; ++i)
+        put("    /begin MEASUREMENT Signal_" + std::to_string(i) + "\n      \"" + description + std::to_string(i) +
+            "\"\n      UWORD NO_COMPU_METHOD 1 100 0 6553.5 ECU_ADDRESS 0x" + std::to_string(1000000 + i) +
+            " PHYS_UNIT \"" + text(hours) + "\"\n    /end MEASUREMENT\n");
+    put("/end MODULE\n/end PROJECT\n");
+    std::fclose(f);
+    return size;
+}
+
+// A large file in the legacy page is decoded into memory taken only as it is written while the
+// file's bytes are let go behind the decoding, and the decoded text is let go as it is read: at
+// its peak the read holds hardly more than the same file written in UTF-8, which needs no
+// decoding (both hold the model whole at the end). Held as a copy beside the file's bytes, the
+// decoded text would add the file's size. (The benchmark's file of 100 MB, whose texts are
+// partly Chinese, peaks at 1.46 times its size, the goal being 1.5.)
+TEST(A2lFileText, ALargeFileInTheLegacyPageIsHeldOnceWhileItIsDecoded) {
+    testkit::TempDir dir;
+    struct Read {
+        std::size_t size = 0;
+        long long rise = 0;
+    };
+    Read reads[2];  // the legacy page, UTF-8
+    constexpr unsigned kCount = 25000;
+    for (bool legacy : {true, false}) {
+        Read& r = reads[legacy ? 0 : 1];
+        const std::string path = dir.file(legacy ? "gbk.a2l" : "utf8.a2l");
+        r.size = WriteChineseFile(path, kCount, legacy);
+        a2ltest::LogCapture quiet;
+        r.rise = PeakRise([&] {
+            A2lAsap2 model;
+            A2lReadNotes notes;
+            return ParseA2lFile(path, model, &notes) == A2lResultCode::OK &&
+                   notes.codePage == (legacy ? A2lCodePage::Legacy : A2lCodePage::Utf8) &&
+                   model.project.modules.size() == 1 && model.project.modules[0].measurements.size() == kCount &&
+                   model.project.modules[0].measurements.back().physUnit == "\xE5\xB0\x8F\xE6\x97\xB6";  // 小时
+        });
+        if (r.rise == -1) GTEST_SKIP() << "the system does not let the resident high-water mark be set back";
+        ASSERT_GE(r.rise, 0) << "the file was not read as written";
+        std::printf("[ held ] a %zu-byte file in %s: %lld bytes at the peak, %.2f times the file\n", r.size,
+                    legacy ? "the legacy page" : "UTF-8", r.rise, static_cast<double>(r.rise) / r.size);
+    }
+    // Beside a tenth of the file, two huge pages: the step in which each block is let go.
+    EXPECT_LE(reads[0].rise, reads[1].rise + static_cast<long long>(reads[0].size / 10 + 2 * A2lPages::kMapFrom));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "A2lTestSupport.h"
 #include "A2lWrittenFile.h"
 #include "app/a2l/A2LParser.h"
+#include "testkit/TestUtil.h"
 
 namespace a2lquote {
 
@@ -166,33 +167,43 @@ TEST(A2lQuotedString, EveryEndingBeforeEveryKindOfObject) {
 
 // Random files as files are written (A2lWrittenFile.h): strings of every ending in every place
 // a string stands, comments holding quotes between any two tokens, A2ML blocks, /include lines,
-// words in UTF-8 and in the code page of the file's tool, a byte-order mark, UTF-16. Each is
-// read and compared with what was written, object by object and field by field (a word in a
-// code page as it reads in UTF-8); the /include lines are named in the result with their line
-// and file, and so is every string holding a word in the file's page, with the page. Where the
-// reader names a line in doubt (a text both readings allow), the object there is only required
-// to be kept.
+// words in UTF-8 and in the code page of the file's tool (Chinese in GBK from the whole common
+// set, files whose Chinese all happens to be valid UTF-8, files of a page holding UTF-8 words
+// too), a byte-order mark, UTF-16. Each is read and compared with what was written, object by
+// object and field by field, a text as the file's one encoding makes it; the /include lines
+// are named in the result with their line and file. A file of a page has every string that
+// holds a byte above 0x7F named, with the page, and read as the page reads it, or, where the
+// reader took another reading and says so, named. A UTF-8 file is read as UTF-8, a string
+// named only where another reading was in doubt. Where the reader names a line in doubt (a
+// quote both readings allow), the object there is only required to be kept.
 // A search by hand reads more files: LS_A2L_ROUNDS=n (400 files a round), from LS_A2L_SEED=s;
 // LS_A2L_FILES=k reads k files (one to replay a seed).
 TEST(A2lQuotedString, SeededFilesReadAsWritten) {
-    const char* rounds = std::getenv("LS_A2L_ROUNDS");
-    const char* seedText = std::getenv("LS_A2L_SEED");
-    const char* count = std::getenv("LS_A2L_FILES");
-    const int files = count ? std::max(1, std::atoi(count)) : 400 * std::max(1, rounds ? std::atoi(rounds) : 1);
-    const std::uint32_t seed = seedText ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 0)) : 101u;
+    const int files = std::getenv("LS_A2L_FILES") ? testkit::EnvCount("LS_A2L_FILES", 1)
+                                                   : 400 * testkit::EnvCount("LS_A2L_ROUNDS", 1);
+    const std::uint32_t seed = static_cast<std::uint32_t>(testkit::EnvCount("LS_A2L_SEED", 101, 0));
     struct Tally {
         std::size_t objects = 0, strings = 0, fields = 0, doubts = 0, objectsInDoubt = 0;
         std::size_t refused = 0, filesMissingObjects = 0, objectsMissing = 0, filesDiffering = 0, otherFaults = 0;
-        std::size_t pageStrings = 0, marked = 0, utf16 = 0, textsMisnamed = 0;
+        std::size_t highStrings = 0, marked = 0, utf16 = 0, textsMisnamed = 0;
+        std::size_t legacy = 0, utf8Alike = 0, mixed = 0, chinese = 0, chineseUtf8Alike = 0;
+        std::size_t readOtherwiseNamed = 0, filesInDoubt = 0, utf8FilesInDoubt = 0;
     } t;
     std::vector<std::string> faults;  // the first few, whole
     auto fault = [&faults](std::uint32_t fileSeed, const std::string& text, const std::string& what) {
         if (faults.size() < 3) faults.push_back("seed " + std::to_string(fileSeed) + ": " + what + "\n" + text);
     };
+    static constexpr A2lCodePage kPages[] = {A2lCodePage::Utf8, A2lCodePage::Windows1252, A2lCodePage::Cp437,
+                                             A2lCodePage::Legacy, A2lCodePage::Cp850};
     for (int i = 0; i < files; ++i) {
         const std::uint32_t fileSeed = seed + static_cast<std::uint32_t>(i);
         const a2lwritten::WrittenFile file = a2lwritten::Writer(fileSeed).Write();
         t.strings += file.strings;
+        t.legacy += file.page == a2lwritten::Page::Legacy;
+        t.utf8Alike += file.utf8Alike;
+        t.mixed += file.mixed;
+        t.chinese += file.chinese;
+        t.chineseUtf8Alike += file.chineseUtf8Alike;
         LogCapture quiet;
         A2lAsap2 model;
         A2lReadNotes notes;
@@ -201,18 +212,21 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
             fault(fileSeed, file.text, "refused");
             continue;
         }
-        std::vector<int> doubtLines, namedTexts;
+        std::vector<int> doubtLines, decodedTexts, textsInDoubt;
         std::vector<std::pair<int, std::string>> includes;
         for (const A2lReadNote& n : notes.listed) {
             if (n.kind == A2lReadNote::Kind::QuoteInDoubt) doubtLines.push_back(n.line);
             else if (n.kind == A2lReadNote::Kind::IncludeNotRead) includes.emplace_back(n.line, n.name);
-            else if (n.kind == A2lReadNote::Kind::TextDecoded) namedTexts.push_back(n.line);
+            else if (n.kind == A2lReadNote::Kind::TextDecoded) decodedTexts.push_back(n.line);
+            else if (n.kind == A2lReadNote::Kind::TextInDoubt) textsInDoubt.push_back(n.line);
             else {
                 ++t.otherFaults;
                 fault(fileSeed, file.text, "a string holds line " + std::to_string(n.otherLine) + ", starting " + n.name);
             }
         }
         t.doubts += doubtLines.size();
+        t.filesInDoubt += notes.choice.why != A2lPageChoice::Why::Sure;
+        t.utf8FilesInDoubt += notes.choice.why != A2lPageChoice::Why::Sure && file.page == a2lwritten::Page::None;
         if (includes != file.includes) {
             ++t.otherFaults;
             fault(fileSeed, file.text, "the /include lines are not named as written");
@@ -222,6 +236,17 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
             return std::any_of(doubtLines.begin(), doubtLines.end(),
                                [&o](int line) { return o.firstLine <= line && line <= o.lastLine; });
         };
+        std::vector<int> named = decodedTexts;
+        named.insert(named.end(), textsInDoubt.begin(), textsInDoubt.end());
+        auto namedWithin = [&named](const a2lwritten::Object& o) {
+            return std::any_of(named.begin(), named.end(),
+                               [&o](int line) { return o.firstLine <= line && line <= o.lastLine; });
+        };
+        // A CP850 file whose letters CP437 writes alike reads the same in either.
+        const A2lCodePage page = file.page == a2lwritten::Page::Cp850 && file.like437 &&
+                                         notes.codePage == A2lCodePage::Cp437
+                                     ? A2lCodePage::Cp437
+                                     : kPages[static_cast<int>(file.page)];
         const std::vector<a2lwritten::Object> read = a2lwritten::ReadObjects(model);
         bool missing = false, differing = false;
         for (const a2lwritten::Object& w : file.objects) {
@@ -239,22 +264,27 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
                 continue;
             }
             t.fields += w.fields.size();
-            if (r->fields != w.fields) {
-                differing = true;
-                std::size_t k = 0;
-                while (k < w.fields.size() && k < r->fields.size() && w.fields[k] == r->fields[k]) ++k;
-                fault(fileSeed, file.text,
-                      w.kind + " " + w.name + ": written " + (k < w.fields.size() ? w.fields[k] : "<nothing more>") +
-                          ", read " + (k < r->fields.size() ? r->fields[k] : "<nothing more>"));
+            if (r->fields == w.fields) continue;
+            // A text read otherwise than the file means is named, read in another reading than the
+            // file's, which only a file of a page holding UTF-8 words too, or one valid as UTF-8
+            // too, may be read in: in the file's own reading it reads as the file means it.
+            if (namedWithin(w) && notes.codePage != page && (file.mixed || notes.codePage == A2lCodePage::Utf8)) {
+                ++t.readOtherwiseNamed;
+                continue;
             }
+            differing = true;
+            std::size_t k = 0;
+            while (k < w.fields.size() && k < r->fields.size() && w.fields[k] == r->fields[k]) ++k;
+            fault(fileSeed, file.text,
+                  w.kind + " " + w.name + ": written " + (k < w.fields.size() ? w.fields[k] : "<nothing more>") +
+                      ", read " + (k < r->fields.size() ? r->fields[k] : "<nothing more>") + " and not named");
         }
         if (read.size() != file.objects.size()) {
             ++t.otherFaults;
             fault(fileSeed, file.text, std::to_string(read.size()) + " objects read, " +
                                            std::to_string(file.objects.size()) + " written");
         }
-        // Every string holding a word in the file's page is named at its line, none other, and
-        // the page is the file's: outside the objects in doubt, whose strings may be read apart.
+        // Which strings are named: outside the objects in doubt, whose strings may be read apart.
         auto lineInDoubt = [&](int line) {
             return std::any_of(file.objects.begin(), file.objects.end(), [&](const a2lwritten::Object& o) {
                 return inDoubt(o) && o.firstLine <= line && line <= o.lastLine;
@@ -265,27 +295,50 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
             std::sort(lines.begin(), lines.end());
             return lines;
         };
-        t.pageStrings += file.pageStrings.size();
+        t.highStrings += file.highStrings.size();
         t.marked += std::string(file.form) == "UTF-8 mark";
         t.utf16 += std::string(file.form) == "UTF-16";
-        static constexpr A2lCodePage kPages[] = {A2lCodePage::Utf8, A2lCodePage::Windows1252, A2lCodePage::Cp437,
-                                                 A2lCodePage::Legacy};
-        if (clear(namedTexts) != clear(file.pageStrings) ||
-            (!namedTexts.empty() && notes.codePage != kPages[static_cast<int>(file.page)])) {
+        std::string misnamed;
+        const std::vector<int> high = clear(file.highStrings);
+        if (notes.codePage == A2lCodePage::Utf8) {
+            // Read as UTF-8: nothing decoded; a string named in doubt holds bytes above 0x7F. A
+            // file of a page read so must be in doubt, with every such string named.
+            const std::vector<int> doubted = clear(textsInDoubt);
+            if (!decodedTexts.empty() || !std::includes(high.begin(), high.end(), doubted.begin(), doubted.end()))
+                misnamed = "texts named that are UTF-8";
+            else if (page != A2lCodePage::Utf8 && !high.empty() &&
+                     (notes.choice.why == A2lPageChoice::Why::Sure || doubted != high))
+                misnamed = "a file of a page read as UTF-8 without naming its texts";
+        } else {
+            // One page for every byte above 0x7F: every string holding one is named, and no other.
+            if (!textsInDoubt.empty() || clear(decodedTexts) != high) misnamed = "the decoded texts named otherwise";
+            // A file of one page is read in it; one of a page holding UTF-8 words too may be
+            // read in another, said so where UTF-8 was weighed against it.
+            else if (notes.codePage != page && (!file.mixed || page == A2lCodePage::Utf8))
+                misnamed = "read in another page";
+        }
+        if (!misnamed.empty()) {
             ++t.textsMisnamed;
             fault(fileSeed, file.text,
-                  std::to_string(namedTexts.size()) + " texts named, " + std::to_string(file.pageStrings.size()) +
-                      " written in the page; read as " + A2lCodePageName(notes.codePage));
+                  misnamed + ": " + std::to_string(decodedTexts.size()) + " texts decoded and " +
+                      std::to_string(textsInDoubt.size()) + " in doubt named, " + std::to_string(high.size()) +
+                      " strings hold bytes above 0x7F; read as " + A2lCodePageName(notes.codePage) + ", written in " +
+                      A2lCodePageName(page));
         }
         t.filesMissingObjects += missing;
         t.filesDiffering += differing;
     }
-    std::printf("[ read as written ] %d files (%zu with UTF-8's mark, %zu in UTF-16), %zu objects (%zu in doubt, "
-                "kept), %zu strings (%zu with a word in the file's code page), %zu fields compared; %zu lines named "
-                "in doubt; refused %zu, files with objects missing %zu (%zu objects), files with fields read "
-                "otherwise %zu, files whose texts in a code page were named otherwise %zu, other faults %zu\n",
-                files, t.marked, t.utf16, t.objects, t.objectsInDoubt, t.strings, t.pageStrings, t.fields, t.doubts,
-                t.refused, t.filesMissingObjects, t.objectsMissing, t.filesDiffering, t.textsMisnamed, t.otherFaults);
+    std::printf("[ read as written ] %d files (%zu with UTF-8's mark, %zu in UTF-16; %zu in the legacy page, %zu of "
+                "them valid UTF-8 too; %zu of a page with UTF-8 words), %zu objects (%zu in doubt, kept), %zu strings "
+                "(%zu with bytes above 0x7F), %zu Chinese words (%zu of them valid UTF-8), %zu fields compared; %zu "
+                "lines named in doubt, %zu files whose reading is in doubt (%zu of UTF-8), %zu objects read otherwise and "
+                "named; "
+                "refused %zu, files with objects missing %zu (%zu objects), files with fields read otherwise unnamed "
+                "%zu, files whose texts were named otherwise %zu, other faults %zu\n",
+                files, t.marked, t.utf16, t.legacy, t.utf8Alike, t.mixed, t.objects, t.objectsInDoubt, t.strings,
+                t.highStrings, t.chinese, t.chineseUtf8Alike, t.fields, t.doubts, t.filesInDoubt, t.utf8FilesInDoubt,
+                t.readOtherwiseNamed, t.refused, t.filesMissingObjects, t.objectsMissing, t.filesDiffering,
+                t.textsMisnamed, t.otherFaults);
     EXPECT_EQ(t.refused + t.filesMissingObjects + t.filesDiffering + t.textsMisnamed + t.otherFaults, 0u);
     for (const std::string& f : faults) ADD_FAILURE() << f;
 }

@@ -540,6 +540,15 @@ TEST(A2lReader, TextsAreReadAsUtf8ByOneRuleAndTheAssumedOnesNamed) {
         {"UTF-16, little-endian", a2ltest::Utf16Bytes(utf8File, true), radiator, celsius, A2lCodePage::Utf8, {}},
         {"UTF-16, big-endian", a2ltest::Utf16Bytes(utf8File, false), radiator, celsius, A2lCodePage::Utf8, {}},
         {"Latin-1 in the comment only", TextsFile("H\xF6henkirchen", "plain", "s"), "plain", "s", A2lCodePage::Utf8, {}},
+        // GBK words whose bytes happen to be UTF-8 as well (״̬, ģʽ, Сʱ) are read in the file's
+        // one page, alone in the file or beside words that are not UTF-8.
+        {"the legacy page, only words that are UTF-8 too", TextsFile("", "BMS\xD7\xB4\xCC\xAC", "\xD0\xA1\xCA\xB1"),
+         "BMS\xE7\x8A\xB6\xE6\x80\x81", "\xE5\xB0\x8F\xE6\x97\xB6", A2lCodePage::Legacy, {5, 6}},
+        {"the legacy page, words of both kinds", TextsFile("\xB7\xA2\xB6\xAF\xBB\xFA", "CAN1\xC4\xA3\xCA\xBD", "\xCE\xC2\xB6\xC8"),
+         "CAN1\xE6\xA8\xA1\xE5\xBC\x8F", "\xE6\xB8\xA9\xE5\xBA\xA6", A2lCodePage::Legacy, {5, 6}},
+        // A letter CP850 has where CP437 has a sign: "Sj\xF8" is a lake, not "Sj\xA2".
+        {"CP850", TextsFile("", "Vannstand Sj\x9B", "\xF8" "C"), "Vannstand Sj\xC3\xB8", celsius, A2lCodePage::Cp850,
+         {5, 6}},
     };
     for (const Case& c : cases) {
         ReadBothWays(c.what, c.bytes, [&c](A2lResultCode rc, const A2lAsap2& model, const A2lReadNotes& notes) {
@@ -612,6 +621,51 @@ TEST(A2lReader, WhatTheReaderLeavesOutIsNamed) {
             std::vector<std::pair<std::string, std::size_t>> groups;
             for (const A2lReadNotes::Group& g : notes.groups) groups.emplace_back(g.first.name, g.count);
             EXPECT_EQ(groups, c.groups);
+        });
+    }
+}
+
+// A whole file's PROJECT written into a MODULE of another (a file pasted into a module, as
+// tools that gather files do): its modules are read as modules of the file, after the one they
+// stand in, and the load names the project with its line, where it was passed over as an
+// unknown block with all its objects. Wrapped around modules large enough to be generated on a
+// thread of their own too.
+TEST(A2lReader, AProjectInsideAModuleIsReadAndNamed) {
+    auto measurements = [](const char* prefix, int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += std::string("/begin MEASUREMENT ") + prefix + std::to_string(i) + " \"\" UBYTE NO_COMPU_METHOD 0 0 0 1 /end MEASUREMENT\n";
+        return s;
+    };
+    for (int count : {1, 700}) {
+        const std::string text = "ASAP2_VERSION 1 61\n/begin PROJECT Outer \"\"\n/begin MODULE Wrapper \"\"\n" +
+                                 measurements("W", count) +
+                                 "/begin PROJECT Inner \"written whole\"\n"
+                                 "/begin HEADER \"inner header\" /end HEADER\n"
+                                 "/begin MODULE Engine \"engine\"\n" + measurements("E", count) + "/end MODULE\n"
+                                 "/begin MODULE Body \"\" /end MODULE\n"
+                                 "/end PROJECT\n" + measurements("V", 1) +
+                                 "/end MODULE\n/begin MODULE Last \"\" /end MODULE\n/end PROJECT\n";
+        const int projectLine = 4 + count;
+        ReadBothWays(std::to_string(count), text, [&](A2lResultCode rc, const A2lAsap2& model, const A2lReadNotes& notes) {
+            ASSERT_EQ(rc, A2lResultCode::OK);
+            EXPECT_EQ(model.project.name, "Outer");
+            std::vector<std::string> modules;
+            for (const A2lModule& m : model.project.modules) modules.emplace_back(m.name);
+            ASSERT_EQ(modules, (std::vector<std::string>{"Wrapper", "Engine", "Body", "Last"}));
+            const A2lModule& wrapper = model.project.modules[0];
+            const A2lModule& engine = model.project.modules[1];
+            ASSERT_EQ(wrapper.measurements.size(), static_cast<std::size_t>(count) + 1);
+            EXPECT_EQ(wrapper.measurements.back().name, "V0");
+            ASSERT_EQ(engine.measurements.size(), static_cast<std::size_t>(count));
+            EXPECT_EQ(engine.measurements.back().name, "E" + std::to_string(count - 1));
+            EXPECT_EQ(engine.longIdentifier, "engine");
+            A2lReadNote note;
+            note.kind = A2lReadNote::Kind::ProjectInModule;
+            note.line = projectLine;
+            note.name = "Inner";
+            note.other = "Wrapper";
+            EXPECT_EQ(notes.listed, std::vector<A2lReadNote>{note});
         });
     }
 }

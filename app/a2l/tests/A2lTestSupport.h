@@ -21,7 +21,8 @@
 inline void PrintTo(const A2lReadNote& n, std::ostream* out) {
     static const char* const kKinds[] = {"include not read", "quote in doubt",   "string holds a block",
                                          "text decoded",     "keyword case",     "object not read",
-                                         "signal left out",  "text ends at NUL", "not unicode"};
+                                         "signal left out",  "text ends at NUL", "not unicode",
+                                         "project in module", "text in doubt"};
     static_assert(std::size(kKinds) == A2lReadNote::kKinds);
     *out << "{" << kKinds[static_cast<int>(n.kind)] << ", line " << n.line << ", \"" << n.name << "\", other line "
          << n.otherLine << (n.readAsEnd ? ", read as its end" : "") << ", \"" << n.other << "\", layout \"" << n.layout

@@ -4,9 +4,16 @@
 // them (a Windows folder's backslash, a quote after a backslash or written twice, a doubled
 // backslash), comments holding quotes between any two tokens, A2ML blocks whose strings follow
 // brackets, and /include lines. Texts and comments hold words of other countries, in UTF-8 or
-// in the one code page a file's tool wrote (Latin-1, CP437, the legacy page), and a file may
-// begin with UTF-8's byte-order mark or be written in UTF-16. Used by the seeded property test
-// of the reader.
+// in the one code page a file's tool wrote (Latin-1, CP437, the legacy page): Chinese words of
+// the legacy page drawn from GB2312's 3,755 common characters, a fifth of which form valid UTF-8
+// (some files hold only those, so that the whole file is valid UTF-8), glued to ASCII names as
+// Chinese tools write them. A file of a page may hold words in UTF-8 too, which are bytes of its
+// page as any other. A file may begin with UTF-8's byte-order mark or be written in UTF-16.
+// What a text means is what the file's one encoding makes of its bytes, decoded here by iconv.
+// Used by the seeded property test of the reader.
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -16,6 +23,7 @@
 #include <vector>
 
 #include "A2lTestSupport.h"
+#include "app/a2l/A2lFileText.h"
 #include "app/a2l/A2lModel.h"
 
 namespace a2lwritten {
@@ -28,7 +36,7 @@ struct Object {
 };
 
 // The code page a file's tool wrote its words in; None: UTF-8 only.
-enum class Page { None, Latin1, Cp437, Legacy };
+enum class Page { None, Latin1, Cp437, Legacy, Cp850 };
 
 struct WrittenFile {
     std::string text;
@@ -36,9 +44,49 @@ struct WrittenFile {
     std::vector<std::pair<int, std::string>> includes;    // the line and file of each /include
     std::size_t strings = 0;                              // quoted strings written
     Page page = Page::None;
-    std::vector<int> pageStrings;                         // the lines of the strings holding a word in it
-    const char* form = "bytes";                           // "bytes", "UTF-8 mark", "UTF-16"
+    bool mixed = false;        // a file of a page that holds words written in UTF-8 too
+    bool utf8Alike = false;    // a file of the legacy page whose Chinese all forms valid UTF-8
+    bool like437 = false;      // a CP850 file whose bytes CP437 reads alike (no ø, Ø, ...)
+    std::size_t chinese = 0;   // Chinese words of the legacy page written, and of them
+    std::size_t chineseUtf8Alike = 0;  // those whose bytes form valid UTF-8
+    std::vector<int> highStrings;  // the lines of the strings holding a byte above 0x7F
+    const char* form = "bytes";    // "bytes", "UTF-8 mark", "UTF-16"
 };
+
+// `bytes` decoded from the code page named as iconv names it, a byte it lacks as U+FFFD: what
+// the bytes mean in a file of that page.
+inline std::string Decoded(std::string_view bytes, const char* page) {
+    std::string out;
+    iconv_t cd = iconv_open("UTF-8", page);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+        char buf[256];
+        char* outPtr = buf;
+        std::size_t outLeft = sizeof buf;
+        const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buf, sizeof buf - outLeft);
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            out += "\xEF\xBF\xBD";
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+inline const char* IconvName(Page page) {
+    switch (page) {
+    case Page::Latin1: return "CP1252";
+    case Page::Cp437: return "CP437";
+    case Page::Legacy: return "CP936";
+    case Page::Cp850: return "CP850";
+    default: return "UTF-8";
+    }
+}
 
 // A string as a file writes it (with its quotes) and the text a reader should make of it.
 struct Quoted {
@@ -160,7 +208,10 @@ public:
     WrittenFile Write() {
         file_ = WrittenFile{};
         line_ = 1;
-        file_.page = static_cast<Page>(Pick(4));
+        notUtf8Written_ = false;
+        file_.page = static_cast<Page>(Pick(5));
+        file_.mixed = file_.page != Page::None && Pick(4) == 0;
+        file_.utf8Alike = file_.page == Page::Legacy && !file_.mixed && Pick(3) == 0;
         if (Pick(4) == 0) Include();
         Token("ASAP2_VERSION");
         Token("1");
@@ -196,6 +247,7 @@ public:
         End("MODULE");
         End("PROJECT");
         if (Pick(2)) Raw("\n");
+        file_.like437 = file_.page == Page::Cp850 && Decoded(file_.text, "CP437") == Decoded(file_.text, "CP850");
         if (Pick(5) == 0) {
             file_.text = "\xEF\xBB\xBF" + file_.text;
             file_.form = "UTF-8 mark";
@@ -213,6 +265,37 @@ private:
     struct Word {
         std::string written, read;
     };
+
+    // A Chinese word of one to four characters as the legacy page (GBK) writes it, from the
+    // common characters: leads 0xB0 to 0xD7, seconds 0xA1 to 0xFE, D7FA to D7FE unused. Those
+    // with a lead from 0xC2 and a second to 0xBF are two bytes of valid UTF-8. Glued to ASCII
+    // before or after as often as not ("BMS状态", "CAN1模式", "电机_1").
+    Word Chinese(bool utf8Alike) {
+        static const char* const kBefore[] = {"", "", "BMS", "CAN1", "Motor_", "12", "(", "x"};
+        static const char* const kAfter[] = {"", "", "A", "_1", ")", "3", "V"};
+        std::string gbk;
+        bool alike = true;
+        for (std::size_t n = 1 + Pick(4); n > 0; --n) {
+            unsigned lead, second;
+            if (utf8Alike) {
+                lead = 0xC2 + static_cast<unsigned>(Pick(0xD7 - 0xC2 + 1));
+                second = 0xA1 + static_cast<unsigned>(Pick(0xBF - 0xA1 + 1));
+            } else {
+                do {
+                    lead = 0xB0 + static_cast<unsigned>(Pick(0xD7 - 0xB0 + 1));
+                    second = 0xA1 + static_cast<unsigned>(Pick(0xFE - 0xA1 + 1));
+                } while (lead == 0xD7 && second >= 0xFA);
+            }
+            alike = alike && lead >= 0xC2 && second <= 0xBF;
+            gbk += static_cast<char>(lead);
+            gbk += static_cast<char>(second);
+        }
+        ++file_.chinese;
+        file_.chineseUtf8Alike += alike;
+        const std::string before = kBefore[Pick(std::size(kBefore))], after = kAfter[Pick(std::size(kAfter))];
+        return {before + gbk + after, before + Decoded(gbk, "CP936") + after};
+    }
+
     Word Foreign() {
         struct Spelled {
             const char* utf8;
@@ -231,13 +314,30 @@ private:
                                                   "\xE5\x8F\x91\xE5\x8A\xA8\xE6\x9C\xBA", "\xE6\xB8\xA9\xE5\xBA\xA6"};
         const std::size_t k = Pick(std::size(kWords));
         const Spelled& w = kWords[k];
-        // A word in UTF-8, as a file of any page may hold beside its own.
-        if (file_.page == Page::None || Pick(3) == 0) return {w.utf8, w.utf8};
-        switch (file_.page) {
-        case Page::Latin1: return {w.latin1, w.utf8};
-        case Page::Cp437: return {w.cp437, w.utf8};
-        default: return {w.legacy, kLegacyRead[k]};
+        if (file_.utf8Alike) return Chinese(true);
+        // Chinese in UTF-8, as newer tools write it.
+        if (file_.page == Page::None && Pick(3) == 0) {
+            const Word c = Chinese(false);
+            return {c.read, c.read};
         }
+        // A word in UTF-8 in a file of a page is bytes of that page like any other: read so. The
+        // file's first word is one only its page writes so, or it would be a UTF-8 file.
+        if (file_.page == Page::None || (file_.mixed && notUtf8Written_ && Pick(3) == 0))
+            return {w.utf8, Decoded(w.utf8, IconvName(file_.page))};
+        Word word;
+        // Norwegian in CP850, whose ø and Ø CP437 writes as ¢ and ¥ ("Åpen" both write alike).
+        static const Word kNorwegian[] = {{"Sj\x9B", "Sj\xC3\xB8"},
+                                          {"Kj\x9Blev\x91ske", "Kj\xC3\xB8lev\xC3\xA6ske"},
+                                          {"\x9Dl", "\xC3\x98l"},
+                                          {"\x8Fpen", "\xC3\x85pen"}};
+        const std::size_t n = Pick(std::size(kNorwegian));
+        if (file_.page == Page::Legacy && Pick(2)) word = Chinese(false);
+        else if (file_.page == Page::Cp850 && Pick(2)) word = kNorwegian[n];
+        else if (file_.page == Page::Latin1) word = {w.latin1, w.utf8};
+        else if (file_.page == Page::Cp437 || file_.page == Page::Cp850) word = {w.cp437, w.utf8};
+        else word = {w.legacy, kLegacyRead[k]};
+        notUtf8Written_ = notUtf8Written_ || Decoded(word.written, "UTF-8").find("\xEF\xBF\xBD") != std::string::npos;
+        return word;
     }
 
     void Raw(std::string_view s) {
@@ -302,11 +402,10 @@ private:
 
     // A string written in the next place: returns what it reads as.
     std::string String() {
-        foreign_ = false;
         Quoted q = MakeString();
         ++file_.strings;
         Gap();
-        if (foreign_) file_.pageStrings.push_back(line_);
+        if (A2lFindHighByte(q.written.data(), q.written.size())) file_.highStrings.push_back(line_);
         Raw(q.written);
         return q.read;
     }
@@ -332,7 +431,6 @@ private:
             if (Pick(5) == 0) {
                 // Blanks around it, as words stand: a letter right before or after is another word.
                 const Word w = Foreign();
-                foreign_ = foreign_ || w.written != w.read;
                 s.written += " " + w.written + " ";
                 s.read += " " + w.read + " ";
                 continue;
@@ -589,7 +687,7 @@ private:
     std::mt19937 rng_;
     WrittenFile file_;
     int line_ = 1;
-    bool foreign_ = false;  // the string being made holds a word in the file's page
+    bool notUtf8Written_ = false;  // the file holds a word that is not UTF-8
 };
 
 }  // namespace a2lwritten

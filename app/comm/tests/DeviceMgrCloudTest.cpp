@@ -1,4 +1,4 @@
-// The device manager's cloud routes through the built cloud library, a fake
+// The device manager's cloud routes through the cloud library's test build, a fake
 // account service and a fake cloud device on a mosquitto broker.
 #include "app/comm/DeviceMgr.h"
 
@@ -12,6 +12,7 @@
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
+#include "testkit/cloud/SkyconfTestLibrary.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -33,7 +34,6 @@ TEST(DeviceMgrCloudTest, EveryCloudRowAgainstAFakeDevice) {
     plat::SetProgramDirForTesting(dir.path());
     testkit::TestCa ca;
     ASSERT_TRUE(testkit::MakeTestCa(dir.path(), "localhost", &ca));
-    ASSERT_EQ(setenv(kNvxTestCaFileVariable, ca.caCert.c_str(), 1), 0);
     setenv("TZ", "UTC", 1);
     tzset();
 
@@ -62,6 +62,8 @@ TEST(DeviceMgrCloudTest, EveryCloudRowAgainstAFakeDevice) {
     FakeDevice fake("own1", "can-common", cloudtest::ValidId(1));
     ASSERT_TRUE(fake.Connect(broker.Port(), "dev", "devpw"));
 
+    std::string why;
+    ASSERT_TRUE(testkit::PrepareSkyconfTestLibrary(testkit::InBuild(SKYCONF_LIBRARY), ca.caCert, 0, &why)) << why;
     auto nvx = CNvxModule::Load(testkit::InBuild(SKYCONF_LIBRARY));
     ASSERT_TRUE(nvx->IsLoaded());
     CNimbraDevMgr cloud(nvx);

@@ -186,10 +186,25 @@ TEST(Report, EachResultHasItsText) {
     EXPECT_EQ(stale.boxText, L"转换完成, 已读到的数据全部转换, 但有文件的文件头未更新, 其后是否有数据块丢失无法判断\n/r/a.CRF 第3块");
     EXPECT_TRUE(stale.warning);
     EXPECT_FALSE(stale.askOpenFolder || stale.reachedEnd);
-    const ConvertReport other = MakeConvertReport(20, 0, false);
+    // Frames of a kind the format has no record for: every other frame is
+    // there, a success that names them and asks to open the folder.
+    const ConvertReport limits = MakeConvertReport(kXportFormatLimits, 4000, false, {L"/r/a.CRF: 3 帧未转换: 错误帧"});
+    EXPECT_EQ(limits.logText, L"转换完成 消耗时间:4 s\n");
+    EXPECT_EQ(limits.boxText, L"转换完成, 此格式无法保存的帧未转换:\n/r/a.CRF: 3 帧未转换: 错误帧\n打开文件夹？");
+    EXPECT_TRUE(limits.askOpenFolder && limits.reachedEnd);
+    EXPECT_FALSE(limits.warning);
+    // A chosen signal or identifier in no output: no success, a warning that names it.
+    const ConvertReport missing = MakeConvertReport(kXportChosenMissing, 1000, false, {L"CAN0 的 1 个 ID 未出现在总线上: 0x108"});
+    EXPECT_EQ(missing.boxText, L"转换完成, 但所选的信号或 ID 不在输出文件中\nCAN0 的 1 个 ID 未出现在总线上: 0x108");
+    EXPECT_TRUE(missing.warning);
+    EXPECT_FALSE(missing.askOpenFolder || missing.reachedEnd);
+    const ConvertReport nothing = MakeConvertReport(kXportNothingChosen, 0, false, {L"没有选择要导出到 MAT 文件的信号"});
+    EXPECT_EQ(nothing.boxText, L"未转换: 没有要导出的内容\n没有选择要导出到 MAT 文件的信号");
+    EXPECT_FALSE(nothing.askOpenFolder || nothing.reachedEnd);
+    const ConvertReport other = MakeConvertReport(99, 0, false);
     EXPECT_TRUE(other.logText.empty() && other.boxText.empty());
     // A result the page has no text for is told in the library's own words.
-    const ConvertReport told = MakeConvertReport(20, 0, false, {L"源文件损坏: /r/a.CRF", L"/r/b.CRF"});
+    const ConvertReport told = MakeConvertReport(99, 0, false, {L"源文件损坏: /r/a.CRF", L"/r/b.CRF"});
     EXPECT_EQ(told.logText, L"源文件损坏: /r/a.CRF");
     EXPECT_EQ(told.boxText, L"源文件损坏: /r/a.CRF\n/r/b.CRF");
     EXPECT_TRUE(told.warning);

@@ -235,6 +235,17 @@ void CDataConverter::OnStartConvert() {
         g = m_general->GetSettingInfo();
         if (g.dbcPath.empty()) return;
     }
+    if (g.type == kOutputMat && !HasChosenSignals(g.matSetting.selectedSignals)) {
+        // Nothing to export (the signals file is missing, or held none):
+        // named, then the MAT settings are offered as for a missing DBC path.
+        const QString chosenFile = QString::fromStdString(SelectedSignalsPath());
+        ShowBox(QFileInfo::exists(chosenFile) ? LoadLangString(IDS_CONV_NO_SIGNAL)
+                                              : LoadLangString(IDS_CONV_NO_SIGNAL_FILE) + L"\n" + chosenFile.toStdWString(),
+                MB_OK | MB_ICONWARNING);
+        m_general->OpenMatSetting();
+        g = m_general->GetSettingInfo();
+        if (!HasChosenSignals(g.matSetting.selectedSignals)) return;
+    }
     if (g.type == kExportCsvMulti || g.type == kExportCsvSingle) {
         const int code = CheckTimedRecordConfig(g.srcDir, m_general->Model().timerIds);
         if (code != kTimedCheckOk) {

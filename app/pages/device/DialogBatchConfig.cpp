@@ -1,7 +1,9 @@
 #include "app/pages/device/DialogBatchConfig.h"
 
 #include "app/kit/CtrlTexts.h"
+#include "app/device/DeviceHolds.h"
 #include "app/device/DeviceUtility.h"
+#include "foundation/EventBus.h"
 #include "app/shell/settings/GenGlobal.h"
 #include "app/shell/navigation/PageManager.h"
 #include "app/config/IDeviceMgr.h"
@@ -53,9 +55,11 @@ CDialogBatchConfig::CDialogBatchConfig(ICloudAccount* cloud, QWidget* parent)
       }) {
     // Queued even from the UI thread; a report still queued when the window goes is dropped with it.
     connect(this, &CDialogBatchConfig::report, this, &CDialogBatchConfig::OnReport, Qt::QueuedConnection);
+    CEventBus::GetInstance().Subscribe(EVT_DEVICE_BUSY, this);
 }
 
 CDialogBatchConfig::~CDialogBatchConfig() {
+    CEventBus::GetInstance().Unsubscribe(EVT_DEVICE_BUSY, this);
     // The worker ends after the write in progress.
     Stop();
 }
@@ -84,6 +88,7 @@ void CDialogBatchConfig::BuildDialog() {
     for (int id : {batch_config::IDC_PICK, batch_config::IDC_STOP}) Ctrl<QPushButton>(id)->setAutoDefault(false);
     SetButtons(false);
 
+    BindRetext(Ctrl<QPushButton>(batch_config::IDC_PICK), [this] { ShowPick(); });
     // What the program said, in the language chosen now.
     BindRetext(log, [this, log] {
         ShowOutcomes();
@@ -101,13 +106,28 @@ BOOL CDialogBatchConfig::OnDialogDestroy() {
     return TRUE;
 }
 
+void CDialogBatchConfig::OnEvent(int topic, int, int) {
+    if (topic == EVT_DEVICE_BUSY && GetDlgItem(batch_config::IDC_PICK)) ShowPick();
+}
+
+void CDialogBatchConfig::ShowPick() {
+    // The account dialog may log out, which would end what holds the
+    // program's device (a cloud logger's firmware update): devices are
+    // added once nothing holds it.
+    const bool held = CDeviceHold::Held();
+    auto* pick = Ctrl<QPushButton>(batch_config::IDC_PICK);
+    pick->setEnabled(!m_running && !held);
+    pick->setToolTip(held ? Q(CDeviceHold::HeldText(batch_config::IDS_PICK_HELD, batch_config::IDS_PICK_BUSY)) : QString());
+}
+
 void CDialogBatchConfig::SetButtons(bool running) {
-    Ctrl<QPushButton>(batch_config::IDC_PICK)->setEnabled(!running);
+    ShowPick();
     Ctrl<QPushButton>(batch_config::IDC_START)->setEnabled(!running);
     Ctrl<QPushButton>(batch_config::IDC_STOP)->setEnabled(running);
 }
 
 void CDialogBatchConfig::OnPick() {
+    if (CDeviceHold::Held()) return ShowPick();
     auto* list = Ctrl<CReportList>(batch_config::IDC_LIST);
     list->ClearRows();
     m_batch.clear();

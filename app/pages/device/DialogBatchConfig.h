@@ -18,6 +18,7 @@
 // run ends after the write in progress (or at once during the result poll);
 // a window closed meanwhile goes once the run has ended.
 #include "app/pages/device/DialogDataSetGetProgress.h"
+#include "foundation/EventBus.h"
 #include "foundation/SafeThread.h"
 #include "app/config/DevConnectInfo.h"
 #include "app/device/ConfigResultPoll.h"
@@ -33,7 +34,7 @@
 class ICloudAccount;
 class IDeviceCfg;
 
-class CDialogBatchConfig : public CBaseDlg, public CSafeThread {
+class CDialogBatchConfig : public CBaseDlg, public CSafeThread, public IEventListener {
     Q_OBJECT
 public:
     // The local time of the log lines.
@@ -53,6 +54,8 @@ public:
     bool StopRaised() const { return m_stop.IsSet(); }
     // The worker runs (from its start report to its end report).
     bool IsRunning() const { return m_running != 0; }
+    // A hold of the program's device taken or let go: Add Devices follows it.
+    void OnEvent(int topic, int a, int b) override;
 
 signals:
     void report(int kind, int value, int row, int code);
@@ -86,6 +89,8 @@ private:
     void SetOutcome(int row, UINT status, UINT reason);
     void ShowOutcomes();
     void SetButtons(bool running);
+    // Add Devices: there while no run is under way and nothing holds the program's device.
+    void ShowPick();
     // Closing while a run is under way stops it and closes once it has ended.
     bool CloseAfterRun();
 

@@ -49,4 +49,8 @@ constexpr UINT IDS_NOTHING_WRITTEN = 4941;   // "没有设备写入了配置，�
 constexpr UINT IDS_SOME_CONFIRMED = 4942;    // "已确认%s台设备，共写入%s台!"
 constexpr UINT IDS_VERIFY_FAILED = 817;
 constexpr UINT IDS_ENTER_PASSWORD = 818;
+// Why Add Devices is grey while an operation holds the program's device: its
+// account dialog could log out, and so end that operation. "%s": the operation.
+constexpr UINT IDS_PICK_HELD = 5331;
+constexpr UINT IDS_PICK_BUSY = 5332;
 }  // namespace batch_config

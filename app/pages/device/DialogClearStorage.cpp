@@ -6,15 +6,13 @@
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/UiSeams.h"
 #include "app/pages/device/DialogClearStorageIds.h"
+#include "foundation/LangResource.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-constexpr UINT kStrClearing = 467;
-constexpr UINT kStrCleared = 468;
-}  // namespace
+#include <algorithm>
 
 CDialogClearStorage::CDialogClearStorage(QWidget* parent) : CBaseDlg(clear_storage::kTemplate, parent) {
     // No close box: the button closes it.
@@ -25,18 +23,25 @@ CDialogClearStorage::~CDialogClearStorage() { KillTimers(); }
 
 void CDialogClearStorage::BuildDialog() {
     auto* status = AddCtrl<QLabel>(clear_storage::IDC_STATUS);
-    status->setMinimumWidth(260);
+    // Room for the longest end it may tell, from the start: the window does
+    // not change its size under the user's eyes.
+    status->setWordWrap(true);
+    status->setFixedWidth(360);
     status->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(status, 1);
     layout->addLayout(AddButtonRow(*this, {}, {IDOK}));
-    BindRetext(status, [this] { ShowStatus(m_statusId); });
+    BindRetext(status, [this] {
+        const UINT shown = m_statusId;
+        ReserveStatusRoom();
+        ShowStatus(shown);
+    });
     connect(Ctrl<QPushButton>(IDOK), &QPushButton::clicked, this, &CDialogClearStorage::accept);
 }
 
 BOOL CDialogClearStorage::OnDialogInit() {
     m_ticks = 0;
-    ShowStatus(kStrClearing);
+    ShowStatus(clear_storage::IDS_CLEAR_STORAGE_CLEARING);
     GetTimerHost().SetTimer(this, clear_storage::kTimerPoll, clear_storage::kPollMs, [this] { OnPoll(); });
     return TRUE;
 }
@@ -59,14 +64,35 @@ void CDialogClearStorage::PostClose() {
 
 void CDialogClearStorage::ShowStatus(UINT textId) {
     m_statusId = textId;
-    Ctrl<QLabel>(clear_storage::IDC_STATUS)->setText(QString::fromStdWString(LoadLangString(textId)));
+    std::wstring text = LoadLangString(textId);
+    if (textId == clear_storage::IDS_CLEAR_STORAGE_NO_END)
+        text = FillPlaceholders(std::move(text), {std::to_wstring(clear_storage::kMaxTicks * clear_storage::kPollMs / 1000)});
+    Ctrl<QLabel>(clear_storage::IDC_STATUS)->setText(QString::fromStdWString(text));
+}
+
+void CDialogClearStorage::ReserveStatusRoom() {
+    auto* status = Ctrl<QLabel>(clear_storage::IDC_STATUS);
+    int height = 0;
+    for (UINT id : {clear_storage::IDS_CLEAR_STORAGE_CLEARING, clear_storage::IDS_CLEAR_STORAGE_CLEARED,
+                    clear_storage::IDS_CLEAR_STORAGE_DEVICE_GONE, clear_storage::IDS_CLEAR_STORAGE_NO_END}) {
+        ShowStatus(id);
+        height = std::max(height, status->heightForWidth(status->width()));
+    }
+    status->setMinimumHeight(height);
+}
+
+void CDialogClearStorage::EndUnseen(UINT textId) {
+    // The end of the clearing was not seen: say so, ask no more, and stay
+    // until the user has read it. Closing by itself here would look like a
+    // finished clear.
+    KillTimers();
+    ShowStatus(textId);
 }
 
 void CDialogClearStorage::OnPoll() {
     ++m_ticks;
-    // It has had long enough: close without a word.
     if (m_ticks >= clear_storage::kMaxTicks) {
-        PostClose();
+        EndUnseen(clear_storage::IDS_CLEAR_STORAGE_NO_END);
         return;
     }
     struct Polled {
@@ -85,17 +111,16 @@ void CDialogClearStorage::OnPoll() {
 }
 
 void CDialogClearStorage::OnPolled(bool present, const std::optional<DevStatusBytes>& status) {
-    // The device is gone: close without a word.
     if (!present) {
-        PostClose();
+        EndUnseen(clear_storage::IDS_CLEAR_STORAGE_DEVICE_GONE);
         return;
     }
     if (!status) return;  // asked again at the next tick
     if (status->Bytes[2] != 0) {
-        ShowStatus(kStrClearing);
+        ShowStatus(clear_storage::IDS_CLEAR_STORAGE_CLEARING);
         return;
     }
-    ShowStatus(kStrCleared);
+    ShowStatus(clear_storage::IDS_CLEAR_STORAGE_CLEARED);
     // Done: the text stays a moment before the dialog closes.
     GetTimerHost().KillTimer(this, clear_storage::kTimerPoll);
     GetTimerHost().SetTimer(this, clear_storage::kTimerClose, clear_storage::kCloseDelayMs, [this] { PostClose(); });

@@ -1,10 +1,12 @@
 #pragma once
 // The clear storage dialog (template 147, "清空设备存储"): once the device
 // took the request to clear its record storage, it asks the device once a
-// second whether the clearing has finished and closes itself when it has,
-// when the device is gone or after 300 seconds. The user may close it at any
-// time; the device goes on clearing. The device is asked off the window's
-// thread; a tick while the last question is still out asks nothing.
+// second whether the clearing has finished and closes itself when it has.
+// When the device is gone, or 300 seconds pass without the end, it stops
+// asking and says that the end was not seen, until the user closes it. The
+// user may close it at any time; the device goes on clearing. The device is
+// asked off the window's thread; a tick while the last question is still out
+// asks nothing.
 #include "app/device/DeviceRequest.h"
 #include "app/kit/BaseDlg.h"
 
@@ -28,9 +30,13 @@ private:
     // What the device said: gone (nothing), or its status when it could be read.
     void OnPolled(bool present, const std::optional<DevStatusBytes>& status);
     void PostClose();
+    // The wait ended without the device's answer: why, in the status line.
+    void EndUnseen(UINT textId);
     void KillTimers();
     // The status line says the text, now and after a language switch.
     void ShowStatus(UINT textId);
+    // The status line is as tall as its longest text in the language shown.
+    void ReserveStatusRoom();
 
     int m_ticks = 0;
     UINT m_statusId = 0;

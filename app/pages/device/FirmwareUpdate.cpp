@@ -188,8 +188,10 @@ void CFirmwareUpdate::SetProgress(int value) { Ctrl<QProgressBar>(IDC_FW_PROGRES
 
 void CFirmwareUpdate::SetBusy(bool busy) {
     m_updating = busy;
-    // The device drop-down says what holds the device.
-    CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, busy ? 1 : 0, busy ? static_cast<int>(IDS_FW_JOB) : 0);
+    // The update's own hold: the device drop-down says what holds the device,
+    // and the device is free once every operation holding it has ended.
+    if (busy) m_hold = CDeviceHold::Take(IDS_FW_JOB);
+    else m_hold.Release();
 }
 
 void CFirmwareUpdate::OnBrowse() {
@@ -225,15 +227,15 @@ void CFirmwareUpdate::OnUpdate() {
         },
         held);
     if (!started) {
-        // The user stopped waiting for the device: as a cancelled update. An
-        // upgrade that can be stopped is told to.
-        if (GetConnectionKind(held->device.ConnKind).CancelsFirmwareUpdate) {
-            const CHeldDeviceCalls routed(*mgr, held.get());
-            mgr->CancelFirmwareUpdate();
-        }
-        SetStatus(IDS_FW_CANCELLED);
-        SetProgress(0);
+        // The user stopped waiting for the device: as a cancelled update, said
+        // as far as the cancel reached.
+        SayCancelled(CancelTransfer(held));
         return;
+    }
+    if (started->value == IDeviceMgr::kFirmwareEarlierRunning) {
+        // Nothing failed and nothing was sent: the device still takes an image sent before.
+        const std::wstring name = DeviceTitleText(held->device);
+        return SetStatus([name] { return FillPlaceholders(LoadLangString(IDS_FW_EARLIER_RUNNING), {name}); });
     }
     if (!started->value) {
         SetStatus(IDS_FW_SEND_FAILED);
@@ -252,14 +254,27 @@ void CFirmwareUpdate::OnUpdate() {
 void CFirmwareUpdate::OnCancel() {
     if (!m_updating) return;
     // The device holds the image whole and checks it by itself: only the wait ends.
-    if (m_checking) return End(IDS_FW_CHECK_CANCELLED, false);
-    if (GetConnectionKind(m_held->device.ConnKind).CancelsFirmwareUpdate) {
-        IDeviceMgr* mgr = GetDeviceMgr();
-        const CHeldDeviceCalls routed(*mgr, m_held.get());
-        mgr->CancelFirmwareUpdate();
-    }
-    End(IDS_FW_CANCELLED, false);
-    SetProgress(0);
+    const int achieved = m_checking ? IDeviceMgr::kFirmwareCancelTooLate : CancelTransfer(m_held);
+    End(CancelledText(achieved), false);
+    if (achieved == IDeviceMgr::kFirmwareCancelStopped) SetProgress(0);
+}
+
+int CFirmwareUpdate::CancelTransfer(const HeldDevice& held) {
+    if (!GetConnectionKind(held->device.ConnKind).CancelsFirmwareUpdate) return IDeviceMgr::kFirmwareCancelNone;
+    IDeviceMgr* mgr = GetDeviceMgr();
+    const CHeldDeviceCalls routed(*mgr, held.get());
+    return mgr->CancelFirmwareUpdate();
+}
+
+UINT CFirmwareUpdate::CancelledText(int achieved) {
+    // Cancelled only where the transfer stops before the device holds the
+    // image whole; else the device may take it by itself, and only the wait ended.
+    return achieved == IDeviceMgr::kFirmwareCancelStopped ? IDS_FW_CANCELLED : IDS_FW_CHECK_CANCELLED;
+}
+
+void CFirmwareUpdate::SayCancelled(int achieved) {
+    SetStatus(CancelledText(achieved));
+    if (achieved == IDeviceMgr::kFirmwareCancelStopped) SetProgress(0);
 }
 
 void CFirmwareUpdate::End(UINT statusId, bool box, std::optional<int> value) {

@@ -11,6 +11,7 @@
 // to that device, and the page names it. Should another device become the
 // program's all the same, the page stops following the update and says so of
 // the first device; no answer of another device ends it.
+#include "app/device/DeviceHolds.h"
 #include "app/device/DeviceRequest.h"
 #include "foundation/EventBus.h"
 #include "app/kit/FormPage.h"
@@ -42,6 +43,13 @@ private:
     void OnBrowse();
     void OnUpdate();
     void OnCancel();
+    // Tells the connection to stop the transfer to the held device, where it
+    // can; what that achieved (IDeviceMgr::CancelFirmwareUpdate's answer).
+    int CancelTransfer(const HeldDevice& held);
+    // What a cancel that achieved that says: the status, and the bar back to
+    // 0 where nothing whole reached the device.
+    static UINT CancelledText(int achieved);
+    void SayCancelled(int achieved);
     void OnProgressTick();
     void OnProgress(const DeviceAnswer<std::optional<int>>& read);
     void OnVerifyTick();
@@ -69,6 +77,7 @@ private:
     Say m_status;
     // The device of the update under way, held from its start to its end.
     HeldDevice m_held;
+    CDeviceHold m_hold;
     // The device the words are about: the one updated last, until the
     // program's device changes; else the current one.
     std::optional<DevConnectInfo> m_about;

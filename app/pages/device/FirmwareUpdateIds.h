@@ -54,6 +54,8 @@ constexpr UINT IDS_FW_DEVICE = 5300;
 constexpr UINT IDS_FW_DEVICE_LEFT = 5301;
 // "%s (error code %s)": why the cloud library ended the transfer.
 constexpr UINT IDS_FW_CLOUD_SEND_FAILED = 5302;
+// "%s": the device that still takes an image sent before, which nobody cancelled.
+constexpr UINT IDS_FW_EARLIER_RUNNING = 5336;
 // The update as the device drop-down names it while it holds the device.
 constexpr UINT IDS_FW_JOB = 5304;
 

@@ -1,6 +1,5 @@
 #include "app/pages/device/UsbDataTransfer.h"
 
-#include "foundation/EventBus.h"
 #include "app/shell/settings/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/device/DeviceRequest.h"
@@ -217,15 +216,15 @@ void CUsbDataTransfer::OnState(int state) {
         Ctrl<QProgressBar>(IDC_USB_PROGRESS)->setValue(1);
         m_progressed = false;
         m_tabs->setCurrentIndex(1);
-        // The device drop-down says what holds the device.
-        CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 1, static_cast<int>(IDS_USB_JOB));
+        // The copy's own hold: the device drop-down says what holds the device.
+        m_hold = CDeviceHold::Take(IDS_USB_JOB);
         m_log->ClearLog();
     } else if (state == kTransferEnded) {
         Ctrl<QPushButton>(IDC_USB_START)->setEnabled(true);
         Ctrl<QPushButton>(IDC_USB_STOP)->setEnabled(false);
         // Nothing copied: the 1 % of the start would tell of a transfer that did not happen.
         if (!m_progressed) Ctrl<QProgressBar>(IDC_USB_PROGRESS)->setValue(0);
-        CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 0, 0);
+        m_hold.Release();
     }
     const UINT text = TransferStateTextId(state);
     m_log->AppendLog(text ? LoadLangString(text) : std::wstring(L"..."));

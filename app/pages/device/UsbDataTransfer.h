@@ -9,6 +9,7 @@
 // list read from a device that is no longer the program's is refused with
 // the reason, and a copy under way holds its device to its end.
 #include "app/config/IDeviceMgr.h"
+#include "app/device/DeviceHolds.h"
 #include "app/kit/FormPage.h"
 
 #include <memory>
@@ -55,4 +56,6 @@ private:
     bool m_progressed = false;
     // The device the list shown was read from.
     std::optional<DeviceHold> m_listedFrom;
+    // The copy's hold of the program's device, from its start to its end.
+    CDeviceHold m_hold;
 };

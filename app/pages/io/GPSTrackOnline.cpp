@@ -1,6 +1,8 @@
 #include "app/pages/io/GPSTrackOnline.h"
 
 #include "foundation/GPSFileReaderMgr.h"
+#include "foundation/GpxFileProblem.h"
+#include "foundation/LangResource.h"
 #include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
 #include "app/kit/KitMessages.h"
@@ -80,9 +82,16 @@ void CGPSTrackOnline::LoadTrack() {
     m_times.clear();
     m_speeds.clear();
     m_total = 0;
+    std::vector<std::wstring> leftOut;
     for (const std::wstring& path : dlg.Chosen()) {
         IGPSFileReader* reader = CGPSFileReaderMgr::GetInstance()->GetReader(path);
-        if (!reader) continue;  // not a GPX file: the others still count
+        // A file that gives no timed point (cut by a power loss, gone, no
+        // track) counts in nothing shown: the others still count, and the
+        // user learns which files are missing from the times.
+        if (!reader || reader->GetPointCount() <= 0) {
+            leftOut.push_back(path);
+            continue;
+        }
         const auto* points = reader->GetPoints();
         const auto* times = reader->GetTimes();
         const auto* speeds = reader->GetSpeeds();
@@ -91,10 +100,32 @@ void CGPSTrackOnline::LoadTrack() {
         m_speeds.insert(m_speeds.end(), speeds->begin(), speeds->end());
         m_total += reader->GetPointCount();
     }
+    ShowSummary();
+    if (!leftOut.empty()) ShowPlainMessage(this, LeftOutText(leftOut), MB_ICONWARNING);
+}
+
+void CGPSTrackOnline::ShowSummary() {
     if (m_total <= 0) return;
     const TrackSummary summary = SummariseTrack(m_times);
     if (!summary.any) return;
     Ctrl<QLineEdit>(IDC_TRACK_START)->setText(QString::fromStdWString(summary.start));
     Ctrl<QLineEdit>(IDC_TRACK_END)->setText(QString::fromStdWString(summary.end));
     Ctrl<QLineEdit>(IDC_TRACK_SPAN)->setText(QString::fromStdWString(summary.duration));
+}
+
+std::wstring CGPSTrackOnline::LeftOutText(const std::vector<std::wstring>& paths) {
+    // The files are of the folder shown above: their names say which. A
+    // folder of many keeps the box within the screen.
+    constexpr std::size_t kListed = 10;
+    std::wstring text = LoadLangString(IDS_TRACK_FILES_LEFT_OUT);
+    for (std::size_t i = 0; i < paths.size() && i < kListed; ++i) {
+        const std::wstring name = paths[i].substr(paths[i].rfind(L'/') + 1);
+        // A file mended since it first failed has no fault left to tell: the
+        // reader that failed is kept for the run, so it is named alone.
+        const std::wstring why = DescribeGpxFileProblem(paths[i]);
+        text += L"\n" + (why.empty() ? name : FillPlaceholders(LoadLangString(IDS_TRACK_LEFT_OUT_LINE), {name, why}));
+    }
+    if (paths.size() > kListed)
+        text += L"\n" + FillPlaceholders(LoadLangString(IDS_TRACK_MORE_LEFT_OUT), {std::to_wstring(paths.size() - kListed)});
+    return text;
 }

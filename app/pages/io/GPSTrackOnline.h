@@ -1,8 +1,8 @@
 #pragma once
 // Page 28: the GPS track a logger recorded, gathered from the GPX files of a
 // folder that the user picks, chooses and orders; the page shows the time of
-// the first and the last point and the time between them. It holds no
-// device configuration.
+// the first and the last point and the time between them, and names the
+// chosen files that count in none of these. It holds no device configuration.
 #include "foundation/GPXFileReader.h"
 #include "app/kit/FormPage.h"
 
@@ -23,6 +23,10 @@ public:
 
 private:
     void LoadTrack();
+    // The first and last time and the time between, of what was loaded.
+    void ShowSummary();
+    // The chosen files that count in no time shown, each with why.
+    static std::wstring LeftOutText(const std::vector<std::wstring>& paths);
 
     std::wstring m_folder;
     std::vector<GpsTrackPoint> m_points;

@@ -25,6 +25,11 @@ constexpr int IDC_TRACK_HINT = 1172;          // string 619
 constexpr UINT IDS_TRACK_HINT = 619;
 constexpr UINT IDS_TRACK_NO_FILES = 634;
 constexpr UINT IDS_TRACK_PICK_FOLDER = 635;
+// Chosen files that count in no time shown: the heading, one line per file
+// ("%s": its name, then why), and the count of those beyond the listed.
+constexpr UINT IDS_TRACK_FILES_LEFT_OUT = 5102;
+constexpr UINT IDS_TRACK_LEFT_OUT_LINE = 5103;
+constexpr UINT IDS_TRACK_MORE_LEFT_OUT = 5104;
 
 constexpr int IDD_GPX_SELECTION = 171;
 constexpr int IDC_GPX_LIST = 21016;

@@ -1,6 +1,6 @@
 #include "app/pages/network/NetDeviceData.h"
 
-#include "foundation/EventBus.h"
+#include "app/device/DeviceHolds.h"
 #include "app/shell/settings/GenGlobal.h"
 #include "foundation/LogFile.h"
 #include "foundation/Utility.h"
@@ -39,15 +39,6 @@ std::string FactoryFtpText(const wchar_t* key) {
     return value ? WideToAnsi(*value) : std::string();
 }
 
-
-// Clears the busy state however the dialog ends.
-class DeviceBusyScope {
-public:
-    DeviceBusyScope() { CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 1, 0); }
-    ~DeviceBusyScope() { CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 0, 0); }
-    DeviceBusyScope(const DeviceBusyScope&) = delete;
-    DeviceBusyScope& operator=(const DeviceBusyScope&) = delete;
-};
 
 }  // namespace
 
@@ -201,7 +192,8 @@ void CNetDeviceData::ViewDeviceData() {
         const std::wstring address = FtpAddress(m_user, m_password, m_device.Ip);
         if (!address.empty()) GetDesktopOpener().OpenUrl(address);
     } else if (reached.CloudAccount) {
-        const DeviceBusyScope busy;
+        // The window's own hold, let go however it ends; another operation's stays.
+        const CDeviceHold busy = CDeviceHold::Take(0);
         if (const auto& dialog = GetPageDialogs().cloudDeviceData) dialog(this);
     }
 }

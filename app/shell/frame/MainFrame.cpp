@@ -5,6 +5,7 @@
 #include "app/shell/navigation/ConfigTree.h"
 #include "app/shell/bars/DialogCustomize.h"
 #include "app/shell/bars/DevListBtn.h"
+#include "app/device/DeviceHolds.h"
 #include "app/device/DeviceUtility.h"
 #include "app/shell/update/DialogCheckUpdate.h"
 #include "app/kit/FileProblem.h"
@@ -630,11 +631,13 @@ QString CMainFrame::StatusText() const { return m_statusText ? m_statusText->Ful
 
 void CMainFrame::ShowStatus(const QString& text) {
     m_statusOfDevice = false;
+    m_statusOfHold = false;
     if (m_statusText) m_statusText->ShowFixed(text);
 }
 
 void CMainFrame::ShowStatus(std::function<QString()> make) {
     m_statusOfDevice = false;
+    m_statusOfHold = false;
     if (m_statusText) m_statusText->Show(std::move(make));
 }
 
@@ -700,9 +703,13 @@ void CMainFrame::UpdateCommandUI() {
 }
 
 QString CMainFrame::DeviceHeldText() const {
-    const int job = m_busyJob.load();
-    if (job == 0) return Text(IDS_DEVLIST_BUSY);
-    return QString::fromStdWString(FillPlaceholders(LoadLangString(IDS_DEVLIST_HELD), {LoadLangString(static_cast<UINT>(job))}));
+    return QString::fromStdWString(CDeviceHold::HeldText(IDS_DEVLIST_HELD, IDS_DEVLIST_BUSY));
+}
+
+void CMainFrame::ShowDeviceHeld() {
+    ShowStatus([this] { return DeviceHeldText(); });
+    // The line speaks of the hold: it goes when the hold ends.
+    m_statusOfHold = true;
 }
 
 void CMainFrame::ShowDeviceChoice() {
@@ -859,7 +866,7 @@ void CMainFrame::SwitchDeviceType(const DevConnectInfo& dev, BOOL uploadAfter) {
 void CMainFrame::OnDeviceModelChosen(int currentModel, int currentKind, int chosenModel) {
     // The device is held by an operation under way: the choice waits for its end.
     if (m_busyFlag.load() != 0) {
-        ShowStatus([this] { return DeviceHeldText(); });
+        ShowDeviceHeld();
         return;
     }
     CMainFrameBusyGuard busy(this);
@@ -982,11 +989,16 @@ void CMainFrame::OnDeviceChange(UINT event, int deviceType, const std::wstring& 
     UpdateCommandUI();
 }
 
-void CMainFrame::OnEvent(int topic, int a, int b) {
+void CMainFrame::OnEvent(int topic, int, int) {
     if (topic != EVT_DEVICE_BUSY) return;
-    m_busyFlag = a;
-    m_busyJob = a ? b : 0;
-    m_commandFlag = a;
+    // Every operation holds the device for itself: it is free once the last hold has gone.
+    const int held = CDeviceHold::Held() ? 1 : 0;
+    m_busyFlag = held;
+    m_commandFlag = held;
+    if (m_statusOfHold) {
+        if (held) ShowDeviceHeld();
+        else ShowStatus(QString());
+    }
     UpdateCommandUI();
 }
 
@@ -1160,6 +1172,15 @@ void CMainFrame::OnLoadProjectConfig() {
     std::wstring path;
     if (!PickFile(false, L"dtu", OpenConfigFilter(), path)) return;
     const int model = DetectConfigFileType(path);
+    // A file of another model changes the window's device model, which waits
+    // while an operation holds the device: the file is not opened, and the
+    // box says why and what to do.
+    if (model >= 0 && model < kDeviceModelCount && model != m_selectedModel && CDeviceHold::Held()) {
+        ShowFileError(IDS_OPEN_NOT_OPENED, path,
+                      CDeviceHold::HeldText(IDS_OPEN_HELD, IDS_OPEN_BUSY,
+                                            {LoadLangString(static_cast<UINT>(GetModelNameStringId(model)))}));
+        return;
+    }
     // The file fills its own model's configuration; nothing the user sees
     // changes until it has loaded.
     IDeviceCfg* cfg = model >= 0 && model < kDeviceModelCount ? m_cfgMgr->GetCfg(model) : nullptr;

@@ -136,8 +136,9 @@ public:
     // Called by the close sequence when the single-instance mark goes away.
     void SetRemoveInstanceMark(std::function<void()> remove) { m_removeInstanceMark = std::move(remove); }
 
-    // IEventListener: topic 2 sets the busy flag and the command flag; while
-    // busy the device drop-down is grey and says what holds the device.
+    // IEventListener: topic 2 (a hold taken or let go) sets the busy flag and
+    // the command flag from the holds still taken; while one is, the device
+    // drop-down is grey and says what holds the device.
     void OnEvent(int topic, int a, int b) override;
     // IPageHost
     void AddPageFrame(int pageId, QWidget* page, const QString& title) override;
@@ -247,6 +248,8 @@ private:
     QString GreyReasonText(UINT command, const DeviceCommandState& s) const;
     // What holds the device, as the grey device drop-down says it.
     QString DeviceHeldText() const;
+    // The same on the status line, until the hold ends or another text is shown.
+    void ShowDeviceHeld();
     // The device drop-down: grey while an operation holds the device.
     void ShowDeviceChoice();
     // Asks the device for the password where the model guards its commands; false, with
@@ -272,6 +275,8 @@ private:
     // The pane speaks of the device shown (what its replies showed, or that it
     // was let go): it goes when another device is chosen.
     bool m_statusOfDevice = false;
+    // The pane says what holds the device: it goes when the hold ends.
+    bool m_statusOfHold = false;
     QLabel* m_lockPanes[3] = {};
     std::function<plat::KeyboardLocks()> m_readLocks;
     bool m_configNotFromDevice = false;
@@ -302,8 +307,6 @@ private:
     std::atomic<bool> m_connectionLost{false};
     CDevicePresence m_presence;
     std::atomic<int> m_busyFlag{0};
-    // The text id of what holds the device while busy (0: not said).
-    std::atomic<int> m_busyJob{0};
     std::atomic<int> m_commandFlag{0};
     std::atomic<int> m_updateDialogOpen{0};
     int m_detectedModel = -1;

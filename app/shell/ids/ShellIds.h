@@ -73,6 +73,11 @@ constexpr UINT IDS_SETTINGS_NOT_SAVED = 4970;
 // or a window that uses it.
 constexpr UINT IDS_DEVLIST_HELD = 5303;
 constexpr UINT IDS_DEVLIST_BUSY = 5306;
+// A file of another model opened while an operation holds the device: not
+// opened. "%s": the file's model, then the operation.
+constexpr UINT IDS_OPEN_NOT_OPENED = 5333;
+constexpr UINT IDS_OPEN_HELD = 5334;
+constexpr UINT IDS_OPEN_BUSY = 5335;
 constexpr UINT IDS_PASSWORD_NOT_KEPT = 4971;
 constexpr UINT IDS_FACTORY_FAILED = 912;
 constexpr UINT IDS_FACTORY_DONE = 913;

@@ -2,6 +2,7 @@
 
 #include "app/shell/navigation/ConfigTree.h"
 #include "foundation/Utility.h"
+#include "app/device/DeviceHolds.h"
 #include "app/device/DeviceUtility.h"
 #include "app/shell/navigation/ModuleTable.h"
 #include "app/shell/navigation/ProjectModuleNode.h"
@@ -692,12 +693,12 @@ TEST_F(MainFrameTest, ALostDeviceIsNotCalledMissingAndItsTextsGoWithIt) {
 // While an operation holds the device (a firmware update, a copy of record
 // files, another window's work) the device drop-down is grey and its tip says
 // which; a choice made all the same changes nothing and the status line says
-// why. Once it ends, the drop-down is back.
+// why, until the hold ends. Once it ends, the drop-down is back.
 TEST_F(MainFrameTest, TheDeviceDropDownIsGreyWhileAnOperationHoldsTheDevice) {
     constexpr UINT kFirmwareJob = 5304, kCopyJob = 5305;
     struct Case {
         const char* what;
-        int job;
+        UINT job;
         std::wstring why;
     };
     const Case cases[] = {
@@ -709,18 +710,116 @@ TEST_F(MainFrameTest, TheDeviceDropDownIsGreyWhileAnOperationHoldsTheDevice) {
     CDevListBtn* button = frame->DeviceButton();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 1, c.job);
+        CDeviceHold hold = CDeviceHold::Take(c.job);
         EXPECT_FALSE(button->isEnabled());
         EXPECT_TRUE(button->toolTip().endsWith(QString::fromStdWString(c.why))) << button->toolTip().toStdString();
         button->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(1)));
         EXPECT_EQ(frame->GetSelectedModel(), 0);
         EXPECT_EQ(frame->StatusText().toStdWString(), c.why);
-        CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 0, 0);
+        hold.Release();
         EXPECT_TRUE(button->isEnabled());
         EXPECT_EQ(button->toolTip(), QString::fromStdWString(Str(static_cast<UINT>(GetModelNameStringId(0)))));
+        // The line spoke of the hold: it went with it.
+        EXPECT_TRUE(frame->StatusText().isEmpty()) << frame->StatusText().toStdString();
     }
     button->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(1)));
     EXPECT_EQ(frame->GetSelectedModel(), 1);
+}
+
+// Two operations that hold the device at once, ending in either order: the
+// drop-down and the device commands stay grey until the last has ended, and
+// the tip names the one still holding. A notice of a free device that no hold
+// let go frees nothing.
+TEST_F(MainFrameTest, TheDeviceIsFreeOnceTheLastOperationHoldingItHasEnded) {
+    constexpr UINT kFirmwareJob = 5304, kCopyJob = 5305;
+    const auto held = [](UINT job) { return QString::fromStdWString(FillPlaceholders(Str(IDS_DEVLIST_HELD), {Str(job)})); };
+    struct Case {
+        const char* what;
+        UINT first, second;
+        bool firstEndsFirst;
+        QString whileOneLeft;  // the tip once one has ended
+    };
+    const Case cases[] = {
+        {"firmware, then a copy; the copy ends first", kFirmwareJob, kCopyJob, false, held(kFirmwareJob)},
+        {"firmware, then a copy; the firmware ends first", kFirmwareJob, kCopyJob, true, held(kCopyJob)},
+        {"firmware, then a window; the window closes first", kFirmwareJob, 0, false, held(kFirmwareJob)},
+        {"a window, then firmware; the window closes first", 0, kFirmwareJob, true, held(kFirmwareJob)},
+        {"firmware, then a window; the firmware ends first", kFirmwareJob, 0, true,
+         QString::fromStdWString(Str(IDS_DEVLIST_BUSY))},
+    };
+    Switch(0);
+    CDevListBtn* button = frame->DeviceButton();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDeviceHold first = CDeviceHold::Take(c.first);
+        CDeviceHold second = CDeviceHold::Take(c.second);
+        EXPECT_TRUE(button->toolTip().endsWith(c.first ? held(c.first) : held(c.second)))
+            << button->toolTip().toStdString();
+        CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 0, 0);
+        EXPECT_FALSE(button->isEnabled());
+        (c.firstEndsFirst ? first : second).Release();
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
+        EXPECT_EQ(frame->GetCommandFlag(), 1);
+        EXPECT_TRUE(button->toolTip().endsWith(c.whileOneLeft)) << button->toolTip().toStdString();
+        (c.firstEndsFirst ? second : first).Release();
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_TRUE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
+        EXPECT_EQ(frame->GetCommandFlag(), 0);
+        EXPECT_EQ(CDeviceHold::Count(), 0);
+    }
+}
+
+// File > Open of another model's configuration while an operation holds the
+// device: the file is not opened (nothing of it reaches a configuration), and
+// a box names the file and says why and what to do. A file of the model shown
+// opens as ever. Once the hold has ended, the other model's file opens.
+TEST_F(MainFrameTest, AFileOfAnotherModelIsNotOpenedWhileAnOperationHoldsTheDevice) {
+    constexpr UINT kFirmwareJob = 5304;
+    Switch(15);
+    const std::string other = folder.file("other.dtu"), same = folder.file("same.dtu");
+    testkit::WriteFile(other, "[GEN]\nDevType=3\n");
+    testkit::WriteFile(same, R"({"DevName": "x"})");
+    const std::wstring model3 = Str(static_cast<UINT>(GetModelNameStringId(3)));
+    struct Case {
+        const char* what;
+        UINT job;
+        std::wstring reason;
+    };
+    const Case cases[] = {
+        {"firmware update", kFirmwareJob, FillPlaceholders(Str(IDS_OPEN_HELD), {model3, Str(kFirmwareJob)})},
+        {"another window", 0, FillPlaceholders(Str(IDS_OPEN_BUSY), {model3})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDeviceHold hold = CDeviceHold::Take(c.job);
+        boxes.shown.clear();
+        Log().clear();
+        picker.next = PathFromNative(other);
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+        EXPECT_EQ(BoxStartingWith(IDS_OPEN_NOT_OPENED), Str(IDS_OPEN_NOT_OPENED) + L"\n" + picker.next + L"\n" + c.reason);
+        EXPECT_EQ(At("LoadFromFile:3"), -1);
+        EXPECT_EQ(frame->GetSelectedModel(), 15);
+        // The shown model's file is no change of model.
+        boxes.shown.clear();
+        picker.next = PathFromNative(same);
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+        EXPECT_NE(At("LoadFromFile:15"), -1);
+        EXPECT_TRUE(boxes.shown.empty());
+        // A choice in the drop-down made all the same is said on the status line, until the hold ends.
+        frame->DeviceButton()->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(1)));
+        EXPECT_FALSE(frame->StatusText().isEmpty());
+        hold.Release();
+        EXPECT_TRUE(frame->StatusText().isEmpty()) << frame->StatusText().toStdString();
+    }
+    boxes.shown.clear();
+    picker.next = PathFromNative(other);
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(frame->GetSelectedModel(), 3);
+    // Five device changes later, nothing of the hold is said.
+    for (int i = 0; i < 5; ++i) frame->OnDeviceChange(i % 2 ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE, 0, L"usb");
+    EXPECT_FALSE(frame->StatusText().contains(QString::fromStdWString(Str(kFirmwareJob))));
 }
 
 // Greyed Batch, Pause, Resume and Clear say why, in the tip and on the status
@@ -1082,12 +1181,12 @@ TEST_F(MainFrameTest, CommandsGreyedWithoutADeviceSayToConnectOne) {
 }
 
 TEST_F(MainFrameTest, BusyEventHoldsTheDeviceCommands) {
-    CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 1, 0);
+    CDeviceHold hold = CDeviceHold::Take(0);
     EXPECT_EQ(frame->GetCommandFlag(), 1);
     EXPECT_FALSE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
     frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
     EXPECT_TRUE(devices.writtenImages.empty());
-    CEventBus::GetInstance().Publish(EVT_DEVICE_BUSY, 0, 0);
+    hold.Release();
     EXPECT_TRUE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
 }
 

@@ -223,20 +223,34 @@ std::uint64_t Outside(const BalanceCard& card, const FrameXportParams& p) {
     return outside;
 }
 
-// The frames the issue lines say were not converted, and whether any line says so.
-std::uint64_t DroppedByLines(const std::vector<std::wstring>& issues, bool* anyDrop) {
+// The frames the issue lines say were not converted.
+std::uint64_t DroppedByLines(const std::vector<std::wstring>& issues) {
     static const std::string kDropped = " 帧未转换: ";
     std::uint64_t sum = 0;
-    *anyDrop = false;
     for (const std::wstring& issue : issues) {
         const std::string line = plat::WideToUtf8(issue);
         const std::size_t to = line.find(kDropped);
         if (to == std::string::npos) continue;
         const std::size_t from = line.rfind(' ', to - 1);
         sum += std::stoull(line.substr(from + 1, to - from - 1));
-        *anyDrop = true;
     }
     return sum;
+}
+
+// The result the lines of a run call for: a frame dropped as damage makes it
+// damaged; else something asked for in no output; else frames the format
+// cannot hold; else plain success.
+int BalanceResultOfLines(const std::vector<std::wstring>& issues) {
+    static const std::wstring kDamage[] = {L"帧未转换: 通道与文件名中的通道不符", L"帧未转换: 数据长度无效",
+                                           L"帧未转换: 通道号超出范围", L"帧未转换: 其他"};
+    bool damaged = false, missing = false, limits = false;
+    for (const std::wstring& line : issues) {
+        for (const std::wstring& why : kDamage) damaged = damaged || line.find(why) != std::wstring::npos;
+        missing = missing || line.find(L"未出现在总线上") != std::wstring::npos ||
+                  line.find(L"不在任何输出") != std::wstring::npos;
+        limits = limits || line.find(L"帧未转换: ") != std::wstring::npos || line.find(L"只保存其前 8 字节") != std::wstring::npos;
+    }
+    return damaged ? kXportDamaged : missing ? kXportChosenMissing : limits ? kXportFormatLimits : kXportOk;
 }
 
 // Counts the frames in the outputs of each "format folder" pair: ASC and
@@ -380,10 +394,10 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             std::vector<std::wstring> issues;
             manager.GetIssues(&issues);
             for (const std::wstring& issue : issues) said[format.name] += plat::WideToUtf8(issue) + "\n";
-            bool anyDrop = false;
-            const std::uint64_t lines = DroppedByLines(issues, &anyDrop);
-            // Plain success only where nothing was dropped; a drop is the damaged result.
-            EXPECT_EQ(code, anyDrop ? kXportDamaged : kXportOk) << said[format.name];
+            const std::uint64_t lines = DroppedByLines(issues);
+            // Plain success only where nothing was dropped: a frame dropped as
+            // damage is the damaged result, one the format cannot hold its limit.
+            EXPECT_EQ(code, BalanceResultOfLines(issues)) << said[format.name];
             // Every file read to its end, its account closed: what the lines
             // say is what it dropped, and no frame is left to "other".
             framexport::SourceAccount& sum = sums[format.name];

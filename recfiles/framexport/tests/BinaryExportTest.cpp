@@ -103,7 +103,7 @@ TEST(Blf, Version2LinFramesTakeTheTimeRuleOfCan) {
     p.splitMode = 1;
     p.splitValue = 1u << 30;
     p.nameMode = 1;
-    ASSERT_EQ(Convert(p), kXportDamaged);
+    ASSERT_EQ(Convert(p), kXportFormatLimits);
     EXPECT_EQ(ListFiles(dst), (std::vector<std::string>{"CAN0_CHANNEL/CH0_out0.blf", "LIN_CHANNEL/CH0_out0.blf"}));
     EXPECT_EQ(RunPython(kBlfObjects, {dst + "/CAN0_CHANNEL/CH0_out0.blf"}),
               "start (2023, 1, 0, 2, 3, 4, 5, 0)\nLOBJ 1 48 2 0\nLOBJ 1 48 2 10001500000\n");
@@ -613,7 +613,7 @@ BO_ 262 Status: 8 Ecu
             p.selectedSignals = {{"Status", {"S6"}}};
             framexport::CFrameXportMgr manager;
             ASSERT_TRUE(manager.Init(&p));
-            EXPECT_EQ(manager.Start(), kXportDamaged);
+            EXPECT_EQ(manager.Start(), kXportFormatLimits);
             std::vector<std::wstring> issues;
             manager.GetIssues(&issues);
             EXPECT_EQ(Joined(issues), path + ": 2 帧未转换: 触发记录, 此格式不保存\n" + path +
@@ -668,7 +668,7 @@ TEST(Provix, TitleAndRecords) {
     WriteV3(src + "/p.CRF", {V3(1234000, 0x123, 0x20, 0, {0xAA, 0xBB}), V3(1500000, 0x1ABCDEF, 0x10 | 0x40, 0, Bytes(8)),
                              V3(1600000, 0x7FF, 0x10, 0, Bytes(12)), V3(1700000, 0x20000001, 0, 0, {})});
     // The 12-byte CAN FD frame is left out, and said to be.
-    ASSERT_EQ(Convert(Params(src, dst, kExportProvix)), kXportDamaged);
+    ASSERT_EQ(Convert(Params(src, dst, kExportProvix)), kXportFormatLimits);
     const std::string file = testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_p.can");
     ASSERT_EQ(file.size(), 20u + 2 * 24u);
     EXPECT_EQ(file.substr(0, 20), std::string("Mortane CAN Data\0\0\0\0", 20));
@@ -688,7 +688,7 @@ TEST(Recvix, FrameRecordsBesideTheProjectTemplate) {
     WriteV3(src + "/r.CRF", {V3(1500, 0x123, 0x20, 2, {0x11}), V3(2500, 0x1ABCDEF, 0x40, 2, Bytes(8)),
                              V3(3000, 0, 0x80, 2, {0xE1, 0x02}), V3(3500, 0x7FF, 0x10, 2, Bytes(12))});
     // The 12-byte CAN FD frame is left out, and said to be.
-    ASSERT_EQ(Convert(Params(src, dst, kExportRecvix)), kXportDamaged);
+    ASSERT_EQ(Convert(Params(src, dst, kExportRecvix)), kXportFormatLimits);
     EXPECT_EQ(ListFiles(dst), (std::vector<std::string>{"CH2_r/can2.frame", "can.rec"}));
     EXPECT_EQ(testkit::ReadFile(dst + "/can.rec"), testkit::ReadFile(program.dir.file("DataTemplte/can.rec")));
     const std::string file = testkit::ReadFile(dst + "/CH2_r/can2.frame");

@@ -393,7 +393,7 @@ TEST(Conversion, MixedFolderToTrc) {
     // The error frame has no line of its own in the format: it is left out
     // and named, not written as a frame of identifier 0.
     MixedFolder f;
-    ASSERT_EQ(Convert(f.Params(kExportTrc)), kXportDamaged);
+    ASSERT_EQ(Convert(f.Params(kExportTrc)), kXportFormatLimits);
     const std::string b = f.v2Name;
     const std::string path = f.dst + "/CAN0_CHANNEL/CH0_" + b + ".trc";
     std::vector<std::string> lines = f.Read("CAN0_CHANNEL/CH0_" + b + ".trc");

@@ -38,13 +38,13 @@ struct IdFolder {
         WriteV3(src + "/c.CRF", frames);
     }
     std::vector<std::string> Run(int type, std::vector<std::uint32_t> timed, std::vector<std::uint32_t> exported,
-                                 std::uint8_t relative = 1) {
+                                 std::uint8_t relative = 1, int code = kXportOk) {
         FrameXportParams p = Params(src, dst, type);
         p.timedIds[0] = std::move(timed);
         p.exportIds[0] = std::move(exported);
         p.timedPeriod = 100;
         p.relativeTime = relative;
-        EXPECT_EQ(Convert(p), kXportOk);
+        EXPECT_EQ(Convert(p), code);
         return LfLines(testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_c.csv"));
     }
 };
@@ -71,14 +71,15 @@ TEST(CsvSingle, AllIdentifiersInOneColumn) {
 
 TEST(CsvMulti, RowsOnTheTimeGridAndWideFrames) {
     // One timed identifier: every frame is a row; 0, 40 and 90 ms land on 100, 200, 300.
+    // The row shows the first 8 bytes of the CAN FD frame: the format's limit, counted.
     IdFolder f({V3(0, 0x100, 0, 0, {1}), V3(40000, 0x100, 0, 0, {2}), V3(90000, 0x100, 0x10, 0, Bytes20())});
-    std::vector<std::string> multi = f.Run(kExportCsvMulti, {0x100}, {0x100});
+    std::vector<std::string> multi = f.Run(kExportCsvMulti, {0x100}, {0x100}, 1, kXportFormatLimits);
     ASSERT_EQ(multi.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(multi.begin() + 1, multi.end()),
               (std::vector<std::string>{"100,100,01 ,", "200,100,02 ,", "300,100,00 01 02 03 04 05 06 07 ,"}));
-    std::vector<std::string> single = f.Run(kExportCsvSingle, {0x100}, {0x100});
+    std::vector<std::string> single = f.Run(kExportCsvSingle, {0x100}, {0x100}, 1, kXportFormatLimits);
     EXPECT_EQ(single.back(), "300,14 00 00 01 00 00 01 02 03 04 05 06 07 ");  // the length stays 0x14
-    std::vector<std::string> absolute = f.Run(kExportCsvMulti, {0x100}, {0x100}, 0);
+    std::vector<std::string> absolute = f.Run(kExportCsvMulti, {0x100}, {0x100}, 0, kXportFormatLimits);
     EXPECT_EQ(absolute[1], "2023-01-02_03:04:05.000,100,01 ,");
 }
 
@@ -95,7 +96,8 @@ TEST(CsvMulti, MoreThan255TimedIdentifiersStillCloseRows) {
 
 TEST(CsvMulti, ARowOpenAtTheEndOfASourceFileIsDropped) {
     // The first file ends inside a cycle; the second, ten seconds later, lost
-    // the frame of its first timed key: no row mixes the two files.
+    // the frame of its first timed key: no row mixes the two files. No row
+    // holds 0x100, which was asked for: the run is no plain success.
     for (const bool v3 : {false, true}) {
         SCOPED_TRACE(v3 ? "version 3" : "version 2");
         SourceFolder f;
@@ -113,7 +115,7 @@ TEST(CsvMulti, ARowOpenAtTheEndOfASourceFileIsDropped) {
         p.timedIds[0] = {0x100, 0x200, 0x300};
         p.exportIds[0] = {0x100, 0x300};
         p.timedPeriod = 100;
-        ASSERT_EQ(Convert(p), kXportOk);
+        ASSERT_EQ(Convert(p), kXportChosenMissing);
         const std::vector<std::string> lines = LfLines(testkit::ReadFile(f.dir.file("out/CAN0_CHANNEL/CH0_out0.csv")));
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
                   std::vector<std::string>{"10000,,,300,04 ,"});
@@ -252,14 +254,15 @@ framexport::DbcFrameRecord DbcFrame(std::uint32_t id, std::uint64_t offsetMs, st
 
 TEST(CsvDbc, ACycleOpenAtTheEndOfASourceFileIsDropped) {
     // The first file ends before the cycle's last timed key; the next file,
-    // ten seconds later, begins with it: no row joins them.
+    // ten seconds later, begins with it: no row joins them, and the run says
+    // that no row holds its identifiers.
     DbcFolder f;
     fs::remove(f.src + "/d.CRF");
     WriteV3(f.src + "/1.CRF", {V3(0, 0x100, 0, 0, {1}), V3(10000, 0x200, 0x10, 0, f.body)});
     WriteV3(f.src + "/2.CRF", {V3(10000000, 0x300, 0, 0, {})}, false, kStartUtc + 10);
     FrameXportParams p = f.Params();
     IntoOneOutput(p);
-    ASSERT_EQ(Convert(p), kXportOk);
+    ASSERT_EQ(Convert(p), kXportChosenMissing);
     // No row: at most the title, when a file was begun at all.
     EXPECT_LE(LfLines(testkit::ReadFile(f.dst + "/CAN0_CHANNEL/CH0_out0.csv")).size(), 1u);
 }

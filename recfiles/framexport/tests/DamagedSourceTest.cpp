@@ -77,7 +77,9 @@ TEST(DamagedLastBlock, EndsWithTheDamagedResultNamingTheBlock) {
         // What the logger wrote after the block the end cut nothing tells.
         {"cut 5,000 bytes before the end", cut(5000), lastBlock.size() - 5000, L"至少 2000"},
         {"length field past the end", lengthPastEnd, lastBlock.size(), L"至少 2000"},
-        {"cut inside the block header", cut(lastBlock.size() - 5), 5, L"未知"},
+        // The header counts the block's bytes: each block a record at least,
+        // its stream inflating to no fewer bytes than it stores.
+        {"cut inside the block header", cut(lastBlock.size() - 5), 5, L"至少 294"},
         // The file header still counts the block; nothing tells whether the
         // end was cut off or a block lost before it.
         {"last block wholly missing", cut(lastBlock.size()), 0, L"未知",
@@ -235,13 +237,15 @@ TEST(BlocksLost, Version2WritePositionOffARecord) {
 
 TEST(BlocksLost, CutInsideAMiddleBlockCountsEveryFrameGone) {
     {
-        // Version 3: the cut block's own 2,000 are not all that is gone, but gone at least.
+        // Version 3: the cut block's own 2,000 are not all that is gone: the
+        // header counts the bytes of the 22 compressed blocks behind it,
+        // which hold at least a record for every 92 of them (of 46,000).
         const rg::V3File file = Version3Recording();
         const std::vector<std::size_t> at = rg::BlockOffsetsV3(file);
         const OneFileRun c = ConvertOneFile(rg::BuildV3(file).substr(0, at[7] + 3000));
         EXPECT_EQ(c.code, kXportDamaged);
         EXPECT_EQ(c.ids, Numbers(0, 14000));
-        EXPECT_EQ(c.issues, Issue(8, at[7], 3000, kCut, "至少 2000"));
+        EXPECT_EQ(c.issues, Issue(8, at[7], 3000, kCut, "至少 9591"));
     }
     {
         // Version 2: 2.5 records of block 14 are left; the header tells what follows.
@@ -538,7 +542,9 @@ TEST(RefusedRead, OutputsThatHoldASourceInPartAreNotCalledWhole) {
 TEST(CardDamage, AVersion2HeaderWhoseStartIsLostIsNamed) {
     // A card's first cluster is the one most often lost: the header's first
     // 16 or 24 bytes zeroed, or its start time other bytes. With a name that
-    // tells no date either, the frames have no date: never plain success.
+    // tells no date either, the frames have no date: never plain success,
+    // and every frame's time counts from the first one, on 1970-01-01,
+    // never an empty column.
     rg::BusSpec spec;
     spec.counters = true;
     const std::vector<rg::BusFrame> bus = rg::RecordBus(spec, 600);
@@ -559,8 +565,10 @@ TEST(CardDamage, AVersion2HeaderWhoseStartIsLostIsNamed) {
         SCOPED_TRACE(what);
         const OneFileRun run = ConvertOneFile(bytes);
         EXPECT_EQ(run.code, kXportDamaged);
-        EXPECT_EQ(run.issues, Issue(1, 0, 24, "文件头无效, 其后的数据块已按其版本读取", "0"));
-        EXPECT_EQ(run.lines.size(), bus.size());
+        EXPECT_EQ(run.issues, Issue(1, 0, 24, "文件头及其中的起始时间丢失, 各帧时间从读到的第一帧起算 (1970-01-01 00:00)", "0"));
+        ASSERT_EQ(run.lines.size(), bus.size());
+        EXPECT_EQ(run.lines.front().rfind("1970-01-01_00:00:00.000,", 0), 0u) << run.lines.front();
+        for (const std::string& line : run.lines) ASSERT_EQ(line.rfind("1970-01-01_00:", 0), 0u) << line;
     }
 }
 
@@ -621,11 +629,11 @@ TEST(FramesNotConverted, AreCountedAndNamed) {
          {}, {{2, "通道与文件名中的通道不符"}}, 1, 0, "CAN1.CRF"},
         {"a CAN channel past the eight", kExportCsv, {V2(10, 0x101, 0, 1, {1}), V2(20, 0x109, 0, 9, {2})}, {},
          {{1, "通道号超出范围"}}},
-        // With "abort" chosen, ASC by trigger text refuses a trigger point, and
-        // the rest of the read is not converted: the refused one is named too.
+        // With "abort" chosen, ASC by trigger text refuses a trigger point:
+        // the format's limit, which ends nothing; the frames after it are converted.
         {"after a refused frame", kExportAsc,
          {V2(10, 0x101, 0, 0, {1}), V2(20, 0x102, 0x10, 0, {2}), V2(30, 0x103, 0, 0, {3}), V2(40, 0x104, 0, 0, {4})},
-         {}, {{2, "\"出错即中止\": 同一读取中被拒绝的帧之后的帧"}, {1, kTrigger}}, 1, 1},
+         {}, {{1, kTrigger}}, 1, 1},
         {"an ASC trigger point by text, ignored", kExportAsc, {V2(10, 0x101, 0, 0, {1}), V2(20, 0x102, 0x10, 0, {2})},
          {}, {{1, kTrigger}}},
         {"RECVIX, CAN FD past 8 bytes", kExportRecvix, {}, wide, {{2, kWide}}, 0},
@@ -666,15 +674,20 @@ TEST(FramesNotConverted, AreCountedAndNamed) {
         p.dbcHandle = codec;
         p.selectedSignals = {{"Engine", {"Speed"}}};
         ASSERT_TRUE(manager.Init(&p));
-        EXPECT_EQ(manager.Start(), kXportDamaged);
+        const int code = manager.Start();
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
         std::string expected;
         std::size_t dropped = 0;
+        // A frame of another channel than the name's, or past the eight, is
+        // damage; any other the format's limit.
+        bool damage = false;
         for (const auto& [frames, why] : c.lines) {
             expected += path + ": " + std::to_string(frames) + " 帧未转换: " + why + "\n";
             dropped += frames;
+            damage = damage || why == "通道与文件名中的通道不符" || why == "通道号超出范围";
         }
+        EXPECT_EQ(code, damage ? kXportDamaged : kXportFormatLimits);
         EXPECT_EQ(Joined(issues), expected);
         SIGCODEC_Release(codec);
         if (c.type != kExportCsv) continue;

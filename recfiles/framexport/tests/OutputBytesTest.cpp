@@ -146,11 +146,11 @@ void AbsoluteTime(FrameXportParams& p) { p.relativeTime = 0; }
 // how the formats put times, channels and file ends (ASC and TRC times are
 // relative whatever the setting).
 const Conversion kConversions[] = {
-    {"scopix", kExportScopix, Plain, kXportDamaged},
-    {"recvix", kExportRecvix, Plain, kXportDamaged},
-    {"csv-multi", kExportCsvMulti, Plain, kXportDamaged},
-    {"csv-multi-absolute", kExportCsvMulti, AbsoluteTime, kXportDamaged},
-    {"csv-single", kExportCsvSingle, Plain, kXportDamaged},
+    {"scopix", kExportScopix, Plain, kXportFormatLimits},
+    {"recvix", kExportRecvix, Plain, kXportFormatLimits},
+    {"csv-multi", kExportCsvMulti, Plain, kXportFormatLimits},
+    {"csv-multi-absolute", kExportCsvMulti, AbsoluteTime, kXportFormatLimits},
+    {"csv-single", kExportCsvSingle, Plain, kXportFormatLimits},
     {"txt", kExportTxt, Plain},
     {"txt-absolute", kExportTxt, AbsoluteTime},
     {"asc", kExportAsc, Plain},
@@ -159,21 +159,21 @@ const Conversion kConversions[] = {
          p.splitValue = 300;
          p.nameMode = 1;
      }},
-    {"provix", kExportProvix, Plain, kXportDamaged},
+    {"provix", kExportProvix, Plain, kXportFormatLimits},
     {"csv", kExportCsv, Plain},
     {"csv-absolute", kExportCsv, AbsoluteTime},
     {"csv-merged", kExportCsv, [](FrameXportParams& p) { p.channelMerge = 1; }},
-    {"csv-dbc", kExportCsvDbc, Plain, kXportDamaged},
-    {"csv-dbc-absolute", kExportCsvDbc, AbsoluteTime, kXportDamaged},
-    {"trc", kExportTrc, Plain, kXportDamaged},
-    {"mat", kExportMat, Plain, kXportDamaged},
-    {"mat-gridded", kExportMat, [](FrameXportParams& p) { p.matStep = 1; }, kXportDamaged},
-    {"blf", kExportBlf, Plain, kXportDamaged},
+    {"csv-dbc", kExportCsvDbc, Plain, kXportFormatLimits},
+    {"csv-dbc-absolute", kExportCsvDbc, AbsoluteTime, kXportFormatLimits},
+    {"trc", kExportTrc, Plain, kXportFormatLimits},
+    {"mat", kExportMat, Plain, kXportFormatLimits},
+    {"mat-gridded", kExportMat, [](FrameXportParams& p) { p.matStep = 1; }, kXportFormatLimits},
+    {"blf", kExportBlf, Plain, kXportFormatLimits},
     {"blf-split", kExportBlf, [](FrameXportParams& p) {
          p.splitMode = 1;  // by size
          p.splitValue = 20000;
          p.nameMode = 1;
-     }, kXportDamaged},
+     }, kXportFormatLimits},
 };
 
 bool EndsWith(const std::string& s, const std::string& end) {

@@ -616,10 +616,12 @@ TEST(Ver3Loss, ACutCountsOnlyTheFramesItCanKnow) {
         std::uint32_t framesLost;
     };
     const Case cases[] = {
-        // The blocks after the cut one are gone too: what they held is not
-        // known, the least is the cut block's own.
-        {"inside block 3 (deflated)", at[2] + 40, g1 + g2, 3, DTU_DAMAGE_CUT, at[2], 10},
-        {"inside block 2 (plain)", at[1] + 12 + 250, g1 + g2.substr(0, 240), 2, DTU_DAMAGE_CUT, at[1], 7},
+        // The blocks after the cut one are gone too: what they held the
+        // header's count tells at least (each of its blocks a record at
+        // least, and no fewer record bytes than stored): 10 and 9 of 20;
+        // 7 and 12 of 27.
+        {"inside block 3 (deflated)", at[2] + 40, g1 + g2, 3, DTU_DAMAGE_CUT, at[2], 19},
+        {"inside block 2 (plain)", at[1] + 12 + 250, g1 + g2.substr(0, 240), 2, DTU_DAMAGE_CUT, at[1], 19},
         {"at the end of block 2", at[2], g1 + g2, 3, DTU_DAMAGE_MISSING, at[2], kUnknown},
         // The last block counted: its own records, and what followed it nothing tells.
         {"inside block 4 (plain)", at[3] + 12 + 250,

@@ -13,6 +13,7 @@
 #include "testkit/cloud/FakeDevice.h"
 #include "testkit/cloud/MosquittoBroker.h"
 #include "testkit/cloud/RawPeer.h"
+#include "testkit/cloud/SkyconfTestLibrary.h"
 
 #include "foundation/Md5.h"
 #include "platform/CodePage.h"
@@ -31,6 +32,9 @@
 #include "app/device/DeviceUtility.h"
 #include "app/pages/device/tests/CloudFixture.h"
 #include "app/pages/logic/CloudRules.h"
+#include "app/pages/network/NetDeviceDataIds.h"
+#include "app/shell/navigation/PageManager.h"
+#include "app/kit/FormPage.h"
 #include "app/shell/bars/DevListBtn.h"
 #include "app/shell/frame/MainFrame.h"
 #include "app/shell/frame/ShellDialogs.h"
@@ -247,19 +251,17 @@ private:
 
 class CloudRoadTest : public ::testing::Test {
 protected:
-    // The library takes the root it trusts once per process: one for every test here.
+    // The library stays loaded for the process: one trusted root for every test here.
     static void SetUpTestSuite() {
         caDir = new testkit::TempDir;
         ca = new testkit::TestCa;
         ASSERT_TRUE(testkit::MakeTestCa(caDir->path(), "localhost", ca));
-        ASSERT_EQ(setenv(kNvxTestCaFileVariable, ca->caCert.c_str(), 1), 0);
-        // Every request to the fake cloud ends within this, so that a server
+        // Every request to the fake cloud ends within 3 s, so that a server
         // that trickles costs a test seconds, not the standard bound.
-        ASSERT_EQ(setenv(kNvxTestRequestTimeVariable, "3000", 1), 0);
+        std::string why;
+        ASSERT_TRUE(testkit::PrepareSkyconfTestLibrary(testkit::InBuild(SKYCONF_LIBRARY), ca->caCert, 3000, &why)) << why;
     }
     static void TearDownTestSuite() {
-        unsetenv(kNvxTestCaFileVariable);
-        unsetenv(kNvxTestRequestTimeVariable);
         delete ca;
         delete caDir;
     }
@@ -372,6 +374,14 @@ protected:
             h.timers.Fire(&page, kFwProgressTimer);
             ASSERT_TRUE(testkit::SettleDeviceAnswers());
         }
+    }
+    // The logger checks the image whole while the library asks for its
+    // verdict: the page's check clock ticks once the library has it.
+    void FollowCheck(CFirmwareUpdate& page) {
+        ASSERT_TRUE(h.timers.IsRunning(&page, kFwVerifyTimer)) << plat::WideToUtf8(FirmwareStatus());
+        ASSERT_TRUE(CloudFixture::Pump([&] { return !cloud->IsUpgradeRunning(); }));
+        h.timers.Fire(&page, kFwVerifyTimer);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
     }
     std::wstring FirmwareStatus() const { return h.Text(IDC_FW_STATUS).toStdWString(); }
 
@@ -840,7 +850,7 @@ TEST_F(CloudRoadTest, ACancelWhileTheLoggerKeepsSendingEndsTheTransferAndTheWind
 
 TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSaysWhatWentWrong) {
     // A log-in, then the account's device list, each answered by a server that
-    // misbehaves on the wire. Every request has 3 s (kNvxTestRequestTimeVariable).
+    // misbehaves on the wire. Every request has 3 s (SetUpTestSuite).
     const std::string listHead = R"({"result":true,"data":[)";
     Json::Value trickle, flood, cut, deep;
     trickle["body"] = listHead;
@@ -1175,9 +1185,7 @@ TEST_F(CloudRoadTest, ACloudFirmwareUpdateEndsWithWhatTheLoggerSaid) {
         ASSERT_TRUE(page.IsUpdating());
         FollowTransfer(page);
         EXPECT_EQ(h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value(), 100);
-        ASSERT_TRUE(h.timers.IsRunning(&page, kFwVerifyTimer)) << plat::WideToUtf8(FirmwareStatus());
-        h.timers.Fire(&page, kFwVerifyTimer);
-        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        FollowCheck(page);
         EXPECT_EQ(FirmwareStatus(), LoadLangString(c.said));
         EXPECT_EQ(h.boxes.Texts(), c.box ? std::vector<std::wstring>{LoadLangString(c.said)} : std::vector<std::wstring>{});
         EXPECT_FALSE(page.IsUpdating());
@@ -1216,8 +1224,7 @@ TEST_F(CloudRoadTest, AnUpdateRightAfterACancelSendsTheImage) {
     EXPECT_TRUE(h.boxes.shown.empty()) << plat::WideToUtf8(h.boxes.Texts().front());
     ASSERT_TRUE(page.IsUpdating()) << plat::WideToUtf8(FirmwareStatus());
     FollowTransfer(page);
-    h.timers.Fire(&page, kFwVerifyTimer);
-    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    FollowCheck(page);
     EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_VERIFIED));
     EXPECT_EQ(CommandsNamed(ke2a, "UpgradeReq"), 2);
 }
@@ -1261,13 +1268,186 @@ TEST_F(CloudRoadTest, NoOtherLoggerIsChosenWhileOneTakesItsFirmware) {
     EXPECT_TRUE(window.Shows(cloudtest::ValidId(1)));
     held = false;
     FollowTransfer(page);
-    h.timers.Fire(&page, kFwVerifyTimer);
-    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    FollowCheck(page);
     EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_VERIFIED));
     EXPECT_EQ(h.Text(IDC_FW_DEVICE).toStdWString(), FillPlaceholders(LoadLangString(IDS_FW_DEVICE), {DeviceTitleText(updated)}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(CommandsNamed(ke2b, "UpgradeReq"), 0);
+}
+
+// Cancel at each stage of a cloud update, against what the logger holds then:
+// while pieces still go (the library stops before the next: the logger holds
+// part of the image, is never asked for its result, and the page says the
+// update was cancelled, bar at 0); once the last piece has gone out; and once
+// every piece was acknowledged and the logger is asked for its result. In the
+// last two the logger holds the image whole and checks it by itself: Cancel
+// ends only the wait and says so, as the page does for a network logger.
+TEST_F(CloudRoadTest, ACancelSaysWhatTheLoggerHolds) {
+    CloudWindow window(h, cloud.get());
+    ASSERT_TRUE(window.created);
+    window.ChooseFromMenu(CloudWindow::OpenRow(0));
+    ASSERT_TRUE(window.Shows(cloudtest::ValidId(1)));
+    enum class At { Sending, LastPieceOut, Checking };
+    const struct {
+        const char* name;
+        At at;
+        UINT said;
+        int bar;                 // -1: as it was
+        std::size_t pieces;      // the logger got, once the library has ended
+        int resultQueries;       // the logger was asked for its verdict
+    } rows[] = {
+        {"sending", At::Sending, IDS_FW_CANCELLED, 0, 2, 0},
+        {"last piece out", At::LastPieceOut, IDS_FW_CHECK_CANCELLED, -1, 4, 1},
+        {"checking", At::Checking, IDS_FW_CHECK_CANCELLED, -1, 4, 1},
+    };
+    CFirmwareUpdate& page = FirmwarePage();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::atomic<bool> held{true};
+        const std::size_t piecesBefore = ke2a.RawPackages().size();
+        const int queriesBefore = CommandsNamed(ke2a, "UpgradeResult");
+        TakeFirmware(ke2a, 1, [&](std::uint32_t number) {
+            if ((r.at == At::Sending && number == 2) || (r.at == At::LastPieceOut && number == 4))
+                testkit::WaitUntil([&] { return !held.load(); });
+        });
+        if (r.at == At::Checking)
+            ke2a.On("UpgradeResult", [&](FakeDevice& f, const FakeDevice::Command& c) {
+                testkit::WaitUntil([&] { return !held.load(); });
+                f.Reply(c.cmdid, 1, "done");
+            });
+        h.boxes.shown.clear();
+        h.Click(IDC_FW_UPDATE);
+        ASSERT_TRUE(page.IsUpdating());
+        switch (r.at) {
+        case At::Sending: ASSERT_TRUE(ke2a.WaitForRaw(piecesBefore + 2, 10000)); break;
+        case At::LastPieceOut: ASSERT_TRUE(ke2a.WaitForRaw(piecesBefore + 4, 10000)); break;
+        case At::Checking: ASSERT_TRUE(ke2a.WaitForCommands("UpgradeResult", queriesBefore + 1, 10000)); break;
+        }
+        // The page's clock reads where the update stands, then the user cancels.
+        h.timers.Fire(&page, kFwProgressTimer);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        const int barBefore = h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value();
+        ASSERT_TRUE(page.IsUpdating());
+        h.Click(IDC_FW_CANCEL);
+        EXPECT_FALSE(page.IsUpdating());
+        EXPECT_EQ(FirmwareStatus(), LoadLangString(r.said));
+        EXPECT_EQ(h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value(), r.bar < 0 ? barBefore : r.bar);
+        EXPECT_TRUE(h.boxes.shown.empty());
+        page.resize(1366, 768);
+        for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+            h.SetLanguage(language);
+            testkit::ShotIfAsked(&page, std::string("firmware_cloud_cancel_") + std::to_string(static_cast<int>(r.at)) +
+                                            (language == testkit::UiLanguage::English ? "_en" : "_zh"));
+        }
+        h.SetLanguage(testkit::UiLanguage::Chinese);
+        held = false;
+        cloud->WaitUpgradeEnd();
+        EXPECT_EQ(ke2a.RawPackages().size() - piecesBefore, r.pieces);
+        EXPECT_EQ(CommandsNamed(ke2a, "UpgradeResult") - queriesBefore, r.resultQueries);
+        // The words stay as they were said once the library has ended.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(FirmwareStatus(), LoadLangString(r.said));
+    }
+}
+
+// The data window (Device Data > View device data) opened and closed while a
+// logger takes its firmware leaves the device held: the drop-down stays grey
+// and the device commands with it until the update has ended. The window
+// names the logger being updated; the other loggers are asked nothing.
+TEST_F(CloudRoadTest, TheDataWindowLeavesTheDeviceHeldByAnUpdate) {
+    CloudWindow window(h, cloud.get());
+    ASSERT_TRUE(window.created);
+    CMainFrame* frame = window.frame.get();
+    window.ChooseFromMenu(CloudWindow::OpenRow(0));
+    ASSERT_TRUE(window.Shows(cloudtest::ValidId(1)));
+    ReplyWith(ke2a, "GetDevInfo", 1, "{}");
+    TakeFirmware(ke2a, 1);
+    CFirmwareUpdate& page = FirmwarePage();
+    h.Click(IDC_FW_UPDATE);
+    ASSERT_TRUE(page.IsUpdating());
+    QCoreApplication::processEvents();
+    CDevListBtn* button = frame->DeviceButton();
+    ASSERT_FALSE(button->isEnabled());
+
+    std::unique_ptr<QWidget> made(CreateRegisteredPage(IDD_NET_DEVICE_DATA_PAGE, nullptr));
+    auto* dataPage = dynamic_cast<CFormPage*>(made.get());
+    ASSERT_NE(dataPage, nullptr);
+    dataPage->SetCfg(&h.Cfg());
+    dataPage->LoadConfig();
+    std::wstring caption;
+    h.modal.hook = [&](QDialog& d) {
+        caption = d.windowTitle().toStdWString();
+        return int(IDCANCEL);
+    };
+    ClickIn(dataPage, IDC_NDD_VIEW);
+    EXPECT_NE(caption.find(plat::Utf8ToWide(cloudtest::ValidId(1))), std::wstring::npos) << plat::WideToUtf8(caption);
+    QCoreApplication::processEvents();
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
+    EXPECT_TRUE(button->toolTip().contains(QString::fromStdWString(
+        FillPlaceholders(LoadLangString(IDS_DEVLIST_HELD), {LoadLangString(IDS_FW_JOB)}))))
+        << button->toolTip().toStdString();
+
+    FollowTransfer(page);
+    FollowCheck(page);
+    EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_VERIFIED));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button->isEnabled());
+    for (FakeDevice* other : {&ke2b, &kd1}) EXPECT_TRUE(other->Commands().empty());
+}
+
+// Batch configuration opened while a logger of the account takes its
+// firmware: Add Devices, whose account dialog can log out and so end the
+// update, is grey and says why; once the update has ended it is there again.
+TEST_F(CloudRoadTest, TheAccountCannotBeLeftFromTheBatchWhileALoggerTakesItsFirmware) {
+    CloudWindow window(h, cloud.get());
+    ASSERT_TRUE(window.created);
+    CMainFrame* frame = window.frame.get();
+    window.ChooseFromMenu(CloudWindow::OpenRow(0));
+    ASSERT_TRUE(window.Shows(cloudtest::ValidId(1)));
+    TakeFirmware(ke2a, 1);
+    CFirmwareUpdate& page = FirmwarePage();
+    h.Click(IDC_FW_UPDATE);
+    ASSERT_TRUE(page.IsUpdating());
+    QCoreApplication::processEvents();
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(frame->Action(ID_BATCH_CONFIG)->isEnabled());
+    int accountDialogs = 0;
+    bool pickEnabled = true;
+    QString pickTip;
+    h.modal.hook = [&](QDialog& d) {
+        if (dynamic_cast<CDialogCloudDevices*>(&d)) return ++accountDialogs, int(IDCANCEL);
+        auto* pick = d.findChild<QPushButton*>(QString::number(batch_config::IDC_PICK));
+        EXPECT_NE(pick, nullptr);
+        if (!pick) return int(IDCANCEL);
+        pickEnabled = pick->isEnabled();
+        pickTip = pick->toolTip();
+        if (pickEnabled) ClickIn(&d, batch_config::IDC_PICK);
+        for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+            h.SetLanguage(language);
+            testkit::ShotIfAsked(&d, std::string("batch_held_") + (language == testkit::UiLanguage::English ? "en" : "zh"));
+        }
+        h.SetLanguage(testkit::UiLanguage::Chinese);
+        return int(IDCANCEL);
+    };
+    frame->ExecuteCommand(ID_BATCH_CONFIG);
+    EXPECT_FALSE(pickEnabled);
+    EXPECT_EQ(pickTip.toStdWString(), FillPlaceholders(LoadLangString(batch_config::IDS_PICK_HELD), {LoadLangString(IDS_FW_JOB)}));
+    EXPECT_EQ(accountDialogs, 0);
+    EXPECT_TRUE(h.boxes.shown.empty());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->DeviceButton()->isEnabled());
+
+    FollowTransfer(page);
+    FollowCheck(page);
+    EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_VERIFIED));
+    QCoreApplication::processEvents();
+    frame->ExecuteCommand(ID_BATCH_CONFIG);
+    EXPECT_TRUE(pickEnabled);
+    EXPECT_TRUE(pickTip.isEmpty()) << pickTip.toStdString();
+    EXPECT_EQ(accountDialogs, 1);
 }
 
 }  // namespace

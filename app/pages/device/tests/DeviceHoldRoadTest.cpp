@@ -28,6 +28,14 @@
 #include "app/pages/device/UsbDataTransfer.h"
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/device/tests/CloudFixture.h"
+#include "app/pages/network/NetDeviceDataIds.h"
+#include "app/device/DeviceCommandIds.h"
+#include "app/device/DeviceHolds.h"
+#include "app/kit/FormPage.h"
+#include "app/shell/bars/DevListBtn.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/frame/ShellDialogs.h"
+#include "app/shell/navigation/PageManager.h"
 #include "app/pages/device/DialogDevListTransferInfo.h"
 #include "app/pages/device/ListCtrlWithRBtn.h"
 #include "platform/CodePage.h"
@@ -38,6 +46,8 @@
 #include "testkit/pages/PageHarness.h"
 #include "testkit/usbsim/UsbDeviceSim.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -225,6 +235,23 @@ protected:
         for (BYTE code : sim.CommandCodes())
             for (BYTE wanted : codes) n += code == wanted;
         return n;
+    }
+    // What the loggers of a way were asked that the first logger's update and
+    // what runs beside it must not ask of them: the other logger's firmware
+    // and files, and any logger's configuration write.
+    int AskedOfOthers(Way way, bool mini) const {
+        switch (way) {
+        case Way::Usb:
+            return UsbCodes(mini ? *usbLogger : *usbMini, {usbsim::kFirmwareChunk, usbsim::kFileList, usbsim::kFileChunk}) +
+                   UsbCodes(*usbLogger, {usbsim::kWriteConfig}) + UsbCodes(*usbMini, {usbsim::kWriteConfig});
+        case Way::Tervix: return NetRequests(*tervixB, 4) + NetRequests(*tervixA, 3, 2) + NetRequests(*tervixB, 3, 2);
+        case Way::TervixFd: return NetRequests(*fdB, 3) + NetRequests(*fdA, 2, 2) + NetRequests(*fdB, 2, 2);
+        case Way::Cloud:
+            return CloudCommandsOf(1, {NVX_CMD_UPGRADE, NVX_CMD_GET_REC_FILE_INFO, NVX_CMD_SET_CFG}) +
+                   CloudCommandsOf(2, {NVX_CMD_UPGRADE, NVX_CMD_GET_REC_FILE_INFO, NVX_CMD_SET_CFG}) +
+                   CloudCommandsOf(0, {NVX_CMD_SET_CFG});
+        }
+        return 0;
     }
     static int NetRequests(const FakeNetDevice& fake, int cmd, int sub = -1) {
         int n = 0;
@@ -606,6 +633,167 @@ TEST_F(DeviceHoldRoadTest, EachBatchRowGoesToItsLogger) {
     EXPECT_EQ(CloudCommandsOf(0, {NVX_CMD_SET_CFG}), 1);
     EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_SET_CFG}), 1);
     EXPECT_EQ(CloudCommandsOf(2, {NVX_CMD_SET_CFG}), 0);
+}
+
+// The main window over the test's device manager, as the program shows it:
+// its device drop-down and commands follow the holds of the operations.
+struct HoldFrame {
+    HoldFrame() {
+        GetShellDialogs().configTransfer = [](QWidget*, const ConfigTransferJob&) { return IDOK; };
+        frame = std::make_unique<CMainFrame>();
+        created = frame->Create();
+    }
+    ~HoldFrame() {
+        frame.reset();
+        GetShellDialogs().configTransfer = nullptr;
+    }
+    bool DropDownGrey() {
+        QCoreApplication::processEvents();
+        return !frame->DeviceButton()->isEnabled();
+    }
+    std::unique_ptr<CMainFrame> frame;
+    bool created = false;
+};
+
+// A firmware update and every operation that can run beside it, over each way
+// of reaching a logger, as the user runs them: the update starts, the other
+// operation runs and ends before or after the update. The main window's
+// device drop-down is grey from the first start to the last end, whatever
+// order they end in, and free after; the other logger of the way is asked
+// nothing. A configuration write cannot run beside an update: its command is
+// grey and nothing is written to any logger. (Record files are copied from
+// USB loggers and downloaded in the data window from cloud loggers; a batch
+// is a cloud account's: those cells exist only there. Over USB the update's
+// questions and the copy's pieces take turns at the device, so a copy held
+// mid-piece would hold the update too: there the copy ends first, and the
+// other order is the main window's own test.)
+TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
+    enum class Beside { Copy, DataWindow, Batch, ConfigWrite };
+    struct Row {
+        Way way;
+        Beside beside;
+        bool besideEndsFirst;
+    };
+    const Row rows[] = {
+        {Way::Usb, Beside::Copy, true},
+        {Way::Cloud, Beside::DataWindow, true},  {Way::Cloud, Beside::DataWindow, false},
+        {Way::Cloud, Beside::Batch, true},       {Way::Cloud, Beside::Batch, false},
+        {Way::Usb, Beside::ConfigWrite, true},   {Way::Tervix, Beside::ConfigWrite, true},
+        {Way::TervixFd, Beside::ConfigWrite, true}, {Way::Cloud, Beside::ConfigWrite, true},
+    };
+    const char* besideNames[] = {"record-file copy", "data window", "batch", "configuration write"};
+    testkit::TempDir out;
+    usbMini->Access([](usbsim::SimStore& s) { s.files = {{"/rec/a.dat", std::vector<BYTE>(3000, 'a'), std::nullopt}}; });
+    tervixA->SetParam("FirmwareUpdateState", "0");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(WayName(r.way)) + ", " + besideNames[static_cast<int>(r.beside)] +
+                     (r.besideEndsFirst ? ", it ends first" : ", the update ends first"));
+        // The record files are a mini logger's: the update goes to that one there.
+        const DevConnectInfo first = First(r.way, r.beside == Beside::Copy);
+        const int askedBefore = AskedOfOthers(r.way, r.beside == Beside::Copy);
+        Window w(*this, first.Model);
+        Choose(first, 0);
+        HoldFrame window;
+        ASSERT_TRUE(window.created);
+        usbLogger->Access([](usbsim::SimStore& s) { s.firmwareState = 0; });
+        usbMini->Access([](usbsim::SimStore& s) { s.firmwareState = 0; });
+        testkit::WriteFile(w.h.Folder() + "/fw.bin", std::string(70000, 'f'));
+        auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
+        w.h.Click(IDC_FW_UPDATE);
+        ASSERT_TRUE(page.IsUpdating());
+        EXPECT_TRUE(window.DropDownGrey());
+        const auto finishUpdate = [&] {
+            for (int i = 0; i < 2000 && page.IsUpdating(); ++i) {
+                if (w.h.timers.IsRunning(&page, kFwProgressTimer)) {
+                    const int shown = w.h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value();
+                    ASSERT_TRUE(testkit::WaitUntil([&] {
+                        int sent = 0;
+                        return devices->GetFirmwareUpdateProgress(&sent) && sent > shown;
+                    }));
+                    w.h.timers.Fire(&page, kFwProgressTimer);
+                } else {
+                    w.h.timers.Fire(&page, kFwVerifyTimer);
+                }
+                ASSERT_TRUE(testkit::SettleDeviceAnswers());
+            }
+            EXPECT_FALSE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
+        };
+
+        switch (r.beside) {
+        case Beside::Copy: {
+            std::unique_ptr<QWidget> made(CreateRegisteredPage(IDD_USB_TRANSFER_PAGE, nullptr));
+            auto* copy = dynamic_cast<CUsbDataTransfer*>(made.get());
+            ASSERT_NE(copy, nullptr);
+            copy->SetCfg(&w.h.Cfg());
+            copy->LoadConfig();
+            testkit::TypeInto(copy, IDC_USB_FOLDER, QString::fromStdString(out.path()));
+            ClickIn(copy, IDC_USB_REFRESH);
+            ASSERT_TRUE(testkit::SettleDeviceAnswers());
+            ASSERT_EQ(copy->FileList()->List()->RowCount(), 1);
+            copy->FileList()->List()->SetChecked(0, true);
+            ClickIn(copy, IDC_USB_START);
+            ASSERT_TRUE(testkit::WaitUntilQt([&] { return !copy->IsTransferring(); }));
+            EXPECT_EQ(testkit::ReadFile(out.path() + "/rec/a.dat"), std::string(3000, 'a'));
+            EXPECT_TRUE(window.DropDownGrey());
+            finishUpdate();
+            break;
+        }
+        case Beside::DataWindow: {
+            std::unique_ptr<QWidget> made(CreateRegisteredPage(IDD_NET_DEVICE_DATA_PAGE, nullptr));
+            auto* data = dynamic_cast<CFormPage*>(made.get());
+            ASSERT_NE(data, nullptr);
+            data->SetCfg(&w.h.Cfg());
+            data->LoadConfig();
+            std::wstring caption;
+            w.h.modal.hook = [&](QDialog& d) {
+                caption = d.windowTitle().toStdWString();
+                EXPECT_TRUE(window.DropDownGrey());
+                if (!r.besideEndsFirst) finishUpdate();
+                EXPECT_TRUE(window.DropDownGrey());
+                return int(IDCANCEL);
+            };
+            ClickIn(data, IDC_NDD_VIEW);
+            w.h.modal.hook = nullptr;
+            EXPECT_NE(caption.find(DeviceTitleText(first)), std::wstring::npos) << plat::WideToUtf8(caption);
+            if (r.besideEndsFirst) {
+                EXPECT_TRUE(window.DropDownGrey());
+                finishUpdate();
+            }
+            break;
+        }
+        case Beside::Batch: {
+            bool pickEnabled = true;
+            w.h.modal.hook = [&](QDialog& d) {
+                pickEnabled = d.findChild<QPushButton*>(QString::number(batch_config::IDC_PICK))->isEnabled();
+                if (!r.besideEndsFirst) finishUpdate();
+                return int(IDCANCEL);
+            };
+            CDialogBatchConfig batch(&cloud);
+            batch.DoModal();
+            w.h.modal.hook = nullptr;
+            EXPECT_FALSE(pickEnabled);
+            if (r.besideEndsFirst) {
+                EXPECT_TRUE(window.DropDownGrey());
+                finishUpdate();
+            }
+            break;
+        }
+        case Beside::ConfigWrite:
+            window.frame->UpdateCommandUI();
+            EXPECT_FALSE(window.frame->Action(ID_DOWNLOAD_CONFIG)->isEnabled());
+            window.frame->ExecuteCommand(ID_DOWNLOAD_CONFIG);
+            EXPECT_TRUE(window.DropDownGrey());
+            finishUpdate();
+            break;
+        }
+        EXPECT_FALSE(window.DropDownGrey());
+        EXPECT_EQ(CDeviceHold::Count(), 0);
+        // Nothing went to the other logger of the way; no configuration to any.
+        EXPECT_EQ(AskedOfOthers(r.way, r.beside == Beside::Copy), askedBefore);
+        cloud.WaitUpgradeEnd();
+    }
 }
 
 }  // namespace holdtest

@@ -30,11 +30,11 @@ set_target_properties(pages_device_DeviceLogDialogAsanTest PROPERTIES AUTOMOC ON
 target_link_options(pages_device_DeviceLogDialogAsanTest PRIVATE -Wl,--allow-multiple-definition)
 set_property(TEST pages_device_DeviceLogDialogAsanTest APPEND PROPERTY ENVIRONMENT
   "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan-fontconfig.supp")
-# The cloud dialogs' road test runs the built cloud library against the fake
+# The cloud dialogs' road test runs the cloud library's test build against the fake
 # account service and fake cloud devices on a mosquitto broker.
 if(TARGET pages_device_CloudDialogsRoadTest)
   # A downloaded record file goes through the export library too.
   target_link_libraries(pages_device_CloudDialogsRoadTest PRIVATE testkit_skyconf testkit_recstore framexport ${CMAKE_DL_LIBS})
-  add_dependencies(pages_device_CloudDialogsRoadTest skyconf)
-  target_compile_definitions(pages_device_CloudDialogsRoadTest PRIVATE SKYCONF_LIBRARY="$<PATH:RELATIVE_PATH,$<TARGET_FILE:skyconf>,${CMAKE_BINARY_DIR}>")
+  add_dependencies(pages_device_CloudDialogsRoadTest skyconf_testing)
+  target_compile_definitions(pages_device_CloudDialogsRoadTest PRIVATE SKYCONF_LIBRARY="$<PATH:RELATIVE_PATH,$<TARGET_FILE:skyconf_testing>,${CMAKE_BINARY_DIR}>")
 endif()

@@ -8,6 +8,11 @@
 #include "testkit/TestUtil.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
+#include "testkit/pages/TextChecks.h"
+
+#include <QStringList>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -68,17 +73,114 @@ TEST(GPSTrackOnline, FilesInAnyOrderGiveTheWholeSpan) {
     const std::wstring bad = t.Add("bad.gpx", "not a track");
     t.h.modal.hook = Choose({late, bad, early}, {true, true, true});
     t.Browse();
-    EXPECT_TRUE(t.h.boxes.shown.empty());  // the bad file is skipped quietly
+    // The file that is no track counts in nothing, and is named with why.
+    EXPECT_EQ(t.h.boxes.Texts(), std::vector<std::wstring>{L"下列文件未计入开始时间、结束时间和持续时间：\n"
+                                                           L"bad.gpx：不是有效的 XML 文件（没有任何 XML 元素）"});
     EXPECT_EQ(t.page.PointTotal(), 3);
     EXPECT_EQ(t.h.Text(IDC_TRACK_SPAN), "25:1:1");
     EXPECT_EQ(t.h.Text(IDC_TRACK_START).left(10), "2020-01-01");
 
-    // Nothing checked: nothing loaded, the texts stay.
+    // Nothing checked: nothing loaded, nothing left out, the texts stay.
+    t.h.boxes.shown.clear();
     t.h.modal.hook = Choose({}, {false, false, false});
     t.Browse();
+    EXPECT_TRUE(t.h.boxes.shown.empty());
     EXPECT_EQ(t.page.PointTotal(), 0);
     EXPECT_TRUE(t.page.Times().empty());
     EXPECT_EQ(t.h.Text(IDC_TRACK_SPAN), "25:1:1");
+}
+
+// A logger that loses power mid-write leaves its last track cut at any byte,
+// or padded with zeros to the end of its block. Such a file counts in neither
+// the start, the end nor the duration, and the page names it with why, after
+// the start and end of the files it could read; so does a file gone between
+// the listing and the load, and a file of no timed point. In both languages.
+TEST(GPSTrackOnline, FilesLeftOutOfTheSpanAreNamed) {
+    const std::string whole = Gpx({"2020-01-01T10:00:00Z", "2020-01-01T10:00:01Z", "2020-01-01T10:00:02Z"});
+    const std::string zeros(512, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cuts[] = {
+        {"empty", ""},
+        {"in the declaration", whole.substr(0, 9)},
+        {"in a point", whole.substr(0, whole.find("<time>") + 8)},
+        {"between points", whole.substr(0, whole.find("</trkpt>") + 8)},
+        {"before the last end tag", whole.substr(0, whole.rfind("</gpx>"))},
+        {"one byte short", whole.substr(0, whole.size() - 1)},
+        {"zeros after the cut", whole.substr(0, whole.find("</trkpt>") + 8) + zeros},
+        {"zeros only", zeros},
+    };
+    for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, {testkit::UiLanguage::English, "en"}}) {
+        for (const auto& cut : cuts) {
+            SCOPED_TRACE(std::string(cut.name) + " " + tag);
+            Track t;
+            t.h.SetLanguage(language);
+            const std::wstring day1 = t.Add("day1.gpx", Gpx({"2020-01-01T08:00:00Z", "2020-01-01T09:00:00Z"}));
+            const std::wstring lost = t.Add("day2.gpx", cut.bytes);
+            const std::wstring gone = t.Add("day3.gpx", whole);
+            const std::wstring untimed = t.Add("day4.gpx", R"(<gpx><trk><trkseg><trkpt lat="1" lon="2"/></trkseg></trk></gpx>)");
+            t.h.modal.hook = [&, inner = Choose({day1, lost, gone, untimed}, {true, true, true, true})](QDialog& d) {
+                std::filesystem::remove(QString::fromStdWString(gone).toStdString());
+                return inner(d);
+            };
+            t.Browse();
+            // The start, end and duration of the one file that could be read.
+            EXPECT_EQ(t.page.PointTotal(), 2);
+            EXPECT_EQ(t.h.Text(IDC_TRACK_SPAN), "1:0:0");
+            ASSERT_EQ(t.h.boxes.shown.size(), 1u);
+            const QStringList lines = QString::fromStdWString(t.h.boxes.shown[0].text).split('\n');
+            ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
+            EXPECT_EQ(lines[0].toStdWString(), LoadLangString(IDS_TRACK_FILES_LEFT_OUT));
+            const QString sep = language == testkit::UiLanguage::English ? ": " : "：";
+            const char* names[] = {"day2.gpx", "day3.gpx", "day4.gpx"};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_TRUE(lines[i + 1].startsWith(names[i] + sep)) << lines[i + 1].toStdString();
+                EXPECT_GT(lines[i + 1].size(), QString(names[i]).size() + sep.size() + 1) << lines[i + 1].toStdString();
+                if (language == testkit::UiLanguage::English) {
+                    EXPECT_FALSE(testkit::HasChinese(lines[i + 1])) << lines[i + 1].toStdString();
+                }
+            }
+            if (std::string(cut.name) == "in a point") {
+                testkit::ShotIfAsked(&t.page, std::string("gps_track_left_out_page_") + tag);
+                const auto& shown = t.h.boxes.shown[0];
+                auto box = CQtMessageBoxHost::CreateBox(&t.page, shown.caption, shown.text, shown.style);
+                box->show();
+                testkit::ShotIfAsked(box.get(), std::string("gps_track_left_out_box_") + tag);
+            }
+        }
+    }
+}
+
+// A folder of many cut files: the box names the first ten and counts the rest,
+// and stays within the screen.
+TEST(GPSTrackOnline, ManyFilesLeftOutAreCountedBeyondTheListed) {
+    Track t;
+    std::vector<std::wstring> chosen;
+    for (int i = 0; i < 12; ++i) chosen.push_back(t.Add("cut" + std::to_string(10 + i) + ".gpx", "<gpx><trk>"));
+    t.h.modal.hook = Choose(chosen, std::vector<bool>(chosen.size(), true));
+    t.Browse();
+    ASSERT_EQ(t.h.boxes.shown.size(), 1u);
+    const QStringList lines = QString::fromStdWString(t.h.boxes.shown[0].text).split('\n');
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_TRUE(lines[1].startsWith("cut10.gpx："));
+    EXPECT_TRUE(lines[10].startsWith("cut19.gpx："));
+    EXPECT_EQ(lines[11], "…另有 2 个文件未列出");
+}
+
+// A file that failed stays failed for the run, also once it is mended: it is
+// still left out, and named without a fault it no longer has.
+TEST(GPSTrackOnline, AFileMendedSinceItFailedIsNamedAlone) {
+    Track t;
+    const std::wstring good = t.Add("a.gpx", Gpx({"2020-01-01T08:00:00Z"}));
+    const std::wstring cut = t.Add("b.gpx", "<gpx><trk>");
+    t.h.modal.hook = Choose({good, cut}, {true, true});
+    t.Browse();
+    t.Add("b.gpx", Gpx({"2020-01-01T09:00:00Z"}));
+    t.Browse();
+    ASSERT_EQ(t.h.boxes.shown.size(), 2u);
+    EXPECT_EQ(t.h.boxes.shown[1].text, L"下列文件未计入开始时间、结束时间和持续时间：\nb.gpx");
+    EXPECT_EQ(t.page.PointTotal(), 1);
 }
 
 TEST(DialogGPXFileSelection, SelectAllFirstUnchecksAndMovesKeepChecks) {

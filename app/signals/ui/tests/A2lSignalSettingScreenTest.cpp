@@ -163,7 +163,9 @@ TEST(SignalRecordScreen, XcpPaneInTheMainWindow) {
 }
 
 // The boxes a load shows, in front of the main window at a laptop's size, in both languages:
-// the warning of a file read with texts in an assumed code page and objects left out, and the
+// the warning of a file read with texts in an assumed code page and objects left out; of a GBK
+// file valid as UTF-8 too, read in GBK with the reason and each text's UTF-8 reading, that holds
+// a whole project in a module; of a file read as UTF-8 that GBK reads as plausibly; and the
 // error of a file whose byte-order mark it does not keep. No text is cut (LS_SHOTS_DIR:
 // pictures for a look).
 TEST(SignalRecordScreen, TheLoadsBoxesInTheMainWindow) {
@@ -185,6 +187,17 @@ TEST(SignalRecordScreen, TheLoadsBoxesInTheMainWindow) {
             "/end AXIS_PTS\n";
     testkit::WriteFile(dir.file("partial.a2l"), sigtest::WrapA2lModule(body));
     testkit::WriteFile(dir.file("broken.a2l"), std::string("\xFF\xFE/\0b\0\x00\xDC", 8));
+    // BMS状态, 小时, CAN1模式 in GBK, whose bytes are UTF-8 too; a project pasted into the module.
+    testkit::WriteFile(dir.file("gbk.a2l"),
+                       sigtest::WrapA2lModule(
+                           "/begin MEASUREMENT Bms \"BMS\xD7\xB4\xCC\xAC\" UBYTE NO_COMPU_METHOD 0 0 0 100 "
+                           "PHYS_UNIT \"\xD0\xA1\xCA\xB1\" /end MEASUREMENT\n"
+                           "/begin MEASUREMENT Can1 \"CAN1\xC4\xA3\xCA\xBD\" UWORD NO_COMPU_METHOD 0 0 0 1 /end MEASUREMENT\n"
+                           "/begin PROJECT Pasted \"\" /begin MODULE Engine \"\" /end MODULE /end PROJECT"));
+    // λ in UTF-8, which GBK reads as 位.
+    testkit::WriteFile(dir.file("doubt.a2l"),
+                       sigtest::WrapA2lModule("/begin MEASUREMENT Lambda \"\xCE\xBB\" UBYTE NO_COMPU_METHOD 0 0 0 1 "
+                                              "/end MEASUREMENT\n"));
     {
         SignalRecordSetting page;
         page.LoadConfig();
@@ -196,7 +209,8 @@ TEST(SignalRecordScreen, TheLoadsBoxesInTheMainWindow) {
             h.SetLanguage(language);
             page.UpdateLanguage();
             window.SetLanguage(language);
-            for (auto [file, name] : {std::pair{"partial.a2l", "warning"}, std::pair{"broken.a2l", "error"}}) {
+            for (auto [file, name] : {std::pair{"partial.a2l", "warning"}, std::pair{"gbk.a2l", "gbk"},
+                                      std::pair{"doubt.a2l", "doubt"}, std::pair{"broken.a2l", "error"}}) {
                 SCOPED_TRACE(std::string(name) + " " + tag);
                 h.boxes.shown.clear();
                 h.files.next = QString::fromStdString(dir.file(file)).toStdWString();

@@ -445,6 +445,36 @@ SerializeA2l::ASAP2 SentModel(const sigtest::FakeDevice& device, int channel) {
     return model;
 }
 
+// The texts of two loaded measurements where a user meets them: the first's tip in the tree
+// and unit, the second's comment; then, both selected and sent, in what the device got.
+struct ShownSignal {
+    const char* name;
+    std::wstring text, unit;
+};
+void ExpectShownAndSent(Channel& c, const ShownSignal& first, const ShownSignal& second) {
+    const auto found = c.Tree()->findItems(first.name, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]->toolTip(0).toStdWString(), first.text);
+    const VxDatabase* db = CDatabaseManger::instance().findDatabase(c.dlg->A2lDatabaseText());
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->findSignal(first.name)->unit().toStdWString(), first.unit);
+    EXPECT_EQ(db->findSignal(second.name)->comment().toStdWString(), second.text);
+
+    c.DoubleClick(c.Tree(), first.name);
+    c.DoubleClick(c.Tree(), second.name);
+    c.h.boxes.shown.clear();
+    testkit::ClickIn(c.dlg.get(), IDC_SIG_SEND);
+    EXPECT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{L"下发记录配置成功!"});
+    const SerializeA2l::ASAP2 sent = SentModel(c.device, 0);
+    ASSERT_EQ(sent.project().modules_size(), 1);
+    const SerializeA2l::Module& m = sent.project().modules(0);
+    ASSERT_EQ(m.measurements_size(), 2);
+    auto wide = [](const std::string& utf8) { return QString::fromStdString(utf8).toStdWString(); };
+    EXPECT_EQ(wide(m.measurements(0).longidentifier()), first.text);
+    EXPECT_EQ(wide(m.measurements(0).physunit()), first.unit);
+    EXPECT_EQ(wide(m.measurements(1).longidentifier()), second.text);
+}
+
 // The texts of the file that are not UTF-8 are read by one rule, told in the load's warning
 // (how many, as what, which): the tree shows them so, and the device gets them so, also the
 // one of another code page, read as the file's page reads it.
@@ -463,29 +493,51 @@ TEST(A2lSignalSetting, ALoadSaysHowItReadTextsAndTheDeviceGetsThemSo) {
                   Text(IDS_A2L_TEXT_AT_LINE, {L"5", radiator}) + L"\n" + Text(IDS_A2L_TEXT_AT_LINE, {L"5", celsius}) +
                   L"\n" + Text(IDS_A2L_TEXT_AT_LINE, {L"6", fan}));
 
-    // The screen: the tree's tip, the signal's comment and unit.
-    const auto found = c.Tree()->findItems("Temp", Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(found.size(), 1);
-    EXPECT_EQ(found[0]->toolTip(0).toStdWString(), radiator);
-    const VxDatabase* db = CDatabaseManger::instance().findDatabase(c.dlg->A2lDatabaseText());
-    ASSERT_NE(db, nullptr);
-    EXPECT_EQ(db->findSignal("Temp")->unit().toStdWString(), celsius);
-    EXPECT_EQ(db->findSignal("Fan")->comment().toStdWString(), fan);
+    ExpectShownAndSent(c, {"Temp", radiator, celsius}, {"Fan", fan, L""});
+}
 
-    // The device.
-    c.DoubleClick(c.Tree(), "Temp");
-    c.DoubleClick(c.Tree(), "Fan");
-    c.h.boxes.shown.clear();
-    testkit::ClickIn(c.dlg.get(), IDC_SIG_SEND);
-    EXPECT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{L"下发记录配置成功!"});
-    const SerializeA2l::ASAP2 sent = SentModel(c.device, 0);
-    ASSERT_EQ(sent.project().modules_size(), 1);
-    const SerializeA2l::Module& m = sent.project().modules(0);
-    ASSERT_EQ(m.measurements_size(), 2);
-    auto wide = [](const std::string& utf8) { return QString::fromStdString(utf8).toStdWString(); };
-    EXPECT_EQ(wide(m.measurements(0).longidentifier()), radiator);
-    EXPECT_EQ(wide(m.measurements(0).physunit()), celsius);
-    EXPECT_EQ(wide(m.measurements(1).longidentifier()), fan);
+// A file of a Chinese tool in GBK whose only Chinese words happen to be valid UTF-8 as well
+// (状态, 模式, 小时 are the bytes of "״̬", "ģʽ", "Сʱ"): read in GBK all through, the load
+// says why (valid UTF-8, but garbled so) and shows each text with its UTF-8 reading beside it;
+// the tree, its tips and the device get the Chinese.
+TEST(A2lSignalSetting, AGbkFileWhoseWordsAreUtf8TooIsReadInGbkAndSaysWhy) {
+    Channel c;
+    ServeWaitDialogs(c.h);
+    c.Load("bms.a2l", sigtest::WrapA2lModule(
+                          "/begin MEASUREMENT Bms \"BMS\xD7\xB4\xCC\xAC\" UBYTE NO_COMPU_METHOD 0 0 0 100 "
+                          "PHYS_UNIT \"\xD0\xA1\xCA\xB1\" /end MEASUREMENT\n"
+                          "/begin MEASUREMENT Can1 \"CAN1\xC4\xA3\xCA\xBD\" UWORD NO_COMPU_METHOD 0 0 0 5000 /end MEASUREMENT\n" +
+                          XcpOnCan(Event("fast", 1, 10))));
+    const std::wstring bms = L"BMS\u72B6\u6001", hours = L"\u5C0F\u65F6", can1 = L"CAN1\u6A21\u5F0F";
+    ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(c.h.boxes.shown[0].caption, MessageBoxCaption(MSG_KIND_WARNING));
+    EXPECT_EQ(c.h.boxes.shown[0].text,
+              LoadLangString(IDS_A2L_NOT_ALL_READ) + L"\n" +
+                  Text(IDS_A2L_PAGE_OVER_UTF8, {L"3", L"3", L"CP936 (GBK)"}) + L"\n" +
+                  Text(IDS_A2L_TEXTS_READ_IN, {L"3", L"CP936 (GBK)"}) + L"\n" +
+                  Text(IDS_A2L_TEXT_OTHERWISE, {L"4", bms, L"UTF-8", L"BMS\u05F4\u032C"}) + L"\n" +
+                  Text(IDS_A2L_TEXT_OTHERWISE, {L"4", hours, L"UTF-8", L"\u0421\u02B1"}) + L"\n" +
+                  Text(IDS_A2L_TEXT_OTHERWISE, {L"5", can1, L"UTF-8", L"CAN1\u0123\u02BD"}));
+
+    ExpectShownAndSent(c, {"Bms", bms, hours}, {"Can1", can1, L""});
+}
+
+// A whole project written inside a module (a file pasted into another): its module's signals
+// are in the tree and the load names the project.
+TEST(A2lSignalSetting, AProjectInsideAModuleLoadsItsSignalsAndIsNamed) {
+    Channel c;
+    c.Load("nested.a2l", sigtest::WrapA2lModule("/begin PROJECT Inner \"pasted\"\n"  // line 4
+                                                "/begin MODULE Engine \"\"\n" +
+                                                sigtest::A2lMeasurement("Rpm") + sigtest::A2lMeasurement("Torque") +
+                                                "/end MODULE\n/end PROJECT"));
+    ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(c.h.boxes.shown[0].caption, MessageBoxCaption(MSG_KIND_WARNING));
+    EXPECT_EQ(c.h.boxes.shown[0].text, LoadLangString(IDS_A2L_NOT_ALL_READ) + L"\n" +
+                                           Text(IDS_A2L_PROJECT_IN_MODULE, {L"4", L"Inner", L"M"}));
+    QStringList signalNames;
+    for (const char* name : {"Rpm", "Torque"})
+        signalNames << QString::number(c.Tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive).size());
+    EXPECT_EQ(signalNames, (QStringList{"1", "1"}));
 }
 
 // A load that leaves objects out says which and how many in its warning: objects whose record
