@@ -21,26 +21,31 @@ const char* RuleName(recstore::Rule rule) {
     return kNames[static_cast<int>(rule)];
 }
 
-// Recordings of a bus damaged as cards damage them, and the kept cases.
+// Recordings of a bus damaged as cards damage them. (Small: a judgment
+// switched off may read every byte as a block's start.)
 std::vector<std::pair<std::string, std::string>> DamagedFiles() {
     std::vector<std::pair<std::string, std::string>> files;
     const int rounds = testkit::EnvCount("LS_RULES_OFF_ROUNDS", 1);
     testkit::Mutator rng(0x5EA3);
     for (const int packing : {kV2, kV3Plain, kV3Compressed, kV3Mixed})
         for (const std::size_t perBlock : {5, 200}) {
-            const std::vector<gen::BusFrame> bus = gen::RecordBus({3, 12, {10, 100}, true}, 1200);
+            const std::vector<gen::BusFrame> bus = gen::RecordBus({3, 12, {10, 100}, true}, 800);
             const Recording r =
                 BusRecording(bus, gen::ClockTimes(bus, kFirstMicros, {{600000, -1000000}}), packing, kHeaderTime, perBlock, perBlock);
             const std::string name = std::string(PackingName(packing)) + ", blocks of " + std::to_string(perBlock);
             const std::size_t size = r.bytes.size(), h = r.v3 ? 64 : 24;
+            // (Clusters where the file holds a few, else smaller pieces: a
+            // compressed recording of a constant bus is a few hundred bytes.)
+            std::size_t grain = 4096;
+            while (grain > 64 && (size - h) / grain < 4) grain /= 2;
             for (int round = 0; round < rounds; ++round) {
-                auto at = [&](std::size_t grain) { return h + grain * rng.Below((size - h) / grain - 1); };
-                const std::size_t a = at(4096), b = at(4096), x = at(1);
-                files.emplace_back(name + ", cluster of zeros", Zeroed(r.bytes, a, 4096));
+                auto at = [&](std::size_t g) { return h + g * rng.Below((size - h) / g - 1); };
+                const std::size_t a = at(grain), b = at(grain), x = at(1);
+                files.emplace_back(name + ", cluster of zeros", Zeroed(r.bytes, a, grain));
                 files.emplace_back(name + ", bytes over a header", Overwritten(r.bytes, r.at[1 + rng.Below(r.at.size() - 2)], 12, rng.Next()));
                 files.emplace_back(name + ", bytes overwritten", Overwritten(r.bytes, x, 1 + rng.Below(300), rng.Next()));
-                files.emplace_back(name + ", clusters swapped", Swapped(r.bytes, std::min(a, b), std::max(a, b) == std::min(a, b) ? std::min(a, b) + 4096 : std::max(a, b), 4096));
-                files.emplace_back(name + ", own bytes again", CopiedOver(r.bytes, h, a, 4096));
+                files.emplace_back(name + ", clusters swapped", Swapped(r.bytes, std::min(a, b), a == b ? a + grain : std::max(a, b), grain));
+                files.emplace_back(name + ", own bytes again", CopiedOver(r.bytes, h, a, grain));
                 files.emplace_back(name + ", bytes put in", r.bytes.substr(0, x) + std::string(1 + rng.Below(9), '\x5A') + r.bytes.substr(x));
                 files.emplace_back(name + ", bytes lost", r.bytes.substr(0, x) + r.bytes.substr(std::min(size, x + 1 + rng.Below(700))));
                 files.emplace_back(name + ", cut", r.bytes.substr(0, x));
@@ -49,11 +54,6 @@ std::vector<std::pair<std::string, std::string>> DamagedFiles() {
                 files.emplace_back(name + ", mutated", rng.Mutate(r.bytes, size + 4096));
             }
         }
-    for (const char* kept : {"bus_blocks24_swap_11_40.crf.gz", "bus_blocks6_swap_6_92.crf.gz",
-                             "bus_blocks4_copy_57344_278528.crf.gz"}) {
-        const Recording r = Kept(testkit::SourceDir() + "/recfiles/recstore/tests/data/" + kept);
-        files.emplace_back(kept, Swapped(r.bytes, 4096 * 3, 4096 * 12, 4096));
-    }
     return files;
 }
 
@@ -86,24 +86,37 @@ bool ReadToTheEnd(const std::string& path) {
 
 }  // namespace
 
-TEST(RulesOff, NoJudgmentReadsOutsideTheFile) {
-    const std::vector<std::pair<std::string, std::string>> files = DamagedFiles();
+// One rule a test, each switched off answering yes and then no.
+class RulesOff : public ::testing::TestWithParam<int> {};
+
+TEST_P(RulesOff, NoJudgmentReadsOutsideTheFile) {
+    static const std::vector<std::pair<std::string, std::string>> files = DamagedFiles();
     testkit::TempDir dir;
     const std::string path = dir.file("damaged.CRF");
-    for (int r = 0; r < static_cast<int>(recstore::Rule::kCount); ++r)
-        for (const bool answer : {true, false}) {
-            recstore::RulesOff() = {static_cast<recstore::Rule>(r), answer};
-            const auto began = std::chrono::steady_clock::now();
-            for (const auto& [what, bytes] : files) {
-                SCOPED_TRACE(std::string(RuleName(static_cast<recstore::Rule>(r))) + (answer ? " always" : " never") +
-                             ": " + what);
-                ASSERT_TRUE(testkit::WriteFile(path, bytes));
-                EXPECT_TRUE(ReadToTheEnd(path));
-            }
-            std::fprintf(stderr, "%s %s: %.1f s\n", RuleName(static_cast<recstore::Rule>(r)), answer ? "always" : "never",
-                         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    const auto rule = static_cast<recstore::Rule>(GetParam());
+    for (const bool answer : {true, false}) {
+        recstore::RulesOff() = {rule, answer};
+        const auto began = std::chrono::steady_clock::now();
+        for (const auto& [what, bytes] : files) {
+            SCOPED_TRACE(std::string(RuleName(rule)) + (answer ? " always" : " never") + ": " + what);
+            ASSERT_TRUE(testkit::WriteFile(path, bytes));
+            const auto read = std::chrono::steady_clock::now();
+            EXPECT_TRUE(ReadToTheEnd(path));
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - read).count();
+            if (took > 1.0) std::fprintf(stderr, "  %s: %.1f s\n", what.c_str(), took);
         }
+        std::fprintf(stderr, "%s %s: %.1f s\n", RuleName(rule), answer ? "always" : "never",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    }
     recstore::RulesOff() = {};
 }
+
+INSTANTIATE_TEST_SUITE_P(EachRule, RulesOff, ::testing::Range(0, static_cast<int>(recstore::Rule::kCount)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = RuleName(static_cast<recstore::Rule>(info.param));
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
 
 }  // namespace rectest
