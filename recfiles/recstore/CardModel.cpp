@@ -487,10 +487,12 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
         // the bytes were records; bytes more than a block holds may be blocks.)
         const std::int64_t own = head.RingIn(to - data, r);
         const bool lengthOnly = head.LengthOnlyLost(to - data, r);
+        // (A header that kept its fields, its length running on past the
+        // next header, was not hit: the damage lies behind its records.)
         if (!kept || end != to)
             Damage(from, bh, lengthOnly ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(from, data, DTU_DAMAGE_HEADER), 0);
         Records(data, to, own, (!file_.packs || (head.kindSound && !head.zeros && !head.compressed)) && to - data <= largest_,
-                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data ? Edge::None : EdgeAt(from, data),
+                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data || (kept && end > to) ? Edge::None : EdgeAt(from, data),
                 Edge::None);
         return;
     }
@@ -1175,7 +1177,9 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
             if (notFrames.empty()) notFrames.assign(count, false);
             notFrames[k] = true;
         }
-    MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames);
+    // (Where the spans around told where other bytes lie, the records'
+    // own seams tell no more: a break beside damage is theirs.)
+    if (span.others.empty()) MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames);
     std::vector<BadRun> bad = SiftRecords(data, count, file_.rules, false, ringStart,
                                           notFrames.empty() ? nullptr : &notFrames, before, after);
     // Records read off their grid where a card put the file's own bytes:
@@ -1219,8 +1223,9 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
                           behind + file_.blockHeaderSize + head.stored <= file_.Size();
     if (followed)
         std::memcpy(next.data(), file_.Bytes(behind + file_.blockHeaderSize + std::max<std::int64_t>(0, head.RingIn(head.stored, r)) * r, r), r);
-    MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, bad,
-                           span.kind == Span::kRecords, followed ? next.data() : nullptr);
+    if (span.others.empty())
+        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, bad,
+                               span.kind == Span::kRecords, followed ? next.data() : nullptr);
     copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
     if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after);
     return other(std::move(bad));

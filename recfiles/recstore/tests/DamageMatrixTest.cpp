@@ -328,6 +328,9 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         {2, 2, kV3Plain, "another recording's cluster at 16384 over 77824"},
         {1, 3, kV3Compressed, "another recording's cluster at 12288 over 16384"},
         {1, 5, kV3Mixed, "another recording's cluster at 65536 over 110592"},
+        // ... whose first records lie in the block before, its header's
+        // length running into them: the records before them are this one's.
+        {2, 0, kV2, "another recording's cluster at 24576 over 20480"},
     };
     for (const Case& c : kCases) {
         int read = 0;
