@@ -376,15 +376,19 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     for (const DTU_DamagedBlock& d : found) NoteDamage(d);
     if (copy) return 0;
     // An inflated block's checksum vouches that its records are the logger's.
-    // (Blocks inflated ahead were sifted there: their bus is heard here.)
-    if (sealed) tally_.Hear(data, length / kRecordSize, 0, span);
+    // (Blocks inflated ahead were sifted there: their bus is heard here.
+    // Those the spans around told other bytes among are sifted again.)
+    const bool siftedAhead = sealed && span.others.empty();
+    if (siftedAhead) tally_.Hear(data, length / kRecordSize, 0, span);
     // (Records whose zeros were not read all end in zeros.)
     Span sifted = span;
     if (span.zeros != 0) sifted.after = Edge::Zeros;
-    const std::vector<BadRun> bad = sealed ? *sealed
-                                           : tally_.Sift(data, length / kRecordSize, at, compressed, 0, sifted);
+    const std::vector<BadRun> bad = siftedAhead ? *sealed
+                                                : tally_.Sift(data, length / kRecordSize, at, compressed, 0, sifted);
     std::uint64_t kept = 0, from = 0, left = 0;
+    bool other = false;
     for (const BadRun& run : bad) {
+        other = other || run.other;
         const std::uint64_t first = run.first * kRecordSize;
         std::memmove(data + kept, data + from, first - from);
         kept += first - from;
@@ -393,7 +397,8 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
         // A plain block's records are named where they lie; an inflated one's with their block.
         if (!compressed)
             NoteDamage({span.number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, at + first,
-                        span.counted ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0, run.count * kRecordSize});
+                        span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
+                        run.count * kRecordSize});
     }
     std::memmove(data + kept, data + from, length - from);
     kept += length - from;
@@ -401,7 +406,8 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
         NoteDamage({span.number, DTU_DAMAGE_ZEROS, at + length, span.counted ? RecordsIn(span.zeros) : DTU_FRAMES_UNKNOWN, 0,
                     span.zeros});
     if (compressed && left != 0)
-        NoteDamage({span.number, DTU_DAMAGE_RECORDS, span.at, static_cast<std::uint32_t>(left), 0, kBlockHeaderSize + span.head.stored});
+        NoteDamage({span.number, DTU_DAMAGE_RECORDS, span.at, other ? DTU_FRAMES_UNKNOWN : static_cast<std::uint32_t>(left), 0,
+                    kBlockHeaderSize + span.head.stored});
     return kept;
 }
 
@@ -498,10 +504,14 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
                          span.at, span.at, records, stored, rc);
                 // What the block really held: its stream's own length when it
                 // inflates to another than declared, else what it declared.
+                // (A header among another place's bytes counts none of this recording's.)
                 const std::uint64_t held = rc == -5 ? InflatedSize(fileBuffer_.data(), stored) : inflated;
                 NoteDamage({span.number, DTU_DAMAGE_INFLATE, span.at,
-                            held != 0 ? RecordsIn(held) : rc == -5 ? DTU_FRAMES_UNKNOWN : RecordsIn(records), 0,
-                            kBlockHeaderSize + stored});
+                            span.Other(span.at, kBlockHeaderSize) ? DTU_FRAMES_UNKNOWN
+                            : held != 0                          ? RecordsIn(held)
+                            : rc == -5                           ? DTU_FRAMES_UNKNOWN
+                                                                 : RecordsIn(records),
+                            0, kBlockHeaderSize + stored});
                 continue;
             }
             used += Settle(span, dest + used, fileBuffer_.data(), nullptr);

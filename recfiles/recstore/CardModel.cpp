@@ -140,14 +140,165 @@ void CardWalk::Restart() {
     searchFrom_ = 0;
     ended_ = false;
     trustedFrom_ = ~0ull;
+    past_.clear();
+    judged_ = 0;
 }
+
+namespace {
+
+// Where a span's bytes end.
+std::uint64_t EndOf(const Span& s, std::uint64_t blockHeader) {
+    return s.at + (s.kind == Span::kBlock ? blockHeader + s.head.stored : s.length);
+}
+
+// Whether a span tells of damage: the chain broke there.
+bool Broken(const Span& s) { return s.kind != Span::kBlock || s.before != Edge::None || s.after != Edge::None; }
+
+// The run of clusters of other bytes a damage may lie in reaches so far
+// from it; the records around are read so far beyond that for their steps.
+constexpr std::uint64_t kOtherReach = (Card::kClustersAway + 1) * Card::kCluster;
+
+}  // namespace
 
 bool CardWalk::Next(Span* out) {
     while (spans_.empty())
         if (!Step()) return false;
+    Judge();
     *out = spans_.front();
+    past_.push_back(std::move(spans_.front()));
     spans_.pop_front();
+    // (Damage is judged a run of clusters ahead, with the records before it
+    // for their steps: those handed out a burst before are enough.)
+    const std::uint64_t keep = (Card::kStepsAround + 2) * file_.recordSize;
+    while (!past_.empty() && EndOf(past_.front(), file_.blockHeaderSize) + keep < out->at) past_.pop_front();
     return true;
+}
+
+void CardWalk::Judge() {
+    // Damage a run of clusters away may tell that the records of the first
+    // span waiting are another place's: each damage is judged before the
+    // first span it may reach is handed out, damage near damage at once.
+    const std::uint64_t horizon = EndOf(spans_.front(), file_.blockHeaderSize) + kOtherReach;
+    if (horizon <= judged_) return;
+    std::uint64_t from = ~0ull, to = 0;
+    // (The spans before the last horizon were looked at then.)
+    std::size_t k = static_cast<std::size_t>(
+        std::partition_point(spans_.begin(), spans_.end(), [&](const Span& s) { return s.at < judged_; }) - spans_.begin());
+    for (; Peek(k) && spans_[k].at < horizon; ++k) {
+        const Span& s = spans_[k];
+        if (!Broken(s)) continue;
+        const std::uint64_t end = EndOf(s, file_.blockHeaderSize);
+        if (from != ~0ull && (s.at > to + kOtherReach || end > from + 4 * kOtherReach)) {
+            JudgeAround(from, to);
+            from = ~0ull;
+        }
+        if (from == ~0ull) from = s.at;
+        to = std::max(to, end);
+    }
+    if (from != ~0ull) JudgeAround(from, to);
+    judged_ = horizon;
+}
+
+void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to) {
+    // The records of the spans around, in file order, each at its place:
+    // the times of those before a run of clusters and after it go on from
+    // each other, and those in it do not (another recording's, or this
+    // one's from elsewhere) across blocks as within one.
+    const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, h = file_.headerSize;
+    const std::uint64_t margin = kOtherReach + (Card::kStepsAround + 2) * r;
+    const std::uint64_t lo = from > margin ? from - margin : 0, hi = to + margin;
+    std::vector<std::pair<Span*, bool>> around;  // and whether it waits
+    for (Span& s : past_)
+        if (EndOf(s, bh) > lo && s.at < hi) around.emplace_back(&s, false);
+    for (std::size_t k = 0; Peek(k) && spans_[k].at < hi; ++k)
+        if (EndOf(spans_[k], bh) > lo) around.emplace_back(&spans_[k], true);
+    std::vector<bool> whole(around.size(), false);  // a block that inflated
+    std::vector<std::pair<std::size_t, std::size_t>> recordsOf(around.size());  // its records among all
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint64_t> offsets;
+    std::vector<bool> untold;
+    std::vector<std::uint8_t> records;
+    bool wrappedBefore = false;
+    std::uint64_t leastBytes = r;
+    for (std::size_t i = 0; i < around.size(); ++i) {
+        Span* span = around[i].first;
+        if (span->kind == Span::kDamage) continue;
+        const bool sealed = span->kind == Span::kBlock && span->head.compressed;
+        const std::uint64_t data = span->kind == Span::kBlock ? span->at + bh : span->at;
+        const std::uint64_t length = span->kind == Span::kBlock ? span->head.stored : span->length;
+        if (sealed) {
+            if (!file_.Records(span->at, span->head, records)) continue;
+            whole[i] = true;
+        } else {
+            // (The zeros that end a stretch of records are not read again,
+            // and the rest is read through the window a search holds: what
+            // the reader holds stays that window, however long the stretch.)
+            const std::uint64_t read = span->kind == Span::kBlock ? length : length - std::min(length, span->zeros);
+            const std::uint64_t n = std::min(read, file_.Size() - std::min(file_.Size(), data)) / r * r;
+            records.clear();
+            for (std::uint64_t k = 0; k < n;) {
+                const std::uint64_t piece = std::min<std::uint64_t>(n - k, std::max<std::uint64_t>(r, Card::kSearchBytes / r * r));
+                const std::uint8_t* p = file_.Bytes(data + k, static_cast<std::size_t>(piece));
+                records.insert(records.end(), p, p + piece);
+                k += piece;
+            }
+        }
+        const std::size_t n = records.size() / r, first = offsets.size();
+        if (n == 0) continue;
+        recordsOf[i] = {first, first + n};
+        bytes.insert(bytes.end(), records.begin(), records.begin() + static_cast<std::ptrdiff_t>(n * r));
+        // (An inflated block's records lie spread over its stored bytes.)
+        for (std::size_t k = 0; k < n; ++k) offsets.push_back(h + data + (sealed ? k * length / n : k * r));
+        if (sealed) leastBytes = std::min<std::uint64_t>(leastBytes, (bh + length) / n);
+        untold.resize(offsets.size(), false);
+        if (!file_.packs) {
+            // Version 2: a ring read as it lies goes back where it was
+            // written from, and its first and last records sit beside
+            // other blocks' as no bus sent them. (Where no header tells
+            // that place, records read after damage, the times tell: other
+            // bytes are told by the edges of clusters they break at.)
+            const std::int64_t ring = span->ring;
+            untold[first] = ring > 0 || wrappedBefore;
+            if (ring > 0 && static_cast<std::size_t>(ring) < n) untold[first + static_cast<std::size_t>(ring)] = true;
+            wrappedBefore = ring > 0;
+        }
+    }
+    std::vector<bool> marks;
+    MarkClustersOutOfPlace(bytes.data(), offsets, untold, leastBytes, file_.rules, marks);
+    if (marks.empty()) return;
+    // The bytes the marked records reach, payload offsets, with what lies
+    // between them (a block that did not inflate among them is theirs).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        if (!marks[k]) continue;
+        if (k == 0 || !marks[k - 1]) ranges.emplace_back(offsets[k] - h, 0);
+        ranges.back().second = offsets[k] - h + r;
+    }
+    for (const auto& [a, b] : ranges)
+        RS_TRACE("CardWalk::JudgeAround", "Records %" PRIu64 "-%" PRIu64 " lie in clusters of another place's bytes\n", a, b);
+    for (std::size_t i = 0; i < around.size(); ++i) {
+        Span* span = around[i].first;
+        if (!around[i].second || span->kind == Span::kDamage) continue;
+        const std::uint64_t begin = span->kind == Span::kBlock && !span->head.compressed ? span->at + bh : span->at;
+        const std::uint64_t end = EndOf(*span, bh);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>>& others = span->others;
+        if (whole[i]) {
+            // (A block that inflated is one: other bytes lie around it whole, or not at all.)
+            const auto [a, b] = recordsOf[i];
+            if (std::all_of(marks.begin() + static_cast<std::ptrdiff_t>(a), marks.begin() + static_cast<std::ptrdiff_t>(b),
+                            [](bool m) { return m; }))
+                others.emplace_back(begin, end);
+        } else {
+            for (const auto& [a, b] : ranges)
+                if (a < end && begin < b) others.emplace_back(std::max(a, begin), std::min(b, end));
+        }
+        std::sort(others.begin(), others.end());
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < others.size(); ++k)
+            if (kept != 0 && others[k].first <= others[kept - 1].second) others[kept - 1].second = std::max(others[kept - 1].second, others[k].second);
+            else others[kept++] = others[k];
+        others.resize(kept);
+    }
 }
 
 const Span* CardWalk::Peek(std::size_t k) {
@@ -238,7 +389,7 @@ bool CardWalk::StepOn() {
     // header: its length holds, where its records hold their grid to its end
     // (or to zeros the card lost).
     if (head.sound && end + bh <= next && (next - end - bh) % file_.recordSize == 0 &&
-        (head.compressed || Holds(data, end, held, next))) {
+        (head.compressed ? Inflates(pos_, head) : Holds(data, end, held, next))) {
         Block(pos_, head);
         searchFrom_ = from;
         // (A header whose write position is one of the records behind it
@@ -294,6 +445,11 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     spans_.back().damage.flags = regrid || !told ? 0 : DTU_LOST_AT_LEAST;
     if (regrid) Regrid({{data + held, data + held}}, std::max(last, data + held), size, -1);
     ++number_;
+}
+
+bool CardWalk::Inflates(std::uint64_t at, const BlockHead& head) {
+    std::uint64_t records = 0;
+    return file_.Stream(at + file_.blockHeaderSize, head.stored, &records) && records == head.records;
 }
 
 bool CardWalk::Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to) {
@@ -415,7 +571,14 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
         if (data + length < to) GapRecords(data + length, to);
         return;
     }
-    if (head.sound && head.compressed && data + head.stored <= to) {
+    // (One that does not inflate is another place's header, unless its
+    // length leads on to a block: its stream alone was hit then.)
+    const std::uint64_t streamEnd = data + head.stored;
+    const BlockHead behind = file_.HeadAt(streamEnd);
+    std::uint64_t held = 0;
+    if (head.sound && head.compressed && streamEnd <= to &&
+        (Inflates(from, head) || streamEnd == to || behind.sound ||
+         (behind.stored != 0 && streamEnd + bh + behind.stored <= file_.Size() && file_.Stream(streamEnd + bh, behind.stored, &held)))) {
         // Its stream ends before the next header: a header was lost there.
         Block(from, head);
         if (data + head.stored < to) GapRecords(data + head.stored, to);
@@ -436,10 +599,12 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
         // the bytes were records; bytes more than a block holds may be blocks.)
         const std::int64_t own = head.RingIn(to - data, r);
         const bool lengthOnly = head.LengthOnlyLost(to - data, r);
+        // (A header that kept its fields, its length running on past the
+        // next header, was not hit: the damage lies behind its records.)
         if (!kept || end != to)
             Damage(from, bh, lengthOnly ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(from, data, DTU_DAMAGE_HEADER), 0);
         Records(data, to, own, (!file_.packs || (head.kindSound && !head.zeros && !head.compressed)) && to - data <= largest_,
-                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data ? Edge::None : EdgeAt(from, data),
+                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data || (kept && end > to) ? Edge::None : EdgeAt(from, data),
                 Edge::None);
         return;
     }
@@ -1198,11 +1363,28 @@ void CardTally::Hear(const std::uint8_t* data, std::uint64_t count, std::size_t 
 std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t count, std::uint64_t at, bool sealed,
                                     std::size_t ringStart, const Span& span) {
     Hear(data, count, ringStart, span);
-    if (sealed) return SiftRecords(data, count, file_.rules, true);
+    const std::uint64_t r = file_.recordSize, h = file_.headerSize;
+    // Records the spans around told another place's bytes: what they took
+    // the place of, nothing tells.
+    auto other = [&](std::vector<BadRun> runs) {
+        for (BadRun& run : runs)
+            run.other = span.Other(at + run.first * r, run.count * r);
+        return runs;
+    };
+    if (sealed) {
+        if (span.Other(at, count * r)) return {BadRun{0, static_cast<std::size_t>(count), false, false, true}};
+        return SiftRecords(data, count, file_.rules, true);
+    }
     const Edge before = span.before, after = span.after;
     std::vector<bool> notFrames = Repeats(data, at, count);
-    const std::uint64_t r = file_.recordSize, h = file_.headerSize;
-    MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames);
+    for (std::uint64_t k = 0; k < count && !span.others.empty(); ++k)
+        if (span.Other(at + k * r, r)) {
+            if (notFrames.empty()) notFrames.assign(count, false);
+            notFrames[k] = true;
+        }
+    // (Where the spans around told where other bytes lie, the records'
+    // own seams tell no more: a break beside damage is theirs.)
+    if (span.others.empty()) MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames);
     std::vector<BadRun> bad = SiftRecords(data, count, file_.rules, false, ringStart,
                                           notFrames.empty() ? nullptr : &notFrames, before, after);
     // Records read off their grid where a card put the file's own bytes:
@@ -1246,11 +1428,12 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
                           behind + file_.blockHeaderSize + head.stored <= file_.Size();
     if (followed)
         std::memcpy(next.data(), file_.Bytes(behind + file_.blockHeaderSize + std::max<std::int64_t>(0, head.RingIn(head.stored, r)) * r, r), r);
-    MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, bad,
-                           span.kind == Span::kRecords, followed ? next.data() : nullptr);
+    if (span.others.empty())
+        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, bad,
+                               span.kind == Span::kRecords, followed ? next.data() : nullptr);
     copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
     if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after);
-    return bad;
+    return other(std::move(bad));
 }
 
 // ---- the damage named --------------------------------------------------------------------------

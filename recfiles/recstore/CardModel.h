@@ -64,6 +64,16 @@ struct Span {
     BlockHead head;
     DTU_DamagedBlock damage{};  // kDamage; its offset is a payload offset until noted
     Edge before = Edge::None, after = Edge::None;  // what lies outside its records
+    // Bytes of another place among its bytes (a cluster of another
+    // recording, or of this one's from elsewhere), told by the times of
+    // the spans around it: payload offsets [from, to), in order.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> others;
+    // Whether the records reaching [from, from + length) lie among them.
+    bool Other(std::uint64_t from, std::uint64_t length) const {
+        for (const auto& [a, b] : others)
+            if (a < from + length && from < b) return true;
+        return false;
+    }
 };
 
 // A block's records as blocks are compared: where their times begin and
@@ -174,6 +184,10 @@ public:
 private:
     bool Step();
     bool StepOn();
+    // Before the first span waiting is handed out: the clusters of other
+    // bytes its records may lie in, told across the spans around damage.
+    void Judge();
+    void JudgeAround(std::uint64_t from, std::uint64_t to);
     void Gap(std::uint64_t from, std::uint64_t to);
     void GapRecords(std::uint64_t from, std::uint64_t to);
     // The records of `grids` (the first `ring` written from), then grids of
@@ -186,6 +200,8 @@ private:
     // Whether a block's grid holds to its `end`, the `held` records at
     // `data` going on in time, the next trusted header at `to`.
     bool Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to);
+    // Whether the compressed block at `at` inflates to the records its header says, its stream ending with it.
+    bool Inflates(std::uint64_t at, const BlockHead& head);
     // Whether most of the first records at `data` have a frame's shape.
     bool Shaped(std::uint64_t data, std::uint64_t length);
     // The records on the grid from `from` (back from `to` when `back`) that
@@ -206,6 +222,8 @@ private:
 
     CardFile& file_;
     std::deque<Span> spans_;
+    std::deque<Span> past_;  // those handed out that records still to come may be judged with
+    std::uint64_t judged_ = 0;  // damage before this payload offset was judged
     std::uint64_t pos_ = 0;
     std::uint32_t number_ = 1;
     std::uint32_t start_ = 0;

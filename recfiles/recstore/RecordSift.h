@@ -74,6 +74,7 @@ struct BadRun {
     std::size_t count = 0;
     bool zeros = false;  // a run of zero bytes made it
     bool copies = false;  // records that repeat others of the file made it
+    bool other = false;   // bytes of another place among them: what they took the place of is unknown
 };
 
 // A card's clusters that hold another place's records (clusters swapped,
@@ -94,6 +95,15 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
                             std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
                             const std::vector<BadRun>& damage = {}, bool regridded = false,
                             const std::uint8_t* next = nullptr);
+// The same of records read from blocks side by side (other bytes cross a
+// block's edges as they cross a cluster's): record k at `data` lies at
+// file offset `offsets[k]` (rising, with block headers and damage
+// between), and where `untold[k]` the step into it tells nothing (a ring
+// read as it lies: its oldest record, and the records beside the ring);
+// a record takes `leastBytes` at least where they lie (fewer than its
+// size in compressed blocks): bytes between two hold so many at most.
+void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const std::vector<bool>& untold,
+                            std::uint64_t leastBytes, const RecordRules& rules, std::vector<bool>& notFrames);
 
 // Beside damage of other bytes at the start or the end of the `count`
 // records at `data`, the records its few dozen bytes may reach whose times
