@@ -12,6 +12,12 @@
 // as user and system time. The peak is the process's own
 // (VmHWM): ru_maxrss also keeps the resident size of the parent that forked
 // it, and a python parent of 16 MiB would hide every peak below that.
+// With CONVERT_TIMER_WATCH=1 the conversion tells a listener its progress,
+// and the line goes on with the longest time between two progress reports
+// (from the start to the first and from the last to the end too); with
+// CONVERT_TIMER_STOP_AFTER=SECONDS it is stopped that long after it began,
+// and the line goes on with how long the Stop took to end it:
+//   ... longest_quiet_seconds stop_seconds
 #include "recfiles/framexport/FrameXport.h"
 
 #include "dbc/sigcodec/SigCodec.h"
@@ -20,8 +26,12 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +61,36 @@ long PeakKiB() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The longest time the conversion went without telling its progress.
+class QuietWatch final : public IFrameXport::IOnTransDataListener {
+public:
+    void OnProgress(double) override {
+        std::lock_guard lock(mutex_);
+        Mark();
+    }
+    void OnMessage(const wchar_t*) override {}
+    void Start() { last_ = Clock::now(); }
+    double Longest() {
+        std::lock_guard lock(mutex_);
+        Mark();
+        return Seconds(longest_);
+    }
+
+private:
+    void Mark() {
+        const Clock::time_point now = Clock::now();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    std::mutex mutex_;
+    Clock::time_point last_{};
+    Clock::duration longest_{};
+};
 
 template <class Fn>
 Fn Symbol(void* library, const char* name) {
@@ -109,14 +149,39 @@ int main(int argc, char** argv) {
         }
     }
 
+    const char* watchEnv = std::getenv("CONVERT_TIMER_WATCH");
+    const char* stopEnv = std::getenv("CONVERT_TIMER_STOP_AFTER");
+    QuietWatch quiet;
+    const bool watched = (watchEnv && std::strcmp(watchEnv, "1") == 0) || stopEnv;
+    if (watched) manager->SetListener(&quiet);
     const CpuTime cpuBefore = CpuSeconds();
-    const auto began = std::chrono::steady_clock::now();
+    const auto began = Clock::now();
+    quiet.Start();
+    // A Stop as the user presses it, from another thread, that long after the start.
+    std::atomic<bool> over{false};
+    std::atomic<std::int64_t> stoppedAt{0};
+    std::thread stopper;
+    if (stopEnv) {
+        const auto after = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::strtod(stopEnv, nullptr)));
+        stopper = std::thread([&] {
+            while (!over.load() && Clock::now() - began < after) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (over.load()) return;
+            stoppedAt.store((Clock::now() - began).count());
+            manager->Stop();
+        });
+    }
     const std::int32_t result = manager->Init(&p) ? manager->Start() : kXportNoExporter;
+    const Clock::time_point ended = Clock::now();
+    over.store(true);
+    if (stopper.joinable()) stopper.join();
+    const double longestQuiet = watched ? quiet.Longest() : 0.0;
     manager->Release();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double seconds = Seconds(Clock::now() - began);
     const CpuTime cpuAfter = CpuSeconds();
     const double user = cpuAfter.user - cpuBefore.user, system = cpuAfter.system - cpuBefore.system;
-    std::printf("%.6f %.6f %ld %d %.6f %.6f\n", seconds, user + system, PeakKiB(), result, user, system);
+    const double stopSeconds = stoppedAt.load() != 0 ? Seconds(ended - began - Clock::duration(stoppedAt.load())) : 0.0;
+    std::printf("%.6f %.6f %ld %d %.6f %.6f %.6f %.6f\n", seconds, user + system, PeakKiB(), result, user, system,
+                longestQuiet, stopSeconds);
     std::fflush(stdout);
     if (codec) codecRelease(codec);
     return result == kXportOk ? 0 : 1;

@@ -1,8 +1,12 @@
 // Reading a large version-3 record file through recstore, against the plain
-// cost of reading the file (cat) and of inflating its blocks in Python, and
-// a version-2 recording of a bus (periodic messages, status frames, counters).
+// cost of reading the file (cat) and of inflating its blocks in Python, a
+// version-3 file of plain blocks (of 800 records, and of 8), and a version-2
+// recording of a bus (periodic messages, status frames, counters).
 // RECSTORE_BENCH_MB sets the record megabytes of the generated version-3
-// file (400), RECSTORE_BENCH_V2_MB those of the version-2 one (40).
+// file (400), RECSTORE_BENCH_PLAIN_MB those of the plain ones (100),
+// RECSTORE_BENCH_V2_MB those of the version-2 one (40). The programs of an
+// older build's library read the same files with LD_LIBRARY_PATH set to its
+// program folder.
 #include "recfiles/recstore/RecStore.h"
 #include "testkit/TestUtil.h"
 #include "testkit/recgen/RecordFileGen.h"
@@ -34,6 +38,17 @@ struct BigFile : MadeFile {
         if (const char* env = std::getenv("RECSTORE_BENCH_MB")) mb = std::strtoull(env, nullptr, 10);
         // 800 records (64,000 bytes) per zlib block.
         recordBytes = testkit::recgen::WriteLargeV3File(path, mb << 20, 800, true);
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0) fileBytes = static_cast<std::uint64_t>(st.st_size);
+    }
+};
+
+// Plain blocks of `perBlock` records.
+struct PlainFile : MadeFile {
+    explicit PlainFile(std::uint32_t perBlock) : MadeFile("plain.CRF") {
+        std::uint64_t mb = 100;
+        if (const char* env = std::getenv("RECSTORE_BENCH_PLAIN_MB")) mb = std::strtoull(env, nullptr, 10);
+        recordBytes = testkit::recgen::WriteLargeV3File(path, mb << 20, perBlock, false);
         struct stat st {};
         if (stat(path.c_str(), &st) == 0) fileBytes = static_cast<std::uint64_t>(st.st_size);
     }
@@ -101,6 +116,25 @@ void BM_RecstoreReadV3(benchmark::State& state) {
     }
     if (!ReadLoop(state, file.path, true, file.recordBytes)) return;
     SetRates(state, file);
+}
+
+void PlainRead(benchmark::State& state, PlainFile& file) {
+    if (file.recordBytes == 0) {
+        state.SkipWithError("could not generate the file");
+        return;
+    }
+    if (!ReadLoop(state, file.path, true, file.recordBytes)) return;
+    SetRates(state, file);
+}
+
+void BM_RecstoreReadV3Plain(benchmark::State& state) {
+    static PlainFile file(800);
+    PlainRead(state, file);
+}
+
+void BM_RecstoreReadV3PlainSmallBlocks(benchmark::State& state) {
+    static PlainFile file(8);
+    PlainRead(state, file);
 }
 
 // A logger's version-2 recording of a bus, 1000 records a block.
@@ -189,6 +223,8 @@ void BM_PythonZlibPass(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RecstoreReadV3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RecstoreReadV3Plain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RecstoreReadV3PlainSmallBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RecstoreReadV2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CatFile)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_PythonZlibPass)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

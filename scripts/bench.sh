@@ -8,6 +8,16 @@
 #   scripts/bench.sh [RATIOS OPTIONS]        the figures of bench/ratios.py (--help lists its options)
 #   scripts/bench.sh --all [RATIOS OPTIONS]  every Google Benchmark program under bench/ first, its JSON
 #                                            output in build-release/results/
+#   scripts/bench.sh --damage [DAMAGE OPTIONS]
+#                                            what damage costs a conversion beside its bytes (bench/damage.py,
+#                                            --help lists its options): zeros of 1-500 MiB behind a version-3
+#                                            and a version-2 file, a lost cluster in a 200 MB version-2 file,
+#                                            each against the file undamaged: processor time (at most 2x),
+#                                            peak memory (at most 32 MiB more), the longest time the progress
+#                                            went quiet and how long a Stop took (each under a second); with
+#                                            --against BIN an older build's library side by side (an older
+#                                            reader takes minutes on the longest tails; --tails 1,8,64 keeps
+#                                            them short), --keep DIR makes the files (2.5 GB) once
 #   scripts/bench.sh --only folders --against BIN --keep DIR
 #                                            the folder-size axis: the same frames as folders of 4, 40
 #                                            and 400 files and one of 1,000 small files, each format's
@@ -44,12 +54,20 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 build="$root/build-release"
 all=0
+damage=0
 if [ "${1:-}" = "--all" ]; then
   all=1
+  shift
+elif [ "${1:-}" = "--damage" ]; then
+  damage=1
   shift
 fi
 [ -f "$build/build.ninja" ] || bash "$root/scripts/build.sh" --dir "$build" --type Release logstudio
 cmake -DLS_BUILD_BENCH=ON "$build" >/dev/null
+if [ "$damage" = 1 ]; then
+  bash "$root/scripts/build.sh" --dir "$build" framexport sigcodec convert_timer
+  exec /usr/bin/python3 "$root/bench/damage.py" --build "$build" "$@"
+fi
 if [ "$all" = 1 ]; then
   bash "$root/scripts/build.sh" --dir "$build" logstudio framexport sigcodec \
     $(ninja -C "$build" -t targets all | grep -o '^bench/[A-Za-z0-9_]*:' | sed 's|^bench/||; s|:$||' | sort -u)

@@ -518,9 +518,16 @@ void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::ui
     if (admitsSources_ && !kept)
         for (CChannelBuffer& channel : channels_)
             if (channel.HasBuffer()) channel.Buffer()->BeginSources();
-    if (!PlainPass(data, pieces_.next, count, pieces_.count, &pieces_.processed)) pieces_.failed = true;
-    // The piece before the last is the reader's again; this one two pieces later.
-    if (!kept) ReleaseSources(true);
+    if (!PlainPass(data, pieces_.next, count, pieces_.count, &pieces_.processed)) {
+        // (A Stop, or an output that failed: no later piece lets these go,
+        // and the reader goes on filling its pieces, so every piece's bytes
+        // are let go before this returns.)
+        pieces_.failed = true;
+        ReleaseSources(false);
+    } else if (!kept) {
+        // The piece before the last is the reader's again; this one two pieces later.
+        ReleaseSources(true);
+    }
     pieces_.next += count;
 }
 

@@ -61,7 +61,8 @@ public:
     // should come to, then PiecesOk, false where Write would have been. A
     // piece's bytes must stay until the second WritePiece after it has
     // returned, or ReleaseSources; with `kept` (the same for every piece of
-    // the chunk), until ReleaseSources.
+    // the chunk), until ReleaseSources. Once a WritePiece failed (PiecesOk
+    // false) and returned, no piece's bytes are read any more.
     bool TakesPieces() const { return params_.extractAroundTrigger != 1; }
     void StartPieces();
     void WritePiece(const std::uint8_t* data, std::uint32_t length, std::uint32_t expected, bool kept = false);

@@ -292,6 +292,19 @@ void CFrameXportMgr::Lane::OnProgress(double fraction) {
     owner->tellSignal_.notify_one();
 }
 
+int CFrameXportMgr::Lane::Going(void* context, std::uint64_t at, std::uint64_t size) {
+    Lane& lane = *static_cast<Lane*>(context);
+    if (lane.exporter->IsStopped()) return 0;
+    if (size == 0) return 1;
+    // The bar stands where the reads came (in chunks of the file): a read
+    // that came past its chunk (a search through damage) takes the chunks
+    // it passed as read.
+    const double where = static_cast<double>(at) / static_cast<double>(size) * static_cast<double>(lane.chunkCount);
+    if (where >= static_cast<double>(lane.chunkIndex)) lane.chunkIndex = static_cast<std::uint64_t>(where) + 1;
+    lane.OnProgress(std::clamp(where - static_cast<double>(lane.chunkIndex - 1), 0.0, 1.0));
+    return 1;
+}
+
 void CFrameXportMgr::TellProgress(std::size_t index, double share) {
     if (!listener_ || fileCount_ == 0) return;
     const double i = static_cast<double>(index);
@@ -1274,7 +1287,8 @@ std::optional<std::int32_t> CFrameXportMgr::ReadThrough(Lane& lane, const std::w
                              : got.length < (dataType == 1 ? kV3RecordSize : kV2RecordSize) ||
                                    exporter->Write(static_cast<const std::uint8_t*>(got.data), got.length, &processed);
         if (exporter->Account().frames != 0) fileState_[lane.index] = SourceState::Partly;
-        if (!written) {
+        // (A read the Stop ended, a long search through damage too.)
+        if (!written || got.end == DTU_READ_STOPPED) {
             *ended = true;
             if (StoppedWhole(*exporter)) return std::optional<std::int32_t>(kXportOk);
             if (!lane.held) idle_.store(true);
@@ -1312,6 +1326,8 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     DTU_SetParam(reader, DTU_PARAM_WORKERS, &workers);
     plat::WorkerPool* pool = &run_->Pool();
     DTU_SetParam(reader, DTU_PARAM_POOL, &pool);
+    const DTU_Watch watch{&Lane::Going, &lane};
+    DTU_SetParam(reader, DTU_PARAM_WATCH, &watch);
     if (lane.held) {
         // Beside other files, on a few threads each: smaller pieces reach the
         // exporter sooner after the open, and the files' read-ahead stays small.

@@ -134,6 +134,10 @@ private:
         std::size_t handles = 0;          // under the run's lock: the handles it holds or may take
         std::atomic<double> share{0.0};  // of its file converted
         void OnProgress(double fraction) override;
+        // The reader's watch (DTU_PARAM_WATCH): the bar follows its reads
+        // through the file, a long search through damage too, and a Stop
+        // ends them.
+        static int Going(void* context, std::uint64_t at, std::uint64_t size);
     };
 
     // How far a run got with a source file (fileState_).

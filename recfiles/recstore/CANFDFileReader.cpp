@@ -42,24 +42,37 @@ int InflateBlock(std::uint8_t* dest, std::uint64_t rawLen, const std::uint8_t* i
 }
 
 // The bytes the zlib stream of `len` bytes inflates to when it ends with
-// them, counted in a small window; 0 when it does not, or holds more than any block.
-std::uint64_t InflatedSize(const std::uint8_t* in, std::uint64_t len) {
+// them, counted in a small window; 0 when it does not, or holds more than any
+// block. Its bytes come as `input(at, n)` gives them, n at a time at most.
+template <class Input>
+std::uint64_t InflatedSize(std::uint64_t len, std::uint64_t n, Input&& input) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return 0;
     std::vector<std::uint8_t> window(1u << 16);
-    z.next_in = const_cast<Bytef*>(in);
-    z.avail_in = static_cast<uInt>(len);
-    std::uint64_t total = 0;
+    std::uint64_t total = 0, fed = 0;
     int rc = Z_OK;
     while (rc == Z_OK && total <= Card::kMaxBlock) {
+        if (z.avail_in == 0 && fed < len) {
+            const std::uint64_t chunk = std::min(n, len - fed);
+            z.next_in = const_cast<Bytef*>(input(fed, static_cast<std::size_t>(chunk)));
+            z.avail_in = static_cast<uInt>(chunk);
+            fed += chunk;
+        }
         z.next_out = window.data();
         z.avail_out = static_cast<uInt>(window.size());
         rc = inflate(&z, Z_NO_FLUSH);
         total += window.size() - z.avail_out;
+        // (All of it fed and nothing more comes out: it does not end there.)
+        if (rc == Z_BUF_ERROR && fed == len && z.avail_in == 0) break;
+        if (rc == Z_BUF_ERROR && z.avail_in == 0) rc = Z_OK;
     }
-    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+    const bool whole = rc == Z_STREAM_END && z.avail_in == 0 && fed == len;
     inflateEnd(&z);
     return whole && total <= Card::kMaxBlock ? total : 0;
+}
+
+std::uint64_t InflatedSize(const std::uint8_t* in, std::uint64_t len) {
+    return InflatedSize(len, len, [&](std::uint64_t at, std::size_t) { return in + at; });
 }
 
 std::uint32_t RecordsIn(std::uint64_t bytes) {
@@ -74,6 +87,8 @@ CANFDFileReader::CANFDFileReader() {
     blockHeaderSize = kBlockHeaderSize;
     recordSize = kRecordSize;
     packs = true;
+    quickAt = 3;  // (the flags' last byte: reserved bits, all clear)
+    quickMost = 0;
     rules = Rules();
 }
 
@@ -102,7 +117,7 @@ bool CANFDFileReader::Open(const DTU_OpenParams* params) {
 bool CANFDFileReader::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) { return damage_.Get(index, out); }
 
 bool CANFDFileReader::Close() {
-    windowLength_ = 0;
+    window_.Clear();
     fileBuffer_.clear();
     fileBuffer_.shrink_to_fit();
     inflateBuffer_.reset();
@@ -126,7 +141,7 @@ bool CANFDFileReader::SetParam(std::uint32_t id, const void* value) {
         if (lentPool_) pool_.reset();
         return true;
     }
-    return TakeWorkersParam(id, value, &workers_, pool_);
+    return TakeWatch(id, value) || TakeWorkersParam(id, value, &workers_, pool_);
 }
 
 bool CANFDFileReader::GetParam(std::uint32_t id, std::uint32_t* out) {
@@ -171,19 +186,10 @@ std::uint64_t CANFDFileReader::Size() const {
 }
 
 const std::uint8_t* CANFDFileReader::Bytes(std::uint64_t at, std::size_t n) {
-    if (at >= windowAt_ && at + n <= windowAt_ + windowLength_) return window_.data() + (at - windowAt_);
-    // No larger than the file: a short recording's reader keeps no more.
-    const std::uint64_t length = std::max<std::uint64_t>(n, std::min<std::uint64_t>(kWindow, Size() - std::min(Size(), at)));
-    window_.Reserve(length);
-    std::size_t got = 0;
-    {
+    return window_.Bytes(at, n, Size(), [&](std::uint64_t from, std::uint8_t* out, std::size_t length) {
         std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
-        got = ReadUpTo(kHeaderSize + at, window_.data(), length);
-    }
-    if (got < n) std::memset(window_.data() + got, 0, n - got);
-    windowAt_ = at;
-    windowLength_ = got;
-    return window_.data();
+        return ReadUpTo(kHeaderSize + from, out, length);
+    });
 }
 
 bool CANFDFileReader::ReadPayload(std::uint64_t at, void* out, std::uint64_t n) {
@@ -208,9 +214,9 @@ bool CANFDFileReader::Stream(std::uint64_t at, std::uint64_t length, std::uint64
     if (length < 2 || length > Card::kMaxBlock) return false;
     const std::uint8_t* head = Bytes(at, 2);
     if ((head[0] & 0x0F) != 8 || (head[0] << 8 | head[1]) % 31 != 0) return false;
-    std::vector<std::uint8_t> stored(length);
-    if (!ReadPayload(at, stored.data(), length)) return false;
-    *records = InflatedSize(stored.data(), length);
+    if (at + length > Size()) return false;
+    // (Read through the window a search holds, whatever the length.)
+    *records = InflatedSize(length, Card::kSearchBytes, [&](std::uint64_t from, std::size_t n) { return Bytes(at + from, n); });
     return *records != 0 && *records % kRecordSize == 0;
 }
 
@@ -295,6 +301,7 @@ void CANFDFileReader::TakeTimes() {
 bool CANFDFileReader::More() {
     if (refusedNoted_) return false;
     if (walk_.Peek(0)) return true;
+    if (Halted()) return false;  // (stopped: the end is none)
     if (RefusedAt() != kNoRefusal) {
         Refused(number_);
         return false;
@@ -321,7 +328,10 @@ DTU_ReadResult CANFDFileReader::Result(std::uint64_t length, std::uint64_t consu
     got.length = static_cast<std::uint32_t>(length);
     got.consumed = static_cast<std::uint32_t>(consumed);
     got.data = data;
-    got.end = leftover_ != 0 || More() ? DTU_READ_MORE : refusedNoted_ ? DTU_READ_REFUSED : DTU_READ_END;
+    got.end = leftover_ != 0 || More() ? DTU_READ_MORE
+              : refusedNoted_         ? DTU_READ_REFUSED
+              : Halted()              ? DTU_READ_STOPPED
+                                      : DTU_READ_END;
     got.damaged = damage_.Count();
     return got;
 }
@@ -340,7 +350,7 @@ CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request) {
             continue;
         }
         const bool block = span->kind == Span::kBlock;
-        const std::uint64_t adds = block ? span->head.records : span->length;
+        const std::uint64_t adds = block ? span->head.Held() : span->length - span->zeros;
         if (survey.blocks != 0 && survey.dataLength + adds > kMaxReadDataLength) break;
         survey.spans = k + 1;
         ++survey.blocks;
@@ -357,7 +367,8 @@ CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request) {
 std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, const std::uint8_t* stored,
                                       const std::vector<BadRun>* sealed) {
     const bool block = span.kind == Span::kBlock, compressed = block && span.head.compressed;
-    const std::uint64_t length = block ? span.head.records : span.length;
+    // (The bytes held: a plain block's are those it stores, whatever else its header says.)
+    const std::uint64_t length = block ? span.head.Held() : span.length - span.zeros;
     const std::uint64_t at = block ? span.at + kBlockHeaderSize : span.at;
     std::vector<DTU_DamagedBlock> found;
     const bool copy = block && tally_.Copy(span, stored, found);
@@ -365,10 +376,19 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     for (const DTU_DamagedBlock& d : found) NoteDamage(d);
     if (copy) return 0;
     // An inflated block's checksum vouches that its records are the logger's.
-    const std::vector<BadRun> bad = sealed ? *sealed
-                                           : tally_.Sift(data, length / kRecordSize, at, compressed, 0, span);
+    // (Blocks inflated ahead were sifted there: their bus is heard here.
+    // Those the spans around told other bytes among are sifted again.)
+    const bool siftedAhead = sealed && span.others.empty();
+    if (siftedAhead) tally_.Hear(data, length / kRecordSize, 0, span);
+    // (Records whose zeros were not read all end in zeros.)
+    Span sifted = span;
+    if (span.zeros != 0) sifted.after = Edge::Zeros;
+    const std::vector<BadRun> bad = siftedAhead ? *sealed
+                                                : tally_.Sift(data, length / kRecordSize, at, compressed, 0, sifted);
     std::uint64_t kept = 0, from = 0, left = 0;
+    bool other = false;
     for (const BadRun& run : bad) {
+        other = other || run.other;
         const std::uint64_t first = run.first * kRecordSize;
         std::memmove(data + kept, data + from, first - from);
         kept += first - from;
@@ -377,12 +397,17 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
         // A plain block's records are named where they lie; an inflated one's with their block.
         if (!compressed)
             NoteDamage({span.number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, at + first,
-                        span.counted ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0, run.count * kRecordSize});
+                        span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
+                        run.count * kRecordSize});
     }
     std::memmove(data + kept, data + from, length - from);
     kept += length - from;
+    if (span.zeros != 0)
+        NoteDamage({span.number, DTU_DAMAGE_ZEROS, at + length, span.counted ? RecordsIn(span.zeros) : DTU_FRAMES_UNKNOWN, 0,
+                    span.zeros});
     if (compressed && left != 0)
-        NoteDamage({span.number, DTU_DAMAGE_RECORDS, span.at, static_cast<std::uint32_t>(left), 0, kBlockHeaderSize + span.head.stored});
+        NoteDamage({span.number, DTU_DAMAGE_RECORDS, span.at, other ? DTU_FRAMES_UNKNOWN : static_cast<std::uint32_t>(left), 0,
+                    kBlockHeaderSize + span.head.stored});
     return kept;
 }
 
@@ -423,15 +448,21 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
         }
         const bool block = span.kind == Span::kBlock, compressed = block && span.head.compressed;
         const std::uint64_t data = block ? span.at + kBlockHeaderSize : span.at;
-        const std::uint64_t stored = block ? span.head.stored : span.length;
-        const std::uint64_t records = block ? span.head.records : span.length;
-        if (fileBuffer_.size() < stored) fileBuffer_.resize(stored);
-        // Plain records are read and sifted whole; what this read does not
-        // take waits in memory for the next.
-        auto hold = [&](std::uint64_t length) {
-            held_.Reserve(length);
-            std::memcpy(held_.data(), fileBuffer_.data(), length);
-            const std::uint64_t frames = Settle(span, held_.data(), fileBuffer_.data(), nullptr);
+        const std::uint64_t stored = block ? span.head.stored : span.length - span.zeros;
+        const std::uint64_t records = block ? span.head.Held() : span.length - span.zeros;
+        // Plain records are read and sifted whole, where they go when they
+        // fit, else where what this read does not take waits for the next:
+        // a copy of every record cost more than the sifting.
+        const bool fits = !compressed && stored <= std::min(wanted, capacity - used);
+        if (compressed && fileBuffer_.size() < stored) fileBuffer_.resize(stored);
+        if (!compressed && !fits) held_.Reserve(stored);
+        std::uint8_t* const into = compressed ? fileBuffer_.data() : fits ? dest + used : held_.data();
+        auto hold = [&] {
+            const std::uint64_t frames = Settle(span, into, into, nullptr);
+            if (fits) {
+                used += frames;
+                return frames;
+            }
             const std::uint64_t take = std::min({frames, wanted, capacity - used});
             std::memcpy(dest + used, held_.data(), take);
             heldAt_ = take;
@@ -442,7 +473,7 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
         std::uint64_t got = 0;
         {
             std::lock_guard lock(readMutex_);
-            got = ReadUpTo(kHeaderSize + data, fileBuffer_.data(), stored);
+            got = ReadUpTo(kHeaderSize + data, into, stored);
         }
         if (got < stored) {
             // The card refused: the whole records before it are read, nothing from it on.
@@ -450,7 +481,8 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
             if (!compressed && got >= kRecordSize) {
                 span.length = got / kRecordSize * kRecordSize;
                 span.kind = Span::kRecords;
-                hold(span.length);
+                span.zeros = 0;
+                hold();
             }
             Refused(span.number);
             break;
@@ -472,10 +504,14 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
                          span.at, span.at, records, stored, rc);
                 // What the block really held: its stream's own length when it
                 // inflates to another than declared, else what it declared.
+                // (A header among another place's bytes counts none of this recording's.)
                 const std::uint64_t held = rc == -5 ? InflatedSize(fileBuffer_.data(), stored) : inflated;
                 NoteDamage({span.number, DTU_DAMAGE_INFLATE, span.at,
-                            held != 0 ? RecordsIn(held) : rc == -5 ? DTU_FRAMES_UNKNOWN : RecordsIn(records), 0,
-                            kBlockHeaderSize + stored});
+                            span.Other(span.at, kBlockHeaderSize) ? DTU_FRAMES_UNKNOWN
+                            : held != 0                          ? RecordsIn(held)
+                            : rc == -5                           ? DTU_FRAMES_UNKNOWN
+                                                                 : RecordsIn(records),
+                            0, kBlockHeaderSize + stored});
                 continue;
             }
             used += Settle(span, dest + used, fileBuffer_.data(), nullptr);
@@ -483,7 +519,7 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
             wanted -= records;
             continue;
         }
-        const std::uint64_t take = hold(stored);
+        const std::uint64_t take = hold();
         if (take >= wanted) break;
         wanted -= take;
     }
@@ -555,7 +591,7 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
     const std::uint64_t from = pieces[first].span.at;
     const std::uint64_t to = last.at + kBlockHeaderSize + last.head.stored;
     const std::uint64_t outBase = pieces[first].to;
-    batch.outLength = pieces[end - 1].to + last.head.records - outBase;
+    batch.outLength = pieces[end - 1].to + last.head.Held() - outBase;
     batch.stored.Reserve(to - from);
     batch.out.Reserve(batch.outLength);
     if (!ReadPayload(from, batch.stored.data(), to - from)) return false;
@@ -566,7 +602,7 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
         const std::uint8_t* in = batch.stored.data() + (p.span.at + kBlockHeaderSize - from);
         std::uint8_t* dest = batch.out.data() + (p.to - outBase);
         if (!p.span.head.compressed) {
-            std::memcpy(dest, in, p.span.head.stored);
+            std::memcpy(dest, in, p.span.head.Held());
         } else if (InflateBlock(dest, p.span.head.records, in, p.span.head.stored) != 0) {
             failed = true;
         } else {
@@ -611,7 +647,7 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
             survey = Plan(bufferSize);
             if (survey.compressed && survey.sound)
                 for (std::size_t k = 0; k < survey.spans; ++k)
-                    pieces.push_back({*walk_.Peek(k), k == 0 ? 0 : pieces.back().to + pieces.back().span.head.records});
+                    pieces.push_back({*walk_.Peek(k), k == 0 ? 0 : pieces.back().to + pieces.back().span.head.Held()});
         }
         if (pieces.empty()) {
             // Plain data, damage on the way, or the end: the read as it always went.
@@ -626,9 +662,9 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         std::vector<std::pair<std::size_t, std::size_t>> runs;
         for (std::size_t first = 0; first < pieces.size();) {
             std::size_t end = first + 1;
-            std::uint64_t raw = pieces[first].span.head.records;
-            while (end < pieces.size() && raw + pieces[end].span.head.records <= pieceBytes_)
-                raw += pieces[end++].span.head.records;
+            std::uint64_t raw = pieces[first].span.head.Held();
+            while (end < pieces.size() && raw + pieces[end].span.head.Held() <= pieceBytes_)
+                raw += pieces[end++].span.head.Held();
             runs.emplace_back(first, end);
             first = end;
         }

@@ -5,6 +5,7 @@
 // straight from the file, as the card model finds the blocks; compressed
 // blocks are inflated into a buffer the reader owns.
 #include "recfiles/recstore/CardModel.h"
+#include "recfiles/recstore/CardWindow.h"
 #include "recfiles/recstore/WinFile.h"
 
 #include "platform/RawArea.h"
@@ -56,6 +57,7 @@ private:
     bool Records(std::uint64_t at, const BlockHead& head, std::vector<std::uint8_t>& out) override;
     bool Stream(std::uint64_t at, std::uint64_t length, std::uint64_t* records) override;
     bool FileHeaderAt(std::uint64_t at) override;
+    bool Watch(std::uint64_t at) override { return Told(kHeaderSize + at); }
 
     bool LoadHeader();
     // The file's own first and last times: the header's, when it holds them
@@ -161,12 +163,8 @@ private:
     };
     static constexpr std::uint32_t kFilling = 1, kFilled = 2;
     FillJob fills_[kBatches];  // of batches_ alike
-    // The model reads the file through a window: a walk reads a header every
-    // few kilobytes, and a read of the file for each cost more than the walk.
-    static constexpr std::size_t kWindow = 64u << 10;
-    plat::RawArea<std::uint8_t> window_;
-    std::uint64_t windowAt_ = 0;      // payload offset of its first byte
-    std::uint64_t windowLength_ = 0;  // 0: none held
+    // The model reads the file through a window of a fixed size.
+    CardWindow window_;
 };
 
 }  // namespace recstore

@@ -56,6 +56,12 @@ struct Card {
     static constexpr std::uint32_t kMaxBlock = 64u << 20;
     // A card's copy of the file's own bytes is followed this far at most.
     static constexpr std::uint64_t kCopyFarthest = 1u << 20;
+    // A search for the copy that reaches a sector's edge compares so many
+    // bytes at most before it gives up on that edge: where bytes repeat at
+    // every distance (zeros the card lost), following each would compare
+    // the damage with itself, megabytes for every sector of it.
+    // DamageCost.ZerosBehindTheRecordsCostTheReaderNoMoreThanItsWindow, RulesOff.NoJudgmentReadsOutsideTheFile.
+    static constexpr std::uint64_t kCopyCompared = 4u << 20;
     // A header's start below 8 hours after 1970, or past 32 bits of
     // seconds, was never a recording's (the latter is where other bytes land).
     // CardDamage.AVersion2HeaderWhoseStartIsLostIsNamed (framexport).
@@ -67,6 +73,9 @@ struct Card {
     // The slot of a ring's oldest record when neither its header nor its
     // times tell it. CardDamage.BytesOverABlockHeaderMakeUpNothing.
     static constexpr std::size_t kRingUnknown = ~std::size_t{0};
+    // The bytes a search through damage reads at once: the room a reader
+    // holds for it, however long the damage. DamageCost.ZerosBehindTheRecordsCostTheReaderNoMoreThanItsWindow.
+    static constexpr std::size_t kSearchBytes = 64u << 10;
 };
 
 // Whether a frame at `b` goes on from one at `a`, `records` records later,

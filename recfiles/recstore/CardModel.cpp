@@ -8,20 +8,99 @@
 #include <array>
 #include <cinttypes>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
 #include <utility>
 
 namespace recstore {
 
+#ifdef RECSTORE_RULE_SEAM
+RuleSwitch& RulesOff() {
+    static RuleSwitch rules;
+    return rules;
+}
+#endif
+
 bool GoesOn(const BlockView& before, const BlockView& after) {
-    return before.known && after.known && GoesOnBy(before.last, after.first, 1, std::max(before.step, after.step));
+    return Judged(Rule::kGoesOn,
+                  before.known && after.known && GoesOnBy(before.last, after.first, 1, std::max(before.step, after.step)));
 }
 
 BlockHead CardFile::HeadAt(std::uint64_t at) {
-    if (at + blockHeaderSize > Size()) return {};
+    const std::uint64_t size = Size();
+    if (at + blockHeaderSize > size) return {};
+    // (The walk and the judgments of a block look at the same few headers
+    // again and again.)
+    Known& known = heads_[at / blockHeaderSize % heads_.size()];
+    if (known.size == size && known.at == at) return known.head;
     const std::uint8_t* bytes = Bytes(at, blockHeaderSize);
     BlockHead head = Head(bytes);
     head.zeros = AllZero(bytes, blockHeaderSize);
+    head.sound = Judged(Rule::kSound, head.sound);
+    known = {at, size, head};
     return head;
+}
+
+std::uint64_t CardFile::ZerosEnd(std::uint64_t at, std::uint64_t to) {
+    to = std::min(to, Size());
+    std::uint64_t x = at;
+    while (x < to) {
+        // (What was found all zeros before is not read again.)
+        if (x >= zerosFrom_ && x < zerosTo_) {
+            x = zerosTo_;
+            continue;
+        }
+        if (!Going(x)) break;
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Card::kSearchBytes, to - x));
+        if (zerosFrom_ > x) n = static_cast<std::size_t>(std::min<std::uint64_t>(n, zerosFrom_ - x));
+        const std::size_t k = ZerosAhead(Bytes(x, n), n);
+        x += k;
+        if (k < n) break;
+    }
+    if (x > at) {
+        const bool touches = at <= zerosTo_ && x >= zerosFrom_ && zerosTo_ > zerosFrom_;
+        zerosFrom_ = touches ? std::min(zerosFrom_, at) : at;
+        zerosTo_ = touches ? std::max(zerosTo_, x) : x;
+    }
+    return std::min(x, to);
+}
+
+std::uint64_t CardFile::ZerosStart(std::uint64_t from, std::uint64_t to) {
+    to = std::min(to, Size());
+    // (Zeros found before, running to `to`, are not read again.)
+    std::uint64_t x = zerosTo_ >= to && zerosFrom_ < to ? std::max(from, zerosFrom_) : to;
+    while (x > from && Going(x)) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Card::kSearchBytes, x - from));
+        const std::size_t k = ZerosBehind(Bytes(x - n, n), n);
+        x -= k;
+        if (k < n) break;
+    }
+    return x;
+}
+
+std::uint64_t CardFile::NextHeadAt(std::uint64_t at, std::uint64_t to) {
+    // (Both versions keep a block's length in the header's bytes from the
+    // fifth on, and a sound block holds some.)
+    constexpr std::uint64_t kLengthAt = 4;
+    while (at + blockHeaderSize <= to && Going(at)) {
+        // The places of a window whose quick byte tells nothing. (The places
+        // up to the next whole window's worth, so that the window read at
+        // the first serves those after it.)
+        const std::uint64_t last = std::min<std::uint64_t>(to - blockHeaderSize, (at / Card::kSearchBytes + 1) * Card::kSearchBytes);
+        const std::uint8_t* bytes = Bytes(at, static_cast<std::size_t>(last - at + blockHeaderSize));
+        std::uint64_t x = at;
+        while (x <= last && bytes[x - at + quickAt] > quickMost) ++x;
+        if (x > last) {
+            at = last + 1;
+            continue;
+        }
+        const std::uint64_t zeros = ZerosEnd(x + kLengthAt, x + blockHeaderSize);
+        if (zeros < x + blockHeaderSize) return x;
+        // (Every header whose length bytes lie in the run is none.)
+        const std::uint64_t end = ZerosEnd(x + blockHeaderSize, to);
+        at = std::max(x + 1, end + 1 - blockHeaderSize);
+    }
+    return to;
 }
 
 BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
@@ -44,13 +123,15 @@ BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
 bool CardFile::Shaped(const std::uint8_t* record) const {
     // (A clock's seconds fit 32 bits: a wider time beyond them is other bytes.)
     const RecordLook look = Classify(record, rules);
-    return (look == RecordLook::Frame || look == RecordLook::OffTime) &&
-           (!rules.wideTime || RecordTime(record, rules) < Card::kClockSeconds * rules.second);
+    return Judged(Rule::kRecordShape, (look == RecordLook::Frame || look == RecordLook::OffTime) &&
+                                          (!rules.wideTime || RecordTime(record, rules) < Card::kClockSeconds * rules.second));
 }
 
 // ---- the walk --------------------------------------------------------------------------------
 
 void CardWalk::Restart() {
+    file_.Forget();
+    file_.Resume();
     spans_.clear();
     pos_ = 0;
     number_ = 1;
@@ -59,14 +140,165 @@ void CardWalk::Restart() {
     searchFrom_ = 0;
     ended_ = false;
     trustedFrom_ = ~0ull;
+    past_.clear();
+    judged_ = 0;
 }
+
+namespace {
+
+// Where a span's bytes end.
+std::uint64_t EndOf(const Span& s, std::uint64_t blockHeader) {
+    return s.at + (s.kind == Span::kBlock ? blockHeader + s.head.stored : s.length);
+}
+
+// Whether a span tells of damage: the chain broke there.
+bool Broken(const Span& s) { return s.kind != Span::kBlock || s.before != Edge::None || s.after != Edge::None; }
+
+// The run of clusters of other bytes a damage may lie in reaches so far
+// from it; the records around are read so far beyond that for their steps.
+constexpr std::uint64_t kOtherReach = (Card::kClustersAway + 1) * Card::kCluster;
+
+}  // namespace
 
 bool CardWalk::Next(Span* out) {
     while (spans_.empty())
         if (!Step()) return false;
+    Judge();
     *out = spans_.front();
+    past_.push_back(std::move(spans_.front()));
     spans_.pop_front();
+    // (Damage is judged a run of clusters ahead, with the records before it
+    // for their steps: those handed out a burst before are enough.)
+    const std::uint64_t keep = (Card::kStepsAround + 2) * file_.recordSize;
+    while (!past_.empty() && EndOf(past_.front(), file_.blockHeaderSize) + keep < out->at) past_.pop_front();
     return true;
+}
+
+void CardWalk::Judge() {
+    // Damage a run of clusters away may tell that the records of the first
+    // span waiting are another place's: each damage is judged before the
+    // first span it may reach is handed out, damage near damage at once.
+    const std::uint64_t horizon = EndOf(spans_.front(), file_.blockHeaderSize) + kOtherReach;
+    if (horizon <= judged_) return;
+    std::uint64_t from = ~0ull, to = 0;
+    // (The spans before the last horizon were looked at then.)
+    std::size_t k = static_cast<std::size_t>(
+        std::partition_point(spans_.begin(), spans_.end(), [&](const Span& s) { return s.at < judged_; }) - spans_.begin());
+    for (; Peek(k) && spans_[k].at < horizon; ++k) {
+        const Span& s = spans_[k];
+        if (!Broken(s)) continue;
+        const std::uint64_t end = EndOf(s, file_.blockHeaderSize);
+        if (from != ~0ull && (s.at > to + kOtherReach || end > from + 4 * kOtherReach)) {
+            JudgeAround(from, to);
+            from = ~0ull;
+        }
+        if (from == ~0ull) from = s.at;
+        to = std::max(to, end);
+    }
+    if (from != ~0ull) JudgeAround(from, to);
+    judged_ = horizon;
+}
+
+void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to) {
+    // The records of the spans around, in file order, each at its place:
+    // the times of those before a run of clusters and after it go on from
+    // each other, and those in it do not (another recording's, or this
+    // one's from elsewhere) across blocks as within one.
+    const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, h = file_.headerSize;
+    const std::uint64_t margin = kOtherReach + (Card::kStepsAround + 2) * r;
+    const std::uint64_t lo = from > margin ? from - margin : 0, hi = to + margin;
+    std::vector<std::pair<Span*, bool>> around;  // and whether it waits
+    for (Span& s : past_)
+        if (EndOf(s, bh) > lo && s.at < hi) around.emplace_back(&s, false);
+    for (std::size_t k = 0; Peek(k) && spans_[k].at < hi; ++k)
+        if (EndOf(spans_[k], bh) > lo) around.emplace_back(&spans_[k], true);
+    std::vector<bool> whole(around.size(), false);  // a block that inflated
+    std::vector<std::pair<std::size_t, std::size_t>> recordsOf(around.size());  // its records among all
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint64_t> offsets;
+    std::vector<bool> untold;
+    std::vector<std::uint8_t> records;
+    bool wrappedBefore = false;
+    std::uint64_t leastBytes = r;
+    for (std::size_t i = 0; i < around.size(); ++i) {
+        Span* span = around[i].first;
+        if (span->kind == Span::kDamage) continue;
+        const bool sealed = span->kind == Span::kBlock && span->head.compressed;
+        const std::uint64_t data = span->kind == Span::kBlock ? span->at + bh : span->at;
+        const std::uint64_t length = span->kind == Span::kBlock ? span->head.stored : span->length;
+        if (sealed) {
+            if (!file_.Records(span->at, span->head, records)) continue;
+            whole[i] = true;
+        } else {
+            // (The zeros that end a stretch of records are not read again,
+            // and the rest is read through the window a search holds: what
+            // the reader holds stays that window, however long the stretch.)
+            const std::uint64_t read = span->kind == Span::kBlock ? length : length - std::min(length, span->zeros);
+            const std::uint64_t n = std::min(read, file_.Size() - std::min(file_.Size(), data)) / r * r;
+            records.clear();
+            for (std::uint64_t k = 0; k < n;) {
+                const std::uint64_t piece = std::min<std::uint64_t>(n - k, std::max<std::uint64_t>(r, Card::kSearchBytes / r * r));
+                const std::uint8_t* p = file_.Bytes(data + k, static_cast<std::size_t>(piece));
+                records.insert(records.end(), p, p + piece);
+                k += piece;
+            }
+        }
+        const std::size_t n = records.size() / r, first = offsets.size();
+        if (n == 0) continue;
+        recordsOf[i] = {first, first + n};
+        bytes.insert(bytes.end(), records.begin(), records.begin() + static_cast<std::ptrdiff_t>(n * r));
+        // (An inflated block's records lie spread over its stored bytes.)
+        for (std::size_t k = 0; k < n; ++k) offsets.push_back(h + data + (sealed ? k * length / n : k * r));
+        if (sealed) leastBytes = std::min<std::uint64_t>(leastBytes, (bh + length) / n);
+        untold.resize(offsets.size(), false);
+        if (!file_.packs) {
+            // Version 2: a ring read as it lies goes back where it was
+            // written from, and its first and last records sit beside
+            // other blocks' as no bus sent them. (Where no header tells
+            // that place, records read after damage, the times tell: other
+            // bytes are told by the edges of clusters they break at.)
+            const std::int64_t ring = span->ring;
+            untold[first] = ring > 0 || wrappedBefore;
+            if (ring > 0 && static_cast<std::size_t>(ring) < n) untold[first + static_cast<std::size_t>(ring)] = true;
+            wrappedBefore = ring > 0;
+        }
+    }
+    std::vector<bool> marks;
+    MarkClustersOutOfPlace(bytes.data(), offsets, untold, leastBytes, file_.rules, marks);
+    if (marks.empty()) return;
+    // The bytes the marked records reach, payload offsets, with what lies
+    // between them (a block that did not inflate among them is theirs).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        if (!marks[k]) continue;
+        if (k == 0 || !marks[k - 1]) ranges.emplace_back(offsets[k] - h, 0);
+        ranges.back().second = offsets[k] - h + r;
+    }
+    for (const auto& [a, b] : ranges)
+        RS_TRACE("CardWalk::JudgeAround", "Records %" PRIu64 "-%" PRIu64 " lie in clusters of another place's bytes\n", a, b);
+    for (std::size_t i = 0; i < around.size(); ++i) {
+        Span* span = around[i].first;
+        if (!around[i].second || span->kind == Span::kDamage) continue;
+        const std::uint64_t begin = span->kind == Span::kBlock && !span->head.compressed ? span->at + bh : span->at;
+        const std::uint64_t end = EndOf(*span, bh);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>>& others = span->others;
+        if (whole[i]) {
+            // (A block that inflated is one: other bytes lie around it whole, or not at all.)
+            const auto [a, b] = recordsOf[i];
+            if (std::all_of(marks.begin() + static_cast<std::ptrdiff_t>(a), marks.begin() + static_cast<std::ptrdiff_t>(b),
+                            [](bool m) { return m; }))
+                others.emplace_back(begin, end);
+        } else {
+            for (const auto& [a, b] : ranges)
+                if (a < end && begin < b) others.emplace_back(std::max(a, begin), std::min(b, end));
+        }
+        std::sort(others.begin(), others.end());
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < others.size(); ++k)
+            if (kept != 0 && others[k].first <= others[kept - 1].second) others[kept - 1].second = std::max(others[kept - 1].second, others[k].second);
+            else others[kept++] = others[k];
+        others.resize(kept);
+    }
 }
 
 const Span* CardWalk::Peek(std::size_t k) {
@@ -76,8 +308,19 @@ const Span* CardWalk::Peek(std::size_t k) {
 }
 
 bool CardWalk::Step() {
+    // A walk its reader's caller stopped ends where it was: what the step
+    // found so far it found only in part.
+    const std::size_t before = spans_.size();
+    const bool stepped = StepOn();
+    if (!file_.Halted()) return stepped;
+    spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(before), spans_.end());
+    ended_ = true;
+    return false;
+}
+
+bool CardWalk::StepOn() {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, searchFrom = std::exchange(searchFrom_, 0);
-    if (ended_ || pos_ >= size) {
+    if (ended_ || pos_ >= size || !file_.Going(pos_)) {
         ended_ = true;
         return false;
     }
@@ -114,14 +357,14 @@ bool CardWalk::Step() {
         const std::uint64_t data = pos_ + bh, oldest = ring > 0 ? data + static_cast<std::uint64_t>(ring) * file_.recordSize : ~0ull;
         return at == size ||
                (at < size && at + bh > size && (head.compressed || Run(data, at, false, oldest) * file_.recordSize == at - data)) ||
-               file_.FileHeaderAt(at) ||
                (next.sound && ((!file_.packs && next.RingIn(next.stored, file_.recordSize) >= 0) || next.compressed ||
                                sound(behind) || (behind > size && size < at + bh + file_.recordSize) ||
                                Shaped(at + bh, next.stored) ||
                                // (bytes put in among its first records: those before them still go on)
-                               (behind <= size && Run(at + bh, behind, false) >= Card::kOffGridRecords)));
+                               (behind <= size && Run(at + bh, behind, false) >= Card::kOffGridRecords))) ||
+               file_.FileHeaderAt(at);
     };
-    if (head.sound && end <= size && leads(end)) {
+    if (head.sound && end <= size && Judged(Rule::kLeads, leads(end))) {
         Block(pos_, head);
         pos_ = end;
         return true;
@@ -146,7 +389,7 @@ bool CardWalk::Step() {
     // header: its length holds, where its records hold their grid to its end
     // (or to zeros the card lost).
     if (head.sound && end + bh <= next && (next - end - bh) % file_.recordSize == 0 &&
-        (head.compressed || Holds(data, end, held, next))) {
+        (head.compressed ? Inflates(pos_, head) : Holds(data, end, held, next))) {
         Block(pos_, head);
         searchFrom_ = from;
         // (A header whose write position is one of the records behind it
@@ -204,30 +447,45 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     ++number_;
 }
 
+bool CardWalk::Inflates(std::uint64_t at, const BlockHead& head) {
+    std::uint64_t records = 0;
+    return file_.Stream(at + file_.blockHeaderSize, head.stored, &records) && records == head.records;
+}
+
 bool CardWalk::Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to) {
     // (Where the damage took the header behind it, it may reach back into
     // its last records, and the records behind begin behind the header:
     // records of the grid behind that run back past its end are bytes of
     // another place in its records, and its length lies.)
     const std::uint64_t r = file_.recordSize, at = data + held * r;
-    return at + r >= end || EdgeAt(at, end) == Edge::Zeros || to - Run(data, to, true) * r + r >= end;
+    return Judged(Rule::kHolds, at + r >= end || EdgeAt(at, end) == Edge::Zeros || to - Run(data, to, true) * r + r >= end);
 }
 
 bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
     // Three in four have a frame's shape, and their times go on from each
     // other, but for one step (a clock set): records read off their grid
     // repeat one time (a bus whose payloads never change) or jump about.
+    if (const int fixed = Fixed(Rule::kShaped); fixed >= 0) return fixed != 0;
     const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * file_.rules.second;
     const std::uint64_t n = std::min<std::uint64_t>(Card::kShapeLooked, std::min(length, file_.Size() - std::min(file_.Size(), data)) / r);
     if (n == 0) return false;
     const std::uint8_t* records = file_.Bytes(data, n * r);
-    std::uint64_t shaped = 0, forward = 0, broken = 0, before = 0;
+    // (It ends as soon as the answer is no: it is asked at every place of a
+    // search. A length no frame has tells most places first.)
+    const std::uint64_t unshapedAllowed = n - (3 * n + 3) / 4;
+    for (std::uint64_t k = 0, tooLong = 0; k < n; ++k)
+        if (records[k * r + file_.rules.lengthAt] > file_.rules.maxLength && ++tooLong > unshapedAllowed) return false;
+    std::uint64_t shaped = 0, unshaped = 0, forward = 0, broken = 0, before = 0;
     for (std::uint64_t k = 0; k < n; ++k) {
-        if (!file_.Shaped(records + k * r)) continue;
+        if (!file_.Shaped(records + k * r)) {
+            if (++unshaped > unshapedAllowed) return false;
+            continue;
+        }
         const std::uint64_t t = file_.Time(records + k * r);
         if (shaped++ != 0) {
             forward += t > before;
             broken += t < before || t - before > closeBy;
+            if (broken > 1) return false;
         }
         before = t;
     }
@@ -235,6 +493,7 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
 }
 
 bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
+    if (const int fixed = Fixed(Rule::kTrusted); fixed >= 0) return fixed != 0;
     // (Damage behind a header's first records may take the rest of them:
     // the blocks after it tell then.)
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, edge = file_.ClusterEnd(at);
@@ -261,7 +520,7 @@ std::uint64_t CardWalk::NextTrusted(std::uint64_t from) {
     if (from == trustedFrom_) return trustedAt_;
     const std::uint64_t size = file_.Size();
     std::uint64_t found = size;
-    for (std::uint64_t x = from; x + file_.blockHeaderSize <= size; ++x)
+    for (std::uint64_t x = file_.NextHeadAt(from, size); x + file_.blockHeaderSize <= size; x = file_.NextHeadAt(x + 1, size))
         if (Trusted(x)) {
             found = x;
             break;
@@ -274,7 +533,7 @@ std::uint64_t CardWalk::NextTrusted(std::uint64_t from) {
 void CardWalk::Gap(std::uint64_t from, std::uint64_t to) {
     // Blocks among the damaged bytes whose chain lands on the next trusted
     // header are the file's own.
-    for (std::uint64_t x = from + 1; x + file_.blockHeaderSize <= to; ++x) {
+    for (std::uint64_t x = file_.NextHeadAt(from + 1, to); x + file_.blockHeaderSize <= to; x = file_.NextHeadAt(x + 1, to)) {
         if (!Trusted(x, to)) continue;
         GapRecords(from, x);
         while (x < to) {
@@ -312,7 +571,14 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
         if (data + length < to) GapRecords(data + length, to);
         return;
     }
-    if (head.sound && head.compressed && data + head.stored <= to) {
+    // (One that does not inflate is another place's header, unless its
+    // length leads on to a block: its stream alone was hit then.)
+    const std::uint64_t streamEnd = data + head.stored;
+    const BlockHead behind = file_.HeadAt(streamEnd);
+    std::uint64_t held = 0;
+    if (head.sound && head.compressed && streamEnd <= to &&
+        (Inflates(from, head) || streamEnd == to || behind.sound ||
+         (behind.stored != 0 && streamEnd + bh + behind.stored <= file_.Size() && file_.Stream(streamEnd + bh, behind.stored, &held)))) {
         // Its stream ends before the next header: a header was lost there.
         Block(from, head);
         if (data + head.stored < to) GapRecords(data + head.stored, to);
@@ -333,10 +599,12 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
         // the bytes were records; bytes more than a block holds may be blocks.)
         const std::int64_t own = head.RingIn(to - data, r);
         const bool lengthOnly = head.LengthOnlyLost(to - data, r);
+        // (A header that kept its fields, its length running on past the
+        // next header, was not hit: the damage lies behind its records.)
         if (!kept || end != to)
             Damage(from, bh, lengthOnly ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(from, data, DTU_DAMAGE_HEADER), 0);
         Records(data, to, own, (!file_.packs || (head.kindSound && !head.zeros && !head.compressed)) && to - data <= largest_,
-                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data ? Edge::None : EdgeAt(from, data),
+                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data || (kept && end > to) ? Edge::None : EdgeAt(from, data),
                 Edge::None);
         return;
     }
@@ -360,7 +628,8 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
     const std::uint64_t oldestLast = ring > 0 && to >= (slots - static_cast<std::uint64_t>(ring)) * r
                                          ? to - (slots - static_cast<std::uint64_t>(ring)) * r : ~0ull;
     std::uint64_t f = data + Run(data, to, false, oldestFirst) * r, b = to - Run(data, to, true, oldestLast) * r;
-    for (std::uint64_t x = f + 1; x + bh + r <= b; ++x) {
+    for (std::uint64_t x = file_.NextHeadAt(f + 1, b - std::min(b, r)); x + bh + r <= b;
+         x = file_.NextHeadAt(x + 1, b - std::min(b, r))) {
         const BlockHead inner = file_.HeadAt(x);
         if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed || !Shaped(x + bh, inner.stored)) continue;
         GapRecords(from, x);
@@ -390,6 +659,10 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
     for (std::uint64_t sector = (h + grids.back().second) / Card::kSector * Card::kSector; sector + enough <= h + b;
          sector += Card::kSector) {
         const std::uint64_t e = sector > h ? sector - h : 0;
+        if (!file_.Going(e)) break;
+        // (Records of zeros have no frame's shape: a sector that begins a
+        // record's length of zeros and the first records after it begins no grid.)
+        if (file_.ZerosEnd(e, e + r + enough) >= e + r + enough) continue;
         for (std::uint64_t g = std::max(e, grids.back().first + 1); g < e + r && g + enough <= b; ++g) {
             if (g < grids.back().second && (g - grids.back().first) % r == 0) continue;  // (the grid before)
             const std::uint64_t n = Shaped(g, b - g) ? Run(g, b, false) : 0;
@@ -506,15 +779,26 @@ Edge CardWalk::EdgeAt(std::uint64_t at, std::uint64_t to) {
 
 std::uint32_t CardWalk::KindOf(std::uint64_t at, std::uint64_t to, std::uint32_t otherwise) {
     // Zeros the card lost run a record long at least (records hold zeros
-    // of their own); a header's few bytes are all zeros.
-    const std::uint8_t* bytes = file_.Bytes(at, to - at);
-    std::uint64_t run = 0, longest = 0;
-    for (std::uint64_t k = 0; k < to - at; ++k) longest = std::max(longest, run = bytes[k] == 0 ? run + 1 : 0);
-    return to > at && longest >= std::min<std::uint64_t>(to - at, file_.recordSize) ? static_cast<std::uint32_t>(DTU_DAMAGE_ZEROS)
-                                                                                      : otherwise;
+    // of their own); a header's few bytes are all zeros. (Read through the
+    // window a search holds, up to the first such run.)
+    const std::uint64_t needed = std::min<std::uint64_t>(to - std::min(to, at), file_.recordSize);
+    std::uint64_t run = 0;
+    for (std::uint64_t x = at; x < to && file_.Going(x);) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Card::kSearchBytes, to - x));
+        const std::uint8_t* bytes = file_.Bytes(x, n);
+        for (std::size_t k = 0; k < n; ++k)
+            if ((run = bytes[k] == 0 ? run + 1 : 0) >= needed) return static_cast<std::uint32_t>(DTU_DAMAGE_ZEROS);
+        x += n;
+    }
+    return otherwise;
 }
 
-void CardWalk::Block(std::uint64_t at, const BlockHead& head) {
+void CardWalk::Block(std::uint64_t at, const BlockHead& given) {
+    // (A block holds no byte past the file's end, whatever its header says
+    // and whoever judged it: the bytes read are the file's.)
+    BlockHead head = given;
+    const std::uint64_t room = file_.Size() - std::min(file_.Size(), at + file_.blockHeaderSize);
+    if (head.stored > room) head.stored = head.records = room;
     largest_ = std::max(largest_, head.stored);
     largestRecords_ = std::max(largestRecords_, head.records);
     Span s;
@@ -529,11 +813,23 @@ void CardWalk::Block(std::uint64_t at, const BlockHead& head) {
 }
 
 void CardWalk::Records(std::uint64_t from, std::uint64_t to, std::int64_t ring, bool counted, Edge before, Edge after) {
+    to = std::min(to, file_.Size());
     if (to < from + file_.recordSize) return;
     Span s;
     s.kind = Span::kRecords;
     s.at = from;
     s.length = (to - from) / file_.recordSize * file_.recordSize;
+    // Zeros that run on to its end, longer than a search reads at once, are
+    // read no more: those a few clusters past the last record that holds
+    // anything (what is read of them is read as zeros are; the rest is
+    // named with them). Not inside a ring written from anywhere but its
+    // start, which reads on from its end.
+    const std::uint64_t r = file_.recordSize, end = from + s.length, margin = 2 * Card::kCluster / r * r + r;
+    if (ring <= 0 && s.length > 2 * Card::kSearchBytes + margin) {
+        const std::uint64_t z = file_.ZerosStart(from, end);
+        const std::uint64_t kept = from + (z - from + r - 1) / r * r + margin;
+        if (kept + Card::kSearchBytes <= end) s.zeros = end - kept;
+    }
     s.ring = ring;
     s.counted = counted;
     s.before = before;
@@ -702,7 +998,7 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
         const std::vector<std::uint8_t> bytes(p, p + h.stored);
         leaps = !Equal(order_.back(), h, bytes.data());
     }
-    if (!adjacent && !beyond && !putIn && !between && !pastEnd && !earlierOut && !card && !leaps) {
+    if (!Judged(Rule::kCopy, adjacent || beyond || putIn || between || pastEnd || earlierOut || card || leaps)) {
         order_.push_back(static_cast<std::uint32_t>(span.at));
         return false;
     }
@@ -848,6 +1144,7 @@ std::uint64_t CardTally::Common(std::uint64_t x, std::uint64_t d, std::uint64_t 
         n += same;
         if (same < k) break;
     }
+    compared_ += n;
     return n;
 }
 
@@ -874,26 +1171,75 @@ int CardTally::CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t dist
 
 std::array<std::uint64_t, 3> CardTally::CopyOver(std::uint64_t from, std::uint64_t to) {
     // A copy begins on a sector, at or a little before the records it made
-    // none; what it copies lies whole sectors before it.
+    // none; what it copies lies whole sectors before it, its first bytes
+    // the like of those at the edge, the nearest first.
     constexpr std::size_t kLooked = 32;
-    const std::uint64_t h = file_.headerSize;
-    for (std::uint64_t edge = (h + to) / Card::kSector * Card::kSector; edge + 2 * Card::kSector > h + from;
-         edge -= Card::kSector) {
-        if (edge >= h + Card::kSector && edge - h + kLooked <= file_.Size()) {
+    const std::uint64_t h = file_.headerSize, sector = Card::kSector;
+    // (Over a long run of damage the sectors within reach are found by the
+    // hash of their first bytes: compared with every sector within reach,
+    // each of its edges read the megabyte before it again.)
+    const bool indexed = (h + to) / sector - std::min((h + to) / sector, (h + from) / sector) > 8;
+    std::unordered_map<std::uint64_t, std::deque<std::uint64_t>> starts;  // hash -> file offsets of sector starts, highest first
+    std::uint64_t low = 0, high = 0;  // the sector starts held, [low, high], when held
+    bool held = false;
+    auto hashAt = [&](std::uint64_t s) { return HashOfBytes(file_.Bytes(s - h, kLooked), kLooked); };
+    auto drop = [&](std::uint64_t s) {
+        const auto it = starts.find(hashAt(s));
+        if (it != starts.end() && !it->second.empty() && it->second.front() == s) it->second.pop_front();
+        if (it != starts.end() && it->second.empty()) starts.erase(it);
+    };
+    compared_ = 0;
+    for (std::uint64_t edge = (h + to) / sector * sector; edge + 2 * sector > h + from; edge -= sector) {
+        if (edge >= h + sector && edge - h + kLooked <= file_.Size()) {
             std::array<std::uint8_t, kLooked> here;
             std::memcpy(here.data(), file_.Bytes(edge - h, kLooked), kLooked);
             const std::uint64_t lowest = edge - h > Card::kCopyFarthest ? edge - h - Card::kCopyFarthest : 0;
             const std::uint64_t span = edge - h - lowest;
-            const std::uint8_t* before = file_.Bytes(lowest, span);
-            for (std::uint64_t d = Card::kSector; d <= span; d += Card::kSector) {
-                if (std::memcmp(here.data(), before + (span - d), kLooked) != 0) continue;
+            auto follow = [&](std::uint64_t d, std::array<std::uint64_t, 3>* found) {
                 std::pair<std::uint64_t, std::uint64_t> extent;
-                if (CardCopy(edge, edge + kLooked, d, &extent) && extent.second > h + from && extent.first < h + to)
-                    return {extent.first - h, extent.second - h, d};
-                before = file_.Bytes(lowest, span);
+                if (!CardCopy(edge, edge + kLooked, d, &extent) || extent.second <= h + from || extent.first >= h + to) return false;
+                *found = {extent.first - h, extent.second - h, d};
+                return true;
+            };
+            std::array<std::uint64_t, 3> found{};
+            if (!indexed) {
+                const std::uint8_t* before = file_.Bytes(lowest, span);
+                for (std::uint64_t d = sector; d <= span && compared_ < Card::kCopyCompared; d += sector) {
+                    if (std::memcmp(here.data(), before + (span - d), kLooked) != 0) continue;
+                    if (follow(d, &found)) return found;
+                    before = file_.Bytes(lowest, span);
+                }
+            } else if (span >= sector) {
+                const std::uint64_t first = edge - span / sector * sector, last = edge - sector;  // the starts within reach
+                // Those above reach go, those come within it are held.
+                for (; held && high > last; high -= sector) {
+                    drop(high);
+                    if (high == low) {
+                        held = false;
+                        break;
+                    }
+                }
+                if (!held) {
+                    // (Read at once when the first are held.)
+                    const std::uint8_t* before = file_.Bytes(first - h, last + kLooked - first);
+                    for (std::uint64_t s = last; s >= first && s <= last; s -= sector)
+                        starts[HashOfBytes(before + (s - first), kLooked)].push_back(s);
+                    low = first;
+                    high = last;
+                    held = true;
+                }
+                for (; low > first; low -= sector) starts[hashAt(low - sector)].push_back(low - sector);
+                const auto it = starts.find(HashOfBytes(here.data(), kLooked));
+                if (it == starts.end()) continue;
+                const std::deque<std::uint64_t> candidates = it->second;  // (following a candidate reads the window)
+                for (const std::uint64_t s : candidates) {
+                    if (compared_ >= Card::kCopyCompared) break;
+                    if (std::memcmp(here.data(), file_.Bytes(s - h, kLooked), kLooked) != 0) continue;
+                    if (follow(edge - s, &found)) return found;
+                }
             }
         }
-        if (edge < Card::kSector) break;
+        if (edge < sector) break;
     }
     return {0, 0, 0};
 }
@@ -914,9 +1260,12 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
     const std::uint64_t r = file_.recordSize;
     if (!indexed_) {
         // A file whose times never go back holds no copy of its own records.
+        // (A record whose time the damage made zeros copies no frame: its
+        // time tells nothing, and every record read after it would be
+        // looked up among all those read before.)
         bool back = false;
         for (std::uint64_t k = 0; k < count; ++k) {
-            if (AllZero(data + k * r, r)) continue;
+            if (AllZero(data + k * r, r) || NoTime(data + k * r, file_.rules)) continue;
             const std::uint64_t t = RecordTime(data + k * r, file_.rules);
             back = back || t < newest_;
             newest_ = std::max(newest_, t);
@@ -989,24 +1338,53 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
     return repeats;
 }
 
-std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t count, std::uint64_t at, bool sealed,
-                                    std::size_t ringStart, const Span& span) {
+void CardTally::Hear(const std::uint8_t* data, std::uint64_t count, std::size_t ringStart, const Span& span) {
     // The bus's quiet: its largest step forward from frame to frame, blocks
     // and rings read in the order of their times, short of a clock set
     // (damage makes it larger, never smaller).
     if (span.start != busOf_) busStep_ = busLast_ = 0, busOf_ = span.start;  // a recording joined: another bus
-    const std::size_t oldest = ringStart < count ? ringStart : 0;
-    for (std::uint64_t k = 0; k < count; ++k) {
-        const std::uint64_t t = file_.Time(data + (oldest + k) % count * file_.recordSize);
-        if (busLast_ != 0 && t > busLast_ && t - busLast_ < Card::kCloseBySeconds * file_.rules.second)
-            busStep_ = std::max(busStep_, t - busLast_);
-        busLast_ = t;
+    const RecordRules& rules = file_.rules;
+    const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * rules.second;
+    std::uint64_t step = busStep_, last = busLast_;
+    auto hear = [&](std::uint64_t from, std::uint64_t to) {
+        for (std::uint64_t k = from; k < to; ++k) {
+            const std::uint64_t t = RecordTime(data + k * r, rules);
+            if (last != 0 && t > last && t - last < closeBy) step = std::max(step, t - last);
+            last = t;
+        }
+    };
+    const std::uint64_t oldest = ringStart < count ? ringStart : 0;
+    hear(oldest, count);
+    hear(0, oldest);
+    busStep_ = step;
+    busLast_ = last;
+}
+
+std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t count, std::uint64_t at, bool sealed,
+                                    std::size_t ringStart, const Span& span) {
+    Hear(data, count, ringStart, span);
+    const std::uint64_t r = file_.recordSize, h = file_.headerSize;
+    // Records the spans around told another place's bytes: what they took
+    // the place of, nothing tells.
+    auto other = [&](std::vector<BadRun> runs) {
+        for (BadRun& run : runs)
+            run.other = span.Other(at + run.first * r, run.count * r);
+        return runs;
+    };
+    if (sealed) {
+        if (span.Other(at, count * r)) return {BadRun{0, static_cast<std::size_t>(count), false, false, true}};
+        return SiftRecords(data, count, file_.rules, true);
     }
-    if (sealed) return SiftRecords(data, count, file_.rules, true);
     const Edge before = span.before, after = span.after;
     std::vector<bool> notFrames = Repeats(data, at, count);
-    const std::uint64_t r = file_.recordSize, h = file_.headerSize;
-    MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames);
+    for (std::uint64_t k = 0; k < count && !span.others.empty(); ++k)
+        if (span.Other(at + k * r, r)) {
+            if (notFrames.empty()) notFrames.assign(count, false);
+            notFrames[k] = true;
+        }
+    // (Where the spans around told where other bytes lie, the records'
+    // own seams tell no more: a break beside damage is theirs.)
+    if (span.others.empty()) MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames);
     std::vector<BadRun> bad = SiftRecords(data, count, file_.rules, false, ringStart,
                                           notFrames.empty() ? nullptr : &notFrames, before, after);
     // Records read off their grid where a card put the file's own bytes:
@@ -1050,11 +1428,12 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
                           behind + file_.blockHeaderSize + head.stored <= file_.Size();
     if (followed)
         std::memcpy(next.data(), file_.Bytes(behind + file_.blockHeaderSize + std::max<std::int64_t>(0, head.RingIn(head.stored, r)) * r, r), r);
-    MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, bad,
-                           span.kind == Span::kRecords, followed ? next.data() : nullptr);
+    if (span.others.empty())
+        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, bad,
+                               span.kind == Span::kRecords, followed ? next.data() : nullptr);
     copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
     if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after);
-    return bad;
+    return other(std::move(bad));
 }
 
 // ---- the damage named --------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "recfiles/recstore/RecStore.h"
 #include "recfiles/recstore/RecordIndex.h"
 #include "recfiles/recstore/RecordSift.h"
+#include "recfiles/recstore/RuleSeam.h"
 
 #include <array>
 #include <cstdint>
@@ -30,6 +31,9 @@ struct BlockHead {
     bool sound = false;  // fields a logger writes, for a block of whole records
     bool kindSound = true;  // version 3: its flags are, whatever its lengths
     bool zeros = false;     // all its bytes are
+    // The bytes of records it holds: inflated, or as stored (whatever else a
+    // header judged sound claims, the bytes read are what is held).
+    std::uint64_t Held() const { return compressed ? records : stored; }
     // The record of `length` bytes of records its ring starts at, -1 when its write position is none of them.
     std::int64_t RingIn(std::uint64_t length, std::uint32_t record) const {
         return offs % record == 0 && offs < length ? static_cast<std::int64_t>(offs / record) : -1;
@@ -37,7 +41,8 @@ struct BlockHead {
     // Whether, before `length` bytes of records, it lost its length alone:
     // its other fields hold, and its lengths are one lie or one holds.
     bool LengthOnlyLost(std::uint64_t length, std::uint32_t record) const {
-        return kindSound && !zeros && RingIn(length, record) >= 0 && (records == stored || records == length || stored == length);
+        return Judged(Rule::kLengthOnly,
+                      kindSound && !zeros && RingIn(length, record) >= 0 && (records == stored || records == length || stored == length));
     }
 };
 
@@ -52,9 +57,23 @@ struct Span {
     std::uint32_t start = 0;   // the recording: 0 the file's own, then those joined behind it
     std::uint64_t at = 0;      // payload offset of its header, its first record, or the damage
     std::uint64_t length = 0;  // stored, record or damaged bytes
+    // kRecords: the bytes at its end, on its grid, that are zeros for
+    // certain: not read again, named as zeros the card lost (a file that
+    // ends in a long run of them holds none of it).
+    std::uint64_t zeros = 0;
     BlockHead head;
     DTU_DamagedBlock damage{};  // kDamage; its offset is a payload offset until noted
     Edge before = Edge::None, after = Edge::None;  // what lies outside its records
+    // Bytes of another place among its bytes (a cluster of another
+    // recording, or of this one's from elsewhere), told by the times of
+    // the spans around it: payload offsets [from, to), in order.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> others;
+    // Whether the records reaching [from, from + length) lie among them.
+    bool Other(std::uint64_t from, std::uint64_t length) const {
+        for (const auto& [a, b] : others)
+            if (a < from + length && from < b) return true;
+        return false;
+    }
 };
 
 // A block's records as blocks are compared: where their times begin and
@@ -75,6 +94,10 @@ public:
     virtual ~CardFile() = default;
     std::uint32_t headerSize = 0, blockHeaderSize = 0, recordSize = 0;
     bool packs = false;  // its blocks may be compressed
+    // A byte of a sound block header that is never above a value: a search
+    // through damage tells most places no header by it alone.
+    std::uint32_t quickAt = 0;
+    std::uint8_t quickMost = 0xFF;
     RecordRules rules;
     // The block header whose bytes lie at `bytes`.
     virtual BlockHead Head(const std::uint8_t* bytes) const = 0;
@@ -97,6 +120,48 @@ public:
     bool Shaped(const std::uint8_t* record) const;
     std::uint64_t Time(const std::uint8_t* record) const { return RecordTime(record, rules); }
     std::uint64_t ClusterEnd(std::uint64_t at) const { return (headerSize + at) / Card::kCluster * Card::kCluster + Card::kCluster - headerSize; }
+    // Whether the walk goes on at payload offset `at`: the reader's caller
+    // may stop it (a long search tells where it is). Once stopped, stopped
+    // until Resume: every long loop of the walk ends at its next look.
+    bool Going(std::uint64_t at) {
+        if (!halted_ && !Watch(at)) halted_ = true;
+        return !halted_;
+    }
+    bool Halted() const { return halted_; }
+    void Resume() { halted_ = false; }
+    // Forgets the headers read (the bytes were read again, or changed).
+    void Forget() {
+        heads_ = {};
+        zerosFrom_ = zerosTo_ = 0;
+    }
+    // Where the zero bytes from `at` end (`to` at the most), read through
+    // the window a search holds: zeros the card lost are stepped over at
+    // the cost of reading them once.
+    std::uint64_t ZerosEnd(std::uint64_t at, std::uint64_t to);
+    // The bytes [from, to) are zeros (known to the file without reading them).
+    void KnowZeros(std::uint64_t from, std::uint64_t to) {
+        zerosFrom_ = from;
+        zerosTo_ = to;
+    }
+    // Where the zero bytes that end at `to` begin (`from` at the least).
+    std::uint64_t ZerosStart(std::uint64_t from, std::uint64_t to);
+    // Where a block header begins from `at` on (`to` at the most) that may
+    // be sound: one whose length bytes are all zeros never is, nor one
+    // whose quick byte is above its most.
+    std::uint64_t NextHeadAt(std::uint64_t at, std::uint64_t to);
+
+protected:
+    // Tells the reader's caller where the walk is; false: stop.
+    virtual bool Watch(std::uint64_t) { return true; }
+
+private:
+    bool halted_ = false;
+    struct Known {
+        std::uint64_t at = 0, size = 0;  // size 0: none
+        BlockHead head;
+    };
+    std::array<Known, 8> heads_{};
+    std::uint64_t zerosFrom_ = 0, zerosTo_ = 0;  // the last run of zeros found
 };
 
 // The walk over a file's payload: its spans in file order. One rule tells
@@ -118,6 +183,11 @@ public:
 
 private:
     bool Step();
+    bool StepOn();
+    // Before the first span waiting is handed out: the clusters of other
+    // bytes its records may lie in, told across the spans around damage.
+    void Judge();
+    void JudgeAround(std::uint64_t from, std::uint64_t to);
     void Gap(std::uint64_t from, std::uint64_t to);
     void GapRecords(std::uint64_t from, std::uint64_t to);
     // The records of `grids` (the first `ring` written from), then grids of
@@ -130,6 +200,8 @@ private:
     // Whether a block's grid holds to its `end`, the `held` records at
     // `data` going on in time, the next trusted header at `to`.
     bool Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to);
+    // Whether the compressed block at `at` inflates to the records its header says, its stream ending with it.
+    bool Inflates(std::uint64_t at, const BlockHead& head);
     // Whether most of the first records at `data` have a frame's shape.
     bool Shaped(std::uint64_t data, std::uint64_t length);
     // The records on the grid from `from` (back from `to` when `back`) that
@@ -150,6 +222,8 @@ private:
 
     CardFile& file_;
     std::deque<Span> spans_;
+    std::deque<Span> past_;  // those handed out that records still to come may be judged with
+    std::uint64_t judged_ = 0;  // damage before this payload offset was judged
     std::uint64_t pos_ = 0;
     std::uint32_t number_ = 1;
     std::uint32_t start_ = 0;
@@ -178,6 +252,10 @@ public:
     // are no frames; `sealed`: a checksum vouches for them.
     std::vector<BadRun> Sift(const std::uint8_t* data, std::uint64_t count, std::uint64_t at, bool sealed,
                              std::size_t ringStart, const Span& span);
+    // Hears the bus's steps from frame to frame in the `count` records at
+    // `data` of `span` (those of every block, inflated ones as much as
+    // plain ones, whichever way they are read).
+    void Hear(const std::uint8_t* data, std::uint64_t count, std::size_t ringStart, const Span& span);
     // Names what the header's count tells before the block `span` is read.
     void Count(const Span& span, std::vector<DTU_DamagedBlock>& damage);
     // At the end of the data, `end` (`clean`: every loss so far counted).
@@ -242,6 +320,7 @@ private:
     std::uint64_t busStep_ = 0, busLast_ = 0;  // the bus's largest step forward between frames, its last frame's time
     std::uint32_t busOf_ = 0;                  // of the recording (Span::start)
     std::uint64_t carry_ = 0;  // where the records a card's copy ran over end: it may go on behind
+    std::uint64_t compared_ = 0;  // bytes the search for a copy compared at an edge
     // The plain records read, by the hash of their bytes once a time went back.
     bool indexed_ = false;
     std::uint64_t newest_ = 0;

@@ -82,7 +82,20 @@ enum DTU_ParamId {
     // it (the next such call or open). Null gives the handle its own pool
     // again (DTU_PARAM_WORKERS).
     DTU_PARAM_POOL = 5,
+    // On a reader handle, after each open: value points to a DTU_Watch that
+    // the reads tell where in the file they are, every MiB or so they pass
+    // (a search through damage too, however long it takes); a call that
+    // returns 0 stops the read there: it ends with DTU_READ_STOPPED, and so
+    // does every read after it until the next open. A null going: no watch.
+    DTU_PARAM_WATCH = 6,
 };
+
+// What DTU_PARAM_WATCH tells: `at` the file offset a read has come to, of
+// `size` bytes; it returns 0 to stop the read. Called on the reading thread.
+typedef struct DTU_Watch {
+    int (*going)(void* context, uint64_t at, uint64_t size);
+    void* context;
+} DTU_Watch;
 
 // Ids of DTU_GetParam. On a version-2 reader, DTU_GETPARAM_V2_SECONDS: the
 // header's stored seconds offset. On a version-3 reader,
@@ -209,6 +222,7 @@ enum DTU_ReadEnd {
     DTU_READ_END = 1,      // no records follow (this read may have delivered the last)
     DTU_READ_REFUSED = 2,  // the card refused to read on: the records before that byte are delivered, no more
     DTU_READ_FAILED = 3,   // the file could not be read (its header, memory): nothing more
+    DTU_READ_STOPPED = 4,  // the watch (DTU_PARAM_WATCH) stopped the read: what it delivered is whole, nothing more
 };
 
 // What one read did, in one answer.

@@ -3,6 +3,7 @@
 #include "recfiles/recstore/LeBytes.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace recstore {
 
@@ -16,23 +17,9 @@ constexpr std::uint8_t kExtended = 0x40, kErrorFrame = 0x80;
 
 }  // namespace
 
-bool AllZero(const std::uint8_t* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] != 0) return false;
-    return true;
-}
-
 bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules) {
     const std::uint32_t used = rules.dataAt + std::min<std::uint32_t>(record[rules.lengthAt], rules.maxLength);
     return AllZero(record + used - 1, rules.size - used + 1);
-}
-
-bool NoTime(const std::uint8_t* record, const RecordRules& rules) { return AllZero(record, rules.wideTime ? 8 : 4); }
-
-bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {
-    if (rules.first > rules.last) return true;
-    const std::uint64_t t = RecordTime(record, rules);
-    return t >= rules.first && t <= rules.last;
 }
 
 bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint64_t near) {
@@ -101,28 +88,62 @@ std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t 
     return 0;
 }
 
-void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::uint64_t at, const RecordRules& rules,
-                            std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
-                            const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next) {
+namespace {
+
+// The clusters of other bytes among records laid on the card: record k at
+// file offset `offset(k)` (rising), `untold(k)`: the step from record k - 1
+// into it tells nothing (a ring's oldest record, as written). One rule for
+// the records of one block and for those of blocks side by side.
+template <class Offset, class Untold>
+void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& offset, const Untold& untold,
+                    const RecordRules& rules, Edge before, Edge after, std::vector<bool>& notFrames,
+                    const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next, bool passes,
+                    std::uint64_t unit) {
     const std::size_t size = rules.size;
-    const std::uint64_t end = at + count * std::uint64_t{size};
+    if (count < 3) return;
+    const std::uint64_t at = offset(0), end = offset(count - 1) + size;
     const std::uint64_t firstEdge = (at / Card::kCluster + 1) * Card::kCluster;
-    if (count < 3 || firstEdge >= end) return;
+    if (firstEdge >= end) return;
     // Record k, or the one after the data.
     auto record = [&](std::size_t k) { return k < count ? data + k * size : next; };
-    auto time = [&](std::size_t k) { return RecordTime(record(k), rules); };
     auto shaped = [&](std::size_t k) {
         const RecordLook look = Classify(record(k), rules);
         return look == RecordLook::Frame || look == RecordLook::OffTime;
     };
-    const std::size_t known = next && ringStart == 0 ? count + 1 : count;  // records whose times tell
-    // The largest step forward between the records [from, to), as written.
+    auto place = [&](std::size_t k) { return k < count ? offset(k) : end; };
+    const std::size_t known = next ? count + 1 : count;  // records whose times tell
+    // (Each time read once: the steps around the edges are looked at
+    // again and again, at every edge of every block.)
+    const std::unique_ptr<std::uint64_t[]> times(new std::uint64_t[count + 1]);  // (every one written before it is read)
+    for (std::size_t k = 0; k < count; ++k) times[k] = RecordTime(data + k * size, rules);
+    if (next) times[count] = RecordTime(next, rules);
+    auto time = [&](std::size_t k) { return times[k]; };
+    // The records that may lie between two, by their places (bytes lost between hold some).
+    auto apart = [&](std::size_t x, std::size_t y) { return std::max<std::uint64_t>(y - x, (place(y) - place(x)) / unit); };
+    // The largest step forward between the records [from, to), as written:
+    // the bus's quiet, short of a clock set (or other bytes read as times).
+    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     auto largestStep = [&](std::size_t from, std::size_t to) {
         std::uint64_t step = 0;
         for (std::size_t k = from + 1; k < to; ++k)
-            if (k != ringStart && time(k) >= time(k - 1)) step = std::max(step, time(k) - time(k - 1));
+            if (!untold(k) && times[k] >= times[k - 1] && times[k] - times[k - 1] <= closeBy) step = std::max(step, times[k] - times[k - 1]);
         return step;
     };
+    // The first record with a byte at or after the edge (the one it lies in
+    // or begins), and one past the last with a byte before it.
+    auto behindEdge = [&](std::uint64_t edge) {
+        std::size_t lo = 0, hi = count;
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            (offset(mid) < edge ? lo = mid + 1 : hi = mid);
+        }
+        return lo;
+    };
+    auto firstReaching = [&](std::uint64_t edge) {
+        const std::size_t j = behindEdge(edge);
+        return j > 0 && offset(j - 1) + size > edge ? j - 1 : j;
+    };
+    auto lastReaching = [&](std::uint64_t edge) { return behindEdge(edge); };
     // Each edge: the last whole record before it and the first after it,
     // and whether the times break there.
     struct Seam {
@@ -135,9 +156,12 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
     std::vector<Seam> seams;
     for (std::uint64_t edge = firstEdge; edge < end; edge += Card::kCluster) {
         Seam seam{edge, 0, 0, 0};
-        const std::size_t k = static_cast<std::size_t>((edge - at) / size);  // the record the edge lies in or begins
-        const bool straddles = (edge - at) % size != 0;
+        const std::size_t k = firstReaching(edge);  // the record the edge lies in or begins
+        const bool straddles = k < count && offset(k) < edge;
         seam.after = straddles ? k + 1 : k;
+        seam.before = k >= 1 ? k - 1 : 0;
+        bool ring = false;  // (where a ring was written from, between them)
+        for (std::size_t m = k; m <= seam.after && m < count && !ring; ++m) ring = untold(m);
         // A record the edge lies in, last before damage behind (first after
         // damage before) has no frame beside it to tell by: its cluster was hit.
         if (after != Edge::None && seam.after >= count) {
@@ -146,8 +170,7 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
         } else if (before != Edge::None && k == 0 && straddles) {
             seam.told = seam.broken = true;
             seam.alone = Edge::Zeros;
-        } else if (k >= 1 && seam.after < known && (ringStart <= k - 1 || ringStart > seam.after)) {
-            seam.before = k - 1;
+        } else if (k >= 1 && seam.after < known && !ring) {
             // (Records the data lack on one side are looked at on the other:
             // a few in one burst of a bus step far less than its pauses.)
             const std::size_t lacking = Card::kStepsAround - std::min(seam.before, Card::kStepsAround);
@@ -157,7 +180,7 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
                                  largestStep(seam.after, last));
             seam.told = shaped(seam.before) && shaped(seam.after);
             const std::uint64_t a = time(seam.before), b = time(seam.after);
-            seam.broken = seam.told && !GoesOnBy(a, b, seam.after - seam.before, seam.step);
+            seam.broken = seam.told && !GoesOnBy(a, b, apart(seam.before, seam.after), seam.step);
         }
         seams.push_back(seam);
     }
@@ -165,14 +188,12 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
         if (notFrames.empty()) notFrames.assign(count, false);
         std::fill(notFrames.begin() + static_cast<std::ptrdiff_t>(from), notFrames.begin() + static_cast<std::ptrdiff_t>(to), true);
     };
-    auto firstReaching = [&](std::uint64_t edge) { return static_cast<std::size_t>((edge - at) / size); };
-    auto lastReaching = [&](std::uint64_t edge) {  // one past the last record with a byte before the edge
-        return std::min<std::size_t>(count, static_cast<std::size_t>((edge - at + size - 1) / size));
-    };
     // (A seam that ended a pair begins the next only with the next broken
     // seam: its record before lies in what was marked, and pairs farther
     // on would take the records between, in their place, for other bytes.)
-    std::size_t carried = seams.size();
+    // (The records after a run that ended there go on from the last one
+    // in its place before that run, `anchor`, when they are in theirs.)
+    std::size_t carried = seams.size(), anchor = 0;
     for (std::size_t i = 0; i < seams.size(); ++i) {
         if (!seams[i].broken) continue;
         if (regridded && seams[i].alone == Edge::None && seams[i].after > seams[i].before + 1)
@@ -187,21 +208,37 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
             continue;
         }
         bool passed = false;  // a broken seam lies between
-        for (std::size_t j = i + 1; j < seams.size() && j - i <= Card::kClustersAway && !found && !(passed && carried == i); ++j) {
+        for (std::size_t j = i + 1; j < seams.size() && j - i <= Card::kClustersAway && !found && !(passed && (carried == i || !passes)); ++j) {
             if (!seams[j].broken || seams[j].alone != Edge::None) continue;
             passed = true;
             const Seam& first = seams[i];
             const Seam& last = seams[j];
-            const std::uint64_t a = time(first.before), b = time(last.after);
+            const Seam& from = first;
             const std::uint64_t step = std::max(first.step, last.step);
-            if (!GoesOnBy(a, b, last.after - first.before, step)) continue;
+            if (carried == i && shaped(first.after) &&
+                GoesOnBy(time(anchor), time(first.after), apart(anchor, first.after), step))
+                continue;
+            const std::uint64_t a = time(from.before), b = time(last.after);
+            if (!GoesOnBy(a, b, apart(from.before, last.after), step)) continue;
             // Records in their place lie between those around them in time:
             // a bus that went quiet at both edges (it sends in bursts) holds
             // no other place's bytes there.
             const std::uint64_t inFirst = time(first.after), inLast = time(last.before);
             if (a <= inFirst && inFirst <= inLast && inLast <= b) continue;
+            // (Nor does a run across clusters whose records go on from
+            // those before it, or on to those after it, in their place:
+            // its edges are those of two runs of other bytes, each the
+            // bytes that belong at the other.)
+            auto inPlace = [&](std::size_t k) {
+                return k > from.before && k < last.after && shaped(k) &&
+                       (GoesOnBy(a, time(k), apart(from.before, k), step) || GoesOnBy(time(k), b, apart(k, last.after), step));
+            };
+            bool held = false;
+            for (std::size_t m = i + 1; m < j && !held; ++m) held = inPlace(seams[m].before) || inPlace(seams[m].after);
+            if (held) continue;
             mark(firstReaching(first.edge), lastReaching(last.edge));
             found = true;
+            anchor = carried == i ? anchor : first.before;
             carried = j;
             i = j - 1;  // its last edge may begin the next
         }
@@ -211,7 +248,7 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
         if (!found && after != Edge::None && end - edge < Card::kCluster) mark(firstReaching(edge), count);
         if (!found && before != Edge::None && edge - at < Card::kCluster) mark(0, lastReaching(edge));
         for (const BadRun& run : damage) {
-            const std::uint64_t from = at + run.first * size, to = from + run.count * size;
+            const std::uint64_t from = offset(run.first), to = offset(run.first + run.count - 1) + size;
             const std::uint64_t next = edge + Card::kCluster, previous = edge - Card::kCluster;
             // (Damage that begins at the cluster's other edge reaches a record over it.)
             if (!found && !run.zeros && from > edge && from + 2 * size < next && to + size >= next)
@@ -220,6 +257,24 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
                 mark(run.first + run.count, lastReaching(edge));
         }
     }
+}
+
+}  // namespace
+
+void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::uint64_t at, const RecordRules& rules,
+                            std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
+                            const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next) {
+    const std::uint64_t size = rules.size;
+    MarkOutOfPlace(
+        data, count, [&](std::size_t k) { return at + k * size; }, [&](std::size_t k) { return k == ringStart; }, rules, before,
+        after, notFrames, damage, regridded, ringStart == 0 ? next : nullptr, true, size);
+}
+
+void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const std::vector<bool>& untold,
+                            std::uint64_t leastBytes, const RecordRules& rules, std::vector<bool>& notFrames) {
+    MarkOutOfPlace(
+        data, offsets.size(), [&](std::size_t k) { return offsets[k]; }, [&](std::size_t k) { return k < untold.size() && untold[k]; },
+        rules, Edge::None, Edge::None, notFrames, {}, false, nullptr, false, std::max<std::uint64_t>(1, leastBytes));
 }
 
 void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const RecordRules& rules, std::size_t ringStart,
@@ -238,7 +293,10 @@ void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const R
         for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && !goesOn(k, k + 1); ++k) mark(k);
 }
 
-RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
+namespace {
+
+// Zeros or Broken (as Classify tells them), or Frame for any other: its time not looked at.
+inline RecordLook ShapeOf(const std::uint8_t* record, const RecordRules& rules) {
     if (AllZero(record, rules.size)) return RecordLook::Zeros;
     // (A 64-bit time of 0 is no clock's: the zeros behind a short frame's
     // data, read off their grid.)
@@ -251,6 +309,14 @@ RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
     if (kind != kKindDigitalInput && kind != kKindLin && !(flags & (kExtended | kErrorFrame)) &&
         (id & kIdBits) >= kStandardIds)
         return RecordLook::Broken;
+    return RecordLook::Frame;
+}
+
+}  // namespace
+
+RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
+    const RecordLook shape = ShapeOf(record, rules);
+    if (shape != RecordLook::Frame) return shape;
     return TimeInside(record, rules) ? RecordLook::Frame : RecordLook::OffTime;
 }
 
@@ -280,9 +346,10 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
     std::uint64_t lastFrame = 0;  // the time of the last record that looked like a frame
     auto look = [&](std::size_t k) -> std::uint8_t {
         const std::uint8_t* record = data + k * rules.size;
+        // (Sealed records are frames whatever their times.)
+        if (sealed) return ShapeOf(record, rules) != RecordLook::Frame || copied(k) ? kHard : kFrame;
         const RecordLook seen = Classify(record, rules);
         if (seen == RecordLook::Zeros || seen == RecordLook::Broken || copied(k)) return kHard;
-        if (sealed) return kFrame;
         const std::uint64_t t = RecordTime(record, rules);
         const bool back = havePrevious && k != ringStart && t < previous;
         havePrevious = true;

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace recstore {
@@ -73,6 +74,7 @@ struct BadRun {
     std::size_t count = 0;
     bool zeros = false;  // a run of zero bytes made it
     bool copies = false;  // records that repeat others of the file made it
+    bool other = false;   // bytes of another place among them: what they took the place of is unknown
 };
 
 // A card's clusters that hold another place's records (clusters swapped,
@@ -93,6 +95,15 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
                             std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
                             const std::vector<BadRun>& damage = {}, bool regridded = false,
                             const std::uint8_t* next = nullptr);
+// The same of records read from blocks side by side (other bytes cross a
+// block's edges as they cross a cluster's): record k at `data` lies at
+// file offset `offsets[k]` (rising, with block headers and damage
+// between), and where `untold[k]` the step into it tells nothing (a ring
+// read as it lies: its oldest record, and the records beside the ring);
+// a record takes `leastBytes` at least where they lie (fewer than its
+// size in compressed blocks): bytes between two hold so many at most.
+void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const std::vector<bool>& untold,
+                            std::uint64_t leastBytes, const RecordRules& rules, std::vector<bool>& notFrames);
 
 // Beside damage of other bytes at the start or the end of the `count`
 // records at `data`, the records its few dozen bytes may reach whose times
@@ -118,15 +129,40 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                                 const std::vector<bool>* copies = nullptr, Edge before = Edge::None,
                                 Edge after = Edge::None);
 
-// Whether the record's time lies inside the rules' first and last times (true when they are not known).
-bool TimeInside(const std::uint8_t* record, const RecordRules& rules);
 
 // Whether the zeros of a run that begins right after the record reach into
 // the bytes that make it: its last data byte (or its length byte) and all after it are zero.
 bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules);
 
-// Whether the n bytes at p are all zero.
-bool AllZero(const std::uint8_t* p, std::size_t n);
+// Whether the n bytes at p are all zero. (Inline, a word at a time: every
+// record is looked at.)
+inline bool AllZero(const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (GetLe64(p + i) != 0) return false;
+    for (; i < n; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
+// How many of the n bytes at p are zeros before the first that is none
+// (ZerosAhead), or after the last that is none (ZerosBehind). A search
+// after damage steps over zeros the card lost this way, many bytes at a time.
+inline constexpr std::uint8_t kZeroPage[4096] = {};
+inline std::size_t ZerosAhead(const std::uint8_t* p, std::size_t n) {
+    std::size_t k = 0;
+    while (k + sizeof kZeroPage <= n && std::memcmp(p + k, kZeroPage, sizeof kZeroPage) == 0) k += sizeof kZeroPage;
+    while (k + 32 <= n && (GetLe64(p + k) | GetLe64(p + k + 8) | GetLe64(p + k + 16) | GetLe64(p + k + 24)) == 0) k += 32;
+    while (k < n && p[k] == 0) ++k;
+    return k;
+}
+inline std::size_t ZerosBehind(const std::uint8_t* p, std::size_t n) {
+    std::size_t k = n;
+    while (k >= sizeof kZeroPage && std::memcmp(p + k - sizeof kZeroPage, kZeroPage, sizeof kZeroPage) == 0) k -= sizeof kZeroPage;
+    while (k >= 32 && (GetLe64(p + k - 32) | GetLe64(p + k - 24) | GetLe64(p + k - 16) | GetLe64(p + k - 8)) == 0) k -= 32;
+    while (k > 0 && p[k - 1] == 0) --k;
+    return n - k;
+}
 
 // A 32-bit time word in the order of times around the header's start.
 inline std::uint64_t TimeWord(std::uint32_t word) { return std::uint64_t{word} ^ 0x80000000u; }
@@ -137,6 +173,14 @@ inline std::uint64_t RecordTime(const std::uint8_t* record, const RecordRules& r
     return rules.wideTime ? GetLe64(record) : TimeWord(GetLe32(record));
 }
 // Whether the record's time bytes are zeros: bytes of a header or of zeros read as a time.
-bool NoTime(const std::uint8_t* record, const RecordRules& rules);
+inline bool NoTime(const std::uint8_t* record, const RecordRules& rules) {
+    return rules.wideTime ? GetLe64(record) == 0 : GetLe32(record) == 0;
+}
+// Whether the record's time lies inside the rules' first and last times (true when they are not known).
+inline bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {
+    if (rules.first > rules.last) return true;
+    const std::uint64_t t = RecordTime(record, rules);
+    return t >= rules.first && t <= rules.last;
+}
 
 }  // namespace recstore

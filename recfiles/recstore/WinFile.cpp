@@ -34,6 +34,9 @@ bool CWinFile::Open(const DTU_OpenParams* params) {
     readOnly_ = false;
     seekPending_ = false;
     refusedAt_.store(kNoRefusal);
+    watch_ = {};  // (a watch is the caller's for one open)
+    toldAt_ = 0;
+    looks_ = 0;
     if (path_.empty()) return false;
 
     const char* modeText = "rb";
@@ -148,6 +151,25 @@ bool CWinFile::CloseStream() {
     if (error == 0) return true;
     errno = error;
     return false;
+}
+
+bool CWinFile::TakeWatch(std::uint32_t id, const void* value) {
+    if (id != DTU_PARAM_WATCH) return false;
+    watch_ = {};
+    if (value) std::memcpy(&watch_, value, sizeof watch_);
+    toldAt_ = 0;
+    return true;
+}
+
+bool CWinFile::Told(std::uint64_t at) {
+    // (Often enough that a stop is heard within a moment, seldom enough to
+    // cost nothing: every MiB the reads come on, or every so many looks.)
+    constexpr std::uint64_t kEvery = 1u << 20;
+    constexpr std::uint32_t kLooks = 256;
+    if (!watch_.going || (at >= toldAt_ && at - toldAt_ < kEvery && ++looks_ < kLooks)) return true;
+    toldAt_ = at;
+    looks_ = 0;
+    return watch_.going(watch_.context, at, realSize_) != 0;
 }
 
 bool CWinFile::ReadAt(std::uint64_t offset, void* out, std::size_t size) {

@@ -31,6 +31,11 @@ public:
     std::uint64_t RefusedAt() const { return refusedAt_.load(std::memory_order_acquire); }
 
 protected:
+    // DTU_PARAM_WATCH; false for any other id.
+    bool TakeWatch(std::uint32_t id, const void* value);
+    // Whether the read goes on at file offset `at`: the watch is told every
+    // MiB the reads pass, and may stop them.
+    bool Told(std::uint64_t at);
     // Reads exactly `size` bytes at `offset`; false on a short read.
     bool ReadAt(std::uint64_t offset, void* out, std::size_t size);
     // The bytes read at `offset`, up to `size`: fewer at the end of the file
@@ -43,6 +48,9 @@ protected:
     int writeError_ = 0;  // errno of the first failed write since the open
     std::uint64_t realSize_ = 0;  // size measured at open, 64 bits
     std::atomic<std::uint64_t> refusedAt_{kNoRefusal};  // since the open; batches read on other threads
+    DTU_Watch watch_{};
+    std::uint64_t toldAt_ = 0;  // where the watch was told last
+    std::uint32_t looks_ = 0;   // of the reads since
 
 private:
     // The stream's position as the last ReadAt left it, applied before the

@@ -37,6 +37,8 @@ CWinFileEx::CWinFileEx() {
     headerSize = kHeaderSize;
     blockHeaderSize = kBlockHeaderSize;
     recordSize = kRecordSize;
+    quickAt = kBlockHeaderSize - 1;  // (the length's last byte: no block reaches 64 MiB)
+    quickMost = static_cast<std::uint8_t>(Card::kMaxBlock >> 24);
     rules.size = kRecordSize;
 }
 
@@ -76,13 +78,37 @@ BlockHead CWinFileEx::Head(const std::uint8_t* bytes) const {
     return head;
 }
 
+const std::uint8_t* CWinFileEx::Bytes(std::uint64_t at, std::size_t n) {
+    if (at + n <= payload_.size()) return payload_.data() + at;
+    // (Past what is held the file holds zeros.)
+    beyond_.Reserve(n);
+    const std::size_t held = at < payload_.size() ? static_cast<std::size_t>(payload_.size() - at) : 0;
+    if (held != 0) std::memcpy(beyond_.data(), payload_.data() + at, held);
+    std::memset(beyond_.data() + held, 0, n - held);
+    return beyond_.data();
+}
+
+std::uint64_t CWinFileEx::TrailingZeros(std::uint64_t size) {
+    std::vector<std::uint8_t> chunk(Card::kSearchBytes);
+    std::uint64_t x = size;
+    while (x > 0 && Going(x)) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), x));
+        if (ReadUpTo(kHeaderSize + x - n, chunk.data(), n) < n) return 0;  // (a refused read: read as it is)
+        const std::size_t k = ZerosBehind(chunk.data(), n);
+        x -= k;
+        if (k < n) break;
+    }
+    return size - x;
+}
+
 bool CWinFileEx::Records(std::uint64_t at, const BlockHead& head, std::vector<std::uint8_t>& out) {
     const std::uint64_t data = at + kBlockHeaderSize;
-    const std::uint64_t slots = std::min<std::uint64_t>(head.stored, payload_.size() - std::min<std::uint64_t>(payload_.size(), data)) / kRecordSize;
+    const std::uint64_t slots = std::min<std::uint64_t>(head.stored, size_ - std::min(size_, data)) / kRecordSize;
     const std::uint64_t first = static_cast<std::uint64_t>(std::max<std::int64_t>(0, head.RingIn(slots * kRecordSize, kRecordSize)));
     out.resize(slots * kRecordSize);
+    const std::uint8_t* records = Bytes(data, slots * kRecordSize);
     for (std::uint64_t k = 0; k < slots; ++k)
-        std::memcpy(out.data() + k * kRecordSize, payload_.data() + data + (first + k) % slots * kRecordSize, kRecordSize);
+        std::memcpy(out.data() + k * kRecordSize, records + (first + k) % slots * kRecordSize, kRecordSize);
     return true;
 }
 
@@ -97,11 +123,13 @@ std::uint64_t CWinFileEx::StartOf(const std::uint8_t* header, bool* secondsLost)
 bool CWinFileEx::FileHeaderAt(std::uint64_t at) {
     // A second recording's header where a block's should be: its own start,
     // and a block behind it.
-    if (at + kHeaderSize + kBlockHeaderSize > payload_.size() || GetLe16(payload_.data() + at + 2) != 2) return false;
+    if (at + kHeaderSize + kBlockHeaderSize > size_) return false;
+    const std::uint8_t* bytes = Bytes(at, kHeaderSize + kBlockHeaderSize);
+    if (GetLe16(bytes + 2) != 2) return false;
     bool secondsLost = false;
-    const BlockHead first = Head(payload_.data() + at + kHeaderSize);
-    return StartOf(payload_.data() + at, &secondsLost) != 0 && first.sound && first.RingIn(first.stored, kRecordSize) >= 0 &&
-           at + kHeaderSize + kBlockHeaderSize + first.stored <= payload_.size();
+    const BlockHead first = Head(bytes + kHeaderSize);
+    return StartOf(bytes, &secondsLost) != 0 && first.sound && first.RingIn(first.stored, kRecordSize) >= 0 &&
+           at + kHeaderSize + kBlockHeaderSize + first.stored <= size_;
 }
 
 bool CWinFileEx::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) { return damage_.Get(index, out); }
@@ -111,6 +139,7 @@ void CWinFileEx::NoteDamage(DTU_DamagedBlock d) { damage_.Note(d, kHeaderSize, p
 bool CWinFileEx::Close() {
     headerLoaded_ = false;
     payloadLoaded_ = false;
+    size_ = 0;
     runs_.clear();
     run_ = 0;
     return CWinFile::Close();
@@ -344,20 +373,41 @@ bool CWinFileEx::GetExceptionalFileLastTime() {
 }
 
 bool CWinFileEx::LoadPayload() {
-    // The whole payload at once; what the card gives up to a refused read is read as it is.
+    // The whole payload at once; what the card gives up to a refused read is
+    // read as it is. A long run of zeros the file ends with (a card that
+    // lost what followed) is held only a few clusters past the last byte
+    // that is none: memory grows with the records, not with the zeros.
     const std::size_t size = static_cast<std::size_t>(realSize_ > kHeaderSize ? realSize_ - kHeaderSize : 0);
-    payload_.Resize(size, 0);
-    const std::size_t got = size == 0 ? 0 : ReadUpTo(kHeaderSize, payload_.data(), size);
-    if (got < size && RefusedAt() == kNoRefusal) return false;
-    if (got < size) payload_.Resize(got);
+    walk_.Restart();  // (the watch may stop the read from here on)
+    const std::uint64_t zeros = size > 2 * Card::kSearchBytes ? TrailingZeros(size) : 0;
+    const std::size_t held = zeros > 2 * Card::kSearchBytes ? static_cast<std::size_t>(size - zeros + Card::kSearchBytes) : size;
+    payload_.Resize(held, 0);
+    const std::size_t got = held == 0 ? 0 : ReadUpTo(kHeaderSize, payload_.data(), held);
+    if (got < held && RefusedAt() == kNoRefusal) return false;
+    if (got < held) payload_.Resize(got);
+    size_ = got < held ? got : size;
     payloadLoaded_ = true;
     // What the blocks hold, and the file's own first and last times, for
     // telling how far damage reaches: the first frame's, and the newest two
     // records in a row of a block agree on (one of other bytes tells none).
     std::vector<Span> spans;
     std::uint64_t total = 0;
-    walk_.Restart();
+    if (payload_.size() < size_) KnowZeros(payload_.size(), size_);  // (read backward above)
     for (Span span; walk_.Next(&span);) spans.push_back(span);
+    if (Halted()) return true;  // (stopped: nothing is delivered)
+    // The records read where they lie are held: blocks whose length runs
+    // into the zeros not held, zeros and all.
+    std::uint64_t needed = payload_.size();
+    for (const Span& span : spans)
+        if (span.kind != Span::kDamage)
+            needed = std::max(needed, span.kind == Span::kBlock ? span.at + kBlockHeaderSize + span.head.stored
+                                                                : span.at + span.length - span.zeros);
+    needed = std::min<std::uint64_t>(needed, size_);
+    if (needed > payload_.size()) {
+        const std::size_t before = payload_.size();
+        payload_.Resize(static_cast<std::size_t>(needed));
+        std::memset(payload_.data() + before, 0, payload_.size() - before);
+    }
     rules.first = std::min(TimeWord(header_.fst), TimeWord(static_cast<std::uint32_t>(header_.lst)));
     rules.last = std::max(TimeWord(header_.fst), TimeWord(static_cast<std::uint32_t>(header_.lst)));
     const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
@@ -366,7 +416,8 @@ bool CWinFileEx::LoadPayload() {
         const std::uint64_t data = span.kind == Span::kBlock ? span.at + kBlockHeaderSize : span.at;
         const std::uint64_t bytes = span.kind == Span::kBlock ? span.head.stored : span.length;
         if (span.start == 0) total += bytes;
-        for (std::uint64_t k = kRecordSize; k + kRecordSize <= bytes && data + k + kRecordSize <= payload_.size(); k += kRecordSize) {
+        for (std::uint64_t k = kRecordSize; k + kRecordSize <= bytes - span.zeros && data + k + kRecordSize <= payload_.size();
+             k += kRecordSize) {
             const std::uint64_t a = Time(payload_.data() + data + k - kRecordSize), b = Time(payload_.data() + data + k);
             if (b >= a && b - a <= closeBy) rules.last = std::max(rules.last, b);
         }
@@ -387,6 +438,10 @@ bool CWinFileEx::LoadPayload() {
     newest_ = 0;
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const Span& span = spans[i];
+        if (!Going(span.at)) {
+            runs_.clear();
+            return true;
+        }
         number = span.number;
         if (span.kind == Span::kDamage) {
             DTU_DamagedBlock d = span.damage;
@@ -397,14 +452,14 @@ bool CWinFileEx::LoadPayload() {
                 // before the first (or too long after it for a time word) is
                 // left out, its frames counted.
                 bool secondsLost = false;
-                const std::uint64_t start = StartOf(payload_.data() + span.at, &secondsLost);
+                const std::uint64_t start = StartOf(Bytes(span.at, kHeaderSize), &secondsLost);
                 const std::uint64_t shift = start >= header_.time ? (start - header_.time) * (rules.second / 1000) : ~0ull;
                 std::vector<std::pair<std::uint64_t, std::uint64_t>> records;  // its spans' records
                 bool fits = shift <= 0xFFFFFFFFull;
                 for (std::size_t j = i + 1; j < spans.size() && spans[j].start == span.start + 1; ++j) {
                     const Span& s = spans[j];
                     const std::uint64_t from = s.kind == Span::kBlock ? s.at + kBlockHeaderSize : s.at;
-                    const std::uint64_t bytes = s.kind == Span::kDamage ? 0 : s.kind == Span::kBlock ? s.head.stored : s.length;
+                    const std::uint64_t bytes = s.kind == Span::kDamage ? 0 : s.kind == Span::kBlock ? s.head.stored : s.length - s.zeros;
                     records.emplace_back(from, from + (std::min<std::uint64_t>(from + bytes, payload_.size()) - from) / kRecordSize * kRecordSize);
                     for (std::uint64_t k = from; k + kRecordSize <= records.back().second; k += kRecordSize)
                         fits = fits && GetLe32(payload_.data() + k) + shift <= 0xFFFFFFFFull;
@@ -413,6 +468,7 @@ bool CWinFileEx::LoadPayload() {
                 for (const auto& [from, to] : records)
                     for (std::uint64_t k = from; k + kRecordSize <= to; k += kRecordSize, ++count)
                         if (fits) PutLe32(payload_.data() + k, static_cast<std::uint32_t>(GetLe32(payload_.data() + k) + shift));
+                Forget();  // (its records changed)
                 if (!fits) {
                     leftOut = span.start + 1;
                     d.framesLost = static_cast<std::uint32_t>(count);
@@ -437,7 +493,7 @@ bool CWinFileEx::LoadPayload() {
             nextOldest = Time(payload_.data() + spans[i + 1].at + kBlockHeaderSize + spans[i + 1].ring * kRecordSize);
         PlanRing(span, nextOldest);
     }
-    tally_.End(payload_.size(), number + 1, damage_.Counted(), found);
+    tally_.End(size_, number + 1, damage_.Counted(), found);
     // The blocks the header counts behind a block the end cut are gone with
     // it: the least it lost is what the header counts beyond what is left.
     for (DTU_DamagedBlock& d : found)
@@ -447,7 +503,7 @@ bool CWinFileEx::LoadPayload() {
     // No length, but the last block's offset lies past the end: blocks are missing.
     if (!lengthWritten && storedFst_ != 0 && storedFst_ != 0xFFFFFFFFu && storedFst_ >= realSize_ &&
         !damage_.Any(DTU_DAMAGE_CUT))
-        NoteDamage({number + 1, DTU_DAMAGE_MISSING, payload_.size(), DTU_FRAMES_UNKNOWN, 0, 0});
+        NoteDamage({number + 1, DTU_DAMAGE_MISSING, size_, DTU_FRAMES_UNKNOWN, 0, 0});
     if (RefusedAt() != kNoRefusal) damage_.Refused(RefusedAt(), number + 1, realSize_, path_);
     run_ = 0;
     runAt_ = runs_.empty() ? 0 : runs_.front().from;
@@ -456,7 +512,7 @@ bool CWinFileEx::LoadPayload() {
 
 void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     const std::uint64_t data = span.kind == Span::kBlock ? span.at + kBlockHeaderSize : span.at;
-    const std::uint64_t slots = (span.kind == Span::kBlock ? span.head.stored : span.length) / kRecordSize;
+    const std::uint64_t slots = (span.kind == Span::kBlock ? span.head.stored : span.length - span.zeros) / kRecordSize;
     if (slots == 0) return;
     const std::uint8_t* records = payload_.data() + data;
     auto time = [&](std::uint64_t slot) { return Time(records + slot * kRecordSize); };
@@ -503,18 +559,24 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     auto ringSlot = [](std::int64_t slot) { return slot >= 0 ? static_cast<std::size_t>(slot) : Card::kRingUnknown; };
     std::vector<bool> shaped(slots);
     for (std::uint64_t k = 0; k < slots && ring < 0; ++k) shaped[k] = Shaped(records + k * kRecordSize);
+    // (Records whose zeros were not read all end in zeros: those are named with them.)
+    Span sifted = span;
+    if (span.zeros != 0) sifted.after = Edge::Zeros;
     const std::vector<BadRun> bad = tally_.Sift(records, slots, data, false,
-                                                ringSlot(ring >= 0 ? ring : fromTimes(shaped, false)), span);
+                                                ringSlot(ring >= 0 ? ring : fromTimes(shaped, false)), sifted);
     std::vector<bool> frame;
     if (!bad.empty()) {
         frame.assign(slots, true);
         for (const BadRun& run : bad) {
             std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(run.first), run.count, false);
             NoteDamage({span.number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, data + run.first * kRecordSize,
-                        span.counted ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
+                        span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
                         run.count * kRecordSize});
         }
     }
+    if (span.zeros != 0)
+        NoteDamage({span.number, DTU_DAMAGE_ZEROS, data + slots * kRecordSize,
+                    span.counted ? static_cast<std::uint32_t>(span.zeros / kRecordSize) : DTU_FRAMES_UNKNOWN, 0, span.zeros});
     // A write position the header gives stands unless the times show
     // another that joins the blocks around it: a clock set back inside the
     // block goes back there too, but its frames from there on are older than
@@ -561,6 +623,7 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
 DTU_ReadResult CWinFileEx::ReadNext(void* buffer, std::uint32_t bufferSize, DTU_PieceSink sink, void* context) {
     DTU_ReadResult got{};
     got.end = DTU_READ_FAILED;
+    readBytes_ = bufferSize;
     if (!opened_ || !buffer || (!headerLoaded_ && !LoadHeader()) || (!payloadLoaded_ && !LoadPayload())) return got;
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::uint64_t delivered = 0;
@@ -572,7 +635,10 @@ DTU_ReadResult CWinFileEx::ReadNext(void* buffer, std::uint32_t bufferSize, DTU_
         runAt_ += take;
         if (runAt_ == run.to && ++run_ < runs_.size()) runAt_ = runs_[run_].from;
     }
-    got.end = run_ < runs_.size() ? DTU_READ_MORE : RefusedAt() != kNoRefusal ? DTU_READ_REFUSED : DTU_READ_END;
+    got.end = run_ < runs_.size()           ? DTU_READ_MORE
+              : Halted()                    ? DTU_READ_STOPPED
+              : RefusedAt() != kNoRefusal   ? DTU_READ_REFUSED
+                                            : DTU_READ_END;
     got.length = got.consumed = static_cast<std::uint32_t>(delivered);
     got.data = buffer;
     got.damaged = damage_.Count();

@@ -7,6 +7,7 @@
 #include "recfiles/recstore/CardModel.h"
 #include "recfiles/recstore/WinFile.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace recstore {
@@ -26,6 +27,7 @@ public:
     bool Close() override;
     bool GetVer2HeaderInfo(DTU_Ver2Header* out) override;
     bool GetParam(std::uint32_t id, std::uint32_t* out) override;
+    bool SetParam(std::uint32_t id, const void* value) override { return TakeWatch(id, value); }
     bool GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) override;
 
     // Recording start (ms since 1970, the name's calendar fields taken as UTC)
@@ -36,11 +38,18 @@ public:
 private:
     // The card model's view of the file.
     BlockHead Head(const std::uint8_t* bytes) const override;
-    std::uint64_t Size() const override { return payload_.size(); }
-    const std::uint8_t* Bytes(std::uint64_t at, std::size_t) override { return payload_.data() + at; }
+    std::uint64_t Size() const override { return size_; }
+    const std::uint8_t* Bytes(std::uint64_t at, std::size_t n) override;
     bool Records(std::uint64_t at, const BlockHead& head, std::vector<std::uint8_t>& out) override;
     bool Stream(std::uint64_t, std::uint64_t, std::uint64_t*) override { return false; }
     bool FileHeaderAt(std::uint64_t at) override;
+    // (The whole file is walked and planned before its first records are
+    // delivered, within the first read: the watch hears of it as of that
+    // read's share of the file.)
+    bool Watch(std::uint64_t at) override {
+        return Told(kHeaderSize + (size_ == 0 ? 0 : at * std::min<std::uint64_t>(readBytes_, size_) / size_));
+    }
+    std::uint64_t readBytes_ = 0;  // the size of the read that plans the file
 
     bool LoadHeader();
     void RepairLength();
@@ -69,6 +78,13 @@ private:
     // Everything after the file header; one per reader, so that two readers never
     // share (and free) each other's data.
     plat::RawArea<std::uint8_t> payload_;  // (left unwritten until read: zeroing a card's file cost a fifth of its read)
+    // The payload's bytes as the file has them, up to a refused read: those
+    // past payload_ are the zeros a long run of them ends the file with,
+    // which are not held.
+    std::uint64_t size_ = 0;
+    plat::RawArea<std::uint8_t> beyond_;  // bytes handed out that reach past payload_
+    // The bytes of zeros the file ends with, read backward from its end.
+    std::uint64_t TrailingZeros(std::uint64_t size);
     CardWalk walk_{*this};
     CardTally tally_{*this};
     DamageList damage_;

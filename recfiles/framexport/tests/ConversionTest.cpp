@@ -7,6 +7,7 @@
 #include "recfiles/framexport/XportLog.h"
 
 #include <memory>
+#include <set>
 
 namespace fxtest {
 
@@ -885,6 +886,49 @@ TEST(Version3, DamagedBlocksAreConvertedAroundAndReported) {
                return all;
            }();
     EXPECT_NE(testkit::ReadFile(framexport::TraceLogPath()).find(plat::WideToUtf8(expected)), std::string::npos);
+}
+
+TEST(Conversion, TheBarMovesThroughASearchOfZerosAndAStopEndsIt) {
+    // A card that lost everything behind a short recording: the reader
+    // searches 48 MiB of zeros for blocks they never hold. The bar goes on
+    // through the search, and a Stop pressed in it ends the run there.
+    SourceFolder folder;
+    const std::string path = folder.src + "/lost.CRF";
+    const rg::V3File file = rg::LoggerV3File(rg::MakeLoggerV3Frames(2000, 3, 1700000000000000ull), 200, true);
+    ASSERT_TRUE(testkit::WriteFile(path, rg::BuildV3(file) + std::string(48u << 20, '\0')));
+    auto during = [](const std::vector<double>& progress) {
+        std::set<double> inSearch;
+        for (const double p : progress)
+            if (p > 10.0 && p < 95.0) inSearch.insert(p);
+        return inSearch.size();
+    };
+    {
+        Listener listener;
+        EXPECT_EQ(Convert(Params(folder.src, folder.dir.file("out"), kExportAsc), &listener), kXportDamaged);
+        EXPECT_GE(during(listener.progress), 6u);
+    }
+    // Stopped at the first report past a third of the file, in the search.
+    struct Stopping : Listener {
+        framexport::CFrameXportMgr* manager = nullptr;
+        std::size_t stoppedAt = 0;
+        void OnProgress(double percent) override {
+            Listener::OnProgress(percent);
+            if (stoppedAt == 0 && percent >= 30.0) {
+                stoppedAt = progress.size();
+                manager->Stop();
+            }
+        }
+    } stopping;
+    framexport::CFrameXportMgr manager;
+    stopping.manager = &manager;
+    manager.SetListener(&stopping);
+    FrameXportParams p = Params(folder.src, folder.dir.file("stopped"), kExportAsc);
+    ASSERT_TRUE(manager.Init(&p));
+    EXPECT_EQ(manager.Start(), kXportOk);
+    ASSERT_NE(stopping.stoppedAt, 0u);
+    // (The search heard the Stop within a MiB or so: the bar went no further.)
+    for (std::size_t k = stopping.stoppedAt; k < stopping.progress.size(); ++k)
+        EXPECT_LT(stopping.progress[k], 40.0) << "report " << k;
 }
 
 }  // namespace

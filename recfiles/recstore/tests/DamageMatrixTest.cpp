@@ -248,14 +248,10 @@ void Round(int round, std::size_t s, int packing, const char* only, const std::f
         const Damaged d = damage(r, rng);
         // (Skipped only after the damage is made: the damage after it is made alike.)
         if (kShapes[s].status && k != "undamaged") continue;
-        // Read in long rounds only, where their failures are counted: a
-        // cross-linked cluster of another recording whose blocks chain
-        // among themselves is read as this one's (its times far from its
-        // neighbours', which no rule yet takes for other bytes), and swapped
-        // clusters across the header of a block of 2,000 records lose the
-        // records around them.
-        if (only == nullptr && Rounds() == 1 && (k == "a cluster of another recording" || (k == "clusters swapped" && s >= 4)))
-            continue;
+        // Read in long rounds only, where their failures are counted:
+        // swapped clusters across the header of a block of 2,000 records
+        // lose the records around them.
+        if (only == nullptr && Rounds() == 1 && k == "clusters swapped" && s >= 4) continue;
         // (A round in every run reads the shapes of one block and of blocks
         // of 2,000 with what cards do to a file's start and its clusters
         // only: it stays a matter of seconds.)
@@ -321,6 +317,20 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // the first pair paired with the far edge of the second, and the
         // clusters between, in their place, were left out.
         {0, 4, kV3Plain, "clusters at 57344 and 77824 swapped"},
+        {0, 5, kV3Plain, "clusters at 139264 and 159744 swapped"},
+        {1, 1, kV3Mixed, "clusters at 28672 and 53248 swapped"},
+        // A cluster of another recording whose blocks chain among
+        // themselves, or whose records lie on this one's grid: its times lie
+        // hours or years from those around it, across blocks as within one.
+        {1, 0, kV2, "another recording's cluster at 36864 over 40960"},
+        {2, 1, kV2, "another recording's cluster at 36864 over 12288"},
+        {1, 1, kV3Plain, "another recording's cluster at 49152 over 12288"},
+        {2, 2, kV3Plain, "another recording's cluster at 16384 over 77824"},
+        {1, 3, kV3Compressed, "another recording's cluster at 12288 over 16384"},
+        {1, 5, kV3Mixed, "another recording's cluster at 65536 over 110592"},
+        // ... whose first records lie in the block before, its header's
+        // length running into them: the records before them are this one's.
+        {2, 0, kV2, "another recording's cluster at 24576 over 20480"},
     };
     for (const Case& c : kCases) {
         int read = 0;

@@ -1,0 +1,159 @@
+// What damage costs a reader beside the bytes it covers: a card that lost
+// everything behind a recording leaves megabytes of zeros there, and the
+// reader searches them for the blocks they never hold. The memory a read
+// takes stays that of the recording (counted by the kernel: the most
+// resident bytes while it is read), and the read tells its watch where the
+// search has come to, which may stop it.
+#include "recfiles/recstore/tests/CardTestUtil.h"
+#include "recfiles/recstore/tests/RecTestUtil.h"
+#include "testkit/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace rectest {
+namespace {
+
+constexpr std::uint64_t kMiB = 1u << 20;
+
+// A bus recording as a logger writes it, in blocks of 200 records (100 for version 2).
+Recording CostRecording(int packing) {
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({7, 20, {10, 100}, true, true, 15}, 12000);
+    return BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), packing, kHeaderTime, 100, 200,
+                        [](gen::V2File&) {});
+}
+
+// The process's resident bytes: now, and at the most since the mark was last reset.
+std::uint64_t StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::string(field).size()));
+    return 0;
+}
+
+struct Held {
+    std::uint64_t most = 0;  // bytes resident at the most while the file was read, beyond those before
+    ReadResult read;
+    std::vector<DTU_DamagedBlock> damage;
+};
+
+// Reads the file at `path` whole, as the engine does (5 MiB a read).
+Held ReadCounting(const std::string& path) {
+    Held held;
+    Handle h(DTU_KIND_RECORD_READER);
+    EXPECT_TRUE(OpenFile(h, path));
+    const std::uint32_t workers = 1;
+    DTU_SetParam(h, DTU_PARAM_WORKERS, &workers);
+    // (The kernel's high-water mark, reset to what is resident now.)
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::uint64_t before = StatusKiB("VmRSS:");
+    held.read = ReadAll(h, 5u << 20);
+    held.most = (StatusKiB("VmHWM:") - std::min(before, StatusKiB("VmHWM:"))) * 1024;
+    held.damage = DamageOf(h);
+    return held;
+}
+
+}  // namespace
+
+TEST(DamageCost, ZerosBehindTheRecordsCostTheReaderNoMoreThanItsWindow) {
+    // (The kernel counts what a process holds; its mark can be reset.)
+    std::ofstream("/proc/self/clear_refs") << "5";
+    ASSERT_GT(StatusKiB("VmHWM:"), 0u);
+    testkit::TempDir dir;
+    // 24 MiB of zeros leave no grid from the last block's records to the
+    // end, 25 MiB do: the zeros are read as records of that grid.
+    for (const int packing : {kV3Plain, kV3Compressed, kV2})
+        for (const std::uint64_t tail : {24 * kMiB, 25 * kMiB}) {
+            SCOPED_TRACE(std::string(PackingName(packing)) + ", " + std::to_string(tail / kMiB) + " MiB of zeros");
+            const Recording r = CostRecording(packing);
+            ASSERT_TRUE(testkit::WriteFile(dir.file("sound.CRF"), r.bytes));
+            ASSERT_TRUE(testkit::WriteFile(dir.file("zeros.CRF"), r.bytes + std::string(tail, '\0')));
+            const Held sound = ReadCounting(dir.file("sound.CRF"));
+            const Held zeros = ReadCounting(dir.file("zeros.CRF"));
+            EXPECT_TRUE(zeros.read.data == sound.read.data) << zeros.read.data.size() << " bytes of records against "
+                                                            << sound.read.data.size();
+            EXPECT_TRUE(sound.damage.empty());
+            // The zeros are named, to the end of the file.
+            ASSERT_FALSE(zeros.damage.empty());
+            EXPECT_EQ(zeros.damage.back().kind, static_cast<std::uint32_t>(DTU_DAMAGE_ZEROS));
+            EXPECT_EQ(zeros.damage.back().offset + zeros.damage.back().length, r.bytes.size() + tail);
+            // What the zeros cost is the reader's window, not their size.
+            EXPECT_LE(zeros.most, sound.most + 4 * kMiB) << "held " << zeros.most << " bytes against " << sound.most;
+        }
+}
+
+TEST(DamageCost, TheWatchHearsTheSearchThroughZerosAndMayStopIt) {
+    testkit::TempDir dir;
+    constexpr std::uint64_t kTail = 24 * kMiB;
+    for (const int packing : {kV3Plain, kV2}) {
+        SCOPED_TRACE(PackingName(packing));
+        const Recording r = CostRecording(packing);
+        const std::string path = dir.file("zeros.CRF");
+        ASSERT_TRUE(testkit::WriteFile(path, r.bytes + std::string(kTail, '\0')));
+        struct Told {
+            std::vector<std::uint64_t> at;
+            std::uint64_t stopFrom = ~0ull;  // the first place told from which it answers stop
+            bool stopped = false;
+            std::size_t afterStop = 0;  // calls after it answered stop
+        };
+        auto going = [](void* context, std::uint64_t at, std::uint64_t) -> int {
+            Told& told = *static_cast<Told*>(context);
+            if (told.stopped) ++told.afterStop;
+            told.at.push_back(at);
+            told.stopped = told.stopped || at >= told.stopFrom;
+            return told.stopped ? 0 : 1;
+        };
+        auto read = [&](Told& told, std::string* records) {
+            Handle h(DTU_KIND_RECORD_READER);
+            EXPECT_TRUE(OpenFile(h, path));
+            const DTU_Watch watch{going, &told};
+            DTU_SetParam(h, DTU_PARAM_WATCH, &watch);
+            std::vector<char> buffer(5u << 20);
+            DTU_ReadResult got{};
+            for (int k = 0; k < 100; ++k) {
+                got = DTU_ReadRecords(h, buffer.data(), static_cast<std::uint32_t>(buffer.size()), nullptr, nullptr);
+                records->append(static_cast<const char*>(got.data ? got.data : buffer.data()), got.length);
+                if (got.end != DTU_READ_MORE) break;
+            }
+            const std::vector<DTU_DamagedBlock> damage = DamageOf(h);
+            return std::make_pair(got.end, damage);
+        };
+        // Unstopped, the search tells where it has come to, every MiB or so.
+        Told whole;
+        std::string all;
+        EXPECT_EQ(read(whole, &all).first, static_cast<std::uint32_t>(DTU_READ_END));
+        std::size_t inZeros = 0;
+        for (const std::uint64_t at : whole.at) inZeros += at > r.bytes.size() && at < r.bytes.size() + kTail;
+        if (packing != kV2) {
+            EXPECT_GE(inZeros, kTail / kMiB / 2) << whole.at.size() << " places told";
+        }
+        // (A version-2 file is walked whole before its first records: its
+        // watch hears that none are read yet, often enough to stop it.)
+        if (packing == kV2) {
+            EXPECT_GE(whole.at.size(), 2u);
+        }
+        // Stopped inside the zeros (version 2: at the first look told), it
+        // stops there: nothing more is told, nothing the search had not
+        // come to is named, and the read ends stopped.
+        Told told;
+        told.stopFrom = packing == kV2 ? 0 : r.bytes.size() + kTail / 4;
+        std::string some;
+        const auto [end, damage] = read(told, &some);
+        EXPECT_EQ(end, static_cast<std::uint32_t>(DTU_READ_STOPPED));
+        EXPECT_TRUE(told.stopped);
+        EXPECT_EQ(told.afterStop, 0u);
+        for (const DTU_DamagedBlock& d : damage) EXPECT_NE(d.kind, static_cast<std::uint32_t>(DTU_DAMAGE_MISSING));
+        // What it delivered are the first records, whole (version 3: those
+        // before the block the search was to judge; version 2: none).
+        EXPECT_TRUE(all.compare(0, some.size(), some) == 0) << some.size() << " bytes of records against " << all.size();
+        EXPECT_EQ(some.size() % (packing == kV2 ? 20 : 80), 0u);
+        if (packing != kV2) {
+            EXPECT_GE(some.size(), all.size() / 2);
+        }
+    }
+}
+
+}  // namespace rectest

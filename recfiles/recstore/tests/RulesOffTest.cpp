@@ -1,0 +1,122 @@
+// Damaged recordings read with each judgment of the card model switched off
+// in turn, its answer fixed yes and then no, built with the library's sources
+// under AddressSanitizer and UBSan: a judgment decides what the bytes are,
+// never how far they are read. Nothing may read outside the file's bytes or
+// its buffers, crash, or read forever, whatever a judgment decides.
+// LS_RULES_OFF_ROUNDS=n damages each recording n times as often.
+#include "recfiles/recstore/RuleSeam.h"
+#include "recfiles/recstore/tests/CardTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace rectest {
+namespace {
+
+const char* RuleName(recstore::Rule rule) {
+    static const char* const kNames[] = {"sound",   "leads", "trusted", "shaped",      "holds",
+                                         "length only", "goes on", "copy",    "record shape"};
+    return kNames[static_cast<int>(rule)];
+}
+
+// Recordings of a bus damaged as cards damage them. (Small: a judgment
+// switched off may read every byte as a block's start.)
+std::vector<std::pair<std::string, std::string>> DamagedFiles() {
+    std::vector<std::pair<std::string, std::string>> files;
+    const int rounds = testkit::EnvCount("LS_RULES_OFF_ROUNDS", 1);
+    testkit::Mutator rng(0x5EA3);
+    for (const int packing : {kV2, kV3Plain, kV3Compressed, kV3Mixed})
+        for (const std::size_t perBlock : {5, 200}) {
+            const std::vector<gen::BusFrame> bus = gen::RecordBus({3, 12, {10, 100}, true}, 800);
+            const Recording r =
+                BusRecording(bus, gen::ClockTimes(bus, kFirstMicros, {{600000, -1000000}}), packing, kHeaderTime, perBlock, perBlock);
+            const std::string name = std::string(PackingName(packing)) + ", blocks of " + std::to_string(perBlock);
+            const std::size_t size = r.bytes.size(), h = r.v3 ? 64 : 24;
+            // (Clusters where the file holds a few, else smaller pieces: a
+            // compressed recording of a constant bus is a few hundred bytes.)
+            std::size_t grain = 4096;
+            while (grain > 64 && (size - h) / grain < 4) grain /= 2;
+            for (int round = 0; round < rounds; ++round) {
+                auto at = [&](std::size_t g) { return h + g * rng.Below((size - h) / g - 1); };
+                const std::size_t a = at(grain), b = at(grain), x = at(1);
+                files.emplace_back(name + ", cluster of zeros", Zeroed(r.bytes, a, grain));
+                files.emplace_back(name + ", bytes over a header", Overwritten(r.bytes, r.at[1 + rng.Below(r.at.size() - 2)], 12, rng.Next()));
+                files.emplace_back(name + ", bytes overwritten", Overwritten(r.bytes, x, 1 + rng.Below(300), rng.Next()));
+                files.emplace_back(name + ", clusters swapped", Swapped(r.bytes, std::min(a, b), a == b ? a + grain : std::max(a, b), grain));
+                files.emplace_back(name + ", own bytes again", CopiedOver(r.bytes, h, a, grain));
+                files.emplace_back(name + ", bytes put in", r.bytes.substr(0, x) + std::string(1 + rng.Below(9), '\x5A') + r.bytes.substr(x));
+                files.emplace_back(name + ", bytes lost", r.bytes.substr(0, x) + r.bytes.substr(std::min(size, x + 1 + rng.Below(700))));
+                files.emplace_back(name + ", cut", r.bytes.substr(0, x));
+                files.emplace_back(name + ", zeros behind", r.bytes + std::string(200000, '\0'));
+                files.emplace_back(name + ", other bytes behind", Overwritten(r.bytes + std::string(70000, '\0'), size, 70000, rng.Next()));
+                files.emplace_back(name + ", mutated", rng.Mutate(r.bytes, size + 4096));
+            }
+        }
+    return files;
+}
+
+// Reads the file to its end with the engine's read size, in pieces and not;
+// false when the reads do not end.
+bool ReadToTheEnd(const std::string& path) {
+    for (const bool pieces : {false, true}) {
+        Handle h(DTU_KIND_RECORD_READER);
+        if (!OpenFile(h, path)) continue;
+        std::vector<char> buffer(5u << 20);
+        std::uint64_t sum = 0;
+        const DTU_PieceSink sink = [](void* context, const void* data, std::uint32_t length, std::uint32_t) {
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            for (std::uint32_t k = 0; k < length; k += 79) *static_cast<std::uint64_t*>(context) += bytes[k];
+        };
+        bool ended = false;
+        for (int reads = 0; reads < 1000 && !ended; ++reads) {
+            const DTU_ReadResult got =
+                DTU_ReadRecords(h, buffer.data(), static_cast<std::uint32_t>(buffer.size()), pieces ? sink : nullptr, &sum);
+            if (!pieces && got.data)
+                for (std::uint32_t k = 0; k < got.length; k += 79) sum += static_cast<const unsigned char*>(got.data)[k];
+            ended = got.end != DTU_READ_MORE || got.length == 0;
+        }
+        DTU_DamagedBlock d{};
+        for (std::uint32_t k = 0; DTU_GetDamagedBlock(h, k, &d); ++k) sum += d.offset;
+        if (!ended) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// One rule a test, each switched off answering yes and then no.
+class RulesOff : public ::testing::TestWithParam<int> {};
+
+TEST_P(RulesOff, NoJudgmentReadsOutsideTheFile) {
+    static const std::vector<std::pair<std::string, std::string>> files = DamagedFiles();
+    testkit::TempDir dir;
+    const std::string path = dir.file("damaged.CRF");
+    const auto rule = static_cast<recstore::Rule>(GetParam());
+    for (const bool answer : {true, false}) {
+        recstore::RulesOff() = {rule, answer};
+        const auto began = std::chrono::steady_clock::now();
+        for (const auto& [what, bytes] : files) {
+            SCOPED_TRACE(std::string(RuleName(rule)) + (answer ? " always" : " never") + ": " + what);
+            ASSERT_TRUE(testkit::WriteFile(path, bytes));
+            const auto read = std::chrono::steady_clock::now();
+            EXPECT_TRUE(ReadToTheEnd(path));
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - read).count();
+            if (took > 1.0) std::fprintf(stderr, "  %s: %.1f s\n", what.c_str(), took);
+        }
+        std::fprintf(stderr, "%s %s: %.1f s\n", RuleName(rule), answer ? "always" : "never",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    }
+    recstore::RulesOff() = {};
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRule, RulesOff, ::testing::Range(0, static_cast<int>(recstore::Rule::kCount)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = RuleName(static_cast<recstore::Rule>(info.param));
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
+
+}  // namespace rectest
