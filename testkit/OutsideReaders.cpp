@@ -126,12 +126,19 @@ std::vector<IniAsRead> ReadIniFilesWithConfigParser(const std::vector<std::strin
 std::vector<std::map<std::string, std::string>> JsonValuesWithJq(const std::vector<std::string>& paths) {
     std::vector<std::map<std::string, std::string>> values(paths.size());
     if (paths.empty()) return values;
-    // One line a value, path TAB value; a line "\u0001" ends each file.
+    // One line a value (every node but an object: a list whole, then its
+    // elements), path TAB value; a line "\u0001" ends each file. The path is
+    // built on the way down: looking each one up again from the top, and a
+    // pattern for the line ends of every text, took most of jq's time.
     const std::string filter =
-        R"((path(.. | select(type != "object")) as $p
-            | ($p | map(tostring) | join("/")) + "\t"
-              + (getpath($p) | if type == "string" then gsub("\n"; "\\n") else tojson end)),
-           "\u0001")";
+        R"(def rows($p; $top):
+             (if type == "object" then empty
+              else $p + "\t" + (if type == "string" then split("\n") | join("\\n") else tojson end) end),
+             (if type == "object" or type == "array" then
+                (keys_unsorted[] as $k
+                 | .[$k] | rows(if $top then $k | tostring else $p + "/" + ($k | tostring) end; false))
+              else empty end);
+           rows(""; true), "\u0001")";
     TempDir dir;
     const CommandResult run =
         RunCommand("xargs -d '\\n' jq -r " + ShellQuote(filter) + " < " + ShellQuote(ListFile(dir, paths)));

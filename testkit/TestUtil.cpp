@@ -160,4 +160,9 @@ int EnvCount(const char* name, int otherwise, int least) {
     return v ? std::max(least, std::atoi(v)) : otherwise;
 }
 
+bool InEnvPart(const char* partsName, const char* partName, std::size_t index) {
+    const auto parts = static_cast<std::size_t>(EnvCount(partsName, 1));
+    return index % parts == static_cast<std::size_t>(EnvCount(partName, 0, 0)) % parts;
+}
+
 }  // namespace testkit

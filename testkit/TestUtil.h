@@ -77,4 +77,10 @@ private:
 // property test's rounds), at least `least`; `otherwise` when it is not set.
 int EnvCount(const char* name, int otherwise, int least = 1);
 
+// Whether the case of this index falls to this run of a test split into parts
+// (ctest entries of their own): the part named by the variable `partName` of
+// those named by `partsName` (all of them when unset). The parts together run
+// every case once.
+bool InEnvPart(const char* partsName, const char* partName, std::size_t index);
+
 }  // namespace testkit

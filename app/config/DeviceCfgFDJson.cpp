@@ -29,11 +29,6 @@ constexpr const char* kDefaultDevicePassword = "64029";
 // A larger file or device image is no configuration; it is not read whole.
 constexpr size_t kMaxDocumentBytes = 64u * 1024 * 1024;
 
-struct CJsonDeleter {
-    void operator()(cJSON* item) const { cJSON_Delete(item); }
-};
-using CJsonPtr = std::unique_ptr<cJSON, CJsonDeleter>;
-
 template <class T>
 bool CopyOut(const T& from, T* to) {
     if (!to) return false;
@@ -191,8 +186,15 @@ void CDeviceCfgFDJson::AddNic(cJSON* doc, const DocContext& ctx) const {
 }
 
 int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
-    CJsonPtr root(cJSON_CreateObject());
+    const JsonDocPtr root = BuildJson(form);
     if (!root) return 0;
+    out = PrintJson(root.get());
+    return out.empty() ? 0 : 1;
+}
+
+JsonDocPtr CDeviceCfgFDJson::BuildJson(CANFDDocForm form) {
+    JsonDocPtr root(cJSON_CreateObject());
+    if (!root) return root;
     cJSON* doc = root.get();
     // A USB logger checks the default password's digest in the document it takes (and the files saved while a
     // USB device is current, or before any is chosen, carry it); devices on the network or in the cloud get none.
@@ -236,9 +238,7 @@ int CDeviceCfgFDJson::ToJson(std::string& out, CANFDDocForm form) {
 
     JsonAddChild(doc, UdsDesc().Home().c_str(), JsonWrite(UdsDesc(), m_uds));
     if (!usb) JsonAddChild(doc, CascadeDesc().Home().c_str(), JsonWrite(CascadeDesc(), m_cascade));
-
-    out = PrintJson(doc);
-    return out.empty() ? 0 : 1;
+    return root;
 }
 
 void CDeviceCfgFDJson::FillFrom(const cJSON* doc) {
@@ -349,9 +349,8 @@ int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadL
     {
         CJsonReadNotes reading(doc.get());
         FillFrom(doc.get());
-        std::string written;
-        ToJson(written, CANFDDocForm::File);
-        own = ParseJsonLocked(written);
+        // What a save writes, as the tree it prints: not printed and read back.
+        own = BuildJson(CANFDDocForm::File);
         // The password digest is the writer's own: it is made anew, never read.
         notes = reading.Take({"Password"}, own.get());
     }

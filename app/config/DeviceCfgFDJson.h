@@ -8,6 +8,7 @@
 #include "app/config/DeviceModelInfo.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/config/ByteBuffer.h"
+#include "app/config/JsonParseLock.h"
 
 #include <array>
 #include <memory>
@@ -139,6 +140,8 @@ private:
     bool WriteDocument(const std::wstring& path, CANFDDocForm form, bool withMark);
     std::string Marked(const std::string& text) const;
     void AddNic(cJSON* doc, const DocContext& ctx) const;
+    // The document ToJson prints; null when it cannot be built.
+    JsonDocPtr BuildJson(CANFDDocForm form);
     void FillFrom(const cJSON* doc);
     // FromJson; with `told`, what the document held that was not taken as
     // written goes there (a file the user opens).

@@ -100,11 +100,15 @@ bool CDeviceCfgIni::LoadFromFile(const std::wstring& path) {
     for (const IniUnreadLine& u : doc.UnreadLines())
         if (u.problem == ini::LineProblem::NoLineEnd) doc.RemoveValue(u.section, u.key);
     ReadFileIni(doc);
-    SetDocumentForm(mark, FileText());
+    // What a save writes of what was read, written once: the file's form and
+    // every note below are told by it.
+    IniDocument own;
+    WriteFileIni(own);
+    SetDocumentForm(mark, IniToLegacyBytes(own));
     m_unread = doc.UnreadLines();
     m_unread.insert(m_unread.end(), doc.ValueNotes().begin(), doc.ValueNotes().end());
-    NoteKeysNotRead(doc);
-    NoteValuesHeld(doc);
+    NoteKeysNotRead(doc, own);
+    NoteValuesHeld(doc, own);
     return true;
 }
 
@@ -118,11 +122,9 @@ bool SameValue(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-void CDeviceCfgIni::NoteValuesHeld(const IniDocument& doc) {
+void CDeviceCfgIni::NoteValuesHeld(const IniDocument& doc, const IniDocument& own) {
     // Each key named with the value the configuration now holds, as a save
-    // writes it; a whole section and a key this model does not write hold none.
-    IniDocument own;
-    WriteFileIni(own);
+    // writes it (`own`); a whole section and a key this model does not write hold none.
     // A value read that its setting's rule takes as another (a flag of 5 as 1,
     // a port of 0 as its default, a count beyond the list) is named too.
     for (const auto& [section, keys] : doc.Sections()) {
@@ -147,12 +149,11 @@ void CDeviceCfgIni::NoteValuesHeld(const IniDocument& doc) {
     }
 }
 
-void CDeviceCfgIni::NoteKeysNotRead(const IniDocument& doc) {
+void CDeviceCfgIni::NoteKeysNotRead(const IniDocument& doc, const IniDocument& fileForm) {
     // A key counts as read when the readers asked for it, or when this model
     // writes it (in either form, now that it holds the file's counts): the
     // keys it writes and never reads back (NChan, CfgType) lose nothing.
-    IniDocument own;
-    WriteFileIni(own);
+    IniDocument own = fileForm;
     WriteDeviceIni(own);
     const auto told = [this](const std::wstring& section, const std::wstring& key) {
         return std::any_of(m_unread.begin(), m_unread.end(),

@@ -60,11 +60,12 @@ protected:
     bool HoldsOwnSection(const IniDocument& doc);
     // Adds to the unread lines the sections and keys of a document just read
     // that this model does not read, and those its readers asked for that the
-    // document lacks.
-    void NoteKeysNotRead(const IniDocument& doc);
+    // document lacks (`fileForm`: the file form a save writes now).
+    void NoteKeysNotRead(const IniDocument& doc, const IniDocument& fileForm);
     // Names the values of the document read that the configuration holds
-    // otherwise, and gives each line of m_unread that names a key the value now held.
-    void NoteValuesHeld(const IniDocument& doc);
+    // otherwise, and gives each line of m_unread that names a key the value now held
+    // (`own`: the file form a save writes now).
+    void NoteValuesHeld(const IniDocument& doc, const IniDocument& own);
 
     int m_type;
 

@@ -21,6 +21,7 @@
 
 #include "BitTimingOracle.h"
 #include "bittimer/calc/BitTimerFactory.h"
+#include "testkit/TestUtil.h"
 
 namespace {
 
@@ -188,7 +189,12 @@ TEST(BitTimerGridTest, EveryRowMatchesThePlainSearch) {
                                     if (triple && !f.SupportsTripleSampling(row)) continue;
                                     Point pt{calc, row, clock, rateList[r] * 1000, sjwList[s], kErrors[e], rule, triple,
                                              data};
-                                    if (seen.insert(pt.Key()).second) points.push_back(pt);
+                                    // ctest runs the points in parts (LS_GRID_PART of LS_GRID_PARTS),
+                                    // dealt by a scrambled count: neighbours differ in the rule alone.
+                                    if (seen.insert(pt.Key()).second &&
+                                        testkit::InEnvPart("LS_GRID_PARTS", "LS_GRID_PART",
+                                                           (seen.size() * 0x9E3779B97F4A7C15ull) >> 40))
+                                        points.push_back(pt);
                                 }
                             }
                         }

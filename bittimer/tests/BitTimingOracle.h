@@ -105,15 +105,21 @@ inline void SearchAll(Calc c, int clockMHz, const std::vector<Window>& windows,
             // TSEG1 + 2 (register kinds) or TSEG1 + 1 (length kinds) quanta before the sample point.
             const int before = (c == Calc::TERVIX || general) ? t1 + 1 : t1 + 2;
             if (100.0 * before / quanta < 60.0) continue;
-            for (int reg = regA; reg <= regB; ++reg) {
-                const std::int64_t factor = general ? reg : reg + 1;
-                const std::int64_t divisor = twice * factor * quanta;
-                const std::int64_t rate = clk / divisor;
-                const double x = static_cast<double>(clk) / static_cast<double>(divisor);
-                for (size_t w = 0; w < windows.size(); ++w) {
-                    const bool in = exact ? (loX[w] <= x && x <= hiX[w]) : (lo[w] <= rate && rate <= hi[w]);
-                    if (in) out[w].push_back({t2, t1, reg, rate, x});
+            const auto divisor = [&](int reg) { return twice * (general ? reg : reg + 1) * std::int64_t{quanta}; };
+            const auto rate = [&](int reg) { return clk / divisor(reg); };
+            const auto x = [&](int reg) { return static_cast<double>(clk) / static_cast<double>(divisor(reg)); };
+            // The rate falls as the register grows: the registers of a window are
+            // one run, from the first whose rate is no longer above it.
+            for (size_t w = 0; w < windows.size(); ++w) {
+                const auto belowTop = [&](int reg) { return exact ? x(reg) <= hiX[w] : rate(reg) <= hi[w]; };
+                const auto aboveBottom = [&](int reg) { return exact ? loX[w] <= x(reg) : lo[w] <= rate(reg); };
+                int from = regA, to = regB + 1;
+                while (from < to) {
+                    const int mid = from + (to - from) / 2;
+                    if (belowTop(mid)) to = mid;
+                    else from = mid + 1;
                 }
+                for (int reg = from; reg <= regB && aboveBottom(reg); ++reg) out[w].push_back({t2, t1, reg, rate(reg), x(reg)});
             }
         }
     }

@@ -459,8 +459,9 @@ TEST(A2lReader, ParseFileKeepsWhatItNeedsAfterLettingTheTextGo) {
 }
 
 TEST(A2lReader, ParseFileEndsTheTextAtItsFirstNulInAnyPartReadSideBySide) {
-    // Three projects far apart in a file large enough to be read in parts side by side; a NUL
-    // byte after the first or second ends the text there, whichever part it lies in.
+    // Three projects far apart in a file large enough to be read in parts side by side (17 MB,
+    // four parts of 6 MB: the projects lie in the first three); a NUL byte after the first or
+    // second ends the text there, whichever part it lies in.
     testkit::TempDir dir;
     std::string text;
     std::vector<std::size_t> ends;
@@ -468,7 +469,7 @@ TEST(A2lReader, ParseFileEndsTheTextAtItsFirstNulInAnyPartReadSideBySide) {
         text += "/begin PROJECT P \"\" /begin MODULE M" + std::to_string(i) + " \"\" /end MODULE /end PROJECT\n";
         ends.push_back(text.size());
         text += "/*";
-        text.append(8u << 20, 'x');
+        text.append(i < 3 ? 7u << 20 : 3u << 20, 'x');
         text += "*/\n";
     }
     struct Case {

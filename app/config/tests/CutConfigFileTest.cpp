@@ -127,10 +127,7 @@ std::string NamedPath(const IniUnreadLine& u) {
 // Whether the model (the document) of this index is in the part run (LS_CUT_PART
 // of LS_CUT_PARTS). The draws of the others are made all the same, so that a
 // model's cases are those of the whole run and the parts together are the whole.
-bool InCutPart(int index) {
-    const int parts = testkit::EnvCount("LS_CUT_PARTS", 1);
-    return index % parts == testkit::EnvCount("LS_CUT_PART", 0, 0) % parts;
-}
+bool InCutPart(int index) { return testkit::InEnvPart("LS_CUT_PARTS", "LS_CUT_PART", static_cast<std::size_t>(index)); }
 
 bool SameValue(const std::string& read, const std::string& named) {
     if (read == named) return true;

@@ -344,13 +344,17 @@ private:
     Variants m_variants;
 };
 
+// A page of many rows runs its number fields in parts (LS_FIELD_PART of
+// LS_FIELD_PARTS, ctest entries of their own): each field loads the document three times.
 TEST_P(GenericPage, NumberFieldsClampByTheirRule) {
     testkit::PageHarness h(Model(), testkit::Registry::ItsModelOnly);
     CFormPage& page = h.Open(PageId());
     const std::string defaults = h.LoadedDocument();
     VariantReach reach;
+    std::size_t number = 0;
     for (const FieldInfo& f : page.BoundFields()) {
         if (f.kind != FieldKind::Number) continue;
+        if (!testkit::InEnvPart("LS_FIELD_PARTS", "LS_FIELD_PART", number++)) continue;
         const QObject* scope = f.within ? f.within : &page;
         auto* edit = FindCtrlAs<CRangeNumber>(scope, f.ctrlId);
         ASSERT_NE(edit, nullptr) << "number field " << f.ctrlId << " is no CRangeNumber";

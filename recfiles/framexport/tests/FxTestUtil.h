@@ -20,10 +20,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fxtest {
@@ -412,30 +414,59 @@ struct BusCard {
         }
     }
     // How many frames of each file the ASC and BLF files below `dir` hold, as python-can reads them.
+    // An output read before with the same bytes (a whole file again, in a run that kept it) holds
+    // the same frames: python-can reads only the outputs not read yet.
     std::vector<std::size_t> FramesIn(const std::string& dir) const {
         const char* read = R"(
-import can, os, sys
-for folder, _, names in os.walk(sys.argv[1]):
-    for name in sorted(names):
-        path = os.path.join(folder, name)
-        if name.endswith('.asc'):
-            frames = can.ASCReader(path, relative_timestamp=False)
-        elif name.endswith('.blf'):
-            frames = can.BLFReader(path)
-        else:
-            continue
-        for m in frames:
-            print(int(round(m.timestamp * 1e6)) // 1000, m.arbitration_id)
+import can, sys
+for path in sys.argv[1:]:
+    frames = can.ASCReader(path, relative_timestamp=False) if path.endswith('.asc') else can.BLFReader(path)
+    for m in frames:
+        print(int(round(m.timestamp * 1e6)) // 1000, m.arbitration_id)
+    print('-')
 )";
         std::vector<std::size_t> found(frames.size(), 0);
-        std::istringstream in(RunPython(read, {dir}));
-        std::uint64_t ms = 0;
-        std::uint32_t id = 0;
-        while (in >> ms >> id)
+        std::vector<std::string> unread;
+        std::vector<OutputKey> unreadKeys;
+        std::error_code missing;  // no folder: no output
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, missing)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".asc" && ext != ".blf")) continue;
+            const std::string bytes = testkit::ReadFile(entry.path().string());
+            const OutputKey key{bytes.size(), std::hash<std::string>{}(bytes)};
+            if (const auto seen = m_read.find(key); seen != m_read.end()) {
+                for (std::size_t i = 0; i < found.size(); ++i) found[i] += seen->second[i];
+                continue;
+            }
+            unread.push_back(entry.path().string());
+            unreadKeys.push_back(key);
+        }
+        if (unread.empty()) return found;
+        std::istringstream in(RunPython(read, unread));
+        std::vector<std::size_t> counts(frames.size(), 0);
+        std::size_t file = 0;
+        for (std::string line; std::getline(in, line) && file < unread.size();) {
+            if (line == "-") {
+                for (std::size_t i = 0; i < found.size(); ++i) found[i] += counts[i];
+                m_read[unreadKeys[file++]] = counts;
+                counts.assign(frames.size(), 0);
+                continue;
+            }
+            std::istringstream fields(line);
+            std::uint64_t ms = 0;
+            std::uint32_t id = 0;
+            if (!(fields >> ms >> id)) continue;
             for (std::size_t i = 0; i < frames.size(); ++i)
-                if (frames[i].count({ms, id})) ++found[i];
+                if (frames[i].count({ms, id})) ++counts[i];
+        }
+        EXPECT_EQ(file, unread.size()) << "python-can did not read every output below " << dir;
         return found;
     }
+
+private:
+    // An output by its size and the hash of its bytes.
+    using OutputKey = std::pair<std::size_t, std::size_t>;
+    mutable std::map<OutputKey, std::vector<std::size_t>> m_read;
 };
 
 // The line a run says of a source: none when every frame of it is in a kept

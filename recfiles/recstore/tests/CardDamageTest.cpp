@@ -73,7 +73,8 @@ TEST(CardDamage, TwoClustersSwappedMakeUpNothingAndAreNamedForWhatTheyAre) {
     // the file's (out of its order where a cluster lands on the grid of
     // records), every block the two left whole is read, and no stretch is
     // named a run of zeros without a record's worth of them (or its own
-    // length, a block header's) in it.
+    // length, a block header's) in it. Every pair is a read of the whole
+    // file: ctest runs the pairs in parts (LS_SWAP_PART of LS_SWAP_PARTS).
     gen::BusSpec spec;
     spec.counters = true;
     spec.jitterUs = 9;
@@ -81,10 +82,12 @@ TEST(CardDamage, TwoClustersSwappedMakeUpNothingAndAreNamedForWhatTheyAre) {
     const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
     // The first frame 0.387 s after the version-2 header's start.
     const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros + 1000000);
+    std::size_t pair = 0;
     for (int packing = 0; packing < 3; ++packing) {
         const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 613, 100, 200, WrapEveryOther100);
         for (std::size_t a = 4096; a + 2 * 4096 <= r.bytes.size(); a += 4096) {
             for (std::size_t b = a + 4096; b + 4096 <= r.bytes.size(); b += 4096) {
+                if (!testkit::InEnvPart("LS_SWAP_PARTS", "LS_SWAP_PART", pair++)) continue;
                 SCOPED_TRACE(std::string(PackingName(packing)) + ": clusters at " + std::to_string(a) + " and " +
                              std::to_string(b) + " swapped");
                 const std::string bytes = Swapped(r.bytes, a, b, 4096);
