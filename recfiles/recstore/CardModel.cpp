@@ -113,7 +113,6 @@ BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
     auto time = [&](std::size_t k) { return RecordTime(records.data() + k * recordSize, rules); };
     view.first = time(0);
     view.last = time(n - 1);
-    view.lastFrame = HashOfBytes(records.data() + (n - 1) * recordSize + rules.idAt, recordSize - rules.idAt);
     for (std::size_t k = 1; k < n; ++k)
         if (time(k) >= time(k - 1)) view.step = std::max(view.step, time(k) - time(k - 1));
     view.known = true;
@@ -165,6 +164,15 @@ bool CardWalk::Next(Span* out) {
         if (!Step()) return false;
     Judge();
     *out = spans_.front();
+    // A block the end cut whose first records are another place's has that
+    // place's header (a cluster moved there): what it counts past the end
+    // was never this file's to lose.
+    if (out->kind == Span::kDamage && out->damage.kind == DTU_DAMAGE_CUT && out->damage.framesLost != DTU_FRAMES_UNKNOWN &&
+        !past_.empty() && past_.back().kind == Span::kBlock && past_.back().at == out->at &&
+        past_.back().Other(out->at + file_.blockHeaderSize, file_.recordSize)) {
+        out->damage.framesLost = DTU_FRAMES_UNKNOWN;
+        out->damage.flags = 0;
+    }
     past_.push_back(std::move(spans_.front()));
     spans_.pop_front();
     // (Damage is judged a run of clusters ahead, with the records before it
@@ -961,8 +969,20 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const std::uint64_t endsAt = before.last / file_.rules.second;
     const auto itEarlier = std::lower_bound(order_.begin(), order_.end(), static_cast<std::uint32_t>(earlier));
     const BlockView beforeFirst = itEarlier == order_.begin() ? BlockView{} : file_.View(*(itEarlier - 1), file_.HeadAt(*(itEarlier - 1)));
+    // (Their frames but for the times, as far back as both blocks go: a
+    // bus's schedule brings the same last frame or burst round again and
+    // again, its counters only every few bursts.)
+    const auto endAlike = [&](std::uint64_t a, std::uint64_t b) {
+        std::vector<std::uint8_t> x, y;
+        if (!file_.Records(a, file_.HeadAt(a), x) || !file_.Records(b, file_.HeadAt(b), y)) return false;
+        const std::size_t r = file_.recordSize, id = file_.rules.idAt, n = std::min(x.size(), y.size()) / r;
+        const std::uint8_t *p = x.data() + x.size() / r * r, *q = y.data() + y.size() / r * r;
+        for (std::size_t k = 1; k <= n; ++k)
+            if (std::memcmp(p - k * r + id, q - k * r + id, r - id) != 0) return false;
+        return n != 0;
+    };
     const bool endsRecording = after >= size && runEnd.known && lastSeconds_ == runEnd.last / file_.rules.second &&
-                               before.known && beforeFirst.known && before.lastFrame == beforeFirst.lastFrame;
+                               before.known && beforeFirst.known && endAlike(order_.back(), *(itEarlier - 1));
     const bool pastEnd = !behind.known && before.known &&
                          ((lastBlock_ != 0 && lastBlock_ < span.at && declared_ != 0) ||
                           (!endsRecording && lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||

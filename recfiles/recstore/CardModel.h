@@ -80,7 +80,6 @@ struct Span {
 // end, and the largest step forward between them.
 struct BlockView {
     std::uint64_t first = 0, last = 0, step = 0;
-    std::uint64_t lastFrame = 0;  // the hash of its last record but for its time
     bool known = false;
 };
 

@@ -331,6 +331,16 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // ... whose first records lie in the block before, its header's
         // length running into them: the records before them are this one's.
         {2, 0, kV2, "another recording's cluster at 24576 over 20480"},
+        // A block appended, counted, ending in the header's last second,
+        // the block before it ending like the one before its original.
+        {9, 5, kV3Plain, "appended, counted, block 2 at block place 4"},
+        {12, 2, kV3Mixed, "appended, counted, block 10 at block place 14"},
+        {15, 2, kV3Compressed, "appended, counted, block 12 at block place 14"},
+        // The file's first cluster swapped with a later one: the block
+        // header found behind the later one's first bytes is the file's
+        // first, moved; what it counts past the end was never lost.
+        {9, 4, kV3Mixed, "clusters at 0 and 20480 swapped"},
+        {13, 4, kV3Mixed, "clusters at 0 and 40960 swapped"},
     };
     for (const Case& c : kCases) {
         int read = 0;
