@@ -611,8 +611,14 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
         // next header, was not hit: the damage lies behind its records.)
         if (!kept || end != to)
             Damage(from, bh, lengthOnly ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(from, data, DTU_DAMAGE_HEADER), 0);
+        // (Where the grid's record before the first has a frame's shape and
+        // goes on in time into it, the header's place held a record's
+        // bytes: a block before it ended off this grid, a card's copy's
+        // last block cut by its cluster, and nothing touched the first.)
+        const auto runsOver = [&] { return data >= r && Run(data - r, to, true) * r == to - (data - r); };
         Records(data, to, own, (!file_.packs || (head.kindSound && !head.zeros && !head.compressed)) && to - data <= largest_,
-                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data || (kept && end > to) ? Edge::None : EdgeAt(from, data),
+                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data || (kept && end > to) || runsOver()
+                    ? Edge::None : EdgeAt(from, data),
                 Edge::None);
         return;
     }
@@ -709,8 +715,18 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
             const std::uint64_t since = file_.Time(file_.Bytes(oldest, r));
             return since >= before && since - before <= closeBy;
         };
+        // (A grid whose first record a frame on its grid goes back to, by
+        // less than a bus pauses, begins at a ring's oldest: the ring's
+        // newest before it is whole, and so is the grid from there.)
+        const auto wraps = [&] {
+            if (k + 1 != grids.size() || first < r || first + r > last) return false;
+            const std::uint8_t* newest = file_.Bytes(first - r, r);
+            if (Classify(newest, file_.rules) != RecordLook::Frame) return false;
+            const std::uint64_t t = file_.Time(newest), oldest = file_.Time(file_.Bytes(first, r));
+            return t > oldest && t - oldest <= closeBy;
+        };
         Records(first, last, k == 0 && ring < static_cast<std::int64_t>((last - first) / r) ? ring : -1, false,
-                k == 0 ? Edge::None : edge(previous, first), k + 1 == grids.size() || closed() ? Edge::None : edge(last, next));
+                k == 0 || wraps() ? Edge::None : edge(previous, first), k + 1 == grids.size() || closed() ? Edge::None : edge(last, next));
     }
 }
 
