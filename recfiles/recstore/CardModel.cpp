@@ -554,7 +554,7 @@ void CardWalk::Gap(std::uint64_t from, std::uint64_t to) {
     GapRecords(from, to);
 }
 
-void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
+void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo) {
     const std::uint64_t bh = file_.blockHeaderSize, r = file_.recordSize, data = from + bh;
     if (to < data + (file_.packs ? 1 : r)) {
         // No room for a record (or a stream): what a header's bytes were.
@@ -642,11 +642,16 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
     const std::uint64_t oldestLast = ring > 0 && to >= (slots - static_cast<std::uint64_t>(ring)) * r
                                          ? to - (slots - static_cast<std::uint64_t>(ring)) * r : ~0ull;
     std::uint64_t f = data + Run(data, to, false, oldestFirst) * r, b = to - Run(data, to, true, oldestLast) * r;
+    // (Records of the grid that ends at a header found behind a sound
+    // header's run, lying whole among that run's own records, are bytes
+    // read off their grid: a card's copy of a block cut in two by a
+    // cluster's edge. The run holds; the grid begins behind it.)
+    if (b + r <= runsTo && b >= data) b = to - (to - std::min(runsTo, to)) / r * r;
     for (std::uint64_t x = file_.NextHeadAt(f + 1, b - std::min(b, r)); x + bh + r <= b;
          x = file_.NextHeadAt(x + 1, b - std::min(b, r))) {
         const BlockHead inner = file_.HeadAt(x);
         if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed || !Shaped(x + bh, inner.stored)) continue;
-        GapRecords(from, x);
+        GapRecords(from, x, f);
         GapRecords(x, to);
         return;
     }

@@ -188,7 +188,9 @@ private:
     void Judge();
     void JudgeAround(std::uint64_t from, std::uint64_t to);
     void Gap(std::uint64_t from, std::uint64_t to);
-    void GapRecords(std::uint64_t from, std::uint64_t to);
+    // (`runsTo`: the records on the grid from `from` go on up to there, a
+    // header found among the bytes behind them at `to`.)
+    void GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo = 0);
     // The records of `grids` (the first `ring` written from), then grids of
     // their own that begin at the card's sectors up to `b`, then those of
     // [b, to), damage between.

@@ -337,6 +337,9 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         {1, 1, kV2, "the cluster at 8192 again over the next"},
         {3, 1, kV2, "the cluster at 20480 again over the next"},
         {6, 3, kV2, "the cluster at 28672 again over the next"},
+        // ... a header of the copy among the records of a sound block
+        // whose length runs on into it: those records hold up to the copy.
+        {2, 1, kV3Mixed, "the cluster at 28672 again over the next"},
         // Where the grids on either side of damage give as many records
         // going on in time, the file's times decide nothing: a clock set
         // back days puts the records behind the damage outside them.
