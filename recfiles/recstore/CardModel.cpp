@@ -113,7 +113,6 @@ BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
     auto time = [&](std::size_t k) { return RecordTime(records.data() + k * recordSize, rules); };
     view.first = time(0);
     view.last = time(n - 1);
-    view.lastFrame = HashOfBytes(records.data() + (n - 1) * recordSize + rules.idAt, recordSize - rules.idAt);
     for (std::size_t k = 1; k < n; ++k)
         if (time(k) >= time(k - 1)) view.step = std::max(view.step, time(k) - time(k - 1));
     view.known = true;
@@ -165,6 +164,15 @@ bool CardWalk::Next(Span* out) {
         if (!Step()) return false;
     Judge();
     *out = spans_.front();
+    // A block the end cut whose first records are another place's has that
+    // place's header (a cluster moved there): what it counts past the end
+    // was never this file's to lose.
+    if (out->kind == Span::kDamage && out->damage.kind == DTU_DAMAGE_CUT && out->damage.framesLost != DTU_FRAMES_UNKNOWN &&
+        !past_.empty() && past_.back().kind == Span::kBlock && past_.back().at == out->at &&
+        past_.back().Other(out->at + file_.blockHeaderSize, file_.recordSize)) {
+        out->damage.framesLost = DTU_FRAMES_UNKNOWN;
+        out->damage.flags = 0;
+    }
     past_.push_back(std::move(spans_.front()));
     spans_.pop_front();
     // (Damage is judged a run of clusters ahead, with the records before it
@@ -546,7 +554,7 @@ void CardWalk::Gap(std::uint64_t from, std::uint64_t to) {
     GapRecords(from, to);
 }
 
-void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
+void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo) {
     const std::uint64_t bh = file_.blockHeaderSize, r = file_.recordSize, data = from + bh;
     if (to < data + (file_.packs ? 1 : r)) {
         // No room for a record (or a stream): what a header's bytes were.
@@ -603,8 +611,14 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
         // next header, was not hit: the damage lies behind its records.)
         if (!kept || end != to)
             Damage(from, bh, lengthOnly ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(from, data, DTU_DAMAGE_HEADER), 0);
+        // (Where the grid's record before the first has a frame's shape and
+        // goes on in time into it, the header's place held a record's
+        // bytes: a block before it ended off this grid, a card's copy's
+        // last block cut by its cluster, and nothing touched the first.)
+        const auto runsOver = [&] { return data >= r && Run(data - r, to, true) * r == to - (data - r); };
         Records(data, to, own, (!file_.packs || (head.kindSound && !head.zeros && !head.compressed)) && to - data <= largest_,
-                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data || (kept && end > to) ? Edge::None : EdgeAt(from, data),
+                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data || (kept && end > to) || runsOver()
+                    ? Edge::None : EdgeAt(from, data),
                 Edge::None);
         return;
     }
@@ -628,11 +642,16 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
     const std::uint64_t oldestLast = ring > 0 && to >= (slots - static_cast<std::uint64_t>(ring)) * r
                                          ? to - (slots - static_cast<std::uint64_t>(ring)) * r : ~0ull;
     std::uint64_t f = data + Run(data, to, false, oldestFirst) * r, b = to - Run(data, to, true, oldestLast) * r;
+    // (Records of the grid that ends at a header found behind a sound
+    // header's run, lying whole among that run's own records, are bytes
+    // read off their grid: a card's copy of a block cut in two by a
+    // cluster's edge. The run holds; the grid begins behind it.)
+    if (b + r <= runsTo && b >= data) b = to - (to - std::min(runsTo, to)) / r * r;
     for (std::uint64_t x = file_.NextHeadAt(f + 1, b - std::min(b, r)); x + bh + r <= b;
          x = file_.NextHeadAt(x + 1, b - std::min(b, r))) {
         const BlockHead inner = file_.HeadAt(x);
         if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed || !Shaped(x + bh, inner.stored)) continue;
-        GapRecords(from, x);
+        GapRecords(from, x, f);
         GapRecords(x, to);
         return;
     }
@@ -701,8 +720,18 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
             const std::uint64_t since = file_.Time(file_.Bytes(oldest, r));
             return since >= before && since - before <= closeBy;
         };
+        // (A grid whose first record a frame on its grid goes back to, by
+        // less than a bus pauses, begins at a ring's oldest: the ring's
+        // newest before it is whole, and so is the grid from there.)
+        const auto wraps = [&] {
+            if (k + 1 != grids.size() || first < r || first + r > last) return false;
+            const std::uint8_t* newest = file_.Bytes(first - r, r);
+            if (Classify(newest, file_.rules) != RecordLook::Frame) return false;
+            const std::uint64_t t = file_.Time(newest), oldest = file_.Time(file_.Bytes(first, r));
+            return t > oldest && t - oldest <= closeBy;
+        };
         Records(first, last, k == 0 && ring < static_cast<std::int64_t>((last - first) / r) ? ring : -1, false,
-                k == 0 ? Edge::None : edge(previous, first), k + 1 == grids.size() || closed() ? Edge::None : edge(last, next));
+                k == 0 || wraps() ? Edge::None : edge(previous, first), k + 1 == grids.size() || closed() ? Edge::None : edge(last, next));
     }
 }
 
@@ -961,8 +990,20 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const std::uint64_t endsAt = before.last / file_.rules.second;
     const auto itEarlier = std::lower_bound(order_.begin(), order_.end(), static_cast<std::uint32_t>(earlier));
     const BlockView beforeFirst = itEarlier == order_.begin() ? BlockView{} : file_.View(*(itEarlier - 1), file_.HeadAt(*(itEarlier - 1)));
+    // (Their frames but for the times, as far back as both blocks go: a
+    // bus's schedule brings the same last frame or burst round again and
+    // again, its counters only every few bursts.)
+    const auto endAlike = [&](std::uint64_t a, std::uint64_t b) {
+        std::vector<std::uint8_t> x, y;
+        if (!file_.Records(a, file_.HeadAt(a), x) || !file_.Records(b, file_.HeadAt(b), y)) return false;
+        const std::size_t r = file_.recordSize, id = file_.rules.idAt, n = std::min(x.size(), y.size()) / r;
+        const std::uint8_t *p = x.data() + x.size() / r * r, *q = y.data() + y.size() / r * r;
+        for (std::size_t k = 1; k <= n; ++k)
+            if (std::memcmp(p - k * r + id, q - k * r + id, r - id) != 0) return false;
+        return n != 0;
+    };
     const bool endsRecording = after >= size && runEnd.known && lastSeconds_ == runEnd.last / file_.rules.second &&
-                               before.known && beforeFirst.known && before.lastFrame == beforeFirst.lastFrame;
+                               before.known && beforeFirst.known && endAlike(order_.back(), *(itEarlier - 1));
     const bool pastEnd = !behind.known && before.known &&
                          ((lastBlock_ != 0 && lastBlock_ < span.at && declared_ != 0) ||
                           (!endsRecording && lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||

@@ -80,7 +80,6 @@ struct Span {
 // end, and the largest step forward between them.
 struct BlockView {
     std::uint64_t first = 0, last = 0, step = 0;
-    std::uint64_t lastFrame = 0;  // the hash of its last record but for its time
     bool known = false;
 };
 
@@ -189,7 +188,9 @@ private:
     void Judge();
     void JudgeAround(std::uint64_t from, std::uint64_t to);
     void Gap(std::uint64_t from, std::uint64_t to);
-    void GapRecords(std::uint64_t from, std::uint64_t to);
+    // (`runsTo`: the records on the grid from `from` go on up to there, a
+    // header found among the bytes behind them at `to`.)
+    void GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo = 0);
     // The records of `grids` (the first `ring` written from), then grids of
     // their own that begin at the card's sectors up to `b`, then those of
     // [b, to), damage between.

@@ -331,6 +331,29 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // ... whose first records lie in the block before, its header's
         // length running into them: the records before them are this one's.
         {2, 0, kV2, "another recording's cluster at 24576 over 20480"},
+        // A cluster written again over the next: the copy's last block,
+        // cut by the cluster's edge, runs into the records behind it,
+        // whose grid is the file's own from the first record past the copy.
+        {1, 1, kV2, "the cluster at 8192 again over the next"},
+        {3, 1, kV2, "the cluster at 20480 again over the next"},
+        {6, 3, kV2, "the cluster at 28672 again over the next"},
+        // ... a header of the copy among the records of a sound block
+        // whose length runs on into it: those records hold up to the copy.
+        {2, 1, kV3Mixed, "the cluster at 28672 again over the next"},
+        // Where the grids on either side of damage give as many records
+        // going on in time, the file's times decide nothing: a clock set
+        // back days puts the records behind the damage outside them.
+        {19, 3, kV3Mixed, "another recording's cluster at 73728 over 73728"},
+        // A block appended, counted, ending in the header's last second,
+        // the block before it ending like the one before its original.
+        {9, 5, kV3Plain, "appended, counted, block 2 at block place 4"},
+        {12, 2, kV3Mixed, "appended, counted, block 10 at block place 14"},
+        {15, 2, kV3Compressed, "appended, counted, block 12 at block place 14"},
+        // The file's first cluster swapped with a later one: the block
+        // header found behind the later one's first bytes is the file's
+        // first, moved; what it counts past the end was never lost.
+        {9, 4, kV3Mixed, "clusters at 0 and 20480 swapped"},
+        {13, 4, kV3Mixed, "clusters at 0 and 40960 swapped"},
     };
     for (const Case& c : kCases) {
         int read = 0;
