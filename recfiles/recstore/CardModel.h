@@ -189,6 +189,10 @@ private:
     void Judge();
     void JudgeAround(std::uint64_t from, std::uint64_t to);
     void Gap(std::uint64_t from, std::uint64_t to);
+    // The blocks of the file's own chain among damaged bytes that breaks
+    // short of `to`, with the damage before them: where the chain ends
+    // (`from` when none).
+    std::uint64_t OwnChain(std::uint64_t from, std::uint64_t to);
     void GapRecords(std::uint64_t from, std::uint64_t to);
     // The records of `grids` (the first `ring` written from), then grids of
     // their own that begin at the card's sectors up to `b`, then those of
@@ -206,8 +210,12 @@ private:
     bool Shaped(std::uint64_t data, std::uint64_t length);
     // The records on the grid from `from` (back from `to` when `back`) that
     // have a frame's shape, up to the first that has none; the record at
-    // `oldest` is a ring's oldest, whose time goes back as written.
-    std::uint64_t Run(std::uint64_t from, std::uint64_t to, bool back, std::uint64_t oldest = ~0ull);
+    // `oldest` is a ring's oldest, whose time goes back as written; where
+    // none is known, a ring of `ring` records (more than one) may go back
+    // once in so many.
+    std::uint64_t Run(std::uint64_t from, std::uint64_t to, bool back, std::uint64_t oldest = ~0ull, std::uint64_t ring = 0);
+    // The records of a ring whose header is lost: its length as the blocks read.
+    std::uint64_t UnknownRing() const;
     // Where the records of the grid from `a` give way to those of the grid
     // ending at `b`, somewhere in [lo, hi]: the most records going on in
     // time before and after it.
