@@ -219,7 +219,7 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to) {
     std::vector<bool> untold;
     std::vector<std::uint8_t> records;
     bool wrappedBefore = false;
-    std::uint64_t leastBytes = r;
+    std::uint64_t leastBytes = r, ringReach = 0;
     for (std::size_t i = 0; i < around.size(); ++i) {
         Span* span = around[i].first;
         if (span->kind == Span::kDamage) continue;
@@ -258,13 +258,23 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to) {
             // that place, records read after damage, the times tell: other
             // bytes are told by the edges of clusters they break at.)
             const std::int64_t ring = span->ring;
+            if (span->kind == Span::kBlock && ring >= 0) {
+                std::uint64_t lo = ~0ull, hi = 0;
+                for (std::size_t k = 0; k < n; ++k) {
+                    const std::uint64_t t = file_.Time(records.data() + k * r);
+                    lo = std::min(lo, t);
+                    hi = std::max(hi, t);
+                }
+                ringReach = std::max(ringReach, hi - lo);
+            }
             untold[first] = ring > 0 || wrappedBefore;
             if (ring > 0 && static_cast<std::size_t>(ring) < n) untold[first + static_cast<std::size_t>(ring)] = true;
             wrappedBefore = ring > 0;
         }
     }
     std::vector<bool> marks;
-    MarkClustersOutOfPlace(bytes.data(), offsets, untold, leastBytes, file_.rules, marks);
+    // (A ring's step tells where it leaves what a ring of the blocks read spans.)
+    MarkClustersOutOfPlace(bytes.data(), offsets, untold, leastBytes, file_.rules, marks, ringReach);
     if (marks.empty()) return;
     // The bytes the marked records reach, payload offsets, with what lies
     // between them (a block that did not inflate among them is theirs).
