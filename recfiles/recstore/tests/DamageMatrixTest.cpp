@@ -331,6 +331,9 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // ... whose first records lie in the block before, its header's
         // length running into them: the records before them are this one's.
         {2, 0, kV2, "another recording's cluster at 24576 over 20480"},
+        // ... whose edge lies where a ring was written from: its times step
+        // further than a ring spans.
+        {6, 3, kV2, "another recording's cluster at 4096 over 32768"},
     };
     for (const Case& c : kCases) {
         int read = 0;
