@@ -685,8 +685,24 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to) {
     const std::uint64_t oldestFirst = ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull;
     const std::uint64_t oldestLast = ring > 0 && to >= (slots - static_cast<std::uint64_t>(ring)) * r
                                          ? to - (slots - static_cast<std::uint64_t>(ring)) * r : ~0ull;
-    std::uint64_t f = data + Run(data, to, false, oldestFirst, kept ? 0 : UnknownRing()) * r,
-                  b = to - Run(data, to, true, oldestLast, oldestLast == ~0ull ? UnknownRing() : 0) * r;
+    const std::uint64_t backRun = Run(data, to, true, oldestLast, oldestLast == ~0ull ? UnknownRing() : 0);
+    std::uint64_t f = data + Run(data, to, false, oldestFirst, kept ? 0 : UnknownRing()) * r, b = to - backRun * r;
+    if (oldestLast == ~0ull && f < b && b - f < r && backRun > 1 && backRun < UnknownRing() && b >= data + r &&
+        file_.Shaped(file_.Bytes(b - r, r))) {
+        // (Version 2: where the other grid's records end within a record of
+        // this one's, the record before this one's oldest may be its ring's
+        // newest: after all of them, by no more than the records the ring
+        // lost between take.)
+        std::uint64_t newest = 0, step = 0, previous = 0;
+        for (std::uint64_t k = 0; k < backRun; ++k) {
+            const std::uint64_t t = file_.Time(file_.Bytes(b + k * r, r));
+            if (k > 0 && t >= previous) step = std::max(step, t - previous);
+            newest = std::max(newest, t);
+            previous = t;
+        }
+        const std::uint64_t t = file_.Time(file_.Bytes(b - r, r));
+        if (t > newest && GoesOnBy(newest, t, UnknownRing() - backRun, step)) b -= r;
+    }
     for (std::uint64_t x = file_.NextHeadAt(f + 1, b - std::min(b, r)); x + bh + r <= b;
          x = file_.NextHeadAt(x + 1, b - std::min(b, r))) {
         const BlockHead inner = file_.HeadAt(x);
@@ -820,7 +836,14 @@ std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo
             times[k] = file_.Shaped(record) ? file_.Time(record) : 0;
         }
         auto on = [&](std::uint64_t x, std::uint64_t y) { return times[x] != 0 && times[y] > times[x] && times[y] - times[x] <= closeBy; };
-        for (std::uint64_t k = 0; k < n; ++k) good[k] = times[k] != 0 && ((k > 0 && on(k - 1, k)) || (k + 1 < n && on(k, k + 1)));
+        // (Version 2: a ring's newest record is followed by its oldest,
+        // within seconds before it, and the records after go on from that.)
+        auto wraps = [&](std::uint64_t k) {
+            return !file_.packs && k + 2 < n && times[k] != 0 && times[k + 1] != 0 && times[k + 1] < times[k] &&
+                   times[k] - times[k + 1] <= closeBy && on(k + 1, k + 2);
+        };
+        for (std::uint64_t k = 0; k < n; ++k)
+            good[k] = times[k] != 0 && ((k > 0 && on(k - 1, k)) || (k + 1 < n && on(k, k + 1)) || wraps(k));
         return good;
     };
     const std::uint64_t n = (b - a) / r, bFirst = b - n * r;

@@ -274,3 +274,35 @@ TEST(CardJudgment, AVersion2RingOfFiveKeepsTheRecordsBesideALostSector) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(CardJudgment, CopiesOfTheFilesFirstBytesAmongRingsOfAHundredKeepTheRingsNewestAndOldest) {
+    // Blocks of 100 records, every other ring written from another slot
+    // than its first; the file's first two sectors handed back three times,
+    // five sectors apart, over later ones. The copy's grid runs a few bytes
+    // past its end into the ring behind, whose newest record lies before
+    // its oldest: both are read where the copy left them whole.
+    gen::BusSpec spec;
+    spec.seed = 5;
+    spec.messages = 14;
+    spec.periodsMs = {10, 20, 100};
+    spec.counters = true;
+    spec.jitterUs = 7;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 2500);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime + 211, 100, 200);
+    for (const std::size_t first : {4608u, 7168u}) {
+        SCOPED_TRACE("copies from " + std::to_string(first));
+        std::string bytes = r.bytes;
+        Ranges touched;
+        for (std::size_t k = 0; k < 3; ++k) {
+            bytes = CopiedOver(bytes, 0, first + k * 5 * 512, 1024);
+            touched.emplace_back(first + k * 5 * 512, first + k * 5 * 512 + 1024);
+        }
+        const Account a = ReadAccount(bytes);
+        ExpectKept(a, r, touched);
+        EXPECT_FALSE(a.damage.empty());
+    }
+}
+
+}  // namespace rectest
