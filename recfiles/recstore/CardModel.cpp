@@ -227,7 +227,7 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to) {
     std::vector<bool> untold;
     std::vector<std::uint8_t> records;
     bool wrappedBefore = false;
-    std::uint64_t leastBytes = r;
+    std::uint64_t leastBytes = r, ringReach = 0;
     for (std::size_t i = 0; i < around.size(); ++i) {
         Span* span = around[i].first;
         if (span->kind == Span::kDamage) continue;
@@ -266,13 +266,23 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to) {
             // that place, records read after damage, the times tell: other
             // bytes are told by the edges of clusters they break at.)
             const std::int64_t ring = span->ring;
+            if (span->kind == Span::kBlock && ring >= 0) {
+                std::uint64_t lo = ~0ull, hi = 0;
+                for (std::size_t k = 0; k < n; ++k) {
+                    const std::uint64_t t = file_.Time(records.data() + k * r);
+                    lo = std::min(lo, t);
+                    hi = std::max(hi, t);
+                }
+                ringReach = std::max(ringReach, hi - lo);
+            }
             untold[first] = ring > 0 || wrappedBefore;
             if (ring > 0 && static_cast<std::size_t>(ring) < n) untold[first + static_cast<std::size_t>(ring)] = true;
             wrappedBefore = ring > 0;
         }
     }
     std::vector<bool> marks;
-    MarkClustersOutOfPlace(bytes.data(), offsets, untold, leastBytes, file_.rules, marks);
+    // (A ring's step tells where it leaves what a ring of the blocks read spans.)
+    MarkClustersOutOfPlace(bytes.data(), offsets, untold, leastBytes, file_.rules, marks, ringReach);
     if (marks.empty()) return;
     // The bytes the marked records reach, payload offsets, with what lies
     // between them (a block that did not inflate among them is theirs).
@@ -465,8 +475,14 @@ bool CardWalk::Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, 
     // its last records, and the records behind begin behind the header:
     // records of the grid behind that run back past its end are bytes of
     // another place in its records, and its length lies.)
+    // (Where its last record has no frame's shape and the grid behind runs
+    // whole into it, the bytes lost or put in lie inside that record: a
+    // version-2 sector lost moves the records behind by what a header
+    // takes, and they look like a header's records there.)
     const std::uint64_t r = file_.recordSize, at = data + held * r;
-    return Judged(Rule::kHolds, at + r >= end || EdgeAt(at, end) == Edge::Zeros || to - Run(data, to, true) * r + r >= end);
+    if (at < end && EdgeAt(at, end) == Edge::Zeros) return Judged(Rule::kHolds, true);
+    const std::uint64_t behind = to - Run(data, to, true, ~0ull, UnknownRing()) * r;
+    return Judged(Rule::kHolds, (at + r >= end || behind + r >= end) && !(at < end && behind < end));
 }
 
 bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
@@ -539,19 +555,61 @@ std::uint64_t CardWalk::NextTrusted(std::uint64_t from) {
 }
 
 void CardWalk::Gap(std::uint64_t from, std::uint64_t to) {
-    // Blocks among the damaged bytes whose chain lands on the next trusted
-    // header are the file's own.
-    for (std::uint64_t x = file_.NextHeadAt(from + 1, to); x + file_.blockHeaderSize <= to; x = file_.NextHeadAt(x + 1, to)) {
-        if (!Trusted(x, to)) continue;
-        GapRecords(from, x);
-        while (x < to) {
-            const BlockHead head = file_.HeadAt(x);
-            Block(x, head);
-            x += file_.blockHeaderSize + head.stored;
+    for (;;) {
+        // Blocks among the damaged bytes whose chain lands on the next trusted
+        // header are the file's own.
+        for (std::uint64_t x = file_.NextHeadAt(from + 1, to); x + file_.blockHeaderSize <= to; x = file_.NextHeadAt(x + 1, to)) {
+            if (!Trusted(x, to)) continue;
+            GapRecords(from, x);
+            while (x < to) {
+                const BlockHead head = file_.HeadAt(x);
+                Block(x, head);
+                x += file_.blockHeaderSize + head.stored;
+            }
+            return;
         }
-        return;
+        const std::uint64_t y = OwnChain(from, to);
+        if (y == from) break;
+        if (y == to) return;
+        from = y;  // (what follows the chain is damage again)
     }
     GapRecords(from, to);
+}
+
+std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
+    // (Version 2: damage again before the chain behind the first passed the
+    // cluster it begins in breaks it short of the next trusted header. A
+    // chain of blocks whose times lie between those of the records before
+    // the damage and of the block behind is the file's own in its place.)
+    if (file_.packs) return from;
+    const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, data = from + bh,
+                        closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t before = data < to ? Run(data, to, false) : 0;
+    if (before == 0) return from;
+    std::uint64_t lo = 0;
+    for (std::uint64_t k = 0; k < before; ++k) lo = std::max(lo, file_.Time(file_.Bytes(data + k * r, r)));
+    const BlockView next = to < file_.Size() ? file_.View(to, file_.HeadAt(to)) : BlockView{};
+    for (std::uint64_t x = file_.NextHeadAt(data + before * r, to); x + bh <= to; x = file_.NextHeadAt(x + 1, to)) {
+        std::uint64_t y = x, first = 0, last = 0;
+        int hops = 0;
+        for (BlockHead head; y + bh <= to && (head = file_.HeadAt(y)).sound && head.RingIn(head.stored, r) >= 0 &&
+                             y + bh + head.stored <= to && Shaped(y + bh, head.stored);
+             y += bh + head.stored, ++hops) {
+            const BlockView view = file_.View(y, head);
+            if (!view.known) break;
+            if (hops == 0) first = view.first;
+            last = view.last;
+        }
+        if (hops < Card::kChainHops || first < lo || first - lo > closeBy || (next.known && last > next.first)) continue;
+        GapRecords(from, x);
+        for (std::uint64_t z = x; z < y;) {
+            const BlockHead head = file_.HeadAt(z);
+            Block(z, head);
+            z += bh + head.stored;
+        }
+        return y;
+    }
+    return from;
 }
 
 void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo) {
@@ -641,12 +699,30 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     const std::uint64_t oldestFirst = ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull;
     const std::uint64_t oldestLast = ring > 0 && to >= (slots - static_cast<std::uint64_t>(ring)) * r
                                          ? to - (slots - static_cast<std::uint64_t>(ring)) * r : ~0ull;
-    std::uint64_t f = data + Run(data, to, false, oldestFirst) * r, b = to - Run(data, to, true, oldestLast) * r;
+    const std::uint64_t backRun = Run(data, to, true, oldestLast, oldestLast == ~0ull ? UnknownRing() : 0);
+    std::uint64_t f = data + Run(data, to, false, oldestFirst, kept ? 0 : UnknownRing()) * r, b = to - backRun * r;
     // (Records of the grid that ends at a header found behind a sound
     // header's run, lying whole among that run's own records, are bytes
     // read off their grid: a card's copy of a block cut in two by a
     // cluster's edge. The run holds; the grid begins behind it.)
-    if (b + r <= runsTo && b >= data) b = to - (to - std::min(runsTo, to)) / r * r;
+    const bool toRun = b + r <= runsTo && b >= data;
+    if (toRun) b = to - (to - std::min(runsTo, to)) / r * r;
+    if (!toRun && oldestLast == ~0ull && f < b && b - f < r && backRun > 1 && backRun < UnknownRing() && b >= data + r &&
+        file_.Shaped(file_.Bytes(b - r, r))) {
+        // (Version 2: where the other grid's records end within a record of
+        // this one's, the record before this one's oldest may be its ring's
+        // newest: after all of them, by no more than the records the ring
+        // lost between take.)
+        std::uint64_t newest = 0, step = 0, previous = 0;
+        for (std::uint64_t k = 0; k < backRun; ++k) {
+            const std::uint64_t t = file_.Time(file_.Bytes(b + k * r, r));
+            if (k > 0 && t >= previous) step = std::max(step, t - previous);
+            newest = std::max(newest, t);
+            previous = t;
+        }
+        const std::uint64_t t = file_.Time(file_.Bytes(b - r, r));
+        if (t > newest && GoesOnBy(newest, t, UnknownRing() - backRun, step)) b -= r;
+    }
     for (std::uint64_t x = file_.NextHeadAt(f + 1, b - std::min(b, r)); x + bh + r <= b;
          x = file_.NextHeadAt(x + 1, b - std::min(b, r))) {
         const BlockHead inner = file_.HeadAt(x);
@@ -735,11 +811,20 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
     }
 }
 
-std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back, std::uint64_t oldest) {
+std::uint64_t CardWalk::UnknownRing() const {
+    // (Version 2: a ring as long as the blocks read, written from anywhere.)
+    return file_.packs ? 0 : largest_ / file_.recordSize;
+}
+
+std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back, std::uint64_t oldest, std::uint64_t ring) {
     // Records of a frame's shape that go on in time from each other; where
     // the times break, on as long as the next few go on again (a clock set):
     // bytes of another place break from what went before and go on as bytes
     // do, repeating one time (a bus whose payloads never change) or jumping about.
+    // (A ring of `ring` records whose write position nothing tells goes
+    // back once in so many, within seconds, to its oldest, and on from
+    // there: its few records after the place may be fewer than a clock
+    // set needs.)
     const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * file_.rules.second;
     const std::uint64_t n = (to - from) / r;
     auto at = [&](std::uint64_t k) { return back ? to - (k + 1) * r : from + k * r; };
@@ -749,9 +834,17 @@ std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back, std
         const std::uint64_t a = time(back ? k : k - 1), b = time(back ? k - 1 : k);
         return b >= a + (strictly ? 1 : 0) && b - a <= closeBy;
     };
-    std::uint64_t k = 0;
+    auto wraps = [&](std::uint64_t k) {  // record k is where a ring was written from
+        const std::uint64_t a = time(back ? k : k - 1), b = time(back ? k - 1 : k);
+        return b < a && a - b <= closeBy && k + 1 < n && file_.Shaped(file_.Bytes(at(k + 1), r)) && on(k + 1, true);
+    };
+    std::uint64_t k = 0, wrapped = 0;
     for (; k < n && file_.Shaped(file_.Bytes(at(k), r)); ++k) {
         if (k == 0 || on(k, false)) continue;
+        if (ring > 1 && (wrapped == 0 || k - wrapped >= ring) && wraps(k)) {
+            wrapped = k;
+            continue;
+        }
         std::uint64_t next = 1;
         while (next < Card::kOffGridRecords && k + next < n && file_.Shaped(file_.Bytes(at(k + next), r)) && on(k + next, true))
             ++next;
@@ -773,7 +866,14 @@ std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo
             times[k] = file_.Shaped(record) ? file_.Time(record) : 0;
         }
         auto on = [&](std::uint64_t x, std::uint64_t y) { return times[x] != 0 && times[y] > times[x] && times[y] - times[x] <= closeBy; };
-        for (std::uint64_t k = 0; k < n; ++k) good[k] = times[k] != 0 && ((k > 0 && on(k - 1, k)) || (k + 1 < n && on(k, k + 1)));
+        // (Version 2: a ring's newest record is followed by its oldest,
+        // within seconds before it, and the records after go on from that.)
+        auto wraps = [&](std::uint64_t k) {
+            return !file_.packs && k + 2 < n && times[k] != 0 && times[k + 1] != 0 && times[k + 1] < times[k] &&
+                   times[k] - times[k + 1] <= closeBy && on(k + 1, k + 2);
+        };
+        for (std::uint64_t k = 0; k < n; ++k)
+            good[k] = times[k] != 0 && ((k > 0 && on(k - 1, k)) || (k + 1 < n && on(k, k + 1)) || wraps(k));
         return good;
     };
     const std::uint64_t n = (b - a) / r, bFirst = b - n * r;

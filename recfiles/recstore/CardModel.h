@@ -188,6 +188,10 @@ private:
     void Judge();
     void JudgeAround(std::uint64_t from, std::uint64_t to);
     void Gap(std::uint64_t from, std::uint64_t to);
+    // The blocks of the file's own chain among damaged bytes that breaks
+    // short of `to`, with the damage before them: where the chain ends
+    // (`from` when none).
+    std::uint64_t OwnChain(std::uint64_t from, std::uint64_t to);
     // (`runsTo`: the records on the grid from `from` go on up to there, a
     // header found among the bytes behind them at `to`.)
     void GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo = 0);
@@ -207,8 +211,12 @@ private:
     bool Shaped(std::uint64_t data, std::uint64_t length);
     // The records on the grid from `from` (back from `to` when `back`) that
     // have a frame's shape, up to the first that has none; the record at
-    // `oldest` is a ring's oldest, whose time goes back as written.
-    std::uint64_t Run(std::uint64_t from, std::uint64_t to, bool back, std::uint64_t oldest = ~0ull);
+    // `oldest` is a ring's oldest, whose time goes back as written; where
+    // none is known, a ring of `ring` records (more than one) may go back
+    // once in so many.
+    std::uint64_t Run(std::uint64_t from, std::uint64_t to, bool back, std::uint64_t oldest = ~0ull, std::uint64_t ring = 0);
+    // The records of a ring whose header is lost: its length as the blocks read.
+    std::uint64_t UnknownRing() const;
     // Where the records of the grid from `a` give way to those of the grid
     // ending at `b`, somewhere in [lo, hi]: the most records going on in
     // time before and after it.

@@ -98,7 +98,7 @@ template <class Offset, class Untold>
 void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& offset, const Untold& untold,
                     const RecordRules& rules, Edge before, Edge after, std::vector<bool>& notFrames,
                     const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next, bool passes,
-                    std::uint64_t unit) {
+                    std::uint64_t unit, std::uint64_t ringReach = 0) {
     const std::size_t size = rules.size;
     if (count < 3) return;
     const std::uint64_t at = offset(0), end = offset(count - 1) + size;
@@ -170,7 +170,7 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
         } else if (before != Edge::None && k == 0 && straddles) {
             seam.told = seam.broken = true;
             seam.alone = Edge::Zeros;
-        } else if (k >= 1 && seam.after < known && !ring) {
+        } else if (k >= 1 && seam.after < known && (!ring || ringReach > 0)) {
             // (Records the data lack on one side are looked at on the other:
             // a few in one burst of a bus step far less than its pauses.)
             const std::size_t lacking = Card::kStepsAround - std::min(seam.before, Card::kStepsAround);
@@ -178,9 +178,21 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             const std::size_t more = seam.after + Card::kStepsAround + 1 + lacking - last;
             seam.step = std::max(largestStep(seam.before >= Card::kStepsAround + more ? seam.before - Card::kStepsAround - more : 0, seam.before + 1),
                                  largestStep(seam.after, last));
+            // (Version-2 records read among blocks side by side may hold,
+            // last before the edge, bytes of the cluster before read on the
+            // grid of the one behind: a time that goes back from the record
+            // before it further than a ring spans tells nothing of the edge.)
+            for (int back = 0; ringReach > 0 && back < 2 && seam.before >= 1 && !untold(seam.before) && shaped(seam.before - 1) &&
+                               time(seam.before) + ringReach < time(seam.before - 1);
+                 ++back)
+                --seam.before;
             seam.told = shaped(seam.before) && shaped(seam.after);
             const std::uint64_t a = time(seam.before), b = time(seam.after);
-            seam.broken = seam.told && !GoesOnBy(a, b, apart(seam.before, seam.after), seam.step);
+            // (Where a ring was written from, its oldest goes back by no more
+            // than a ring's records take, and the next ring's first goes on
+            // by no more than two rings take: a step beyond either is a break.)
+            seam.broken = seam.told && (ring ? b + ringReach < a || b > a + 2 * ringReach + seam.step
+                                             : !GoesOnBy(a, b, apart(seam.before, seam.after), seam.step));
         }
         seams.push_back(seam);
     }
@@ -271,10 +283,10 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
 }
 
 void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const std::vector<bool>& untold,
-                            std::uint64_t leastBytes, const RecordRules& rules, std::vector<bool>& notFrames) {
+                            std::uint64_t leastBytes, const RecordRules& rules, std::vector<bool>& notFrames, std::uint64_t ringReach) {
     MarkOutOfPlace(
         data, offsets.size(), [&](std::size_t k) { return offsets[k]; }, [&](std::size_t k) { return k < untold.size() && untold[k]; },
-        rules, Edge::None, Edge::None, notFrames, {}, false, nullptr, false, std::max<std::uint64_t>(1, leastBytes));
+        rules, Edge::None, Edge::None, notFrames, {}, false, nullptr, false, std::max<std::uint64_t>(1, leastBytes), ringReach);
 }
 
 void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const RecordRules& rules, std::size_t ringStart,

@@ -101,9 +101,14 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
 // between), and where `untold[k]` the step into it tells nothing (a ring
 // read as it lies: its oldest record, and the records beside the ring);
 // a record takes `leastBytes` at least where they lie (fewer than its
-// size in compressed blocks): bytes between two hold so many at most.
+// size in compressed blocks): bytes between two hold so many at most;
+// `ringReach`, when not 0, the most time a ring's records span: a step
+// into an untold record tells a break where it goes back further than
+// that, or on further than two rings span, and a record last before an
+// edge whose time goes back further than that tells nothing of the edge.
 void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const std::vector<bool>& untold,
-                            std::uint64_t leastBytes, const RecordRules& rules, std::vector<bool>& notFrames);
+                            std::uint64_t leastBytes, const RecordRules& rules, std::vector<bool>& notFrames,
+                            std::uint64_t ringReach = 0);
 
 // Beside damage of other bytes at the start or the end of the `count`
 // records at `data`, the records its few dozen bytes may reach whose times

@@ -161,7 +161,7 @@ bool CWinFile::TakeWatch(std::uint32_t id, const void* value) {
     return true;
 }
 
-bool CWinFile::Told(std::uint64_t at) {
+bool CWinFile::Told(std::uint64_t at, std::uint64_t shown) {
     // (Often enough that a stop is heard within a moment, seldom enough to
     // cost nothing: every MiB the reads come on, or every so many looks.)
     constexpr std::uint64_t kEvery = 1u << 20;
@@ -169,7 +169,7 @@ bool CWinFile::Told(std::uint64_t at) {
     if (!watch_.going || (at >= toldAt_ && at - toldAt_ < kEvery && ++looks_ < kLooks)) return true;
     toldAt_ = at;
     looks_ = 0;
-    return watch_.going(watch_.context, at, realSize_) != 0;
+    return watch_.going(watch_.context, shown, realSize_) != 0;
 }
 
 bool CWinFile::ReadAt(std::uint64_t offset, void* out, std::size_t size) {

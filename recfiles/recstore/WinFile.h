@@ -34,8 +34,10 @@ protected:
     // DTU_PARAM_WATCH; false for any other id.
     bool TakeWatch(std::uint32_t id, const void* value);
     // Whether the read goes on at file offset `at`: the watch is told every
-    // MiB the reads pass, and may stop them.
-    bool Told(std::uint64_t at);
+    // MiB the reads pass, and may stop them. `shown`: the place the watch is
+    // told, where the work done (`at`) stands for another (a plan within a read).
+    bool Told(std::uint64_t at) { return Told(at, at); }
+    bool Told(std::uint64_t at, std::uint64_t shown);
     // Reads exactly `size` bytes at `offset`; false on a short read.
     bool ReadAt(std::uint64_t offset, void* out, std::size_t size);
     // The bytes read at `offset`, up to `size`: fewer at the end of the file

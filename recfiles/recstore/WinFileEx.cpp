@@ -91,7 +91,7 @@ const std::uint8_t* CWinFileEx::Bytes(std::uint64_t at, std::size_t n) {
 std::uint64_t CWinFileEx::TrailingZeros(std::uint64_t size) {
     std::vector<std::uint8_t> chunk(Card::kSearchBytes);
     std::uint64_t x = size;
-    while (x > 0 && Going(x)) {
+    while (x > 0 && Going(size - x)) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), x));
         if (ReadUpTo(kHeaderSize + x - n, chunk.data(), n) < n) return 0;  // (a refused read: read as it is)
         const std::size_t k = ZerosBehind(chunk.data(), n);
@@ -379,20 +379,40 @@ bool CWinFileEx::LoadPayload() {
     // that is none: memory grows with the records, not with the zeros.
     const std::size_t size = static_cast<std::size_t>(realSize_ > kHeaderSize ? realSize_ - kHeaderSize : 0);
     walk_.Restart();  // (the watch may stop the read from here on)
+    size_ = size;
+    pass_ = kReadPass;
+    done_ = toldAt_ = 0;
     const std::uint64_t zeros = size > 2 * Card::kSearchBytes ? TrailingZeros(size) : 0;
     const std::size_t held = zeros > 2 * Card::kSearchBytes ? static_cast<std::size_t>(size - zeros + Card::kSearchBytes) : size;
     payload_.Resize(held, 0);
-    const std::size_t got = held == 0 ? 0 : ReadUpTo(kHeaderSize, payload_.data(), held);
-    if (got < held && RefusedAt() == kNoRefusal) return false;
+    // (Read a MiB at a time: a card may take seconds for the whole.)
+    constexpr std::size_t kPiece = 1u << 20;
+    std::size_t got = 0;
+    while (got < held && Going(std::min<std::uint64_t>(size, zeros + got))) {
+        const std::size_t n = std::min(kPiece, held - got);
+        const std::size_t k = ReadUpTo(kHeaderSize + got, payload_.data() + got, n);
+        got += k;
+        if (k < n) break;
+    }
+    payloadLoaded_ = true;
+    if (Halted()) {  // (stopped: nothing is delivered)
+        size_ = 0;
+        runs_.clear();
+        return true;
+    }
+    if (got < held && RefusedAt() == kNoRefusal) {
+        payloadLoaded_ = false;
+        return false;
+    }
     if (got < held) payload_.Resize(got);
     size_ = got < held ? got : size;
-    payloadLoaded_ = true;
     // What the blocks hold, and the file's own first and last times, for
     // telling how far damage reaches: the first frame's, and the newest two
     // records in a row of a block agree on (one of other bytes tells none).
     std::vector<Span> spans;
     std::uint64_t total = 0;
     if (payload_.size() < size_) KnowZeros(payload_.size(), size_);  // (read backward above)
+    pass_ = kWalkPass;
     for (Span span; walk_.Next(&span);) spans.push_back(span);
     if (Halted()) return true;  // (stopped: nothing is delivered)
     // The records read where they lie are held: blocks whose length runs
@@ -411,6 +431,7 @@ bool CWinFileEx::LoadPayload() {
     rules.first = std::min(TimeWord(header_.fst), TimeWord(static_cast<std::uint32_t>(header_.lst)));
     rules.last = std::max(TimeWord(header_.fst), TimeWord(static_cast<std::uint32_t>(header_.lst)));
     const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
+    pass_ = kTimesPass;
     for (const Span& span : spans) {
         if (span.kind == Span::kDamage) continue;
         const std::uint64_t data = span.kind == Span::kBlock ? span.at + kBlockHeaderSize : span.at;
@@ -418,6 +439,10 @@ bool CWinFileEx::LoadPayload() {
         if (span.start == 0) total += bytes;
         for (std::uint64_t k = kRecordSize; k + kRecordSize <= bytes - span.zeros && data + k + kRecordSize <= payload_.size();
              k += kRecordSize) {
+            if (k % (Card::kSearchBytes / kRecordSize * kRecordSize) == kRecordSize && !Going(data + k)) {
+                runs_.clear();
+                return true;
+            }
             const std::uint64_t a = Time(payload_.data() + data + k - kRecordSize), b = Time(payload_.data() + data + k);
             if (b >= a && b - a <= closeBy) rules.last = std::max(rules.last, b);
         }
@@ -436,6 +461,7 @@ bool CWinFileEx::LoadPayload() {
         found.clear();
     };
     newest_ = 0;
+    pass_ = kOrderPass;
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const Span& span = spans[i];
         if (!Going(span.at)) {

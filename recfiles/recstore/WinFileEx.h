@@ -43,13 +43,20 @@ private:
     bool Records(std::uint64_t at, const BlockHead& head, std::vector<std::uint8_t>& out) override;
     bool Stream(std::uint64_t, std::uint64_t, std::uint64_t*) override { return false; }
     bool FileHeaderAt(std::uint64_t at) override;
-    // (The whole file is walked and planned before its first records are
-    // delivered, within the first read: the watch hears of it as of that
-    // read's share of the file.)
+    // (The whole file is read, walked and planned, pass after pass, before
+    // its first records are delivered, within the first read: the watch
+    // hears of every MiB each pass comes on, the passes shown as one stretch
+    // of work in that read's share of the file, never going back.)
     bool Watch(std::uint64_t at) override {
-        return Told(kHeaderSize + (size_ == 0 ? 0 : at * std::min<std::uint64_t>(readBytes_, size_) / size_));
+        done_ = std::max(done_, pass_ * size_ + std::min(at, size_));
+        const std::uint64_t whole = kPasses * std::max<std::uint64_t>(size_, 1);
+        return Told(done_, kHeaderSize + done_ * std::min<std::uint64_t>(readBytes_, size_) / whole);
     }
     std::uint64_t readBytes_ = 0;  // the size of the read that plans the file
+    // The passes of the plan: the payload read, walked, its times, its records ordered.
+    enum Pass : std::uint64_t { kReadPass, kWalkPass, kTimesPass, kOrderPass, kPasses };
+    std::uint64_t pass_ = kReadPass;
+    std::uint64_t done_ = 0;  // the work of the passes so far, in bytes passed
 
     bool LoadHeader();
     void RepairLength();

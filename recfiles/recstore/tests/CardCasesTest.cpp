@@ -294,3 +294,46 @@ TEST(CardCases, TwoVersion3RecordingsJoinedLoseNothingAndNameTheJoin) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(CardCases, TwoClustersSwappedAmongVersion2RingsKeepTheWrittenOrder) {
+    // Version 2 in blocks of 5, 7 or 37 records, every other ring written
+    // from another slot than its first, two clusters swapped: a cluster's
+    // edge where a ring was written from tells by how far its times step,
+    // and the record last before an edge, bytes of the cluster before read
+    // on the grid of the one behind, tells nothing of it. What the swap
+    // moved is left out, the rest read in the order it was written.
+    struct Case {
+        std::size_t perBlock, a, b;
+    };
+    const Case cases[] = {
+        {5, 4096, 24576}, {5, 40960, 57344}, {5, 45056, 49152}, {5, 20480, 49152},
+        {7, 16384, 40960}, {7, 28672, 36864},
+        {37, 4096, 16384}, {37, 12288, 45056}, {37, 28672, 45056},
+    };
+    const std::vector<gen::BusFrame> bus = Bus(3000);
+    for (const Case& c : cases) {
+        const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 300000), kV2, kHeaderTime + 613, c.perBlock);
+        SCOPED_TRACE("blocks of " + std::to_string(c.perBlock) + ", clusters at " + std::to_string(c.a) + " and " +
+                     std::to_string(c.b) + " swapped");
+        const Account a = ReadAccount(Swapped(r.bytes, c.a, c.b, 4096));
+        ExpectKept(a, r, {{c.a, c.a + 4096}, {c.b, c.b + 4096}});
+        // (Each record read is the first of its like after the one read before.)
+        std::map<std::string, std::vector<std::size_t>> places;
+        for (std::size_t i = 0; i < r.records.size(); ++i) places[AsFrame(r.records[i])].push_back(i);
+        std::size_t after = 0;
+        for (std::size_t i = 0; i < a.records.size(); ++i) {
+            const auto it = places.find(AsFrame(a.records[i]));
+            if (it == places.end()) continue;
+            const auto next = std::lower_bound(it->second.begin(), it->second.end(), after);
+            if (next == it->second.end()) {
+                ADD_FAILURE() << "record " << i << " read comes before records read ahead of it\n" << a.Damage();
+                break;
+            }
+            after = *next + 1;
+        }
+    }
+}
+
+}  // namespace rectest

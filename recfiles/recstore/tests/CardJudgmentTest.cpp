@@ -220,3 +220,89 @@ TEST(CardJudgment, ACopyNamesWhatProvedIt) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(CardJudgment, CopiesOfTheFilesFirstSectorAmongRingsOfFiveKeepTheBlocksBetween) {
+    // A card that handed back the file's first sector (its header and first
+    // blocks) in the place of later ones, once or in three sectors five
+    // apart, two in one cluster: the blocks between the copies are the
+    // file's own in their place, though their chain breaks before it passes
+    // the cluster it begins in, and the copies are no frames.
+    gen::BusSpec spec;
+    spec.seed = 5;
+    spec.messages = 14;
+    spec.periodsMs = {10, 20, 100};
+    spec.counters = true;
+    spec.jitterUs = 7;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 2500);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime + 211, 5, 200);
+    for (const std::size_t copies : {1u, 3u}) {
+        SCOPED_TRACE(std::to_string(copies) + " copies");
+        std::string bytes = r.bytes;
+        Ranges touched;
+        for (std::size_t k = 0; k < copies; ++k) {
+            bytes = CopiedOver(bytes, 0, 4096 + k * 5 * 512, 512);
+            touched.emplace_back(4096 + k * 5 * 512, 4096 + k * 5 * 512 + 512);
+        }
+        const Account a = ReadAccount(bytes);
+        ExpectKept(a, r, touched);
+        EXPECT_FALSE(a.damage.empty());
+    }
+}
+
+TEST(CardJudgment, AVersion2RingOfFiveKeepsTheRecordsBesideALostSector) {
+    // Blocks of five records, every other ring written from another slot
+    // than its first; a sector the card lost, the bytes behind it moved up:
+    // 512 bytes are what a block header takes more than whole records, so
+    // the records behind lie where a header's records would. Those the loss
+    // left whole are read, however their ring was written.
+    gen::BusSpec spec;
+    spec.seed = 9;
+    spec.messages = 14;
+    spec.periodsMs = {10, 20, 100};
+    spec.counters = true;
+    spec.jitterUs = 7;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 1500);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime + 211, 5, 200);
+    for (const std::size_t at : {512u, 2048u}) {
+        SCOPED_TRACE("512 bytes lost at " + std::to_string(at));
+        std::string bytes = r.bytes;
+        bytes.erase(at, 512);
+        ExpectKept(ReadAccount(bytes), r, {{at, at + 512}});
+    }
+}
+
+}  // namespace rectest
+
+namespace rectest {
+
+TEST(CardJudgment, CopiesOfTheFilesFirstBytesAmongRingsOfAHundredKeepTheRingsNewestAndOldest) {
+    // Blocks of 100 records, every other ring written from another slot
+    // than its first; the file's first two sectors handed back three times,
+    // five sectors apart, over later ones. The copy's grid runs a few bytes
+    // past its end into the ring behind, whose newest record lies before
+    // its oldest: both are read where the copy left them whole.
+    gen::BusSpec spec;
+    spec.seed = 5;
+    spec.messages = 14;
+    spec.periodsMs = {10, 20, 100};
+    spec.counters = true;
+    spec.jitterUs = 7;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 2500);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime + 211, 100, 200);
+    for (const std::size_t first : {4608u, 7168u}) {
+        SCOPED_TRACE("copies from " + std::to_string(first));
+        std::string bytes = r.bytes;
+        Ranges touched;
+        for (std::size_t k = 0; k < 3; ++k) {
+            bytes = CopiedOver(bytes, 0, first + k * 5 * 512, 1024);
+            touched.emplace_back(first + k * 5 * 512, first + k * 5 * 512 + 1024);
+        }
+        const Account a = ReadAccount(bytes);
+        ExpectKept(a, r, touched);
+        EXPECT_FALSE(a.damage.empty());
+    }
+}
+
+}  // namespace rectest

@@ -156,4 +156,48 @@ TEST(DamageCost, TheWatchHearsTheSearchThroughZerosAndMayStopIt) {
     }
 }
 
+TEST(DamageCost, AVersion2FileIsPlannedTellingTheWatchEveryMiB) {
+    // A version-2 file is read whole and planned before its first records
+    // are delivered, within the first read: every pass over it tells the
+    // watch, within that read's share of the file, where it has come to,
+    // whatever the size of the blocks, damaged or not.
+    testkit::TempDir dir;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({3, 12, {10, 20, 100}, true, false, 9}, 300000);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, 2000, 2000);
+    constexpr std::uint32_t kRead = 5u << 20;  // the engine's read
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "a cluster lost" : "undamaged");
+        const std::string path = dir.file("plan.CRF");
+        ASSERT_TRUE(testkit::WriteFile(path, damaged ? Zeroed(r.bytes, r.bytes.size() / 2 / 4096 * 4096, 4096) : r.bytes));
+        std::vector<std::uint64_t> told;
+        auto going = [](void* context, std::uint64_t at, std::uint64_t) -> int {
+            static_cast<std::vector<std::uint64_t>*>(context)->push_back(at);
+            return 1;
+        };
+        Handle h(DTU_KIND_RECORD_READER);
+        ASSERT_TRUE(OpenFile(h, path));
+        const DTU_Watch watch{going, &told};
+        DTU_SetParam(h, DTU_PARAM_WATCH, &watch);
+        std::vector<char> buffer(kRead);
+        const DTU_ReadResult got = DTU_ReadRecords(h, buffer.data(), kRead, nullptr, nullptr);
+        ASSERT_EQ(got.length, kRead);
+        // The file's bytes between two calls, as far as the places told
+        // show them (the first read's share stands for the whole file).
+        const double perByte = static_cast<double>(r.bytes.size()) / static_cast<double>(kRead);
+        std::uint64_t before = 0, most = 0;
+        std::size_t back = 0;
+        for (const std::uint64_t at : told) {
+            back += at < before;
+            most = std::max(most, static_cast<std::uint64_t>(static_cast<double>(at - std::min(at, before)) * perByte));
+            before = std::max(before, at);
+        }
+        most = std::max(most, static_cast<std::uint64_t>(static_cast<double>(kRead - std::min<std::uint64_t>(kRead, before)) * perByte));
+        // (The plan passes over the file twice at least: it finds its blocks,
+        // then orders their records.)
+        EXPECT_GE(told.size(), 2 * r.bytes.size() / kMiB) << "calls for a file of " << r.bytes.size() << " bytes";
+        EXPECT_LE(most, kMiB) << "bytes of the file between two calls, " << told.size() << " calls";
+        EXPECT_EQ(back, 0u) << "places told before one told already";
+    }
+}
+
 }  // namespace rectest

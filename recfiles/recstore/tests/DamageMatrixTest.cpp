@@ -354,6 +354,9 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // first, moved; what it counts past the end was never lost.
         {9, 4, kV3Mixed, "clusters at 0 and 20480 swapped"},
         {13, 4, kV3Mixed, "clusters at 0 and 40960 swapped"},
+        // ... whose edge lies where a ring was written from: its times step
+        // further than a ring spans.
+        {6, 3, kV2, "another recording's cluster at 4096 over 32768"},
     };
     for (const Case& c : kCases) {
         int read = 0;
