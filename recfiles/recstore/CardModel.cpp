@@ -186,8 +186,11 @@ void CardWalk::Judge() {
     // Damage a run of clusters away may tell that the records of the first
     // span waiting are another place's: each damage is judged before the
     // first span it may reach is handed out, damage near damage at once.
-    const std::uint64_t horizon = EndOf(spans_.front(), file_.blockHeaderSize) + kOtherReach;
-    if (horizon <= judged_) return;
+    // (Judged a reach ahead at a time: a span handed out judges nothing again,
+    // however short the spans between damage are.)
+    const std::uint64_t needed = EndOf(spans_.front(), file_.blockHeaderSize) + kOtherReach;
+    if (needed <= judged_) return;
+    const std::uint64_t horizon = needed + kOtherReach;
     std::uint64_t from = ~0ull, to = 0;
     // (The spans before the last horizon were looked at then.)
     std::size_t k = static_cast<std::size_t>(

@@ -20,6 +20,19 @@ std::vector<gen::BusFrame> StatusBus(std::size_t frames, std::size_t messages, s
     return gen::RecordBus(spec, frames);
 }
 
+// A bus of 14 messages at 10, 20 and 100 ms with counters and a clock
+// that jitters, recorded in version-2 rings (`perBlock` records a block).
+Recording JudgmentRingRecording(std::uint32_t seed, std::size_t frames, std::size_t perBlock) {
+    gen::BusSpec spec;
+    spec.seed = seed;
+    spec.messages = 14;
+    spec.periodsMs = {10, 20, 100};
+    spec.counters = true;
+    spec.jitterUs = 7;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, frames);
+    return BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime + 211, perBlock, 200);
+}
+
 }  // namespace
 
 TEST(CardJudgment, ABusThatRepeatsItselfAfterItsClockWentBackIsReadWhole) {
@@ -229,14 +242,7 @@ TEST(CardJudgment, CopiesOfTheFilesFirstSectorAmongRingsOfFiveKeepTheBlocksBetwe
     // apart, two in one cluster: the blocks between the copies are the
     // file's own in their place, though their chain breaks before it passes
     // the cluster it begins in, and the copies are no frames.
-    gen::BusSpec spec;
-    spec.seed = 5;
-    spec.messages = 14;
-    spec.periodsMs = {10, 20, 100};
-    spec.counters = true;
-    spec.jitterUs = 7;
-    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 2500);
-    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime + 211, 5, 200);
+    const Recording r = JudgmentRingRecording(5, 2500, 5);
     for (const std::size_t copies : {1u, 3u}) {
         SCOPED_TRACE(std::to_string(copies) + " copies");
         std::string bytes = r.bytes;
@@ -257,14 +263,7 @@ TEST(CardJudgment, AVersion2RingOfFiveKeepsTheRecordsBesideALostSector) {
     // 512 bytes are what a block header takes more than whole records, so
     // the records behind lie where a header's records would. Those the loss
     // left whole are read, however their ring was written.
-    gen::BusSpec spec;
-    spec.seed = 9;
-    spec.messages = 14;
-    spec.periodsMs = {10, 20, 100};
-    spec.counters = true;
-    spec.jitterUs = 7;
-    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 1500);
-    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime + 211, 5, 200);
+    const Recording r = JudgmentRingRecording(9, 1500, 5);
     for (const std::size_t at : {512u, 2048u}) {
         SCOPED_TRACE("512 bytes lost at " + std::to_string(at));
         std::string bytes = r.bytes;
@@ -283,14 +282,7 @@ TEST(CardJudgment, CopiesOfTheFilesFirstBytesAmongRingsOfAHundredKeepTheRingsNew
     // five sectors apart, over later ones. The copy's grid runs a few bytes
     // past its end into the ring behind, whose newest record lies before
     // its oldest: both are read where the copy left them whole.
-    gen::BusSpec spec;
-    spec.seed = 5;
-    spec.messages = 14;
-    spec.periodsMs = {10, 20, 100};
-    spec.counters = true;
-    spec.jitterUs = 7;
-    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 2500);
-    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime + 211, 100, 200);
+    const Recording r = JudgmentRingRecording(5, 2500, 100);
     for (const std::size_t first : {4608u, 7168u}) {
         SCOPED_TRACE("copies from " + std::to_string(first));
         std::string bytes = r.bytes;

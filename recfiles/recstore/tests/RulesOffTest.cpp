@@ -3,7 +3,9 @@
 // under AddressSanitizer and UBSan: a judgment decides what the bytes are,
 // never how far they are read. Nothing may read outside the file's bytes or
 // its buffers, crash, or read forever, whatever a judgment decides.
-// LS_RULES_OFF_ROUNDS=n damages each recording n times as often.
+// LS_RULES_OFF_ROUNDS=n damages each recording n times as often; the files
+// are dealt to LS_RULES_OFF_PARTS entries (LS_RULES_OFF_PART), all of them
+// read when unset.
 #include "recfiles/recstore/RuleSeam.h"
 #include "recfiles/recstore/tests/CardTestUtil.h"
 
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <tuple>
 
 namespace rectest {
 namespace {
@@ -86,37 +89,40 @@ bool ReadToTheEnd(const std::string& path) {
 
 }  // namespace
 
-// One rule a test, each switched off answering yes and then no.
-class RulesOff : public ::testing::TestWithParam<int> {};
+// One rule and its fixed answer a test: a header trusted wherever it is found
+// reads nearly every byte as a block's start, and takes the longest on its own.
+class RulesOff : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(RulesOff, NoJudgmentReadsOutsideTheFile) {
     static const std::vector<std::pair<std::string, std::string>> files = DamagedFiles();
     testkit::TempDir dir;
     const std::string path = dir.file("damaged.CRF");
-    const auto rule = static_cast<recstore::Rule>(GetParam());
-    for (const bool answer : {true, false}) {
-        recstore::RulesOff() = {rule, answer};
-        const auto began = std::chrono::steady_clock::now();
-        for (const auto& [what, bytes] : files) {
-            SCOPED_TRACE(std::string(RuleName(rule)) + (answer ? " always" : " never") + ": " + what);
-            ASSERT_TRUE(testkit::WriteFile(path, bytes));
-            const auto read = std::chrono::steady_clock::now();
-            EXPECT_TRUE(ReadToTheEnd(path));
-            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - read).count();
-            if (took > 1.0) std::fprintf(stderr, "  %s: %.1f s\n", what.c_str(), took);
-        }
-        std::fprintf(stderr, "%s %s: %.1f s\n", RuleName(rule), answer ? "always" : "never",
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    const auto [ruleIndex, answer] = GetParam();
+    const auto rule = static_cast<recstore::Rule>(ruleIndex);
+    recstore::RulesOff() = {rule, answer};
+    const auto began = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!testkit::InEnvPart("LS_RULES_OFF_PARTS", "LS_RULES_OFF_PART", i)) continue;
+        const auto& [what, bytes] = files[i];
+        SCOPED_TRACE(std::string(RuleName(rule)) + (answer ? " always" : " never") + ": " + what);
+        ASSERT_TRUE(testkit::WriteFile(path, bytes));
+        const auto read = std::chrono::steady_clock::now();
+        EXPECT_TRUE(ReadToTheEnd(path));
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - read).count();
+        if (took > 1.0) std::fprintf(stderr, "  %s: %.1f s\n", what.c_str(), took);
     }
+    std::fprintf(stderr, "%s %s: %.1f s\n", RuleName(rule), answer ? "always" : "never",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     recstore::RulesOff() = {};
 }
 
-INSTANTIATE_TEST_SUITE_P(EachRule, RulesOff, ::testing::Range(0, static_cast<int>(recstore::Rule::kCount)),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             std::string name = RuleName(static_cast<recstore::Rule>(info.param));
+INSTANTIATE_TEST_SUITE_P(EachRule, RulesOff,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(recstore::Rule::kCount)), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             std::string name = RuleName(static_cast<recstore::Rule>(std::get<0>(info.param)));
                              for (char& c : name)
                                  if (c == ' ') c = '_';
-                             return name;
+                             return name + (std::get<1>(info.param) ? "_always" : "_never");
                          });
 
 }  // namespace rectest
