@@ -564,11 +564,7 @@ void CardWalk::Gap(std::uint64_t from, std::uint64_t to) {
         for (std::uint64_t x = file_.NextHeadAt(from + 1, to); x + file_.blockHeaderSize <= to; x = file_.NextHeadAt(x + 1, to)) {
             if (!Trusted(x, to)) continue;
             GapRecords(from, x);
-            while (x < to) {
-                const BlockHead head = file_.HeadAt(x);
-                Block(x, head);
-                x += file_.blockHeaderSize + head.stored;
-            }
+            Chain(x, to);
             return;
         }
         const std::uint64_t y = OwnChain(from, to);
@@ -605,11 +601,7 @@ std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
         }
         if (hops < Card::kChainHops || first < lo || first - lo > closeBy || (next.known && last > next.first)) continue;
         GapRecords(from, x);
-        for (std::uint64_t z = x; z < y;) {
-            const BlockHead head = file_.HeadAt(z);
-            Block(z, head);
-            z += bh + head.stored;
-        }
+        Chain(x, y);
         return y;
     }
     return from;
@@ -923,6 +915,14 @@ std::uint32_t CardWalk::KindOf(std::uint64_t at, std::uint64_t to, std::uint32_t
         x += n;
     }
     return otherwise;
+}
+
+void CardWalk::Chain(std::uint64_t at, std::uint64_t to) {
+    while (at < to) {
+        const BlockHead head = file_.HeadAt(at);
+        Block(at, head);
+        at += file_.blockHeaderSize + head.stored;
+    }
 }
 
 void CardWalk::Block(std::uint64_t at, const BlockHead& given) {

@@ -225,6 +225,8 @@ private:
     // Whether a sector of the card begins inside the bytes [from, to).
     bool SectorIn(std::uint64_t from, std::uint64_t to) const;
     std::uint32_t KindOf(std::uint64_t at, std::uint64_t to, std::uint32_t otherwise);
+    // The blocks of a chain from `at` up to `to`, each laid as Block lays it.
+    void Chain(std::uint64_t at, std::uint64_t to);
     void Block(std::uint64_t at, const BlockHead& head);
     void Records(std::uint64_t from, std::uint64_t to, std::int64_t ring, bool counted, Edge before, Edge after);
     void Damage(std::uint64_t at, std::uint64_t length, std::uint32_t kind, std::uint32_t lost);
