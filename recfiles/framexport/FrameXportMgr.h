@@ -102,6 +102,12 @@ private:
         std::size_t index = 0;
         std::uint64_t chunkIndex = 0;
         std::uint64_t chunkCount = 1;
+        // The chunks of the bar before the file's reads that a version-2
+        // file's plan takes (0 for other files), and whether its first read
+        // is planning it (the reader tells the plan within that read's share).
+        std::uint64_t planChunks = 0;
+        bool planning = false;
+        std::uint64_t readChunk = 0;  // the chunk the current read began in
         std::uint32_t damageReported = 0;  // damaged blocks of the current file already reported
         std::uint32_t damagedBlocks = 0;   // of those, the ones that are more than a note (they end a run at damage)
         bool readRefused = false;          // the card refused to read the current file from some byte on

@@ -1,0 +1,115 @@
+// The conversion's bar as the page hears it from the real export library: a
+// version-2 file is read whole and planned within its first read, which
+// costs a good part of the file's conversion; the bar moves through the plan
+// and through the reads after it, never back, and ends once.
+#include "app/convert/FrameXportModule.h"
+
+#include "ConvertTestUtil.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+namespace convtest {
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the listener heard: each progress report with the reads of the file
+// begun before it. With `stopAt` set it stops the run at the first report there.
+struct BarHeard final : IFrameXport::IOnTransDataListener {
+    std::wstring source;  // the file whose reads are counted
+    IFrameXport* manager = nullptr;
+    double stopAt = 101.0;
+    int reads = 0;
+    std::vector<std::pair<int, double>> bar;  // (reads begun, percent)
+    void OnProgress(double percent) override {
+        if (bar.empty() || bar.back().second < stopAt) bar.emplace_back(reads, percent);
+        if (percent >= stopAt) manager->Stop();
+    }
+    void OnMessage(const wchar_t* text) override {
+        // (Each read of the file is announced by a line ending with its path.)
+        const std::wstring line(text);
+        reads += line.size() >= source.size() && line.compare(line.size() - source.size(), source.size(), source) == 0;
+    }
+};
+
+// The lines of every output under `dir`.
+std::size_t OutputLines(const std::string& dir) {
+    std::size_t lines = 0;
+    if (!fs::exists(dir)) return lines;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file()) {
+            const std::string text = testkit::ReadFile(entry.path().string());
+            lines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        }
+    return lines;
+}
+
+TEST(ConvertBar, AVersion2FilesPlanAndReadsMoveTheBarOnToItsEndOnce) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec");
+    fs::create_directories(src);
+    // About 20 MB of a logger's frames, a 4 KiB cluster in the middle lost
+    // (the bytes behind it moved up): four reads of the file after its plan.
+    rg::V2File file = rg::LoggerV2File(rg::MakeLoggerV2Frames(1000000, 11), 500, 1455874201);
+    std::string bytes = rg::BuildV2(file);
+    bytes.erase(bytes.size() / 2 / 4096 * 4096, 4096);
+    const std::string path = src + "/damaged.CRF";
+    ASSERT_TRUE(testkit::WriteFile(path, bytes));
+    const std::shared_ptr<CFrameXportModule> module = CFrameXportModule::Load(testkit::BinDir() + "/libframexport.so");
+    ASSERT_TRUE(module->IsLoaded()) << module->Error();
+    auto convert = [&](const std::string& out, BarHeard& heard) {
+        std::string error;
+        IFrameXport* manager = module->CreateManager(&error);
+        if (!manager) return -1;
+        heard.source = W(path);
+        heard.manager = manager;
+        manager->SetListener(&heard);
+        FrameXportParams p;
+        p.type = kExportCsv;
+        p.srcDir = W(src);
+        p.dstDir = W(out);
+        p.fileName = L"out";
+        p.folderName = L"dst";
+        p.splitMode = 2;
+        p.relativeTime = 1;
+        p.fileCount = 1;
+        p.fileSelected = {1};
+        const int result = manager->Init(&p) ? manager->Start() : -2;
+        manager->Release();
+        return result;
+    };
+
+    BarHeard heard;
+    EXPECT_EQ(convert(dir.file("out"), heard), kXportDamaged);
+    ASSERT_GE(heard.reads, 4);
+    double before = 0;
+    std::vector<double> highest(static_cast<std::size_t>(heard.reads) + 1, 0.0);  // of each read
+    for (const auto& [read, percent] : heard.bar) {
+        EXPECT_GE(percent, before) << "the bar went back in read " << read;
+        before = percent;
+        highest[static_cast<std::size_t>(read)] = std::max(highest[static_cast<std::size_t>(read)], percent);
+    }
+    EXPECT_EQ(std::count_if(heard.bar.begin(), heard.bar.end(), [](const auto& b) { return b.second >= 100.0; }), 1);
+    ASSERT_FALSE(heard.bar.empty());
+    EXPECT_EQ(heard.bar.back().second, 100.0);
+    // Every read after the first moves the bar on.
+    for (int read = 2; read <= heard.reads; ++read)
+        EXPECT_GT(highest[static_cast<std::size_t>(read)], highest[static_cast<std::size_t>(read - 1)]) << "read " << read;
+
+    // The plan (the file read, walked, timed and ordered, before its first
+    // records go out) costs about half what the reads and outputs after it
+    // cost: a Stop at 30 % lands in it, in steps of the plan, and nothing
+    // was converted.
+    BarHeard stopped;
+    stopped.stopAt = 30.0;
+    EXPECT_EQ(convert(dir.file("stopped"), stopped), kXportOk);
+    EXPECT_GE(stopped.bar.size(), 10u);
+    EXPECT_EQ(OutputLines(dir.file("stopped")), 0u) << "the Stop came after the plan, at " << stopped.bar.back().second;
+}
+
+}  // namespace
+
+}  // namespace convtest
