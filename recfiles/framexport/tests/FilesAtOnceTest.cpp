@@ -101,7 +101,9 @@ TEST(FilesAtOnce, EndAsTheFilesOneAfterTheOther) {
     testkit::TempDir dir;
     const std::string src = dir.file("rec");
     std::pair<int, int> written{-2, -2};
+    std::size_t index = 0;  // the cases split across entries alike (LS_AT_ONCE_PARTS, LS_AT_ONCE_PART)
     for (const AtOnceCase& c : cases) {
+        if (!testkit::InEnvPart("LS_AT_ONCE_PARTS", "LS_AT_ONCE_PART", index++)) continue;
         SCOPED_TRACE(std::string(c.name) + " at file " + std::to_string(std::max({c.damaged, c.failing, c.wide})));
         if (std::pair(c.damaged, c.wide) != written) {
             WriteAtOnceSources(src, c.damaged, c.wide);

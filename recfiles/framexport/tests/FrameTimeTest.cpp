@@ -567,8 +567,10 @@ TEST(FrameTime, ARecordingJoinedToAnotherKeepsEveryFrame) {
     // later: every frame of both comes out at its own time; the earlier one,
     // as an earlier file does, begins new outputs.
     std::vector<std::unique_ptr<Card>> cards;
+    std::size_t index = 0;  // the cards split across entries alike (LS_JOINED_PARTS, LS_JOINED_PART)
     for (const bool v3 : {false, true})
         for (const std::int64_t second : {-60 * kMinute, 60 * kMinute}) {
+            if (!testkit::InEnvPart("LS_JOINED_PARTS", "LS_JOINED_PART", index++)) continue;
             cards.push_back(std::make_unique<Card>());
             cards.back()->Add("00.CRF", {v3, {{kStart, 900}, {kStart + second + 4321, 700}}});
         }

@@ -125,17 +125,26 @@ ChildRun Convert(const testkit::TempDir& scratch, int type, const std::string& d
     return run;
 }
 
-// The file `name` below two folders: the same bytes, but for the folder where
-// a file names its own path (TRC); MAT files carry the time they were made, so
-// their variables are compared.
-bool SameFile(const std::string& name, const std::string& dir, const std::string& otherDir) {
-    const std::string a = dir + "/" + name, b = otherDir + "/" + name;
-    if (fs::path(a).extension() != ".mat") {
+// Of the files `names` below `dir`, those that are not the same as the file
+// of that name below `otherDir`: the same bytes, but for the folder where a
+// file names its own path (TRC); MAT files carry the time they were made, so
+// their variables are compared, all of them by one outside reader.
+std::set<std::string> DifferingFiles(const std::vector<std::string>& names, const std::string& dir,
+                                     const std::string& otherDir) {
+    std::set<std::string> differing;
+    std::vector<std::string> mats;
+    for (const std::string& name : names) {
+        const std::string a = dir + "/" + name, b = otherDir + "/" + name;
+        if (fs::path(a).extension() == ".mat") {
+            mats.push_back(name);
+            continue;
+        }
         std::string bytes = testkit::ReadFile(a);
         for (std::size_t at = 0; (at = bytes.find(dir, at)) != std::string::npos; at += otherDir.size())
             bytes.replace(at, dir.size(), otherDir);
-        return bytes == testkit::ReadFile(b);
+        if (bytes != testkit::ReadFile(b)) differing.insert(name);
     }
+    if (mats.empty()) return differing;
     const char* script = R"(
 import sys, numpy, h5py, scipy.io
 def load(path):
@@ -143,10 +152,21 @@ def load(path):
         with h5py.File(path, 'r') as f:
             return {k: numpy.array(v) for k, v in f.items() if isinstance(v, h5py.Dataset)}
     return {k: v for k, v in scipy.io.loadmat(path).items() if not k.startswith('__')}
-a, b = load(sys.argv[1]), load(sys.argv[2])
-print('same' if a.keys() == b.keys() and all(numpy.array_equal(a[k], b[k]) for k in a) else 'differ')
+for a, b in zip(sys.argv[1::2], sys.argv[2::2]):
+    a, b = load(a), load(b)
+    print('same' if a.keys() == b.keys() and all(numpy.array_equal(a[k], b[k]) for k in a) else 'differ')
 )";
-    return RunPython(script, {a, b}) == "same\n";
+    std::vector<std::string> args;
+    for (const std::string& name : mats) {
+        args.push_back(dir + "/" + name);
+        args.push_back(otherDir + "/" + name);
+    }
+    std::istringstream said(RunPython(script, args));
+    std::size_t i = 0;
+    for (std::string line; std::getline(said, line) && i < mats.size(); ++i)
+        if (line != "same") differing.insert(mats[i]);
+    for (; i < mats.size(); ++i) differing.insert(mats[i]);  // not read: not known to be the same
+    return differing;
 }
 
 // Runs on ever smaller disks: each fails with a full disk, and leaves whole
@@ -184,7 +204,10 @@ void FillDisks(int type, std::uint32_t matStep, std::vector<Disk> disks, const S
                 return issue.find(dst + "/" + f) != std::string::npos;
             });
         };
-        for (const std::string& f : ListFiles(dst)) EXPECT_TRUE(named(f) || SameFile(f, dst, whole)) << f;
+        std::vector<std::string> unnamed;
+        for (const std::string& f : ListFiles(dst))
+            if (!named(f)) unnamed.push_back(f);
+        for (const std::string& f : DifferingFiles(unnamed, dst, whole)) ADD_FAILURE() << f << " neither whole nor named";
         // Files that belong together (a project and its frames) stay together or go together.
         const auto byStem = [](const std::string& folder) {
             std::map<std::string, std::vector<std::string>> stems;
@@ -246,9 +269,13 @@ TEST(FullDiskGrid, AGriddedMatFileThatDoesNotFitFailsAndTheProcessEndsCleanly) {
 
 TEST(FullDiskGrid, AGriddedMatRunFitsADiskWithRoomForItsFiles) {
     // Two files of about 530 KB on an empty disk of 2 MiB: room for both.
-    // A disk a little too small for them fails cleanly all the same.
-    std::vector<Disk> disks = {Disk{2 << 20}, Disk{.shortBy = 100}};
-    if (RealDisksCanBeMade()) disks.push_back(Disk{2 << 20, true});
+    // A disk a little too small for them fails cleanly all the same. The
+    // disks split across entries alike (LS_GRID_DISK_PARTS, LS_GRID_DISK_PART).
+    std::vector<Disk> disks;
+    std::size_t index = 0;
+    for (const Disk& disk : {Disk{2 << 20}, Disk{.shortBy = 100}, Disk{2 << 20, true}})
+        if (testkit::InEnvPart("LS_GRID_DISK_PARTS", "LS_GRID_DISK_PART", index++) && (!disk.real || RealDisksCanBeMade()))
+            disks.push_back(disk);
     FillDisks(kExportMat, 1, disks, GridSource());
 }
 
@@ -345,7 +372,9 @@ TEST(FullDiskSources, EachSourceIsNamedByWhatTheKeptOutputsHold) {
                             {"a BLF output per source", kExportBlf, 2, 0},
                             {"BLF outputs split by size", kExportBlf, 1, 60000}};
     testkit::TempDir out;
+    std::size_t index = 0;  // the splits across entries alike (LS_SOURCES_PARTS, LS_SOURCES_PART)
     for (const Split& split : splits) {
+        if (!testkit::InEnvPart("LS_SOURCES_PARTS", "LS_SOURCES_PART", index++)) continue;
         FrameXportParams p = Params(card.src, "", split.type);
         p.relativeTime = 0;
         p.splitMode = split.mode;
@@ -372,8 +401,10 @@ TEST(FullDiskSources, EachSourceIsNamedByWhatTheKeptOutputsHold) {
                     << plat::WideToUtf8(r.issues[0]);
                 // The files left are whole (those of the run with room) or named.
                 long wholeLeft = 0;
-                for (const std::string& f : ListFiles(dst)) {
-                    if (SameFile(f, dst, whole)) {
+                const std::vector<std::string> left = ListFiles(dst);
+                const std::set<std::string> differing = DifferingFiles(left, dst, whole);
+                for (const std::string& f : left) {
+                    if (differing.count(f) == 0) {
                         ++wholeLeft;
                         continue;
                     }
@@ -491,7 +522,7 @@ TEST(FullDiskSpill, MatSamplesCopiedFromTheSpillFileThatDoNotFitFail) {
         const int code = fxtest::Convert(p);
         DiskRoom_Set(nullptr, -1);
         EXPECT_EQ(code, kXportDiskFull);
-        for (const std::string& f : ListFiles(dst)) EXPECT_TRUE(SameFile(f, dst, out.file("whole"))) << f;
+        for (const std::string& f : DifferingFiles(ListFiles(dst), dst, out.file("whole"))) ADD_FAILURE() << f;
     }
     framexport::SetMatMemoryBudget(framexport::CMatBuffer::kDefaultMemoryBudget);
     SIGCODEC_Release(codec);

@@ -44,9 +44,15 @@ struct Pick {
     bool Takes(const std::string& what) const { return what.compare(0, sample.size(), sample) == 0; }
 };
 
-// The first `count` recordings (times the rounds), then the replays beyond
-// them; LS_LOSS_ONLY=i,j,... converts those recordings alone.
-std::vector<Pick> Picks(int count, std::initializer_list<Replay> replays) {
+// Every how many of those recordings one is converted: the builds under a
+// sanitizer need the code paths, not the rounds the plain build runs
+// (LS_LOSS_EVERY=n in the environment: every n-th, each replay still; an n
+// of neither 2 nor 3 in it meets both versions and every packing).
+int Every() { return testkit::EnvCount("LS_LOSS_EVERY", 1); }
+
+// The first `count` recordings (times the rounds, every `every`-th of them),
+// then the replays beyond them; LS_LOSS_ONLY=i,j,... converts those recordings alone.
+std::vector<Pick> Picks(int count, std::initializer_list<Replay> replays, int every = Every()) {
     std::vector<Pick> picks;
     if (const char* only = std::getenv("LS_LOSS_ONLY")) {
         for (const char* at = only; *at;) {
@@ -58,7 +64,7 @@ std::vector<Pick> Picks(int count, std::initializer_list<Replay> replays) {
         return picks;
     }
     const int n = count * Rounds();
-    for (int i = 0; i < n; ++i) picks.push_back({i, {}});
+    for (int i = 0; i < n; i += every) picks.push_back({i, {}});
     for (const Replay& r : replays)
         if (r.recording >= n) picks.push_back({r.recording, r.sample});
     return picks;
@@ -981,7 +987,7 @@ TEST(LossProperty, AClockThatLeavesTheRecordingsTimesLosesNoFrame) {
     constexpr std::int64_t kY2000 = 946684800ll * 1000000;
     constexpr std::int64_t kYear = 366ll * 24 * 3600 * 1000000;
     constexpr std::size_t kEnd = 100000;
-    for (const Pick& pick : Picks(18, {})) {
+    for (const Pick& pick : Picks(18, {}, 1)) {  // each a clock of its own: all of them in every build
         const int i = pick.recording;
         const int failed = Failures();
         testkit::Mutator rng = RecordingRng(0xC10C4, i);

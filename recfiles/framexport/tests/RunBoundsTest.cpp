@@ -221,7 +221,9 @@ TEST(RunBounds, TextBlocksServeTheNextFilesAtEveryWorkerCount) {
     struct Case {
         std::uint32_t workers, filesAtOnce;  // filesAtOnce 1: in turn; 0: as the workers allow
     };
+    std::size_t index = 0;  // the cases split across entries alike (LS_SERVE_PARTS, LS_SERVE_PART)
     for (const Case c : {Case{2, 1}, Case{3, 1}, Case{2, 0}, Case{3, 0}, Case{4, 0}}) {
+        if (!testkit::InEnvPart("LS_SERVE_PARTS", "LS_SERVE_PART", index++)) continue;
         const std::string name = std::to_string(c.workers) + " workers, files at once " + std::to_string(c.filesAtOnce);
         const CardRun few = ConvertCard(4, kBlocks, kFrames, true, c.workers, false, c.filesAtOnce);
         const CardRun more = ConvertCard(12, kBlocks, kFrames, true, c.workers, false, c.filesAtOnce);
@@ -551,8 +553,10 @@ TEST(RunBounds, ALoneLongRecordingReservesNoMoreThanACardOfItsFrames) {
     WriteCard(part.src, 1, 12, 4000, false);
     constexpr std::uint64_t kLane =
         3 * std::uint64_t{framexport::CFrameXportMgr::kReadSize} + 2 * framexport::kMostTextLent;
+    std::size_t index = 0;  // the cases split across entries alike (LS_LONE_PARTS, LS_LONE_PART)
     for (const int type : {kExportTxt, kExportAsc, kExportCsv, kExportTrc}) {
         for (const std::uint32_t workers : {2u, 8u}) {
+            if (!testkit::InEnvPart("LS_LONE_PARTS", "LS_LONE_PART", index++)) continue;
             const std::string name = std::to_string(type) + ", " + std::to_string(workers) + " workers";
             const std::string t = std::to_string(type) + "-" + std::to_string(workers);
             const CardRun one = RunCounted(Params(lone.src, lone.dir.file("out" + t), type), workers);

@@ -8,13 +8,18 @@
 #include "FxTestUtil.h"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 
@@ -66,6 +71,25 @@ struct MemoryCalls {
     int exitCode = -1;
 };
 
+// Makes the memory calls of this process (and of the program it runs next)
+// stop for the tracer, and no other call: a stop at every call would make
+// each of a conversion's reads, writes and hand-overs wait for the tracer.
+bool StopAtMemoryCallsOnly() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),  // another call table: every call stops
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mmap, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_munmap, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_madvise, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // Runs `argv` on the first two processors this process may use, traced
 // (ptrace) from its start to its end; nothing when it cannot be traced.
 std::optional<MemoryCalls> TraceMemoryCalls(const std::vector<std::string>& argv) {
@@ -86,14 +110,15 @@ std::optional<MemoryCalls> TraceMemoryCalls(const std::vector<std::string>& argv
         sched_setaffinity(0, sizeof two, &two);
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
         raise(SIGSTOP);
+        if (!StopAtMemoryCallsOnly()) _exit(125);
         execv(args[0], args.data());
         _exit(127);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return std::nullopt;
-    const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
+    const long options = PTRACE_O_TRACESECCOMP | PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
     if (ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(options)) != 0 ||
-        ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) != 0) {
+        ptrace(PTRACE_CONT, child, nullptr, nullptr) != 0) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
         return std::nullopt;
@@ -110,20 +135,20 @@ std::optional<MemoryCalls> TraceMemoryCalls(const std::vector<std::string>& argv
         if (!WIFSTOPPED(status)) continue;
         const int sig = WSTOPSIG(status);
         int pass = 0;  // the signal the thread goes on with
-        if (sig == (SIGTRAP | 0x80)) {
+        if (sig == SIGTRAP && (status >> 16) == PTRACE_EVENT_SECCOMP) {
             __ptrace_syscall_info info{};
             if (started && tid != child &&
                 ptrace(PTRACE_GET_SYSCALL_INFO, tid, reinterpret_cast<void*>(sizeof info), &info) > 0 &&
-                info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-                if (info.entry.nr == SYS_mmap) ++calls.mapped;
-                if (info.entry.nr == SYS_munmap || info.entry.nr == SYS_madvise) ++calls.givenBack;
+                info.op == PTRACE_SYSCALL_INFO_SECCOMP) {
+                if (info.seccomp.nr == SYS_mmap) ++calls.mapped;
+                if (info.seccomp.nr == SYS_munmap || info.seccomp.nr == SYS_madvise) ++calls.givenBack;
             }
         } else if (sig == SIGTRAP && (status >> 16) == PTRACE_EVENT_EXEC) {
             started = true;
         } else if (sig != SIGTRAP && sig != SIGSTOP) {
             pass = sig;  // a new thread's first stop, and the tracer's own traps, are not the program's
         }
-        ptrace(PTRACE_SYSCALL, tid, nullptr, reinterpret_cast<void*>(static_cast<long>(pass)));
+        ptrace(PTRACE_CONT, tid, nullptr, reinterpret_cast<void*>(static_cast<long>(pass)));
     }
     if (!started) return std::nullopt;
     return calls;
@@ -143,8 +168,12 @@ TEST(SystemMemory, ACardOfManyFilesMapsAndGivesBackWhatAFewFilesDo) {
     // most (a slab of blocks): never as many as a call a file.
     constexpr std::uint64_t kSlack = 8;
     SourceFolder few, many;
-    WriteLoggerCard(few.src, kFew, kFrames);
     WriteLoggerCard(many.src, kMany, kFrames);
+    // The few are the first files of the many (in name order): the same recordings, made once.
+    const std::vector<std::string> files = ListFiles(many.src);
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(kMany));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kFew); ++i)
+        fs::copy_file(many.src + "/" + files[i], few.src + "/" + files[i]);
     const auto convert = [](const SourceFolder& card) {
         return TraceMemoryCalls({testkit::InBuild(CONVERT_CHILD), std::to_string(kExportAsc), card.src,
                                  card.dir.file("out")});
