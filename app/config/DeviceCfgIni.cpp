@@ -200,11 +200,17 @@ void CDeviceCfgIni::NoteKeysNotRead(const IniDocument& doc, const IniDocument& f
 
 bool CDeviceCfgIni::HoldsOwnSection(const IniDocument& doc) {
     IniDocument own;
+    const auto holds = [&doc, &own] {
+        for (const auto& [name, keys] : doc.Sections())
+            if (!keys.empty() && own.Sections().count(name) != 0) return true;
+        return false;
+    };
+    // The file form's sections answer for nearly every document: the device
+    // form is written only when none of them is there.
     WriteFileIni(own);
+    if (holds()) return true;
     WriteDeviceIni(own);
-    for (const auto& [name, keys] : doc.Sections())
-        if (!keys.empty() && own.Sections().count(name) != 0) return true;
-    return false;
+    return holds();
 }
 
 std::string CDeviceCfgIni::BuildDeviceImage() {

@@ -41,8 +41,9 @@ bool IniDocument::SetValue(const std::wstring& section, const std::wstring& key,
     // A line break would end the line early and let the rest be read as a line of its own.
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
     std::wstring& stored = m_sections[section][key];
-    m_asked.values.erase(&stored);
-    m_asked.missing.erase({section, key});
+    // A document being written has been asked nothing: no copy of the names to look up.
+    if (!m_asked.values.empty()) m_asked.values.erase(&stored);
+    if (!m_asked.missing.empty()) m_asked.missing.erase({section, key});
     stored = value;
     return true;
 }

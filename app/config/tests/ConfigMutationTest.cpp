@@ -78,10 +78,14 @@ TEST(ConfigMutation, BoundedRunOverBothFamilies) {
     const std::wstring input = PathFromNative(dir.file("mutated.cfg"));
     testkit::Mutator mutator(0xC0F1C5, kPieces);
     // A hundred mutations of each file in CI; a search by hand asks for more.
+    // Each model reads its own file's mutations only: ctest runs the models
+    // in parts (LS_CONFIG_MUTATION_PART of LS_CONFIG_MUTATION_PARTS), every
+    // mutation drawn in each so that a model's texts are those of the whole run.
     const int mutations = testkit::EnvCount("LS_CONFIG_MUTATIONS", 500);
     for (int i = 0; i < mutations; ++i) {
         const std::size_t which = static_cast<std::size_t>(i) % seeds.size();
         const std::string text = i < 5 ? seeds[which] : mutator.Mutate(seeds[which], 256 * 1024);
+        if (!testkit::InEnvPart("LS_CONFIG_MUTATION_PARTS", "LS_CONFIG_MUTATION_PART", which)) continue;
         ASSERT_TRUE(testkit::WriteFile(dir.file("mutated.cfg"), text));
         IDeviceCfg& model = *models[which];
         const bool loaded = model.LoadFromFile(input);

@@ -8,9 +8,9 @@
 // LS_CUT_ROUNDS=n cuts every model's file at every line and at n random offsets
 // and changes each document 2n times (in CI: every line of one model of each
 // family, a dozen offsets of each, 24 changes of each document, each kind of
-// change six times). LS_CUT_PARTS=n with LS_CUT_PART=i runs the models (the
-// documents) of the i-th of n parts only, every n-th from the i-th: each an
-// entry of its own in CI.
+// change six times). LS_CUT_PARTS=n with LS_CUT_PART=i runs the i-th of n
+// parts only, every n-th from the i-th: of the cuts (the models cut at every
+// line are most of them) and of the documents; each an entry of its own in CI.
 #include "app/config/DeviceCfgDTU.h"
 #include "app/config/DeviceCfgDTUMini.h"
 #include "app/config/DeviceCfgDTUNet.h"
@@ -124,7 +124,7 @@ std::string NamedPath(const IniUnreadLine& u) {
 
 // A value as configparser or jq gives it against the value the box names:
 // numbers by their value (the writers print them differently), the rest as they stand.
-// Whether the model (the document) of this index is in the part run (LS_CUT_PART
+// Whether the cut (the document) of this index is in the part run (LS_CUT_PART
 // of LS_CUT_PARTS). The draws of the others are made all the same, so that a
 // model's cases are those of the whole run and the parts together are the whole.
 bool InCutPart(int index) { return testkit::InEnvPart("LS_CUT_PARTS", "LS_CUT_PART", static_cast<std::size_t>(index)); }
@@ -283,6 +283,7 @@ TEST(CutConfigFile, EveryCutIsRefusedOrNamedNeverTakenSilently) {
     std::mt19937 random(0xC07F11E);
     testkit::TempDir dir;
     int cuts = 0, refused = 0, named = 0;
+    size_t index = 0;  // of every cut of every model, dealt to the parts
     std::vector<Named> kept;  // the INI loads that named lines, with their saved files
     for (int model = 0; model < kDeviceModelCount; ++model) {
         if (!MakeCfg(model)) continue;
@@ -290,18 +291,18 @@ TEST(CutConfigFile, EveryCutIsRefusedOrNamedNeverTakenSilently) {
         const bool json = GetDeviceCfgClass(model) == DeviceCfgClass::FDJson;
         const std::string path = dir.file(json ? "cut.json" : "cut.dtu");
         const std::string whole = VariedFile(model);
-        const Loaded reference = InCutPart(model) ? Load(model, path, whole) : Loaded{};
-        if (InCutPart(model)) {
-            ASSERT_TRUE(reference.ok);
-            ASSERT_TRUE(reference.unread.empty()) << Told(reference.unread);
-        }
         std::vector<size_t> ends = {0};
         if (everyLine(model))
             for (size_t at = whole.find('\n'); at != std::string::npos; at = whole.find('\n', at + 1)) ends.push_back(at + 1);
         for (int r = 0; r < rounds; ++r) ends.push_back(random() % whole.size());
-        if (!InCutPart(model)) continue;
+        std::optional<Loaded> reference;
         for (size_t end : ends) {
-            if (end >= whole.size()) continue;
+            if (!InCutPart(static_cast<int>(index++)) || end >= whole.size()) continue;
+            if (!reference) {
+                reference = Load(model, path, whole);
+                ASSERT_TRUE(reference->ok);
+                ASSERT_TRUE(reference->unread.empty()) << Told(reference->unread);
+            }
             ++cuts;
             const std::string saved = dir.file("saved" + std::to_string(cuts) + ".dtu");
             const Loaded cut = Load(model, path, whole.substr(0, end), false, json ? std::string() : saved);
@@ -317,9 +318,9 @@ TEST(CutConfigFile, EveryCutIsRefusedOrNamedNeverTakenSilently) {
                                     cut.unread});
                 continue;
             }
-            EXPECT_TRUE(cut.held == reference.held) << "cut at byte " << end << " of " << whole.size()
-                                                    << " loaded as plain success, "
-                                                    << FirstDifference(cut.held, reference.held);
+            EXPECT_TRUE(cut.held == reference->held) << "cut at byte " << end << " of " << whole.size()
+                                                     << " loaded as plain success, "
+                                                     << FirstDifference(cut.held, reference->held);
         }
     }
     std::printf("%d cuts: %d refused, %d named\n", cuts, refused, named);

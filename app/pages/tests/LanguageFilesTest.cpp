@@ -1,12 +1,13 @@
 // The two language files that ship: each holds every text the program can
 // show (the ids of the built-in table, which is where every id the pages and
-// dialogs use lives), no Chinese text is empty, and no English text holds
-// Chinese characters unless it is allowed, with its reason.
+// dialogs use lives), no Chinese text is empty or left in English words, and
+// no English text holds Chinese characters unless it is allowed, with its reason.
 #include "foundation/BuiltinStrings.h"
 #include "testkit/TestUtil.h"
 #include "testkit/pages/TextChecks.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,36 @@ TEST(LanguageFiles, EnglishTextsHoldNoChinese) {
     for (const auto& [id, text] : ReadLanguageFile("en_us.xml"))
         if (!allowed.count(id) && testkit::HasChinese(text)) chinese.push_back(std::to_string(id) + " \"" + text.toStdString() + "\"");
     EXPECT_EQ(chinese, std::vector<std::string>{});
+}
+
+// A Chinese text that is the English one, words of Latin letters only, was
+// left untranslated (a check box "Enable" among Chinese labels), in the
+// language file and in the program's own table alike. Names and units kept in
+// Latin letters in Chinese too are named here with their reason.
+TEST(LanguageFiles, ChineseTextsAreNoEnglishWords) {
+    const std::map<QString, const char*> kept = {
+        {"Station", "the Wi-Fi mode's name, as its twin \"AP\" beside it"},
+        {"bps", "a unit"},
+        {"min", "a unit"},
+        {"ms", "a unit"},
+        {"Hex", "the number base, as written in Chinese documents too"},
+        {"ConfigTool", "the program's name"},
+    };
+    const auto english = ReadLanguageFile("en_us.xml");
+    const auto words = [](const QString& text) {
+        for (QChar c : text)
+            if (!(c.isSpace() || (c.unicode() < 128 && c.isLetter()))) return false;
+        return text.contains(QRegularExpression("[a-z]{2}"));
+    };
+    std::vector<std::string> left;
+    const auto note = [&](const char* where, UINT id, const QString& text) {
+        const auto e = english.find(id);
+        if (e != english.end() && e->second == text && words(text) && !kept.count(text))
+            left.push_back(std::string(where) + " " + std::to_string(id) + " \"" + text.toStdString() + "\"");
+    };
+    for (const auto& [id, text] : ReadLanguageFile("zh_cn.xml")) note("zh_cn.xml", id, text);
+    for (const BuiltinString& s : BuiltinStringTable()) note("built in", s.id, QString::fromWCharArray(s.text));
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/kit/IpAddressEdit.h"
 #include "app/kit/RangeNumber.h"
 #include "testkit/pages/DialogInput.h"
+#include "testkit/TestUtil.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QAbstractSpinBox>
@@ -42,12 +43,16 @@ std::vector<QLineEdit*> TypedTextEdits(QWidget& page) {
 // as what the program reads back the same: an edit shows after the saved
 // document is opened again what it showed before the save. An edit the page
 // does not save (it shows again what it showed before the typing) is left aside.
+// Each model's pages are a load and a save a page: ctest runs the models in
+// parts, dealt in turn (LS_TYPED_PART of LS_TYPED_PARTS).
 TEST(TypedTextRoundTrip, WhatIsTypedIsSavedAsItReadsBack) {
     const QString typed = QString::fromStdWString(L"a=b\u0e01\u4e2d\u00e9 z");  // '=', Thai, 中, é
     std::map<int, std::vector<int>> pagesOf;
     for (const auto& [page, model] : testkit::RegisteredPagesAndModels()) pagesOf[model].push_back(page);
     int checked = 0;
+    std::size_t dealt = 0;
     for (const auto& [model, pages] : pagesOf) {
+        if (!testkit::InEnvPart("LS_TYPED_PARTS", "LS_TYPED_PART", dealt++)) continue;
         testkit::PageHarness h(model, testkit::Registry::ItsModelOnly);
         const std::string factory = h.LoadedDocument();
         for (int page : pages) {

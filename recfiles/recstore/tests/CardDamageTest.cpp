@@ -546,13 +546,16 @@ TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
     // kind of file. A record of which only a few bytes changed may still be
     // a frame's: no reader can see it. Beyond that one record nothing may be
     // missing or made up without the damage being named, and what is read
-    // is the file's records in order but for that one.
+    // is the file's records in order but for that one. Every place is a
+    // read of the whole file: ctest runs them in parts, dealt in turn
+    // (LS_BYTES_PART of LS_BYTES_PARTS).
     gen::BusSpec spec;
     spec.counters = true;
     spec.jitterUs = 12;
     spec.periodsMs = {10, 20, 50, 100};
     const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 3000);
     const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    std::size_t place = 0;
     for (int packing = 0; packing < 3; ++packing) {
         const Recording r = BusRecording(bus, utc, packing, kHeaderTime + 181, 100, 200, WrapEveryOther100);
         std::vector<std::string> written;
@@ -563,9 +566,11 @@ TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
             const std::size_t header = r.v3 ? 64 : 24;
             const std::size_t count = 1 + rng.Below(64);
             const std::size_t at = header + rng.Below(r.bytes.size() - header - count);
+            const std::uint64_t noise = rng.Next();
+            if (!testkit::InEnvPart("LS_BYTES_PARTS", "LS_BYTES_PART", place++)) continue;
             SCOPED_TRACE(std::string(PackingName(packing)) + ": " + std::to_string(count) + " bytes overwritten at " +
                          std::to_string(at));
-            const Account a = ReadAccount(Overwritten(r.bytes, at, count, rng.Next()));
+            const Account a = ReadAccount(Overwritten(r.bytes, at, count, noise));
             ASSERT_TRUE(a.header);
             // What was read, matched in order against what was written. A
             // record read in the place of one written, the same frame but its

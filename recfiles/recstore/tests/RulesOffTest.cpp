@@ -60,13 +60,13 @@ std::vector<std::pair<std::string, std::string>> DamagedFiles() {
     return files;
 }
 
-// Reads the file to its end with the engine's read size, in pieces and not;
-// false when the reads do not end.
-bool ReadToTheEnd(const std::string& path) {
+// Reads the file to its end into `buffer` (the engine's read size), in
+// pieces and not; false when the reads do not end. (One buffer serves every
+// read: filling megabytes anew for each was a fifth of the test's time.)
+bool ReadToTheEnd(const std::string& path, std::vector<char>& buffer) {
     for (const bool pieces : {false, true}) {
         Handle h(DTU_KIND_RECORD_READER);
         if (!OpenFile(h, path)) continue;
-        std::vector<char> buffer(5u << 20);
         std::uint64_t sum = 0;
         const DTU_PieceSink sink = [](void* context, const void* data, std::uint32_t length, std::uint32_t) {
             const auto* bytes = static_cast<const unsigned char*>(data);
@@ -100,6 +100,7 @@ TEST_P(RulesOff, NoJudgmentReadsOutsideTheFile) {
     const auto [ruleIndex, answer] = GetParam();
     const auto rule = static_cast<recstore::Rule>(ruleIndex);
     recstore::RulesOff() = {rule, answer};
+    std::vector<char> buffer(5u << 20);
     const auto began = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!testkit::InEnvPart("LS_RULES_OFF_PARTS", "LS_RULES_OFF_PART", i)) continue;
@@ -107,7 +108,7 @@ TEST_P(RulesOff, NoJudgmentReadsOutsideTheFile) {
         SCOPED_TRACE(std::string(RuleName(rule)) + (answer ? " always" : " never") + ": " + what);
         ASSERT_TRUE(testkit::WriteFile(path, bytes));
         const auto read = std::chrono::steady_clock::now();
-        EXPECT_TRUE(ReadToTheEnd(path));
+        EXPECT_TRUE(ReadToTheEnd(path, buffer));
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - read).count();
         if (took > 1.0) std::fprintf(stderr, "  %s: %.1f s\n", what.c_str(), took);
     }

@@ -65,13 +65,13 @@ TEST(StorageShareDlg, ACanShareThatIsOffCountsZero) {
     EXPECT_FALSE(testkit::CtrlIn<QWidget>(dlg.get(), IDC_SHARE_CAN_EDIT)->isEnabled());
 }
 
-// The Ethernet box keeps its word in Chinese too; the video box has its own.
+// The Ethernet and the video box say the same word, in either language.
 TEST(StorageShareDlg, EnableBoxTexts) {
     testkit::PageHarness h(15);
     const struct {
         testkit::UiLanguage language;
         const char *eth, *video;
-    } cases[] = {{testkit::UiLanguage::Chinese, "Enable", "使能"}, {testkit::UiLanguage::English, "Enable", "Enable"}};
+    } cases[] = {{testkit::UiLanguage::Chinese, "使能", "使能"}, {testkit::UiLanguage::English, "Enable", "Enable"}};
     auto eth = Shown<CDialogStorageUseEth>();
     auto video = Shown<CDialogStorageUseVideo>();
     for (const auto& c : cases) {
