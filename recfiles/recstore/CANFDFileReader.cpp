@@ -98,6 +98,7 @@ RecordRules CANFDFileReader::Rules() {
     r.wideTime = true;
     r.idAt = 8;
     r.flagsAt = 12;
+    r.channelAt = 14;
     r.lengthAt = 15;
     r.dataAt = 16;
     r.maxLength = 64;

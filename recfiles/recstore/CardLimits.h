@@ -39,6 +39,12 @@ struct Card {
     // DamageMatrix.EveryDamageKeepsWhatItLeftWhole (long rounds).
     static constexpr std::size_t kStepsAround = 32;
     static constexpr std::size_t kClustersAway = 16;
+    // A bus sends its messages again and again: a cluster beside damage of
+    // whose frames fewer than one in so many carry a channel and identifier
+    // of the frames around (so many at least) is another bus's.
+    // DamageMatrix.CasesOfLongRoundsAreReadInEveryRun.
+    static constexpr std::size_t kOtherBusShare = 4;
+    static constexpr std::size_t kBusFramesTold = 64;
     // Bytes read a few bytes off their grid rarely give this many records in
     // a row that have a frame's shape and go on in time.
     // CardDamage.BytesPutInWhereTheClockWentBackMakeUpNothing.

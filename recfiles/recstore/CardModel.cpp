@@ -286,6 +286,18 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to) {
     std::vector<bool> marks;
     // (A ring's step tells where it leaves what a ring of the blocks read spans.)
     MarkClustersOutOfPlace(bytes.data(), offsets, untold, leastBytes, file_.rules, marks, ringReach);
+    // (Where the times tell nothing, another bus's messages do: version-2
+    // times count from each file's own start.)
+    std::vector<std::uint8_t> cluster;
+    MarkOtherBus(bytes.data(), offsets, file_.rules, h + from, h + to,
+                 [&](std::uint64_t at, const std::uint8_t** out) {
+                     const std::uint64_t a = std::max(at, h) - h, b = std::min(at + Card::kCluster - h, file_.Size());
+                     const std::uint8_t* p = file_.Bytes(a, static_cast<std::size_t>(b - std::min(a, b)));
+                     cluster.assign(p, p + (b - std::min(a, b)));
+                     *out = cluster.data();
+                     return cluster.size();
+                 },
+                 marks);
     if (marks.empty()) return;
     // The bytes the marked records reach, payload offsets, with what lies
     // between them (a block that did not inflate among them is theirs).
@@ -369,6 +381,12 @@ bool CardWalk::StepOn() {
     const std::uint64_t end = pos_ + bh + head.stored;
     if (largestRecords_ != 0 && end > size + largestRecords_) head.sound = false;
     auto sound = [&](std::uint64_t at) { return at == size || file_.FileHeaderAt(at) || file_.HeadAt(at).sound; };
+    // (A write position that fits tells a version-2 header only where its
+    // length does not run past the end by more than any block holds: a
+    // header a byte off reads its length a byte up, a multiple of 256.)
+    auto overlong = [&](std::uint64_t behind) {
+        return behind > size + std::max(largestRecords_, head.records);
+    };
     auto leads = [&](std::uint64_t at) {
         const BlockHead next = file_.HeadAt(at);
         const std::uint64_t behind = at + bh + next.stored;
@@ -378,7 +396,7 @@ bool CardWalk::StepOn() {
         const std::uint64_t data = pos_ + bh, oldest = ring > 0 ? data + static_cast<std::uint64_t>(ring) * file_.recordSize : ~0ull;
         return at == size ||
                (at < size && at + bh > size && (head.compressed || Run(data, at, false, oldest) * file_.recordSize == at - data)) ||
-               (next.sound && ((!file_.packs && next.RingIn(next.stored, file_.recordSize) >= 0) || next.compressed ||
+               (next.sound && ((!file_.packs && next.RingIn(next.stored, file_.recordSize) >= 0 && !overlong(behind)) || next.compressed ||
                                sound(behind) || (behind > size && size < at + bh + file_.recordSize) ||
                                Shaped(at + bh, next.stored) ||
                                // (bytes put in among its first records: those before them still go on)
@@ -448,8 +466,24 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     // (The end of the file ends the last grid, unless it cut a record: a
     // record of the block's grid over its start is of both.)
     std::uint64_t held = head.compressed ? 0 : Run(data, size, false) * r;
-    const bool regrid = held + Card::kShapeLooked * r <= present;
-    const std::uint64_t last = regrid ? size - Run(data, size, true) * r : size;
+    // (Or where the records on the grid that ends with the file go on in
+    // time from where its own give out: bytes lost or put in before the
+    // end moved the last records off it.)
+    const bool shapeless = held + Card::kShapeLooked * r <= present;
+    const std::uint64_t tail = head.compressed || (!shapeless && (size - data) % r == 0) ? 0 : Run(data, size, true);
+    // (Each after the one before, inside the file's times: bytes of a bus
+    // whose payloads never change, read off their grid, repeat one time,
+    // and its short frames' zeros read as times lie in 1970.)
+    std::uint64_t forward = 0;
+    for (std::uint64_t k = 0, later = ~0ull; k < tail; ++k) {
+        const std::uint8_t* record = file_.Bytes(size - (k + 1) * r, r);
+        const std::uint64_t t = file_.Time(record);
+        forward += later > t && Classify(record, file_.rules) == RecordLook::Frame;
+        later = t;
+    }
+    const bool regrid = shapeless || (tail >= Card::kOffGridRecords && forward == tail && (size - data) % r != 0 &&
+                                      size - tail * r <= data + held + r);
+    const std::uint64_t last = regrid ? size - tail * r : size;
     if (regrid) present = held = std::min(held, (last - data) / r * r);
     // (A length that runs past the end by more than the records of any
     // block read is other bytes over the header: its count tells nothing.)
@@ -675,6 +709,15 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
                 Edge::None);
         return;
     }
+    if ((!head.sound || head.RingIn(head.stored, r) < 0) && (to - from) % r == 0 && (to - from) / r >= Card::kOffGridRecords && Run(from, to, true) * r == to - from) {
+        // (The grid that ends at the next header runs whole back over the
+        // header's place, going on in time: the place held records, their
+        // header lost among other bytes before (a chain of another place's
+        // blocks that ran on past its cluster's edge into them).)
+        const bool goesOn = from >= r && Run(from - r, to, true) * r == to - (from - r);
+        Records(from, to, -1, false, goesOn ? Edge::None : Edge::Damage, Edge::None);
+        return;
+    }
     if (kept && end < to && (to - end) >= bh && (to - end - bh) % r == 0 && Holds(data, end, Run(data, end, false, ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull), to)) {
         // Its length holds: the header behind it alone was lost (if what
         // lies behind is no more than a block holds).
@@ -718,25 +761,48 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         const std::uint64_t t = file_.Time(file_.Bytes(b - r, r));
         if (t > newest && GoesOnBy(newest, t, UnknownRing() - backRun, step)) b -= r;
     }
-    for (std::uint64_t x = file_.NextHeadAt(f + 1, b - std::min(b, r)); x + bh + r <= b;
+    // (The header its length leads to, where its records end whole: the
+    // chain goes on there, as far as that block's oldest record goes on in
+    // time from these, whatever other bytes took the rest of its records.)
+    const auto leadsOn = [&](std::uint64_t x, const BlockHead& inner) {
+        if (!kept || x != end || f != end) return false;
+        std::uint64_t newest = 0;
+        for (std::uint64_t k = data; k < f; k += r) newest = std::max(newest, file_.Time(file_.Bytes(k, r)));
+        const std::uint8_t* oldest = file_.Bytes(x + bh + static_cast<std::uint64_t>(inner.RingIn(inner.stored, r)) * r, r);
+        return file_.Shaped(oldest) && file_.Time(oldest) >= newest && file_.Time(oldest) - newest <= Card::kCloseBySeconds * file_.rules.second;
+    };
+    for (std::uint64_t x = file_.NextHeadAt(kept && f == end ? f : f + 1, b - std::min(b, r)); x + bh + r <= b;
          x = file_.NextHeadAt(x + 1, b - std::min(b, r))) {
         const BlockHead inner = file_.HeadAt(x);
-        if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed || !Shaped(x + bh, inner.stored)) continue;
+        if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed || !(Shaped(x + bh, inner.stored) || leadsOn(x, inner)))
+            continue;
         GapRecords(from, x, f);
         GapRecords(x, to);
         return;
     }
     if (!kept) Damage(from, bh, KindOf(from, data, DTU_DAMAGE_HEADER), 0);
+    bool between = false;  // the records each grid has at the place are the damage's
     if (f > b) {
         // (The record either grid has at the place may still look whole:
-        // the damage between is its neighbours' on both sides.)
-        const std::uint64_t split = Split(data, to, b, f);
+        // the damage between is its neighbours' on both sides. Where either
+        // grid's record there goes on as well as the other's, one record on
+        // each side, both lie over the damage: those beside them are whole.)
+        std::uint64_t latest = 0;
+        const std::uint64_t split = Split(data, to, b, f, &latest);
         f = data + (split - data) / r * r;
         b = to - (to - split) / r * r;
+        between = latest == split + r && b < latest;
+        if (between) b = to - (to - latest) / r * r;
     }
     RS_TRACE("CardWalk::GapRecords", "Damaged stretch %" PRIu64 "-%" PRIu64 ": records on the grids up to %" PRIu64
              " and from %" PRIu64 "\n", from, to, f, b);
+    const std::size_t laid = spans_.size();
     Regrid({{data, f}}, b, to, ring);
+    for (std::size_t k = laid; between && k < spans_.size(); ++k) {
+        Span& s = spans_[k];
+        if (s.kind == Span::kRecords && s.at + s.length == f) s.after = Edge::None;
+        if (s.kind == Span::kRecords && s.at == b) s.before = Edge::None;
+    }
 }
 
 void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids, std::uint64_t b, std::uint64_t to,
@@ -848,7 +914,7 @@ std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back, std
     return k;
 }
 
-std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo, std::uint64_t hi) {
+std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo, std::uint64_t hi, std::uint64_t* latest) {
     // A record goes on where its time comes after its neighbour's on its
     // grid, within seconds: other bytes read as records rarely do, and a
     // bus whose payloads never change, read a few bytes off, repeats one time.
@@ -885,6 +951,7 @@ std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo
             bestScore = before[k] + after[kb];
             best = s;
         }
+        if (latest && before[k] + after[kb] == bestScore) *latest = s;
     }
     return best;
 }
@@ -1528,7 +1595,8 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
         }
     // (Where the spans around told where other bytes lie, the records'
     // own seams tell no more: a break beside damage is theirs.)
-    if (span.others.empty()) MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames);
+    if (span.others.empty())
+        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, {}, false, nullptr, busStep_);
     std::vector<BadRun> bad = SiftRecords(data, count, file_.rules, false, ringStart,
                                           notFrames.empty() ? nullptr : &notFrames, before, after);
     // Records read off their grid where a card put the file's own bytes:
@@ -1574,7 +1642,7 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
         std::memcpy(next.data(), file_.Bytes(behind + file_.blockHeaderSize + std::max<std::int64_t>(0, head.RingIn(head.stored, r)) * r, r), r);
     if (span.others.empty())
         MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, bad,
-                               span.kind == Span::kRecords, followed ? next.data() : nullptr);
+                               span.kind == Span::kRecords, followed ? next.data() : nullptr, busStep_);
     copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
     if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after);
     return other(std::move(bad));

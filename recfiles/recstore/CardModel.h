@@ -219,8 +219,8 @@ private:
     std::uint64_t UnknownRing() const;
     // Where the records of the grid from `a` give way to those of the grid
     // ending at `b`, somewhere in [lo, hi]: the most records going on in
-    // time before and after it.
-    std::uint64_t Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo, std::uint64_t hi);
+    // time before and after it (`latest`, when asked: the last place of as many).
+    std::uint64_t Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo, std::uint64_t hi, std::uint64_t* latest = nullptr);
     Edge EdgeAt(std::uint64_t at, std::uint64_t to);
     // Whether a sector of the card begins inside the bytes [from, to).
     bool SectorIn(std::uint64_t from, std::uint64_t to) const;

@@ -3,7 +3,9 @@
 #include "recfiles/recstore/LeBytes.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 namespace recstore {
 
@@ -98,7 +100,7 @@ template <class Offset, class Untold>
 void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& offset, const Untold& untold,
                     const RecordRules& rules, Edge before, Edge after, std::vector<bool>& notFrames,
                     const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next, bool passes,
-                    std::uint64_t unit, std::uint64_t ringReach = 0) {
+                    std::uint64_t unit, std::uint64_t ringReach = 0, std::uint64_t heard = 0) {
     const std::size_t size = rules.size;
     if (count < 3) return;
     const std::uint64_t at = offset(0), end = offset(count - 1) + size;
@@ -178,6 +180,9 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             const std::size_t more = seam.after + Card::kStepsAround + 1 + lacking - last;
             seam.step = std::max(largestStep(seam.before >= Card::kStepsAround + more ? seam.before - Card::kStepsAround - more : 0, seam.before + 1),
                                  largestStep(seam.after, last));
+            // (Records too few to hold a pause of the bus tell its steps as
+            // the records read before them heard them.)
+            if (known < 2 * Card::kStepsAround + 2) seam.step = std::max(seam.step, heard);
             // (Version-2 records read among blocks side by side may hold,
             // last before the edge, bytes of the cluster before read on the
             // grid of the one behind: a time that goes back from the record
@@ -275,11 +280,11 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
 
 void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::uint64_t at, const RecordRules& rules,
                             std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
-                            const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next) {
+                            const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next, std::uint64_t heard) {
     const std::uint64_t size = rules.size;
     MarkOutOfPlace(
         data, count, [&](std::size_t k) { return at + k * size; }, [&](std::size_t k) { return k == ringStart; }, rules, before,
-        after, notFrames, damage, regridded, ringStart == 0 ? next : nullptr, true, size);
+        after, notFrames, damage, regridded, ringStart == 0 ? next : nullptr, true, size, 0, heard);
 }
 
 void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const std::vector<bool>& untold,
@@ -287,6 +292,102 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uin
     MarkOutOfPlace(
         data, offsets.size(), [&](std::size_t k) { return offsets[k]; }, [&](std::size_t k) { return k < untold.size() && untold[k]; },
         rules, Edge::None, Edge::None, notFrames, {}, false, nullptr, false, std::max<std::uint64_t>(1, leastBytes), ringReach);
+}
+
+void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const RecordRules& rules,
+                  std::uint64_t from, std::uint64_t to, const std::function<std::size_t(std::uint64_t, const std::uint8_t**)>& cluster,
+                  std::vector<bool>& notFrames) {
+    const std::size_t count = offsets.size(), size = rules.size;
+    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
+    auto frame = [&](const std::uint8_t* record) {
+        const RecordLook look = Classify(record, rules);
+        return look == RecordLook::Frame || look == RecordLook::OffTime;
+    };
+    auto pair = [&](const std::uint8_t* record) {
+        return std::uint64_t{GetLe32(record + rules.idAt)} << 8 | record[rules.channelAt];
+    };
+    auto inside = [&](std::size_t k) { return offsets[k] + size > from && offsets[k] < to; };
+    std::unordered_map<std::uint64_t, std::size_t> outside;  // how often each pair
+    std::size_t told = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        if (!inside(k) && frame(data + k * size)) ++outside[pair(data + k * size)], ++told;
+    // (Too few frames around tell no schedule, nor frames whose messages
+    // seldom come again: identifiers of chance tell nothing of a bus.)
+    if (told < Card::kBusFramesTold || Card::kOtherBusShare * outside.size() > told) return;
+    // The records of a grid whose frames go on in time, each after the one
+    // before within seconds, three in four of them: a bus's, read on its
+    // grid (bytes read off it go on as bytes do).
+    std::vector<const std::uint8_t*> best;
+    auto bus = [&](std::vector<const std::uint8_t*>& records) {
+        std::size_t on = 0;
+        std::uint64_t before = 0;
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            if (!frame(records[k])) continue;
+            const std::uint64_t t = RecordTime(records[k], rules);
+            on += k > 0 && t > before && t - before <= closeBy;
+            before = t;
+        }
+        return records.size() >= Card::kShapeLooked / 4 && 4 * on >= 3 * (records.size() - 1) ? on : 0;
+    };
+    for (std::size_t k = 0; k < count;) {
+        if (!inside(k)) {
+            ++k;
+            continue;
+        }
+        // (The records of the cluster it lies in, those outside the damage too.)
+        const std::uint64_t c = offsets[k] / Card::kCluster;
+        std::size_t first = k, last = k;
+        while (first > 0 && offsets[first - 1] / Card::kCluster == c) --first;
+        while (last < count && offsets[last] / Card::kCluster == c) ++last;
+        k = last;
+        // Its records as read, or, where they are no bus's, those of the
+        // grid its bytes hold one (another place's bytes lie on their own).
+        best.clear();
+        for (std::size_t k = first; k < last; ++k) best.push_back(data + k * size);
+        if (bus(best) == 0) {
+            // (A grid per block: a block header among them moves it. A
+            // record between two that it goes on from and on to, strictly,
+            // lies on one; bytes read off their grid seldom do.)
+            best.clear();
+            const std::uint8_t* bytes = nullptr;
+            const std::size_t n = cluster(c * Card::kCluster, &bytes);
+            auto on = [&](const std::uint8_t* a, const std::uint8_t* b) {
+                const std::uint64_t x = RecordTime(a, rules), y = RecordTime(b, rules);
+                return frame(a) && frame(b) && y > x && y - x <= closeBy;
+            };
+            for (std::size_t at = size; at + 2 * size <= n; ++at)
+                if (on(bytes + at - size, bytes + at) && on(bytes + at, bytes + at + size)) best.push_back(bytes + at);
+            if (2 * best.size() * size < n) best.clear();
+        }
+        // (The frames of the cluster that lie outside the damage tell nothing of it.)
+        std::vector<std::uint64_t> own;
+        for (std::size_t m = first; m < last; ++m)
+            if (!inside(m) && frame(data + m * size)) own.push_back(pair(data + m * size));
+        // (Too few frames around but its own tell no schedule.)
+        if (told - own.size() < Card::kBusFramesTold) continue;
+        std::sort(own.begin(), own.end());
+        auto seen = [&](std::uint64_t p) {
+            const auto it = outside.find(p);
+            if (it == outside.end()) return false;
+            const auto [lo, hi] = std::equal_range(own.begin(), own.end(), p);
+            return it->second > static_cast<std::size_t>(hi - lo);
+        };
+        std::size_t frames = 0, known = 0;
+        std::vector<std::uint64_t> messages;
+        for (const std::uint8_t* record : best) {
+            if (!frame(record)) continue;
+            ++frames;
+            known += seen(pair(record));
+            messages.push_back(pair(record));
+        }
+        // (Its own frames a bus's too: its messages come again.)
+        std::sort(messages.begin(), messages.end());
+        if (2 * static_cast<std::size_t>(std::unique(messages.begin(), messages.end()) - messages.begin()) > frames) continue;
+        if (frames != 0 && Card::kOtherBusShare * known < frames) {
+            if (notFrames.empty()) notFrames.assign(count, false);
+            std::fill(notFrames.begin() + static_cast<std::ptrdiff_t>(first), notFrames.begin() + static_cast<std::ptrdiff_t>(last), true);
+        }
+    }
 }
 
 void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const RecordRules& rules, std::size_t ringStart,

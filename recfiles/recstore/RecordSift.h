@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace recstore {
@@ -28,6 +29,7 @@ struct RecordRules {
     std::uint64_t second = 10000;  // time units in a second
     std::uint32_t idAt = 4;        // the identifier word (kind in bits 29..31)
     std::uint32_t flagsAt = 8;     // the flags byte: bit 6 extended, bit 7 error frame
+    std::uint32_t channelAt = 10;  // the channel byte
     std::uint32_t lengthAt = 11;   // the data length byte
     std::uint32_t dataAt = 12;     // the first data byte
     std::uint32_t maxLength = 8;
@@ -89,12 +91,13 @@ struct BadRun {
 // the record it lies in holds both. Breaks are told against the steps
 // between the frames around them; `ringStart`, the slot of a ring's oldest
 // record, where the times go back as written; `next`, the record that
-// follows the data in time (nullptr when none does). Marks in `notFrames`
+// follows the data in time (nullptr when none does); `heard`, the bus's
+// largest step as the records read before heard it. Marks in `notFrames`
 // (sized when first needed) every record those clusters reach.
 void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::uint64_t at, const RecordRules& rules,
                             std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
                             const std::vector<BadRun>& damage = {}, bool regridded = false,
-                            const std::uint8_t* next = nullptr);
+                            const std::uint8_t* next = nullptr, std::uint64_t heard = 0);
 // The same of records read from blocks side by side (other bytes cross a
 // block's edges as they cross a cluster's): record k at `data` lies at
 // file offset `offsets[k]` (rising, with block headers and damage
@@ -109,6 +112,20 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
 void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const std::vector<bool>& untold,
                             std::uint64_t leastBytes, const RecordRules& rules, std::vector<bool>& notFrames,
                             std::uint64_t ringReach = 0);
+
+// Records of another bus among those laid on the card (as above): the
+// records of a cluster that meets the damaged bytes [from, to) (file
+// offsets), fewer than one in four of whose frames carry a channel and
+// identifier that the frames outside those bytes and that cluster carry:
+// a bus sends its messages again and again, so that a cluster of its own
+// frames among frames of its own shares them, wherever its times lie.
+// The frames are those of the records as read where they are a bus's,
+// else of the grid of the cluster's own bytes (`cluster(at, &bytes)`: the
+// bytes of the cluster at file offset `at`, how many) that is one. Marked
+// in `notFrames` (sized when first needed).
+void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const RecordRules& rules,
+                  std::uint64_t from, std::uint64_t to, const std::function<std::size_t(std::uint64_t, const std::uint8_t**)>& cluster,
+                  std::vector<bool>& notFrames);
 
 // Beside damage of other bytes at the start or the end of the `count`
 // records at `data`, the records its few dozen bytes may reach whose times

@@ -357,6 +357,46 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // ... whose edge lies where a ring was written from: its times step
         // further than a ring spans.
         {6, 3, kV2, "another recording's cluster at 4096 over 32768"},
+        // A cluster of another recording whose times lie among this one's
+        // (version-2 times count from each file's own start): its frames
+        // are those of another bus, on the grid the records were read on or
+        // on their own, block by block; where its chain ran past the
+        // cluster's edge, the records behind begin at its last header's place.
+        {7, 1, kV2, "another recording's cluster at 8192 over 12288"},
+        {15, 1, kV2, "another recording's cluster at 28672 over 4096"},
+        {8, 3, kV2, "another recording's cluster at 24576 over 16384"},
+        {4, 3, kV2, "another recording's cluster at 24576 over 36864"},
+        // ... over the records of a sound block the chain leads to: its
+        // records before the cluster's edge are whole.
+        {10, 1, kV3Plain, "another recording's cluster at 180224 over 69632"},
+        {17, 1, kV3Plain, "another recording's cluster at 94208 over 45056"},
+        // Bytes lost or put in: the records of both grids beside them are
+        // read. A version-2 header a byte off reads a length of 256 times
+        // another and may have a write position that fits (blocks of 2,000);
+        // the records either grid has at the place lie over the damage, and
+        // those beside them are whole; a block's records too few to hold a
+        // pause of the bus are told by the steps the blocks before heard;
+        // the last records of a file moved off the grid of the block the
+        // end cut are read on the grid that ends with the file.
+        {11, 5, kV2, "1 bytes put in at 51298"},
+        {14, 5, kV2, "3 bytes lost at 22450"},
+        {5, 5, kV2, "1 bytes lost at 24512"},
+        {4, 1, kV2, "2 bytes put in at 4136"},
+        {9, 2, kV2, "3 bytes lost at 28258"},
+        {17, 3, kV2, "2 bytes put in at 23311"},
+        {18, 3, kV2, "4 bytes put in at 40912"},
+        {17, 1, kV3Plain, "2 bytes lost at 40418"},
+        {2, 1, kV3Plain, "4 bytes lost at 79252"},
+        {2, 1, kV3Plain, "4 bytes put in at 9206"},
+        {17, 2, kV3Plain, "4 bytes lost at 160364"},
+        {7, 3, kV3Plain, "6 bytes put in at 3935"},
+        {18, 4, kV3Plain, "3 bytes lost at 95434"},
+        // Guards: a card's copy of the file's own records off the grid they
+        // are read on is no other bus (its own grid holds this one's
+        // messages); a file the card refused to read on from inside a
+        // record, its last records' zeros read as times, keeps its grid.
+        {17, 0, kV2, "3584 bytes from 36864 over 40960"},
+        {15, 3, kV3Plain, "reads refused from 6911"},
     };
     for (const Case& c : kCases) {
         int read = 0;
