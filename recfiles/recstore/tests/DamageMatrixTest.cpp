@@ -357,6 +357,10 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // ... whose edge lies where a ring was written from: its times step
         // further than a ring spans.
         {6, 3, kV2, "another recording's cluster at 4096 over 32768"},
+        // The file's first cluster swapped into a ring of 2,000 records:
+        // records beside an edge read on the grid of the other side have
+        // no frame's shape; the nearest that has one tells the edge.
+        {9, 5, kV2, "clusters at 0 and 20480 swapped"},
     };
     for (const Case& c : kCases) {
         int read = 0;
