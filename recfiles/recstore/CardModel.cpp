@@ -270,13 +270,22 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to) {
             // bytes are told by the edges of clusters they break at.)
             const std::int64_t ring = span->ring;
             if (span->kind == Span::kBlock && ring >= 0) {
-                std::uint64_t lo = ~0ull, hi = 0;
-                for (std::size_t k = 0; k < n; ++k) {
-                    const std::uint64_t t = file_.Time(records.data() + k * r);
-                    lo = std::min(lo, t);
-                    hi = std::max(hi, t);
+                // (A ring whose bytes a cluster's edge cut holds records of
+                // the bytes behind, no frames or frames of elsewhere: its
+                // records read from its oldest do not go on from each other,
+                // and it tells nothing of what a ring spans.)
+                const std::uint64_t closeBy = Card::kCloseBySeconds * file_.rules.second;
+                const std::size_t oldest = static_cast<std::size_t>(ring) % n;
+                std::uint64_t oldestTime = 0, last = 0;
+                bool goesOn = true;
+                for (std::size_t j = 0; j < n && goesOn; ++j) {
+                    const std::uint8_t* record = records.data() + (oldest + j) % n * r;
+                    const std::uint64_t t = file_.Time(record);
+                    goesOn = Classify(record, file_.rules) == RecordLook::Frame && (j == 0 || (t >= last && t - last <= closeBy));
+                    if (j == 0) oldestTime = t;
+                    last = t;
                 }
-                ringReach = std::max(ringReach, hi - lo);
+                if (goesOn) ringReach = std::max(ringReach, last - oldestTime);
             }
             untold[first] = ring > 0 || wrappedBefore;
             if (ring > 0 && static_cast<std::size_t>(ring) < n) untold[first + static_cast<std::size_t>(ring)] = true;

@@ -191,6 +191,17 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
                                time(seam.before) + ringReach < time(seam.before - 1);
                  ++back)
                 --seam.before;
+            // (Records read on the grid of the cluster on the other side
+            // that lie in another place's bytes have no frame's shape beside
+            // the edge: the nearest of a frame's shape a few records on tells it.)
+            for (std::size_t skip = 0; ringReach > 0 && skip < Card::kOffGridRecords && !shaped(seam.after) &&
+                                       seam.after + 1 < known && !untold(seam.after + 1);
+                 ++skip)
+                ++seam.after;
+            for (std::size_t skip = 0; ringReach > 0 && skip < Card::kOffGridRecords && !shaped(seam.before) && seam.before >= 1 &&
+                                       !untold(seam.before);
+                 ++skip)
+                --seam.before;
             seam.told = shaped(seam.before) && shaped(seam.after);
             const std::uint64_t a = time(seam.before), b = time(seam.after);
             // (Where a ring was written from, its oldest goes back by no more

@@ -107,8 +107,10 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::ui
 // size in compressed blocks): bytes between two hold so many at most;
 // `ringReach`, when not 0, the most time a ring's records span: a step
 // into an untold record tells a break where it goes back further than
-// that, or on further than two rings span, and a record last before an
-// edge whose time goes back further than that tells nothing of the edge.
+// that, or on further than two rings span, a record last before an edge
+// whose time goes back further than that tells nothing of the edge, and
+// beside an edge records of no frame's shape (read on the grid of the
+// cluster on the other side) are passed over for the nearest that has one.
 void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const std::vector<bool>& untold,
                             std::uint64_t leastBytes, const RecordRules& rules, std::vector<bool>& notFrames,
                             std::uint64_t ringReach = 0);

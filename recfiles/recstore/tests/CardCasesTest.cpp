@@ -297,6 +297,37 @@ TEST(CardCases, TwoVersion3RecordingsJoinedLoseNothingAndNameTheJoin) {
 
 namespace rectest {
 
+namespace {
+
+// Each record read is the first of its like after the one read before:
+// nothing is read out of the order it was written in.
+void ExpectWrittenOrder(const Account& a, const Recording& r) {
+    std::map<std::string, std::vector<std::size_t>> places;
+    for (std::size_t i = 0; i < r.records.size(); ++i) places[AsFrame(r.records[i])].push_back(i);
+    std::size_t after = 0;
+    for (std::size_t i = 0; i < a.records.size(); ++i) {
+        const auto it = places.find(AsFrame(a.records[i]));
+        if (it == places.end()) continue;
+        const auto next = std::lower_bound(it->second.begin(), it->second.end(), after);
+        ASSERT_TRUE(next != it->second.end()) << "record " << i << " read comes before records read ahead of it\n" << a.Damage();
+        after = *next + 1;
+    }
+}
+
+// The recording of the ring cases: 3,000 frames, version 2 in blocks of `perBlock`.
+Recording RingRecording(std::size_t perBlock) {
+    const std::vector<gen::BusFrame> bus = Bus(3000);
+    return BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 300000), kV2, kHeaderTime + 613, perBlock);
+}
+
+void ExpectSwapKeptInOrder(const Recording& r, std::size_t a, std::size_t b) {
+    const Account account = ReadAccount(Swapped(r.bytes, a, b, 4096));
+    ExpectKept(account, r, {{a, a + 4096}, {b, b + 4096}});
+    ExpectWrittenOrder(account, r);
+}
+
+}  // namespace
+
 TEST(CardCases, TwoClustersSwappedAmongVersion2RingsKeepTheWrittenOrder) {
     // Version 2 in blocks of 5, 7 or 37 records, every other ring written
     // from another slot than its first, two clusters swapped: a cluster's
@@ -304,6 +335,10 @@ TEST(CardCases, TwoClustersSwappedAmongVersion2RingsKeepTheWrittenOrder) {
     // and the record last before an edge, bytes of the cluster before read
     // on the grid of the one behind, tells nothing of it. What the swap
     // moved is left out, the rest read in the order it was written.
+    // A ring the edge cut (records of the other place among its own) tells
+    // nothing of what a ring spans; records read on the grid of the cluster
+    // on the other side of an edge, without a frame's shape, tell nothing of
+    // the edge, the nearest of a frame's shape does.
     struct Case {
         std::size_t perBlock, a, b;
     };
@@ -311,28 +346,38 @@ TEST(CardCases, TwoClustersSwappedAmongVersion2RingsKeepTheWrittenOrder) {
         {5, 4096, 24576}, {5, 40960, 57344}, {5, 45056, 49152}, {5, 20480, 49152},
         {7, 16384, 40960}, {7, 28672, 36864},
         {37, 4096, 16384}, {37, 12288, 45056}, {37, 28672, 45056},
+        // (The ring's span.)
+        {5, 20480, 24576}, {37, 8192, 32768},
+        // (The nearest of a frame's shape.)
+        {5, 16384, 20480}, {5, 8192, 57344}, {7, 12288, 36864}, {7, 40960, 53248}, {37, 16384, 49152}, {37, 45056, 49152},
     };
-    const std::vector<gen::BusFrame> bus = Bus(3000);
     for (const Case& c : cases) {
-        const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 300000), kV2, kHeaderTime + 613, c.perBlock);
         SCOPED_TRACE("blocks of " + std::to_string(c.perBlock) + ", clusters at " + std::to_string(c.a) + " and " +
                      std::to_string(c.b) + " swapped");
-        const Account a = ReadAccount(Swapped(r.bytes, c.a, c.b, 4096));
-        ExpectKept(a, r, {{c.a, c.a + 4096}, {c.b, c.b + 4096}});
-        // (Each record read is the first of its like after the one read before.)
-        std::map<std::string, std::vector<std::size_t>> places;
-        for (std::size_t i = 0; i < r.records.size(); ++i) places[AsFrame(r.records[i])].push_back(i);
-        std::size_t after = 0;
-        for (std::size_t i = 0; i < a.records.size(); ++i) {
-            const auto it = places.find(AsFrame(a.records[i]));
-            if (it == places.end()) continue;
-            const auto next = std::lower_bound(it->second.begin(), it->second.end(), after);
-            if (next == it->second.end()) {
-                ADD_FAILURE() << "record " << i << " read comes before records read ahead of it\n" << a.Damage();
-                break;
+        ExpectSwapKeptInOrder(RingRecording(c.perBlock), c.a, c.b);
+    }
+}
+
+// Run by hand (--gtest_also_run_disabled_tests): every pair of clusters of
+// the ring recording but its first swapped, for the blocks of LS_RING_PROBE_BLOCKS records
+// (5, 7, 37 and 200 when unset); prints each pair that fails and the count.
+TEST(CardCases, DISABLED_EveryPairOfClustersSwappedAmongRings) {
+    std::vector<std::size_t> sizes = {5, 7, 37, 200};
+    if (const char* only = std::getenv("LS_RING_PROBE_BLOCKS")) sizes = {std::strtoul(only, nullptr, 10)};
+    for (const std::size_t perBlock : sizes) {
+        const Recording r = RingRecording(perBlock);
+        int pairs = 0, failed = 0;
+        for (std::size_t a = 4096; a + 2 * 4096 <= r.bytes.size(); a += 4096) {
+            for (std::size_t b = a + 4096; b + 4096 <= r.bytes.size(); b += 4096) {
+                const int parts = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+                ExpectSwapKeptInOrder(r, a, b);
+                const bool fails = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != parts;
+                ++pairs;
+                failed += fails;
+                if (fails) std::printf("blocks of %zu: clusters at %zu and %zu swapped fail\n", perBlock, a, b);
             }
-            after = *next + 1;
         }
+        std::printf("blocks of %zu: %d of %d pairs fail\n", perBlock, failed, pairs);
     }
 }
 

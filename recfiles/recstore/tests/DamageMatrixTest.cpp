@@ -397,6 +397,10 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // record, its last records' zeros read as times, keeps its grid.
         {17, 0, kV2, "3584 bytes from 36864 over 40960"},
         {15, 3, kV3Plain, "reads refused from 6911"},
+        // The file's first cluster swapped into a ring of 2,000 records:
+        // records beside an edge read on the grid of the other side have
+        // no frame's shape; the nearest that has one tells the edge.
+        {9, 5, kV2, "clusters at 0 and 20480 swapped"},
     };
     for (const Case& c : kCases) {
         int read = 0;
