@@ -1090,7 +1090,21 @@ bool CardTally::Equal(std::uint64_t at, const BlockHead& head, const std::uint8_
 }
 
 std::uint64_t CardTally::Hash(const BlockHead& head, const std::uint8_t* stored) {
-    return HashOfBytes(stored, head.stored) ^ (head.records << 32 | head.flags) * 0x9E3779B97F4A7C15ull;
+    // Every block read is hashed, and nearly none is ever found again: the
+    // hash takes its ends and words spread over its middle, not every byte
+    // (Equal compares every byte of each block the hash finds). A block's
+    // ends hold its first and last records' times, or its stream's checksum.
+    constexpr std::size_t kHashEnds = 64, kHashWords = 32;
+    const std::uint64_t n = head.stored;
+    const std::uint64_t hash = (head.records << 32 | head.flags) * 0x9E3779B97F4A7C15ull;
+    if (n <= 2 * kHashEnds + kHashWords * 8) return hash ^ HashOfBytes(stored, n);
+    std::array<std::uint8_t, 2 * kHashEnds + kHashWords * 8> sampled;
+    std::memcpy(sampled.data(), stored, kHashEnds);
+    std::memcpy(sampled.data() + kHashEnds, stored + n - kHashEnds, kHashEnds);
+    const std::uint64_t stride = (n - 2 * kHashEnds - 8) / kHashWords;
+    for (std::uint64_t k = 0; k < kHashWords; ++k)
+        std::memcpy(sampled.data() + 2 * kHashEnds + k * 8, stored + kHashEnds + k * stride, 8);
+    return hash ^ HashOfBytes(sampled.data(), sampled.size()) ^ n * 0xC2B2AE3D27D4EB4Full;
 }
 
 std::uint64_t CardTally::Earlier(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored, std::uint64_t* hash) {

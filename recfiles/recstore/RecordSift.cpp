@@ -114,12 +114,9 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
     };
     auto place = [&](std::size_t k) { return k < count ? offset(k) : end; };
     const std::size_t known = next ? count + 1 : count;  // records whose times tell
-    // (Each time read once: the steps around the edges are looked at
-    // again and again, at every edge of every block.)
-    const std::unique_ptr<std::uint64_t[]> times(new std::uint64_t[count + 1]);  // (every one written before it is read)
-    for (std::size_t k = 0; k < count; ++k) times[k] = RecordTime(data + k * size, rules);
-    if (next) times[count] = RecordTime(next, rules);
-    auto time = [&](std::size_t k) { return times[k]; };
+    // (Read where looked at: only the few records around each edge are,
+    // and a block whose edges all hold reads no others.)
+    auto time = [&](std::size_t k) { return RecordTime(record(k), rules); };
     // The records that may lie between two, by their places (bytes lost between hold some).
     auto apart = [&](std::size_t x, std::size_t y) { return std::max<std::uint64_t>(y - x, (place(y) - place(x)) / unit); };
     // The largest step forward between the records [from, to), as written:
@@ -127,8 +124,10 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
     const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     auto largestStep = [&](std::size_t from, std::size_t to) {
         std::uint64_t step = 0;
-        for (std::size_t k = from + 1; k < to; ++k)
-            if (!untold(k) && times[k] >= times[k - 1] && times[k] - times[k - 1] <= closeBy) step = std::max(step, times[k] - times[k - 1]);
+        for (std::size_t k = from + 1; k < to; ++k) {
+            const std::uint64_t a = time(k - 1), b = time(k);
+            if (!untold(k) && b >= a && b - a <= closeBy) step = std::max(step, b - a);
+        }
         return step;
     };
     // The first record with a byte at or after the edge (the one it lies in
