@@ -795,12 +795,14 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         // (The record either grid has at the place may still look whole:
         // the damage between is its neighbours' on both sides. Where either
         // grid's record there goes on as well as the other's, one record on
-        // each side, both lie over the damage: those beside them are whole.)
+        // each side, both lie over the damage: those beside them are whole.
+        // Not where a cluster begins between them: the bytes behind may be
+        // another place's, and the edge judges the records beside it.)
         std::uint64_t latest = 0;
         const std::uint64_t split = Split(data, to, b, f, &latest);
         f = data + (split - data) / r * r;
         b = to - (to - split) / r * r;
-        between = latest == split + r && b < latest;
+        between = latest == split + r && b < latest && file_.ClusterEnd(f) >= latest;
         if (between) b = to - (to - latest) / r * r;
     }
     RS_TRACE("CardWalk::GapRecords", "Damaged stretch %" PRIu64 "-%" PRIu64 ": records on the grids up to %" PRIu64
