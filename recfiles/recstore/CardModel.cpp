@@ -491,7 +491,11 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
         later = t;
     }
     const bool regrid = shapeless || (tail >= Card::kOffGridRecords && forward == tail && (size - data) % r != 0 &&
-                                      size - tail * r <= data + held + r);
+                                      size - tail * r <= data + held + r &&
+                                      // (and begin where the block's own give out, as far back as the
+                                      // record either grid has at the place: a grid that runs back over
+                                      // the block's whole records reads their bytes a second time)
+                                      size - tail * r + r >= data + held);
     const std::uint64_t last = regrid ? size - tail * r : size;
     if (regrid) present = held = std::min(held, (last - data) / r * r);
     // (A length that runs past the end by more than the records of any
@@ -783,8 +787,12 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     for (std::uint64_t x = file_.NextHeadAt(kept && f == end ? f : f + 1, b - std::min(b, r)); x + bh + r <= b;
          x = file_.NextHeadAt(x + 1, b - std::min(b, r))) {
         const BlockHead inner = file_.HeadAt(x);
-        if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed || !(Shaped(x + bh, inner.stored) || leadsOn(x, inner)))
-            continue;
+        // (A header right behind the records, its own records whole in
+        // shape, is one the chain already judged and did not lead on to: a
+        // card's copy of the file's own blocks goes on in time as they do.)
+        if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed) continue;
+        const bool shaped = Shaped(x + bh, inner.stored);
+        if (x == f ? shaped || !leadsOn(x, inner) : !shaped) continue;
         GapRecords(from, x, f);
         GapRecords(x, to);
         return;
