@@ -476,7 +476,9 @@ bool CWinFileEx::LoadPayload() {
                 // count is none of the first one's: its frames count from its
                 // own start, and go on the first one's clock; one that began
                 // before the first (or too long after it for a time word) is
-                // left out, its frames counted.
+                // left out, its frames counted. (Its words wrap below its own
+                // start as the first one's do: a frame before it, its clock
+                // set back, lies that much before its start on either clock.)
                 bool secondsLost = false;
                 const std::uint64_t start = StartOf(Bytes(span.at, kHeaderSize), &secondsLost);
                 const std::uint64_t shift = start >= header_.time ? (start - header_.time) * (rules.second / 1000) : ~0ull;
@@ -488,7 +490,8 @@ bool CWinFileEx::LoadPayload() {
                     const std::uint64_t bytes = s.kind == Span::kDamage ? 0 : s.kind == Span::kBlock ? s.head.stored : s.length - s.zeros;
                     records.emplace_back(from, from + (std::min<std::uint64_t>(from + bytes, payload_.size()) - from) / kRecordSize * kRecordSize);
                     for (std::uint64_t k = from; k + kRecordSize <= records.back().second; k += kRecordSize)
-                        fits = fits && GetLe32(payload_.data() + k) + shift <= 0xFFFFFFFFull;
+                        fits = fits && static_cast<std::int32_t>(GetLe32(payload_.data() + k)) + static_cast<std::int64_t>(shift) <=
+                                           0xFFFFFFFFll;
                 }
                 std::uint64_t count = 0;
                 for (const auto& [from, to] : records)

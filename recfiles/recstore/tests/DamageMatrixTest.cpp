@@ -401,6 +401,13 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // records beside an edge read on the grid of the other side have
         // no frame's shape; the nearest that has one tells the edge.
         {9, 5, kV2, "clusters at 0 and 20480 swapped"},
+        // A later recording joined whose clock was set back past its own
+        // start: the time words of the frames after that wrapped below it,
+        // and they still go on the first one's clock.
+        {5, 4, kV2, "a later recording joined"},
+        {13, 0, kV2, "a later recording joined"},
+        {15, 4, kV2, "a later recording joined"},
+        {17, 5, kV2, "a later recording joined"},
     };
     for (const Case& c : kCases) {
         int read = 0;
