@@ -293,6 +293,53 @@ TEST(CardCases, TwoVersion3RecordingsJoinedLoseNothingAndNameTheJoin) {
     }
 }
 
+TEST(CardCases, AVersion2StartLostBeforeARecordingJoinedAtAClusterEdgeIsNotTakenForASwap) {
+    // A version-2 recording of one cluster pair's length, the start of its
+    // header lost (zeros or other bytes over the header, its first sector or
+    // its first cluster), a second recording joined behind it at a
+    // cluster's edge: its header at the edge is no header of this file moved
+    // there, however alike the two recordings' times run (each counts from
+    // its own start, and both buses send at the same periods).
+    // The first one's records read are read in their place, in the order
+    // written, before any other.
+    const std::vector<gen::BusFrame> bus = Bus(408), other = Bus(1200, 6);
+    const Recording first = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, 408);
+    ASSERT_EQ(first.bytes.size(), 2u * 4096);
+    struct Loss {
+        const char* what;
+        std::size_t bytes;
+        bool zeros;
+    };
+    const Loss losses[] = {
+        {"zeros over the header", 24, true},
+        {"other bytes over the header", 24, false},
+        {"zeros over the first sector", 512, true},
+        {"zeros over the first cluster", 4096, true},
+    };
+    for (const std::size_t perBlock : {1200u, 100u}) {
+        const Recording second = BusRecording(other, gen::ClockTimes(other, kFirstMicros + 2 * 86400000000ull), kV2,
+                                              kHeaderTime + 2 * 86400000ull, perBlock);
+        for (const Loss& loss : losses) {
+            SCOPED_TRACE(std::string(loss.what) + ", blocks of " + std::to_string(perBlock) + " joined");
+            const std::string lost = loss.zeros ? Zeroed(first.bytes, 0, loss.bytes) : Overwritten(first.bytes, 0, loss.bytes, 77);
+            const Account a = ReadAccount(lost + second.bytes);
+            std::size_t next = 0;
+            bool another = false;  // a record that is none of the first one's was read
+            for (const std::string& record : a.records) {
+                const auto own = std::find(first.records.begin(), first.records.end(), record);
+                if (own == first.records.end()) {
+                    another = true;
+                    continue;
+                }
+                const auto k = static_cast<std::size_t>(own - first.records.begin());
+                ASSERT_FALSE(another) << "record " << k << " is read behind another recording's\n" << a.Damage();
+                ASSERT_GE(k, next) << "record " << k << " is read out of its place\n" << a.Damage();
+                next = k + 1;
+            }
+        }
+    }
+}
+
 }  // namespace rectest
 
 namespace rectest {
