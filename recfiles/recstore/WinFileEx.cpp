@@ -269,12 +269,12 @@ bool CWinFileEx::LoadHeader() {
     std::uint8_t raw[kHeaderSize];
     if (!ReadAt(0, raw, kHeaderSize)) return false;
     // (The file is read with its first cluster in its place, once its
-    // records prove where it went: the swap is named as clusters of records
-    // out of place, none lost.)
+    // records prove where it went: the swap is named at both clusters, none
+    // lost.)
     swapped_ = SwappedCluster(raw);
     if (swapped_ != 0) {
         if (!ReadPlaced(0, raw, kHeaderSize)) return false;
-        damage_.Note({1, DTU_DAMAGE_RECORDS, 0, 0, 0, Card::kCluster}, 0, path_);
+        damage_.Note({1, DTU_DAMAGE_SWAPPED, 0, 0, 0, Card::kCluster}, 0, path_);
         RS_TRACE(kFn, "File: %s, first cluster swapped with the one at %" PRIu64 "\n", path_.c_str(), swapped_);
     }
     header_.type = GetLe16(raw);
@@ -558,7 +558,7 @@ bool CWinFileEx::LoadPayload() {
     newest_ = 0;
     pass_ = kOrderPass;
     auto noteSwap = [&](std::uint32_t block) {
-        if (c != 0) NoteDamage({block, DTU_DAMAGE_RECORDS, c - kHeaderSize, 0, 0, Card::kCluster});
+        if (c != 0) NoteDamage({block, DTU_DAMAGE_SWAPPED, c - kHeaderSize, 0, 0, Card::kCluster});
         c = 0;
     };
     for (std::size_t i = 0; i < spans.size(); ++i) {

@@ -293,6 +293,28 @@ TEST(CardCases, TwoVersion3RecordingsJoinedLoseNothingAndNameTheJoin) {
     }
 }
 
+TEST(CardCases, AVersion2FileWhoseFirstClusterWasSwappedIsReadInPlaceAndNamedSwapped) {
+    // The file's first cluster, its header with it, in a later cluster's
+    // place and that one's at the start: every record is read in the order
+    // written, and the swap is named at both clusters, nothing lost (the
+    // records were read, none left out).
+    const std::vector<gen::BusFrame> bus = Bus(1200);
+    for (const std::size_t perBlock : {1200u, 100u}) {
+        const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, perBlock);
+        for (const std::size_t later : {8192u, 12288u}) {
+            SCOPED_TRACE("blocks of " + std::to_string(perBlock) + ", cluster 0 and " + std::to_string(later));
+            const Account a = ReadAccount(Swapped(r.bytes, 0, later, 4096));
+            EXPECT_EQ(a.records, r.records) << a.Damage();
+            ASSERT_EQ(a.damage.size(), 2u) << a.Damage();
+            for (std::size_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(a.damage[i].kind, static_cast<std::uint32_t>(DTU_DAMAGE_SWAPPED)) << a.Damage();
+                EXPECT_EQ(a.damage[i].offset, i == 0 ? 0u : later) << a.Damage();
+                EXPECT_EQ(a.damage[i].framesLost, 0u) << a.Damage();
+            }
+        }
+    }
+}
+
 TEST(CardCases, AVersion2StartLostBeforeARecordingJoinedAtAClusterEdgeIsNotTakenForASwap) {
     // A version-2 recording of one cluster pair's length, the start of its
     // header lost (zeros or other bytes over the header, its first sector or
