@@ -103,20 +103,24 @@ std::uint64_t CardFile::NextHeadAt(std::uint64_t at, std::uint64_t to) {
     return to;
 }
 
-BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
+BlockView ViewOf(const std::uint8_t* records, std::size_t count, const RecordRules& rules) {
     BlockView view;
-    std::vector<std::uint8_t> records;
-    if (!head.sound || at + blockHeaderSize + head.stored > Size() || !Records(at, head, records) ||
-        records.size() < recordSize)
-        return view;
-    const std::size_t n = records.size() / recordSize;
-    auto time = [&](std::size_t k) { return RecordTime(records.data() + k * recordSize, rules); };
+    if (count == 0) return view;
+    auto time = [&](std::size_t k) { return RecordTime(records + k * rules.size, rules); };
     view.first = time(0);
-    view.last = time(n - 1);
-    for (std::size_t k = 1; k < n; ++k)
+    view.last = time(count - 1);
+    for (std::size_t k = 1; k < count; ++k)
         if (time(k) >= time(k - 1)) view.step = std::max(view.step, time(k) - time(k - 1));
     view.known = true;
     return view;
+}
+
+BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
+    std::vector<std::uint8_t> records;
+    if (!head.sound || at + blockHeaderSize + head.stored > Size() || !Records(at, head, records) ||
+        records.size() < recordSize)
+        return {};
+    return ViewOf(records.data(), records.size() / recordSize, rules);
 }
 
 bool CardFile::Shaped(const std::uint8_t* record) const {

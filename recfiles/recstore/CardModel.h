@@ -86,6 +86,8 @@ struct BlockView {
 // Whether `after` goes on from `before` in time, with no room for another
 // block's frames between: the one rule for "goes on from".
 bool GoesOn(const BlockView& before, const BlockView& after);
+// The view of the `count` records at `records`, in the order given.
+BlockView ViewOf(const std::uint8_t* records, std::size_t count, const RecordRules& rules);
 
 // What a record file gives the model: its format and its bytes.
 class CardFile {

@@ -120,16 +120,91 @@ std::uint64_t CWinFileEx::StartOf(const std::uint8_t* header, bool* secondsLost)
     return time + static_cast<std::uint64_t>(*secondsLost ? 0 : seconds * 1000);
 }
 
+bool CWinFileEx::HeaderIn(const std::uint8_t* bytes, std::uint64_t room) const {
+    if (room < kHeaderSize + kBlockHeaderSize || GetLe16(bytes + 2) != 2) return false;
+    bool secondsLost = false;
+    const BlockHead first = Head(bytes + kHeaderSize);
+    return StartOf(bytes, &secondsLost) != 0 && first.sound && first.RingIn(first.stored, kRecordSize) >= 0 &&
+           kHeaderSize + kBlockHeaderSize + first.stored <= room;
+}
+
 bool CWinFileEx::FileHeaderAt(std::uint64_t at) {
     // A second recording's header where a block's should be: its own start,
     // and a block behind it.
     if (at + kHeaderSize + kBlockHeaderSize > size_) return false;
-    const std::uint8_t* bytes = Bytes(at, kHeaderSize + kBlockHeaderSize);
-    if (GetLe16(bytes + 2) != 2) return false;
+    return HeaderIn(Bytes(at, kHeaderSize + kBlockHeaderSize), size_ - at);
+}
+
+bool CWinFileEx::ReadPlaced(std::uint64_t offset, void* out, std::size_t size) {
+    if (swapped_ == 0) return ReadAt(offset, out, size);
+    auto* bytes = static_cast<std::uint8_t*>(out);
+    while (size > 0) {
+        const std::uint64_t cluster = offset / Card::kCluster * Card::kCluster;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, cluster + Card::kCluster - offset));
+        const std::uint64_t from = cluster == 0 ? offset + swapped_ : cluster == swapped_ ? offset - swapped_ : offset;
+        if (!ReadAt(from, bytes, n)) return false;
+        offset += n;
+        bytes += n;
+        size -= n;
+    }
+    return true;
+}
+
+std::uint64_t CWinFileEx::SwappedCluster(const std::uint8_t* first) {
+    constexpr std::uint64_t kCluster = Card::kCluster;
     bool secondsLost = false;
-    const BlockHead first = Head(bytes + kHeaderSize);
-    return StartOf(bytes, &secondsLost) != 0 && first.sound && first.RingIn(first.stored, kRecordSize) >= 0 &&
-           at + kHeaderSize + kBlockHeaderSize + first.stored <= size_;
+    if (GetLe16(first + 2) == 2 && StartOf(first, &secondsLost) != 0) return 0;  // (the file's own header)
+    // The first cluster past the file's first that begins with a header
+    // whose block fits the file from its start (and has one behind it: the
+    // records behind the swap tell it).
+    std::uint8_t raw[kHeaderSize + kBlockHeaderSize];
+    std::uint64_t c = kCluster;
+    for (; c + 2 * kCluster <= realSize_; c += kCluster) {
+        if (!ReadAt(c, raw, sizeof(raw))) return 0;
+        if (HeaderIn(raw, realSize_)) break;
+    }
+    if (c + 2 * kCluster > realSize_) return 0;
+    // The records on the chain from that header, the clusters in their
+    // place, around each edge the swap made: those within so many records
+    // of one, by their file offsets.
+    const std::uint64_t edges[] = {kCluster, c, c + kCluster};
+    const std::uint64_t reach = (Card::kStepsAround + 1) * kRecordSize;
+    auto near = [&](std::uint64_t at) {
+        for (const std::uint64_t edge : edges)
+            if (at + reach >= edge && at < edge + reach) return true;
+        return false;
+    };
+    swapped_ = c;
+    std::vector<std::uint64_t> places;
+    std::uint8_t block[kBlockHeaderSize];
+    for (std::uint64_t at = kHeaderSize; at + kBlockHeaderSize <= realSize_ && at < c + kCluster + reach;) {
+        if (!ReadPlaced(at, block, sizeof(block))) break;
+        const BlockHead head = Head(block);
+        if (!head.sound) break;  // (the chain breaks: it proves nothing beyond)
+        const std::uint64_t data = at + kBlockHeaderSize;
+        for (std::uint64_t k = data; k + kRecordSize <= std::min(data + head.stored, realSize_); k += kRecordSize)
+            if (near(k)) places.push_back(k);
+        at = data + head.stored;
+    }
+    // Each edge: the records before it and those from the one it lies in
+    // on, each with a frame's shape, go on from each other.
+    bool proven = true;
+    for (const std::uint64_t edge : edges) {
+        std::vector<std::uint8_t> side[2];
+        for (const std::uint64_t at : places) {
+            if (at + reach < edge || at >= edge + reach) continue;
+            std::vector<std::uint8_t>& to = side[at + kRecordSize > edge ? 1 : 0];
+            to.resize(to.size() + kRecordSize);
+            if (!ReadPlaced(at, to.data() + to.size() - kRecordSize, kRecordSize) || !Shaped(to.data() + to.size() - kRecordSize))
+                proven = false;
+        }
+        const std::size_t before = side[0].size() / kRecordSize, after = side[1].size() / kRecordSize;
+        proven = proven && before >= Card::kStepsAround / 2 && after >= Card::kStepsAround / 2 &&
+                 GoesOn(ViewOf(side[0].data(), before, rules), ViewOf(side[1].data(), after, rules));
+        if (!proven) break;
+    }
+    swapped_ = 0;
+    return proven ? c : 0;
 }
 
 bool CWinFileEx::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) { return damage_.Get(index, out); }
@@ -140,6 +215,7 @@ bool CWinFileEx::Close() {
     headerLoaded_ = false;
     payloadLoaded_ = false;
     size_ = 0;
+    swapped_ = 0;
     runs_.clear();
     run_ = 0;
     return CWinFile::Close();
@@ -163,7 +239,7 @@ std::uint64_t CWinFileEx::WalkBlockHeaders(std::uint64_t* last) {
     std::uint64_t blocks = 0;
     std::uint8_t raw[kBlockHeaderSize];
     *last = kHeaderSize;
-    while (ReadAt(offset, raw, sizeof(raw))) {
+    while (ReadPlaced(offset, raw, sizeof(raw))) {
         *last = offset;
         std::uint64_t len = GetLe32(raw + 4);
         std::uint64_t unaccounted = realSize_ - kHeaderSize - kBlockHeaderSize - counted;
@@ -192,6 +268,15 @@ bool CWinFileEx::LoadHeader() {
     damage_.Clear();  // of the file opened before, also when this one has no header
     std::uint8_t raw[kHeaderSize];
     if (!ReadAt(0, raw, kHeaderSize)) return false;
+    // (The file is read with its first cluster in its place, once its
+    // records prove where it went: the swap is named at both clusters, none
+    // lost.)
+    swapped_ = SwappedCluster(raw);
+    if (swapped_ != 0) {
+        if (!ReadPlaced(0, raw, kHeaderSize)) return false;
+        damage_.Note({1, DTU_DAMAGE_SWAPPED, 0, 0, 0, Card::kCluster}, 0, path_);
+        RS_TRACE(kFn, "File: %s, first cluster swapped with the one at %" PRIu64 "\n", path_.c_str(), swapped_);
+    }
     header_.type = GetLe16(raw);
     header_.ver = GetLe16(raw + 2);
     header_.len = GetLe32(raw + 4);
@@ -273,7 +358,7 @@ bool CWinFileEx::GetTimeRange() {
         header_.lst = 0;
         return true;
     };
-    if (!ReadAt(kHeaderSize, block, sizeof(block))) {
+    if (!ReadPlaced(kHeaderSize, block, sizeof(block))) {
         RS_TRACE(kFn, "Read first block header failed!, offset:%u\n", kHeaderSize);
         return refused();
     }
@@ -287,7 +372,7 @@ bool CWinFileEx::GetTimeRange() {
     // records or outside them is damage, and the block's first slot serves.
     if (offs % kRecordSize != 0 || offs >= len) offs = 0;
     std::uint64_t at = kHeaderSize + kBlockHeaderSize + static_cast<std::uint64_t>(offs);
-    if (!ReadAt(at, frame, sizeof(frame))) {
+    if (!ReadPlaced(at, frame, sizeof(frame))) {
         RS_TRACE(kFn, "Read first frame failed!, offset:%" PRIu64 "\n", at);
         return refused();
     }
@@ -300,11 +385,11 @@ bool CWinFileEx::GetTimeRange() {
         header_.lst = static_cast<std::int32_t>(header_.fst);
         return true;
     };
-    if (!ReadAt(lastBlock, block, sizeof(block))) {
+    if (!ReadPlaced(lastBlock, block, sizeof(block))) {
         // The header names a block the file no longer holds.
         RS_TRACE(kFn, "Read last block failed!, offset:%" PRIu64 "\n", lastBlock);
         WalkBlockHeaders(&lastBlock);
-        if (!ReadAt(lastBlock, block, sizeof(block))) return firstForLast("Read last block failed", lastBlock);
+        if (!ReadPlaced(lastBlock, block, sizeof(block))) return firstForLast("Read last block failed", lastBlock);
     }
     offs = GetLe32(block);
     len = GetLe32(block + 4);
@@ -327,7 +412,7 @@ bool CWinFileEx::GetTimeRange() {
         return true;
     }
     at = lastBlock + kBlockHeaderSize + end - kRecordSize;
-    if (!ReadAt(at, frame, sizeof(frame))) return firstForLast("Read last frame failed!", at);
+    if (!ReadPlaced(at, frame, sizeof(frame))) return firstForLast("Read last frame failed!", at);
     header_.lst = static_cast<std::int32_t>(GetLe32(frame));
     return true;
 }
@@ -343,7 +428,7 @@ bool CWinFileEx::GetExceptionalFileLastTime() {
     std::uint8_t frame[kRecordSize];
     for (;;) {
         if (offset >= realSize_) return true;
-        if (!ReadAt(offset, block, sizeof(block))) return false;
+        if (!ReadPlaced(offset, block, sizeof(block))) return false;
         std::uint32_t offs = GetLe32(block);
         std::uint32_t len = GetLe32(block + 4);
         if (len == 0 || len > header_.len) len = header_.len;
@@ -366,7 +451,7 @@ bool CWinFileEx::GetExceptionalFileLastTime() {
             if (end < kRecordSize) return false;
             at = prevOffset + kBlockHeaderSize + end - kRecordSize;
         }
-        if (!ReadAt(at, frame, sizeof(frame))) return false;
+        if (!ReadPlaced(at, frame, sizeof(frame))) return false;
         header_.lst = static_cast<std::int32_t>(GetLe32(frame));
         return true;
     }
@@ -406,6 +491,16 @@ bool CWinFileEx::LoadPayload() {
     }
     if (got < held) payload_.Resize(got);
     size_ = got < held ? got : size;
+    // (The first cluster and the one it was swapped with, in their place;
+    // the latter named among the damage in file order.)
+    std::uint64_t c = swapped_;
+    std::uint8_t first[kHeaderSize];
+    if (c != 0 && c - kHeaderSize + Card::kCluster <= payload_.size() && ReadAt(0, first, kHeaderSize)) {
+        std::vector<std::uint8_t> moved(payload_.data() + c - kHeaderSize, payload_.data() + c - kHeaderSize + Card::kCluster);
+        std::memmove(payload_.data() + c, payload_.data(), Card::kCluster - kHeaderSize);
+        std::memcpy(payload_.data() + c - kHeaderSize, first, kHeaderSize);
+        std::memcpy(payload_.data(), moved.data() + kHeaderSize, Card::kCluster - kHeaderSize);
+    }
     // What the blocks hold, and the file's own first and last times, for
     // telling how far damage reaches: the first frame's, and the newest two
     // records in a row of a block agree on (one of other bytes tells none).
@@ -462,6 +557,10 @@ bool CWinFileEx::LoadPayload() {
     };
     newest_ = 0;
     pass_ = kOrderPass;
+    auto noteSwap = [&](std::uint32_t block) {
+        if (c != 0) NoteDamage({block, DTU_DAMAGE_SWAPPED, c - kHeaderSize, 0, 0, Card::kCluster});
+        c = 0;
+    };
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const Span& span = spans[i];
         if (!Going(span.at)) {
@@ -469,6 +568,7 @@ bool CWinFileEx::LoadPayload() {
             return true;
         }
         number = span.number;
+        if (span.at + kHeaderSize >= c) noteSwap(span.number);
         if (span.kind == Span::kDamage) {
             DTU_DamagedBlock d = span.damage;
             if (d.kind == DTU_DAMAGE_JOINED) {
@@ -522,6 +622,7 @@ bool CWinFileEx::LoadPayload() {
             nextOldest = Time(payload_.data() + spans[i + 1].at + kBlockHeaderSize + spans[i + 1].ring * kRecordSize);
         PlanRing(span, nextOldest);
     }
+    noteSwap(number);
     tally_.End(size_, number + 1, damage_.Counted(), found);
     // The blocks the header counts behind a block the end cut are gone with
     // it: the least it lost is what the header counts beyond what is left.

@@ -68,6 +68,20 @@ private:
     std::uint64_t WalkBlockHeaders(std::uint64_t* last);
     // A header's start and seconds word as one start, ms; 0 when the start is none a clock gives.
     static std::uint64_t StartOf(const std::uint8_t* header, bool* secondsLost);
+    // Whether the `room` bytes at `bytes` begin with a file header of the
+    // version: its own start, and a block behind it that fits.
+    bool HeaderIn(const std::uint8_t* bytes, std::uint64_t room) const;
+    // The file's first cluster, its header with it, swapped with a later
+    // one: the file offset of the first cluster that begins with a file
+    // header, where the file's first bytes (`first`) are none and the
+    // records prove the swap (0 when they do not): on the chain from that
+    // header, read with the two clusters in their place, the records go on
+    // in time across the edge behind each of them and into the later one.
+    std::uint64_t SwappedCluster(const std::uint8_t* first);
+    // Reads exactly `size` bytes at file offset `offset` of the file with
+    // the clusters swapped_ tells in their place.
+    bool ReadPlaced(std::uint64_t offset, void* out, std::size_t size);
+    std::uint64_t swapped_ = 0;  // the cluster the file's first was swapped with (0: none)
     // Reads the payload and plans what the reads deliver, span by span.
     bool LoadPayload();
     // The records of a block or of a grid, in the order written, less those

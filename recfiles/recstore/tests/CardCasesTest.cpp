@@ -293,6 +293,75 @@ TEST(CardCases, TwoVersion3RecordingsJoinedLoseNothingAndNameTheJoin) {
     }
 }
 
+TEST(CardCases, AVersion2FileWhoseFirstClusterWasSwappedIsReadInPlaceAndNamedSwapped) {
+    // The file's first cluster, its header with it, in a later cluster's
+    // place and that one's at the start: every record is read in the order
+    // written, and the swap is named at both clusters, nothing lost (the
+    // records were read, none left out).
+    const std::vector<gen::BusFrame> bus = Bus(1200);
+    for (const std::size_t perBlock : {1200u, 100u}) {
+        const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, perBlock);
+        for (const std::size_t later : {8192u, 12288u}) {
+            SCOPED_TRACE("blocks of " + std::to_string(perBlock) + ", cluster 0 and " + std::to_string(later));
+            const Account a = ReadAccount(Swapped(r.bytes, 0, later, 4096));
+            EXPECT_EQ(a.records, r.records) << a.Damage();
+            ASSERT_EQ(a.damage.size(), 2u) << a.Damage();
+            for (std::size_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(a.damage[i].kind, static_cast<std::uint32_t>(DTU_DAMAGE_SWAPPED)) << a.Damage();
+                EXPECT_EQ(a.damage[i].offset, i == 0 ? 0u : later) << a.Damage();
+                EXPECT_EQ(a.damage[i].framesLost, 0u) << a.Damage();
+            }
+        }
+    }
+}
+
+TEST(CardCases, AVersion2StartLostBeforeARecordingJoinedAtAClusterEdgeIsNotTakenForASwap) {
+    // A version-2 recording of one cluster pair's length, the start of its
+    // header lost (zeros or other bytes over the header, its first sector or
+    // its first cluster), a second recording joined behind it at a
+    // cluster's edge: its header at the edge is no header of this file moved
+    // there, however alike the two recordings' times run (each counts from
+    // its own start, and both buses send at the same periods).
+    // The first one's records read are read in their place, in the order
+    // written, before any other.
+    const std::vector<gen::BusFrame> bus = Bus(408), other = Bus(1200, 6);
+    const Recording first = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, 408);
+    ASSERT_EQ(first.bytes.size(), 2u * 4096);
+    struct Loss {
+        const char* what;
+        std::size_t bytes;
+        bool zeros;
+    };
+    const Loss losses[] = {
+        {"zeros over the header", 24, true},
+        {"other bytes over the header", 24, false},
+        {"zeros over the first sector", 512, true},
+        {"zeros over the first cluster", 4096, true},
+    };
+    for (const std::size_t perBlock : {1200u, 100u}) {
+        const Recording second = BusRecording(other, gen::ClockTimes(other, kFirstMicros + 2 * 86400000000ull), kV2,
+                                              kHeaderTime + 2 * 86400000ull, perBlock);
+        for (const Loss& loss : losses) {
+            SCOPED_TRACE(std::string(loss.what) + ", blocks of " + std::to_string(perBlock) + " joined");
+            const std::string lost = loss.zeros ? Zeroed(first.bytes, 0, loss.bytes) : Overwritten(first.bytes, 0, loss.bytes, 77);
+            const Account a = ReadAccount(lost + second.bytes);
+            std::size_t next = 0;
+            bool another = false;  // a record that is none of the first one's was read
+            for (const std::string& record : a.records) {
+                const auto own = std::find(first.records.begin(), first.records.end(), record);
+                if (own == first.records.end()) {
+                    another = true;
+                    continue;
+                }
+                const auto k = static_cast<std::size_t>(own - first.records.begin());
+                ASSERT_FALSE(another) << "record " << k << " is read behind another recording's\n" << a.Damage();
+                ASSERT_GE(k, next) << "record " << k << " is read out of its place\n" << a.Damage();
+                next = k + 1;
+            }
+        }
+    }
+}
+
 }  // namespace rectest
 
 namespace rectest {

@@ -408,6 +408,17 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         {13, 0, kV2, "a later recording joined"},
         {15, 4, kV2, "a later recording joined"},
         {17, 5, kV2, "a later recording joined"},
+        // The file's first cluster, its header with it, swapped with a later
+        // one of a version-2 file: the header found at the later cluster's
+        // place is the file's own where its records go on into the cluster
+        // behind the file's first, and the records at the file's start go on
+        // into the cluster behind that header: both are read in their place.
+        {2, 4, kV2, "clusters at 0 and 8192 swapped"},
+        {5, 4, kV2, "clusters at 0 and 8192 swapped"},
+        {6, 4, kV2, "clusters at 0 and 8192 swapped"},
+        {8, 4, kV2, "clusters at 0 and 8192 swapped"},
+        {11, 3, kV2, "clusters at 0 and 8192 swapped"},
+        {17, 5, kV2, "clusters at 0 and 8192 swapped"},
     };
     for (const Case& c : kCases) {
         int read = 0;
