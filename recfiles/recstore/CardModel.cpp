@@ -125,8 +125,7 @@ BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
 
 bool CardFile::Shaped(const std::uint8_t* record) const {
     // (A clock's seconds fit 32 bits: a wider time beyond them is other bytes.)
-    const RecordLook look = Classify(record, rules);
-    return Judged(Rule::kRecordShape, (look == RecordLook::Frame || look == RecordLook::OffTime) &&
+    return Judged(Rule::kRecordShape, FrameShaped(record, rules) &&
                                           (!rules.wideTime || RecordTime(record, rules) < Card::kClockSeconds * rules.second));
 }
 

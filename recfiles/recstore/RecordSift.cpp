@@ -108,10 +108,7 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
     if (firstEdge >= end) return;
     // Record k, or the one after the data.
     auto record = [&](std::size_t k) { return k < count ? data + k * size : next; };
-    auto shaped = [&](std::size_t k) {
-        const RecordLook look = Classify(record(k), rules);
-        return look == RecordLook::Frame || look == RecordLook::OffTime;
-    };
+    auto shaped = [&](std::size_t k) { return FrameShaped(record(k), rules); };
     auto place = [&](std::size_t k) { return k < count ? offset(k) : end; };
     const std::size_t known = next ? count + 1 : count;  // records whose times tell
     // (Read where looked at: only the few records around each edge are,
@@ -309,10 +306,7 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
                   std::vector<bool>& notFrames) {
     const std::size_t count = offsets.size(), size = rules.size;
     const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
-    auto frame = [&](const std::uint8_t* record) {
-        const RecordLook look = Classify(record, rules);
-        return look == RecordLook::Frame || look == RecordLook::OffTime;
-    };
+    auto frame = [&](const std::uint8_t* record) { return FrameShaped(record, rules); };
     auto pair = [&](const std::uint8_t* record) {
         return std::uint64_t{GetLe32(record + rules.idAt)} << 8 | record[rules.channelAt];
     };
@@ -353,7 +347,7 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
         // Its records as read, or, where they are no bus's, those of the
         // grid its bytes hold one (another place's bytes lie on their own).
         best.clear();
-        for (std::size_t k = first; k < last; ++k) best.push_back(data + k * size);
+        for (std::size_t m = first; m < last; ++m) best.push_back(data + m * size);
         if (bus(best) == 0) {
             // (A grid per block: a block header among them moves it. A
             // record between two that it goes on from and on to, strictly,

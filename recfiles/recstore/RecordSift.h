@@ -50,6 +50,11 @@ enum class RecordLook {
     OffTime,  // a frame's shape, its time outside the file's first and last times
 };
 RecordLook Classify(const std::uint8_t* record, const RecordRules& rules);
+// Whether the record has a frame's shape, whatever its time.
+inline bool FrameShaped(const std::uint8_t* record, const RecordRules& rules) {
+    const RecordLook look = Classify(record, rules);
+    return look == RecordLook::Frame || look == RecordLook::OffTime;
+}
 
 // Whether a record whose own time lies outside the file's holds, at another
 // place, a time close to `near` (that of a frame just before it; 0 when
