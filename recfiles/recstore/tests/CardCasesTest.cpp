@@ -311,6 +311,14 @@ TEST(CardCases, AVersion2FileWhoseFirstClusterWasSwappedIsReadInPlaceAndNamedSwa
                 EXPECT_EQ(a.damage[i].offset, i == 0 ? 0u : later) << a.Damage();
                 EXPECT_EQ(a.damage[i].framesLost, 0u) << a.Damage();
             }
+            // The card refusing to read inside the first cluster's place: the
+            // two were not both read in their place, and no entry says so.
+            const Account refused = ReadAccount(Swapped(r.bytes, 0, later, 4096), "00000001.CRF", 2000, true);
+            for (const DTU_DamagedBlock& d : refused.damage)
+                EXPECT_NE(d.kind, static_cast<std::uint32_t>(DTU_DAMAGE_SWAPPED)) << refused.Damage();
+            EXPECT_TRUE(std::any_of(refused.damage.begin(), refused.damage.end(),
+                                    [](const DTU_DamagedBlock& d) { return d.kind == DTU_DAMAGE_READ; }))
+                << refused.Damage();
         }
     }
 }
