@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <cmath>
 #include <cstdio>
 #include <cerrno>
 #include <filesystem>
@@ -272,13 +273,17 @@ struct CFrameXportMgr::Beside {
     std::vector<Spent> spent{};
 };
 
-void CFrameXportMgr::Lane::OnProgress(double fraction) {
-    // The chunks read before the current one: the bar is never a chunk ahead
-    // of the records. Reads past the chunk count (a file's damaged end) stay
-    // at the file's share.
-    const double k = static_cast<double>(std::min(chunkIndex > 0 ? chunkIndex - 1 : 0, chunkCount));
-    const double kk = static_cast<double>(chunkCount);
-    const double part = k / kk + fraction / kk;
+void CFrameXportMgr::Lane::OnProgress(double fraction) { Tell(readFrom + fraction * (readTo - readFrom)); }
+
+void CFrameXportMgr::Lane::Stretch(bool last) {
+    // (A reader that told nothing since the read before began, as a
+    // version-2 file's reads after its plan, goes on from that read's stretch.)
+    readFrom = std::exchange(toldInRead, false) ? std::max(readFrom, reached) : std::max(readTo, reached);
+    readTo = last ? static_cast<double>(chunkCount) : std::min(static_cast<double>(chunkCount), readFrom + perRead);
+}
+
+void CFrameXportMgr::Lane::Tell(double chunks) {
+    const double part = std::min(chunks / static_cast<double>(chunkCount), 1.0);
     if (!held) {
         owner->TellProgress(index, part);
         return;
@@ -297,18 +302,17 @@ int CFrameXportMgr::Lane::Going(void* context, std::uint64_t at, std::uint64_t s
     Lane& lane = *static_cast<Lane*>(context);
     if (lane.exporter->IsStopped()) return 0;
     if (size == 0) return 1;
-    // The bar stands where the reads came (in chunks of the file): a read
-    // that came past its chunk (a search through damage) takes the chunks
-    // it passed as read.
-    // A version-2 file's plan, told as a share of its first read, fills the
-    // plan's chunks.
+    // The bar stands where the reads came, the work done (the records
+    // they took, the bytes a search passed), and the records of the read at
+    // work move it on from there as they go out. A version-2 file's plan,
+    // told as a share of its first read, fills the plan's chunks.
     const double where =
         lane.planning ? std::min(1.0, static_cast<double>(at) / std::min(static_cast<double>(size), static_cast<double>(kReadSize))) *
                             static_cast<double>(lane.planChunks)
-                      : static_cast<double>(lane.planChunks) +
-                            static_cast<double>(at) / static_cast<double>(size) * static_cast<double>(lane.chunkCount - lane.planChunks);
-    if (where >= static_cast<double>(lane.chunkIndex)) lane.chunkIndex = static_cast<std::uint64_t>(where) + 1;
-    lane.OnProgress(std::clamp(where - static_cast<double>(lane.chunkIndex - 1), 0.0, 1.0));
+                      : static_cast<double>(lane.planChunks) + static_cast<double>(at) / kReadSize * lane.perRead;
+    lane.reached = std::max(lane.reached, where);
+    lane.toldInRead = lane.toldInRead || !lane.planning;
+    lane.Tell(where);
     return 1;
 }
 
@@ -316,8 +320,10 @@ void CFrameXportMgr::TellProgress(std::size_t index, double share) {
     if (!listener_ || fileCount_ == 0) return;
     const double i = static_cast<double>(index);
     const double n = static_cast<double>(fileCount_);
-    double percent = (share * ((i + 1) / n - i / n) + i / n) * 100.0;
-    if (percent > 100.0) percent = 100.0;
+    // A file's end is told by what comes after it, the next file or the
+    // run's end, never on the way: a run that fails after a file's last
+    // records never showed the end.
+    const double percent = std::min((share * ((i + 1) / n - i / n) + i / n) * 100.0, std::nextafter((i + 1) / n * 100.0, 0.0));
     // The bar never goes back, also where a file converted ahead is converted again.
     // (A share told again tells nothing: the end is told once.)
     if (percent <= lastPercent_) return;
@@ -1183,6 +1189,7 @@ std::optional<std::int32_t> CFrameXportMgr::ConvertLeftOut(Lane& lane, const std
             lane.damageReported = 0;
             const std::uint64_t reads = (end - join.offset + kReadSize - 1) / kReadSize;
             lane.chunkCount += reads;
+            lane.perRead = 1.0;
             if (!lane.exporter->BeginJoinedRecording(header.time * 1000u)) {
                 *ended = true;
                 if (!lane.held) idle_.store(true);
@@ -1281,16 +1288,17 @@ std::optional<std::int32_t> CFrameXportMgr::ReadThrough(Lane& lane, const std::w
         // reader inflates the next piece on its workers.
         const bool pieces = dataType == 1 && exporter->TakesPieces();
         if (pieces) exporter->StartPieces();
-        // The next chunk, or the one the reader told it came to (a read that
-        // ran past its chunk is not counted twice).
-        lane.chunkIndex = lane.readChunk = std::max(lane.readChunk + 1, lane.chunkIndex);
-        lane.planning = lane.chunkIndex == 1 && lane.planChunks != 0;
+        // The stretch the read's records move the bar over: pieces go out
+        // as the read goes; records read whole go out after it, from where
+        // it told it came (which the records of the read that planned the
+        // file go on from the plan's end), over the rest of the file when
+        // it ends it.
         DTU_PieceSink sink = pieces ? &TakePiece : nullptr;
+        if (pieces) lane.Stretch(false);
         const DTU_ReadResult got = reads_ ? reads_(reader, readBuffer, kReadSize, sink, &lane)
                                           : DTU_ReadRecords(reader, readBuffer, kReadSize, sink, &lane);
-        // (The records of the read that planned the file take the chunk after the plan's.)
-        if (std::exchange(lane.planning, false))
-            lane.chunkIndex = lane.readChunk = std::max(lane.chunkIndex, lane.planChunks + 1);
+        if (std::exchange(lane.planning, false)) lane.reached = std::max(lane.reached, static_cast<double>(lane.planChunks));
+        if (!pieces) lane.Stretch(got.end != DTU_READ_MORE);
         // The reader's pieces are its own again; those of the read that
         // took the file's last records only once the reader reads the next
         // file: the records not rendered yet are rendered as the outputs are
@@ -1355,17 +1363,20 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     exporter->SetOutputName(outputNames_[lane.index]);
     const std::uint8_t dataType = DTU_GetDataType(reader);
     exporter->SetDataType(dataType);
-    lane.chunkCount = (static_cast<std::uint64_t>(DTU_GetFileSize(reader)) + kReadSize - 1) / kReadSize;
+    const std::uint64_t size = DTU_GetFileSize(reader);
+    lane.chunkCount = (size + kReadSize - 1) / kReadSize;
     if (lane.chunkCount == 0) lane.chunkCount = 1;
     const std::uint64_t reads = lane.chunkCount;
+    lane.perRead = size == 0 ? 1.0 : static_cast<double>(reads) * kReadSize / static_cast<double>(size);
     // A version-2 file is read whole and planned within its first read,
     // which costs about half what its reads and outputs cost after it (a
     // 200 MB file to ASC: 1.2-1.5 of 4.1-4.6 processor-seconds, damaged or
     // not): the plan takes a third of the file's bar, before the reads.
     lane.planChunks = dataType == 0 ? (reads + 1) / 2 : 0;
     lane.chunkCount += lane.planChunks;
-    lane.planning = false;
-    lane.chunkIndex = lane.readChunk = 0;
+    lane.planning = lane.planChunks != 0;
+    lane.reached = lane.readFrom = lane.readTo = 0.0;
+    lane.toldInRead = false;
     lane.damageReported = 0;
     lane.damagedBlocks = 0;
     lane.readRefused = false;

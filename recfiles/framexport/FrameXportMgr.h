@@ -100,14 +100,28 @@ private:
         int reader = -1;
         plat::RawArea<char>* readArea = nullptr;
         std::size_t index = 0;
-        std::uint64_t chunkIndex = 0;
+        // The file's bar, in chunks: those a version-2 file's plan takes (0
+        // for other files), then one for each read of the file's size (a
+        // recording read again after the file adds its own), `perRead` of
+        // them the chunks a read's size of the file takes.
         std::uint64_t chunkCount = 1;
-        // The chunks of the bar before the file's reads that a version-2
-        // file's plan takes (0 for other files), and whether its first read
-        // is planning it (the reader tells the plan within that read's share).
         std::uint64_t planChunks = 0;
+        double perRead = 1.0;
+        // Whether the file's first read is planning it (the reader tells the
+        // plan within that read's share).
         bool planning = false;
-        std::uint64_t readChunk = 0;  // the chunk the current read began in
+        // In chunks: as far as the reader told its reads came (the records
+        // it took, the bytes a search passed), whether it told so since the
+        // read at work began, and the stretch that read's records move the
+        // bar over as they go out.
+        double reached = 0.0;
+        bool toldInRead = false;
+        double readFrom = 0.0, readTo = 0.0;
+        // The stretch of the read at work: from where the reads came, a
+        // read's share of the file, or the rest of it for the read that ends it.
+        void Stretch(bool last);
+        // The bar at `chunks` of the file.
+        void Tell(double chunks);
         std::uint32_t damageReported = 0;  // damaged blocks of the current file already reported
         std::uint32_t damagedBlocks = 0;   // of those, the ones that are more than a note (they end a run at damage)
         bool readRefused = false;          // the card refused to read the current file from some byte on

@@ -728,6 +728,9 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
             }
             if (kept != 0) sink(context, batch.out.data(), static_cast<std::uint32_t>(kept), expected);
             delivered += kept;
+            // (The watch hears the batch taken, wherever the walk is.)
+            tellNow_ = true;
+            Going(0);
             if (!ahead.empty()) {
                 Pool().WaitWhile(ahead.front()->state, kFilling);
                 ahead.pop_front();

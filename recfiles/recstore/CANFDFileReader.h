@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace recstore {
@@ -57,7 +58,15 @@ private:
     bool Records(std::uint64_t at, const BlockHead& head, std::vector<std::uint8_t>& out) override;
     bool Stream(std::uint64_t at, std::uint64_t length, std::uint64_t* records) override;
     bool FileHeaderAt(std::uint64_t at) override;
-    bool Watch(std::uint64_t at) override { return Told(kHeaderSize + at); }
+    // The watch hears how far the reads' work came: the records of the
+    // blocks the walk found ahead of a read count once a read took them
+    // (read, inflated and handed over), the bytes a search passed as it
+    // goes. (`tellNow_`: told whatever the place, once.)
+    bool Watch(std::uint64_t at) override {
+        if (!std::exchange(tellNow_, false) && !Telling(kHeaderSize + at)) return true;
+        return Tell(kHeaderSize + walk_.Done(at));
+    }
+    bool tellNow_ = false;
 
     bool LoadHeader();
     // The file's own first and last times: the header's, when it holds them

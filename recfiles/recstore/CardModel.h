@@ -12,6 +12,7 @@
 #include "recfiles/recstore/RecordSift.h"
 #include "recfiles/recstore/RuleSeam.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -176,6 +177,16 @@ public:
     bool Next(Span* out);
     // The k-th span Next gives from here, without taking it.
     const Span* Peek(std::size_t k);
+    // How far the walk's work came, for its reader's caller: where it is
+    // (or a search of it at `at`), less the records of the spans it found
+    // and did not hand out yet, which are still to be read.
+    std::uint64_t Done(std::uint64_t at) const {
+        std::uint64_t waiting = 0;
+        for (const Span& s : spans_)
+            if (s.kind != Span::kDamage) waiting += s.kind == Span::kBlock ? file_.blockHeaderSize + s.head.stored : s.length - s.zeros;
+        const std::uint64_t from = std::max(at, pos_);
+        return from - std::min(from, waiting);
+    }
     // Whether the chain of headers from `at` is the file's own: each header
     // sound, the records of each with a frame's shape, holding to the end of
     // the file, or for two blocks and past the cluster it begins in, or

@@ -37,6 +37,7 @@ bool CWinFile::Open(const DTU_OpenParams* params) {
     watch_ = {};  // (a watch is the caller's for one open)
     toldAt_ = 0;
     looks_ = 0;
+    shownAt_ = 0;
     if (path_.empty()) return false;
 
     const char* modeText = "rb";
@@ -161,15 +162,21 @@ bool CWinFile::TakeWatch(std::uint32_t id, const void* value) {
     return true;
 }
 
-bool CWinFile::Told(std::uint64_t at, std::uint64_t shown) {
+bool CWinFile::Telling(std::uint64_t at) {
     // (Often enough that a stop is heard within a moment, seldom enough to
     // cost nothing: every MiB the reads come on, or every so many looks.)
     constexpr std::uint64_t kEvery = 1u << 20;
     constexpr std::uint32_t kLooks = 256;
-    if (!watch_.going || (at >= toldAt_ && at - toldAt_ < kEvery && ++looks_ < kLooks)) return true;
+    if (!watch_.going || (at >= toldAt_ && at - toldAt_ < kEvery && ++looks_ < kLooks)) return false;
     toldAt_ = at;
     looks_ = 0;
-    return watch_.going(watch_.context, shown, realSize_) != 0;
+    return true;
+}
+
+bool CWinFile::Tell(std::uint64_t shown) {
+    if (!watch_.going) return true;
+    shownAt_ = std::max(shownAt_, shown);
+    return watch_.going(watch_.context, shownAt_, realSize_) != 0;
 }
 
 bool CWinFile::ReadAt(std::uint64_t offset, void* out, std::size_t size) {

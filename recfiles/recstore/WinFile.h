@@ -37,7 +37,13 @@ protected:
     // MiB the reads pass, and may stop them. `shown`: the place the watch is
     // told, where the work done (`at`) stands for another (a plan within a read).
     bool Told(std::uint64_t at) { return Told(at, at); }
-    bool Told(std::uint64_t at, std::uint64_t shown);
+    bool Told(std::uint64_t at, std::uint64_t shown) { return !Telling(at) || Tell(shown); }
+    // Whether the watch is told at `at`: the reads came a MiB on since it
+    // was told, or looked so many times.
+    bool Telling(std::uint64_t at);
+    // Tells the watch the place `shown` (never one before a place told
+    // since the open); false: stop.
+    bool Tell(std::uint64_t shown);
     // Reads exactly `size` bytes at `offset`; false on a short read.
     bool ReadAt(std::uint64_t offset, void* out, std::size_t size);
     // The bytes read at `offset`, up to `size`: fewer at the end of the file
@@ -53,6 +59,7 @@ protected:
     DTU_Watch watch_{};
     std::uint64_t toldAt_ = 0;  // where the watch was told last
     std::uint32_t looks_ = 0;   // of the reads since
+    std::uint64_t shownAt_ = 0;  // the place told last
 
 private:
     // The stream's position as the last ReadAt left it, applied before the
