@@ -135,6 +135,12 @@ bool CWinFileEx::FileHeaderAt(std::uint64_t at) {
     return HeaderIn(Bytes(at, kHeaderSize + kBlockHeaderSize), size_ - at);
 }
 
+bool CWinFileEx::JoinedAt(std::uint64_t at) {
+    // (The file's own header again is a copy of it: no second recording
+    // starts at the same millisecond.)
+    return FileHeaderAt(at) && std::memcmp(Bytes(at, kHeaderSize), ownHeader_, kHeaderSize) != 0;
+}
+
 bool CWinFileEx::ReadPlaced(std::uint64_t offset, void* out, std::size_t size) {
     if (swapped_ == 0) return ReadAt(offset, out, size);
     auto* bytes = static_cast<std::uint8_t*>(out);
@@ -277,6 +283,7 @@ bool CWinFileEx::LoadHeader() {
         damage_.Note({1, DTU_DAMAGE_SWAPPED, 0, 0, 0, Card::kCluster}, 0, path_);
         RS_TRACE(kFn, "File: %s, first cluster swapped with the one at %" PRIu64 "\n", path_.c_str(), swapped_);
     }
+    std::memcpy(ownHeader_, raw, kHeaderSize);
     header_.type = GetLe16(raw);
     header_.ver = GetLe16(raw + 2);
     header_.len = GetLe32(raw + 4);

@@ -370,6 +370,62 @@ TEST(CardCases, AVersion2StartLostBeforeARecordingJoinedAtAClusterEdgeIsNotTaken
     }
 }
 
+TEST(CardCases, AVersion2StartLostWithARecordingJoinedAtAClusterEdgeKeepsItsRecordsAndLeavesTheJoinedOneOut) {
+    // The start of a version-2 recording of one cluster pair's length lost
+    // (zeros or other bytes over its header, zeros over its first sector or
+    // its first cluster), a second recording joined behind it at a
+    // cluster's edge, of the same bus's kind or of another bus (other
+    // identifiers and periods): the records the loss left whole are read,
+    // the second recording's header is named as a join, and its frames,
+    // with no start of the first's to count them on, are left out, counted.
+    gen::BusSpec otherSpec;
+    otherSpec.seed = 21;
+    otherSpec.messages = 7;
+    otherSpec.periodsMs = {5, 50};
+    otherSpec.counters = true;
+    otherSpec.jitterUs = 3;
+    const std::vector<gen::BusFrame> bus = Bus(408);
+    const std::vector<gen::BusFrame> others[] = {Bus(1200, 6), gen::RecordBus(otherSpec, 1200)};
+    const Recording first = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, 408);
+    ASSERT_EQ(first.bytes.size(), 2u * 4096);
+    struct Loss {
+        const char* what;
+        std::size_t bytes;
+        bool zeros;
+    };
+    const Loss losses[] = {
+        {"zeros over the header", 24, true},
+        {"other bytes over the header", 24, false},
+        {"zeros over the first sector", 512, true},
+        {"zeros over the first cluster", 4096, true},
+    };
+    for (std::size_t o = 0; o < std::size(others); ++o) {
+        for (const std::size_t perBlock : {1200u, 100u}) {
+            const Recording second = BusRecording(others[o], gen::ClockTimes(others[o], kFirstMicros + 2 * 86400000000ull), kV2,
+                                                  kHeaderTime + 2 * 86400000ull, perBlock);
+            // (Both as one recording: the second's records may be left out.)
+            Recording both = first;
+            both.records.insert(both.records.end(), second.records.begin(), second.records.end());
+            for (const auto& [from, to] : second.units) both.units.emplace_back(from + first.bytes.size(), to + first.bytes.size());
+            for (const Loss& loss : losses) {
+                SCOPED_TRACE(std::string(loss.what) + ", " + (o == 0 ? "the same bus's kind" : "another bus") + " in blocks of " +
+                             std::to_string(perBlock) + " joined");
+                const std::string lost = loss.zeros ? Zeroed(first.bytes, 0, loss.bytes) : Overwritten(first.bytes, 0, loss.bytes, 77);
+                const Account a = ReadAccount(lost + second.bytes);
+                ExpectKept(a, both, {{0, loss.bytes}, {first.bytes.size(), first.bytes.size() + second.bytes.size()}});
+                for (const std::string& record : a.records)
+                    ASSERT_TRUE(std::find(second.records.begin(), second.records.end(), record) == second.records.end())
+                        << "a record of the joined recording is read\n" << a.Damage();
+                const auto joined = std::find_if(a.damage.begin(), a.damage.end(),
+                                                 [](const DTU_DamagedBlock& d) { return d.kind == DTU_DAMAGE_JOINED; });
+                ASSERT_NE(joined, a.damage.end()) << a.Damage();
+                EXPECT_EQ(joined->offset, first.bytes.size()) << a.Damage();
+                EXPECT_EQ(joined->framesLost, second.records.size()) << a.Damage();
+            }
+        }
+    }
+}
+
 }  // namespace rectest
 
 namespace rectest {
