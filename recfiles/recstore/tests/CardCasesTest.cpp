@@ -426,6 +426,60 @@ TEST(CardCases, AVersion2StartLostWithARecordingJoinedAtAClusterEdgeKeepsItsReco
     }
 }
 
+TEST(CardCases, AVersion2RecordingJoinedDaysLaterIsJudgedOnItsOwnClockAndGoesOnTheFirstOnes) {
+    // A second version-2 recording joined behind the first days later, its
+    // time words on the first one's clock past half a word's range (more
+    // than about 2.5 days, or crossing it), damaged: its records are judged
+    // as the walk judged them, on its own clock (records of other bytes tell
+    // no time; zeros moved on by the days between the starts are zeros
+    // still), then go on the first one's clock; nothing the damage left
+    // whole is lost, the join is named, none of its frames counted lost.
+    const std::vector<gen::BusFrame> bus = Bus(1500), other = Bus(3000, 7);
+    const Recording first = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, 100);
+    struct Case {
+        const char* what;
+        std::uint64_t laterUs;
+        std::size_t perBlock;
+        std::size_t at, count;  // bytes of the file overwritten, or (count 0) the sector at `at` zeroed
+    };
+    constexpr std::uint64_t kDay = 86400000000ull, kCrossing = 214748000000ull - 10000000ull;
+    const Case cases[] = {
+        {"3 days, one block, bytes overwritten", 3 * kDay, 3000, 38144, 25},
+        {"3 days, blocks of 7, bytes overwritten", 3 * kDay, 7, 39141, 22},
+        {"3 days, blocks of 100, bytes overwritten", 3 * kDay, 100, 35153, 34},
+        {"3 days, blocks of 100, a sector of zeros", 3 * kDay, 100, 60928, 0},
+        {"crossing half a word's range, blocks of 100, a sector of zeros", kCrossing, 100, 60928, 0},
+        {"2 days, blocks of 100, a sector of zeros", 2 * kDay, 100, 60928, 0},
+        {"3 days, blocks of 100, undamaged", 3 * kDay, 100, 0, 0},
+        {"crossing half a word's range, blocks of 7, undamaged", kCrossing, 7, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Recording second = BusRecording(other, gen::ClockTimes(other, kFirstMicros + c.laterUs), kV2,
+                                              kHeaderTime + c.laterUs / 1000, c.perBlock);
+        Recording both = first;
+        const std::vector<std::string> moved = OnFirstClock(first, second);
+        both.records.insert(both.records.end(), moved.begin(), moved.end());
+        for (const auto& [from, to] : second.units) both.units.emplace_back(from + first.bytes.size(), to + first.bytes.size());
+        std::string bytes = first.bytes + second.bytes;
+        Ranges touched;
+        if (c.count != 0) {
+            bytes = Overwritten(bytes, c.at, c.count, c.at);
+            touched = {{c.at, c.at + c.count}};
+        } else if (c.at != 0) {
+            bytes = Zeroed(bytes, c.at, 512);
+            touched = {{c.at, c.at + 512}};
+        }
+        const Account a = ReadAccount(bytes);
+        ExpectKept(a, both, touched);
+        const auto joined = std::find_if(a.damage.begin(), a.damage.end(),
+                                         [](const DTU_DamagedBlock& d) { return d.kind == DTU_DAMAGE_JOINED; });
+        ASSERT_NE(joined, a.damage.end()) << a.Damage();
+        EXPECT_EQ(joined->offset, first.bytes.size()) << a.Damage();
+        EXPECT_EQ(joined->framesLost, 0u) << a.Damage();
+    }
+}
+
 }  // namespace rectest
 
 namespace rectest {
