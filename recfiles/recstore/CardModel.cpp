@@ -195,6 +195,7 @@ void CardWalk::Judge() {
     if (needed <= judged_) return;
     const std::uint64_t horizon = needed + kOtherReach;
     std::uint64_t from = ~0ull, to = 0;
+    std::uint32_t start = 0;  // the recording of the damage judged together
     // (The spans before the last horizon were looked at then.)
     std::size_t k = static_cast<std::size_t>(
         std::partition_point(spans_.begin(), spans_.end(), [&](const Span& s) { return s.at < judged_; }) - spans_.begin());
@@ -202,30 +203,35 @@ void CardWalk::Judge() {
         const Span& s = spans_[k];
         if (!Broken(s)) continue;
         const std::uint64_t end = EndOf(s, file_.blockHeaderSize);
-        if (from != ~0ull && (s.at > to + kOtherReach || end > from + 4 * kOtherReach)) {
-            JudgeAround(from, to);
+        if (from != ~0ull && (s.at > to + kOtherReach || end > from + 4 * kOtherReach || s.start != start)) {
+            JudgeAround(from, to, start);
             from = ~0ull;
         }
-        if (from == ~0ull) from = s.at;
+        if (from == ~0ull) {
+            from = s.at;
+            start = s.start;
+        }
         to = std::max(to, end);
     }
-    if (from != ~0ull) JudgeAround(from, to);
+    if (from != ~0ull) JudgeAround(from, to, start);
     judged_ = horizon;
 }
 
-void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to) {
+void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t start) {
     // The records of the spans around, in file order, each at its place:
     // the times of those before a run of clusters and after it go on from
     // each other, and those in it do not (another recording's, or this
     // one's from elsewhere) across blocks as within one.
+    // (Of the recording `start` alone: one joined behind is another bus's,
+    // and a version-2 one's times count from its own start.)
     const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, h = file_.headerSize;
     const std::uint64_t margin = kOtherReach + (Card::kStepsAround + 2) * r;
     const std::uint64_t lo = from > margin ? from - margin : 0, hi = to + margin;
     std::vector<std::pair<Span*, bool>> around;  // and whether it waits
     for (Span& s : past_)
-        if (EndOf(s, bh) > lo && s.at < hi) around.emplace_back(&s, false);
+        if (EndOf(s, bh) > lo && s.at < hi && s.start == start) around.emplace_back(&s, false);
     for (std::size_t k = 0; Peek(k) && spans_[k].at < hi; ++k)
-        if (EndOf(spans_[k], bh) > lo) around.emplace_back(&spans_[k], true);
+        if (EndOf(spans_[k], bh) > lo && spans_[k].start == start) around.emplace_back(&spans_[k], true);
     std::vector<bool> whole(around.size(), false);  // a block that inflated
     std::vector<std::pair<std::size_t, std::size_t>> recordsOf(around.size());  // its records among all
     std::vector<std::uint8_t> bytes;
@@ -599,7 +605,10 @@ std::uint64_t CardWalk::NextTrusted(std::uint64_t from) {
     std::uint64_t found = size;
     for (std::uint64_t x = file_.NextHeadAt(from, size); x + file_.blockHeaderSize <= size; x = file_.NextHeadAt(x + 1, size))
         if (Trusted(x)) {
-            found = x;
+            // (The first block of a recording joined behind this one: the
+            // damage ends at its file header.)
+            const std::uint64_t h = file_.headerSize;
+            found = x >= from + h && file_.JoinedAt(x - h) ? x - h : x;
             break;
         }
     trustedFrom_ = from;

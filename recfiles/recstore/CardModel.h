@@ -115,6 +115,9 @@ public:
     virtual bool Stream(std::uint64_t at, std::uint64_t length, std::uint64_t* records) = 0;
     // Whether a file header of the version begins at `at`, a recording behind it.
     virtual bool FileHeaderAt(std::uint64_t at) = 0;
+    // Whether a search through damage ends at `at`, the file header of a
+    // second recording joined behind this one (none that repeats the file's own).
+    virtual bool JoinedAt(std::uint64_t) { return false; }
 
     BlockHead HeadAt(std::uint64_t at);
     BlockView View(std::uint64_t at, const BlockHead& head);
@@ -199,7 +202,7 @@ private:
     // Before the first span waiting is handed out: the clusters of other
     // bytes its records may lie in, told across the spans around damage.
     void Judge();
-    void JudgeAround(std::uint64_t from, std::uint64_t to);
+    void JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t start);
     void Gap(std::uint64_t from, std::uint64_t to);
     // The blocks of the file's own chain among damaged bytes that breaks
     // short of `to`, with the damage before them: where the chain ends

@@ -193,8 +193,12 @@ inline std::size_t ZerosBehind(const std::uint8_t* p, std::size_t n) {
     return n - k;
 }
 
+// A 32-bit time word's offset from the header's start: it wraps below the
+// start (a frame just before it, a clock set back, lies just before those
+// after it), and reaches half a word's range after it.
+inline std::int64_t WordOffset(std::uint32_t word) { return static_cast<std::int32_t>(word); }
 // A 32-bit time word in the order of times around the header's start.
-inline std::uint64_t TimeWord(std::uint32_t word) { return std::uint64_t{word} ^ 0x80000000u; }
+inline std::uint64_t TimeWord(std::uint32_t word) { return static_cast<std::uint64_t>(WordOffset(word) + 0x80000000ll); }
 // The record's time. (A 32-bit time counts from the header's start and
 // wraps below it: a frame just before the start, a clock set back, lies
 // just before those after it.) Inline: it is read for every record.

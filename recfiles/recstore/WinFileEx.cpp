@@ -135,6 +135,12 @@ bool CWinFileEx::FileHeaderAt(std::uint64_t at) {
     return HeaderIn(Bytes(at, kHeaderSize + kBlockHeaderSize), size_ - at);
 }
 
+bool CWinFileEx::JoinedAt(std::uint64_t at) {
+    // (The file's own header again is a copy of it: no second recording
+    // starts at the same millisecond.)
+    return FileHeaderAt(at) && std::memcmp(Bytes(at, kHeaderSize), ownHeader_, kHeaderSize) != 0;
+}
+
 bool CWinFileEx::ReadPlaced(std::uint64_t offset, void* out, std::size_t size) {
     if (swapped_ == 0) return ReadAt(offset, out, size);
     auto* bytes = static_cast<std::uint8_t*>(out);
@@ -277,6 +283,7 @@ bool CWinFileEx::LoadHeader() {
         damage_.Note({1, DTU_DAMAGE_SWAPPED, 0, 0, 0, Card::kCluster}, 0, path_);
         RS_TRACE(kFn, "File: %s, first cluster swapped with the one at %" PRIu64 "\n", path_.c_str(), swapped_);
     }
+    std::memcpy(ownHeader_, raw, kHeaderSize);
     header_.type = GetLe16(raw);
     header_.ver = GetLe16(raw + 2);
     header_.len = GetLe32(raw + 4);
@@ -303,10 +310,10 @@ bool CWinFileEx::LoadHeader() {
         if (!LoadPayload()) return false;
         // (With no frame, there is no start to lose: the header is named as any other.)
         if (runs_.empty()) damage_.Retitle(DTU_DAMAGE_NO_START, DTU_DAMAGE_FILE_HEADER);
-        const std::uint64_t first = runs_.empty() ? 0 : GetLe32(payload_.data() + runs_.front().from);
-        const std::uint64_t firstMs = first < 0x80000000u ? first / 10 : 0;  // (a word below the start wraps)
+        const std::uint32_t first = runs_.empty() ? 0 : GetLe32(payload_.data() + runs_.front().from);
+        const std::uint64_t firstMs = static_cast<std::uint64_t>(std::max<std::int64_t>(WordOffset(first), 0)) / 10;  // (a word below the start wraps)
         header_.time = Card::kMinStartMs - std::min(firstMs, Card::kMinStartMs);
-        RS_TRACE(kFn, "Start lost: frames count from the first read (time word %" PRIu64 "), start:%" PRIu64 "\n", first,
+        RS_TRACE(kFn, "Start lost: frames count from the first read (time word %" PRIu32 "), start:%" PRIu64 "\n", first,
                  header_.time);
         headerLoaded_ = true;
         return true;
@@ -548,6 +555,14 @@ bool CWinFileEx::LoadPayload() {
     // (Its records' times count from the header's start.)
     tally_.Restart(lengthWritten ? storedLen_ : 0, total, false, 0, lastNamed ? storedFst_ - kHeaderSize : 0, TimeWord(0));
     std::uint32_t leftOut = ~0u;  // the joined recording left out
+    // The records of recordings joined behind the first, and how far their
+    // time words go on to be on the first one's clock: put there once every
+    // record was judged on its own recording's clock.
+    struct Joined {
+        std::uint64_t from, to;
+        std::uint32_t shift;
+    };
+    std::vector<Joined> joined;
     runs_.clear();
     std::uint32_t number = 0;  // of the last span (none yet)
     std::vector<DTU_DamagedBlock> found;
@@ -579,32 +594,45 @@ bool CWinFileEx::LoadPayload() {
                 // left out, its frames counted. (Its words wrap below its own
                 // start as the first one's do: a frame before it, its clock
                 // set back, lies that much before its start on either clock.)
+                // Each frame's offset from the first one's start is its word
+                // on the first one's clock as the conversion reads it: one
+                // outside a word's range would be dated elsewhere. (Only
+                // frames tell it, records whose times go on from one beside
+                // them: other bytes tell no time, and the sift leaves them out.)
                 bool secondsLost = false;
                 const std::uint64_t start = StartOf(Bytes(span.at, kHeaderSize), &secondsLost);
                 const std::uint64_t shift = start >= header_.time ? (start - header_.time) * (rules.second / 1000) : ~0ull;
-                std::vector<std::pair<std::uint64_t, std::uint64_t>> records;  // its spans' records
                 bool fits = shift <= 0xFFFFFFFFull;
+                const std::size_t before = joined.size();
                 for (std::size_t j = i + 1; j < spans.size() && spans[j].start == span.start + 1; ++j) {
                     const Span& s = spans[j];
                     const std::uint64_t from = s.kind == Span::kBlock ? s.at + kBlockHeaderSize : s.at;
                     const std::uint64_t bytes = s.kind == Span::kDamage ? 0 : s.kind == Span::kBlock ? s.head.stored : s.length - s.zeros;
-                    records.emplace_back(from, from + (std::min<std::uint64_t>(from + bytes, payload_.size()) - from) / kRecordSize * kRecordSize);
-                    for (std::uint64_t k = from; k + kRecordSize <= records.back().second; k += kRecordSize)
-                        fits = fits && static_cast<std::int32_t>(GetLe32(payload_.data() + k)) + static_cast<std::int64_t>(shift) <=
-                                           0xFFFFFFFFll;
+                    joined.push_back({from, from + (std::min<std::uint64_t>(from + bytes, payload_.size()) - from) / kRecordSize * kRecordSize,
+                                      static_cast<std::uint32_t>(shift)});
+                    const std::uint64_t to = joined.back().to;
+                    auto word = [&](std::uint64_t k) { return WordOffset(GetLe32(payload_.data() + k)); };
+                    auto goesOn = [&](std::uint64_t a, std::uint64_t b) {
+                        return b + kRecordSize <= to && Shaped(payload_.data() + a) && Shaped(payload_.data() + b) &&
+                               word(b) >= word(a) && static_cast<std::uint64_t>(word(b) - word(a)) <= closeBy;
+                    };
+                    for (std::uint64_t k = from; k + kRecordSize <= to; k += kRecordSize) {
+                        const std::int64_t offset = word(k) + static_cast<std::int64_t>(shift);
+                        const bool frame = (k >= from + kRecordSize && goesOn(k - kRecordSize, k)) || goesOn(k, k + kRecordSize);
+                        fits = fits && (!frame || (offset >= 0 && offset <= 0xFFFFFFFFll));
+                    }
                 }
                 std::uint64_t count = 0;
-                for (const auto& [from, to] : records)
-                    for (std::uint64_t k = from; k + kRecordSize <= to; k += kRecordSize, ++count)
-                        if (fits) PutLe32(payload_.data() + k, static_cast<std::uint32_t>(GetLe32(payload_.data() + k) + shift));
-                Forget();  // (its records changed)
+                for (std::size_t j = before; j < joined.size(); ++j) count += (joined[j].to - joined[j].from) / kRecordSize;
                 if (!fits) {
+                    joined.resize(before);
                     leftOut = span.start + 1;
                     d.framesLost = static_cast<std::uint32_t>(count);
                 }
                 tally_.End(span.at, number, damage_.Counted(), found);
                 note();
                 tally_.Restart(0, 0, false, 0, 0);
+                newest_ = 0;  // (its times are judged on its own clock, as the walk judged them)
             }
             NoteDamage(d);
             continue;
@@ -635,6 +663,10 @@ bool CWinFileEx::LoadPayload() {
         !damage_.Any(DTU_DAMAGE_CUT))
         NoteDamage({number + 1, DTU_DAMAGE_MISSING, size_, DTU_FRAMES_UNKNOWN, 0, 0});
     if (RefusedAt() != kNoRefusal) damage_.Refused(RefusedAt(), number + 1, realSize_, path_);
+    for (const Joined& j : joined)
+        for (std::uint64_t k = j.from; k + kRecordSize <= j.to; k += kRecordSize)
+            PutLe32(payload_.data() + k, GetLe32(payload_.data() + k) + j.shift);
+    if (!joined.empty()) Forget();  // (their records changed)
     run_ = 0;
     runAt_ = runs_.empty() ? 0 : runs_.front().from;
     return true;

@@ -43,6 +43,7 @@ private:
     bool Records(std::uint64_t at, const BlockHead& head, std::vector<std::uint8_t>& out) override;
     bool Stream(std::uint64_t, std::uint64_t, std::uint64_t*) override { return false; }
     bool FileHeaderAt(std::uint64_t at) override;
+    bool JoinedAt(std::uint64_t at) override;
     // (The whole file is read, walked and planned, pass after pass, before
     // its first records are delivered, within the first read: the watch
     // hears of every MiB each pass comes on, the passes shown as one stretch
@@ -91,6 +92,7 @@ private:
     void NoteDamage(DTU_DamagedBlock d);
 
     DTU_Ver2Header header_{};
+    std::uint8_t ownHeader_[kHeaderSize] = {};  // the file's header bytes as read
     std::uint32_t storedLen_ = 0;  // `len` and `fst` as the file has them
     std::uint32_t storedFst_ = 0;
     std::int32_t storedLst_ = 0;

@@ -370,6 +370,116 @@ TEST(CardCases, AVersion2StartLostBeforeARecordingJoinedAtAClusterEdgeIsNotTaken
     }
 }
 
+TEST(CardCases, AVersion2StartLostWithARecordingJoinedAtAClusterEdgeKeepsItsRecordsAndLeavesTheJoinedOneOut) {
+    // The start of a version-2 recording of one cluster pair's length lost
+    // (zeros or other bytes over its header, zeros over its first sector or
+    // its first cluster), a second recording joined behind it at a
+    // cluster's edge, of the same bus's kind or of another bus (other
+    // identifiers and periods): the records the loss left whole are read,
+    // the second recording's header is named as a join, and its frames,
+    // with no start of the first's to count them on, are left out, counted.
+    gen::BusSpec otherSpec;
+    otherSpec.seed = 21;
+    otherSpec.messages = 7;
+    otherSpec.periodsMs = {5, 50};
+    otherSpec.counters = true;
+    otherSpec.jitterUs = 3;
+    const std::vector<gen::BusFrame> bus = Bus(408);
+    const std::vector<gen::BusFrame> others[] = {Bus(1200, 6), gen::RecordBus(otherSpec, 1200)};
+    const Recording first = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, 408);
+    ASSERT_EQ(first.bytes.size(), 2u * 4096);
+    struct Loss {
+        const char* what;
+        std::size_t bytes;
+        bool zeros;
+    };
+    const Loss losses[] = {
+        {"zeros over the header", 24, true},
+        {"other bytes over the header", 24, false},
+        {"zeros over the first sector", 512, true},
+        {"zeros over the first cluster", 4096, true},
+    };
+    for (std::size_t o = 0; o < std::size(others); ++o) {
+        for (const std::size_t perBlock : {1200u, 100u}) {
+            const Recording second = BusRecording(others[o], gen::ClockTimes(others[o], kFirstMicros + 2 * 86400000000ull), kV2,
+                                                  kHeaderTime + 2 * 86400000ull, perBlock);
+            // (Both as one recording: the second's records may be left out.)
+            Recording both = first;
+            both.records.insert(both.records.end(), second.records.begin(), second.records.end());
+            for (const auto& [from, to] : second.units) both.units.emplace_back(from + first.bytes.size(), to + first.bytes.size());
+            for (const Loss& loss : losses) {
+                SCOPED_TRACE(std::string(loss.what) + ", " + (o == 0 ? "the same bus's kind" : "another bus") + " in blocks of " +
+                             std::to_string(perBlock) + " joined");
+                const std::string lost = loss.zeros ? Zeroed(first.bytes, 0, loss.bytes) : Overwritten(first.bytes, 0, loss.bytes, 77);
+                const Account a = ReadAccount(lost + second.bytes);
+                ExpectKept(a, both, {{0, loss.bytes}, {first.bytes.size(), first.bytes.size() + second.bytes.size()}});
+                for (const std::string& record : a.records)
+                    ASSERT_TRUE(std::find(second.records.begin(), second.records.end(), record) == second.records.end())
+                        << "a record of the joined recording is read\n" << a.Damage();
+                const auto joined = std::find_if(a.damage.begin(), a.damage.end(),
+                                                 [](const DTU_DamagedBlock& d) { return d.kind == DTU_DAMAGE_JOINED; });
+                ASSERT_NE(joined, a.damage.end()) << a.Damage();
+                EXPECT_EQ(joined->offset, first.bytes.size()) << a.Damage();
+                EXPECT_EQ(joined->framesLost, second.records.size()) << a.Damage();
+            }
+        }
+    }
+}
+
+TEST(CardCases, AVersion2RecordingJoinedDaysLaterIsJudgedOnItsOwnClockAndGoesOnTheFirstOnes) {
+    // A second version-2 recording joined behind the first days later, its
+    // time words on the first one's clock past half a word's range (more
+    // than about 2.5 days, or crossing it), damaged: its records are judged
+    // as the walk judged them, on its own clock (records of other bytes tell
+    // no time; zeros moved on by the days between the starts are zeros
+    // still), then go on the first one's clock; nothing the damage left
+    // whole is lost, the join is named, none of its frames counted lost.
+    const std::vector<gen::BusFrame> bus = Bus(1500), other = Bus(3000, 7);
+    const Recording first = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, 100);
+    struct Case {
+        const char* what;
+        std::uint64_t laterUs;
+        std::size_t perBlock;
+        std::size_t at, count;  // bytes of the file overwritten, or (count 0) the sector at `at` zeroed
+    };
+    constexpr std::uint64_t kDay = 86400000000ull, kCrossing = 214748000000ull - 10000000ull;
+    const Case cases[] = {
+        {"3 days, one block, bytes overwritten", 3 * kDay, 3000, 38144, 25},
+        {"3 days, blocks of 7, bytes overwritten", 3 * kDay, 7, 39141, 22},
+        {"3 days, blocks of 100, bytes overwritten", 3 * kDay, 100, 35153, 34},
+        {"3 days, blocks of 100, a sector of zeros", 3 * kDay, 100, 60928, 0},
+        {"crossing half a word's range, blocks of 100, a sector of zeros", kCrossing, 100, 60928, 0},
+        {"2 days, blocks of 100, a sector of zeros", 2 * kDay, 100, 60928, 0},
+        {"3 days, blocks of 100, undamaged", 3 * kDay, 100, 0, 0},
+        {"crossing half a word's range, blocks of 7, undamaged", kCrossing, 7, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Recording second = BusRecording(other, gen::ClockTimes(other, kFirstMicros + c.laterUs), kV2,
+                                              kHeaderTime + c.laterUs / 1000, c.perBlock);
+        Recording both = first;
+        const std::vector<std::string> moved = OnFirstClock(first, second);
+        both.records.insert(both.records.end(), moved.begin(), moved.end());
+        for (const auto& [from, to] : second.units) both.units.emplace_back(from + first.bytes.size(), to + first.bytes.size());
+        std::string bytes = first.bytes + second.bytes;
+        Ranges touched;
+        if (c.count != 0) {
+            bytes = Overwritten(bytes, c.at, c.count, c.at);
+            touched = {{c.at, c.at + c.count}};
+        } else if (c.at != 0) {
+            bytes = Zeroed(bytes, c.at, 512);
+            touched = {{c.at, c.at + 512}};
+        }
+        const Account a = ReadAccount(bytes);
+        ExpectKept(a, both, touched);
+        const auto joined = std::find_if(a.damage.begin(), a.damage.end(),
+                                         [](const DTU_DamagedBlock& d) { return d.kind == DTU_DAMAGE_JOINED; });
+        ASSERT_NE(joined, a.damage.end()) << a.Damage();
+        EXPECT_EQ(joined->offset, first.bytes.size()) << a.Damage();
+        EXPECT_EQ(joined->framesLost, 0u) << a.Damage();
+    }
+}
+
 }  // namespace rectest
 
 namespace rectest {

@@ -261,6 +261,27 @@ inline void ExpectKept(const Account& a, const Recording& r, const Ranges& touch
     }
 }
 
+// The records of the version-2 recording `second`, joined behind `first`,
+// on the first one's clock: each time word moved on by the 100-us steps
+// between the two headers' starts (seconds words and all), on 32 bits.
+inline std::vector<std::string> OnFirstClock(const Recording& first, const Recording& second) {
+    auto ms = [](const std::string& bytes) {  // its time and seconds word
+        std::uint64_t v = 0;
+        std::uint32_t seconds = 0;
+        for (int b = 7; b >= 0; --b) v = v << 8 | static_cast<std::uint8_t>(bytes[8 + static_cast<std::size_t>(b)]);
+        for (int b = 3; b >= 0; --b) seconds = seconds << 8 | static_cast<std::uint8_t>(bytes[20 + static_cast<std::size_t>(b)]);
+        return v + static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(seconds)) * 1000);
+    };
+    std::vector<std::string> records = second.records;
+    for (std::string& record : records) {
+        std::uint32_t word = 0;
+        for (int b = 3; b >= 0; --b) word = word << 8 | static_cast<std::uint8_t>(record[static_cast<std::size_t>(b)]);
+        word += static_cast<std::uint32_t>((ms(second.bytes) - ms(first.bytes)) * 10);
+        for (int b = 0; b < 4; ++b) record[static_cast<std::size_t>(b)] = static_cast<char>(word >> (8 * b));
+    }
+    return records;
+}
+
 // ---- damage as cards and copies do it, to the bytes of a file --------------------------------
 
 inline std::string Zeroed(std::string bytes, std::size_t at, std::size_t count) {

@@ -167,22 +167,8 @@ const std::vector<std::pair<const char*, Damager>>& Damages() {
              // Version 2: its frames go on the first one's clock, or, from an
              // earlier start, are left out (counted) for the conversion to
              // read from their own header.
-             auto ms = [](const std::string& bytes) {  // its time and seconds word
-                 std::uint64_t v = 0;
-                 std::uint32_t seconds = 0;
-                 for (int b = 7; b >= 0; --b) v = v << 8 | static_cast<std::uint8_t>(bytes[8 + static_cast<std::size_t>(b)]);
-                 for (int b = 3; b >= 0; --b) seconds = seconds << 8 | static_cast<std::uint8_t>(bytes[20 + static_cast<std::size_t>(b)]);
-                 return v + static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(seconds)) * 1000);
-             };
-             std::vector<std::string> records = second.records;
+             const std::vector<std::string> records = r.v3 || earlier ? second.records : OnFirstClock(r, second);
              if (!r.v3 && earlier) d.touched.emplace_back(r.bytes.size(), r.bytes.size() + second.bytes.size());
-             for (std::string& record : records) {
-                 if (r.v3 || earlier) break;
-                 std::uint32_t word = 0;
-                 for (int b = 3; b >= 0; --b) word = word << 8 | static_cast<std::uint8_t>(record[static_cast<std::size_t>(b)]);
-                 word += static_cast<std::uint32_t>((ms(second.bytes) - ms(r.bytes)) * 10);
-                 for (int b = 0; b < 4; ++b) record[static_cast<std::size_t>(b)] = static_cast<char>(word >> (8 * b));
-             }
              r.records.insert(r.records.end(), records.begin(), records.end());
              r.places.reset();
              for (const auto& [from, to] : second.units) r.units.emplace_back(from + r.bytes.size(), to + r.bytes.size());
