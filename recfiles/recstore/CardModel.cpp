@@ -476,8 +476,10 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     std::uint64_t present = head.compressed ? 0 : (size - data) / r * r;
     const std::uint32_t lost = static_cast<std::uint32_t>((head.records - present + r - 1) / r);
     // (The end of the file ends the last grid, unless it cut a record: a
-    // record of the block's grid over its start is of both.)
-    std::uint64_t held = head.compressed ? 0 : Run(data, size, false) * r;
+    // record of the block's grid over its start is of both. Its times go
+    // back where its write position says the ring was written from.)
+    const std::int64_t ring = head.RingIn(head.stored, r);
+    std::uint64_t held = head.compressed ? 0 : Run(data, size, false, ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull) * r;
     // (Or where the records on the grid that ends with the file go on in
     // time from where its own give out: bytes lost or put in before the
     // end moved the last records off it.)
@@ -507,7 +509,7 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     if (present != 0) {
         BlockHead cut = head;
         cut.stored = cut.records = present;
-        if (head.RingIn(head.stored, r) >= 0 && cut.RingIn(present, r) < 0) cut.offs = 0;
+        if (ring >= 0 && cut.RingIn(present, r) < 0) cut.offs = 0;
         Block(at, cut);
         --number_;
     }

@@ -397,6 +397,10 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // record, its last records' zeros read as times, keeps its grid.
         {17, 0, kV2, "3584 bytes from 36864 over 40960"},
         {15, 3, kV3Plain, "reads refused from 6911"},
+        // A version-2 block the refusal cut inside its ring: its records
+        // from the write position on go back to the ring's oldest as
+        // written, and are read on its grid up to the refused byte.
+        {5, 0, kV2, "reads refused from 5579"},
         // The file's first cluster swapped into a ring of 2,000 records:
         // records beside an edge read on the grid of the other side have
         // no frame's shape; the nearest that has one tells the edge.
