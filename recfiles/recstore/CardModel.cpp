@@ -1018,10 +1018,12 @@ void CardWalk::Chain(std::uint64_t at, std::uint64_t to) {
 
 void CardWalk::Block(std::uint64_t at, const BlockHead& given) {
     // (A block holds no byte past the file's end, whatever its header says
-    // and whoever judged it: the bytes read are the file's.)
+    // and whoever judged it: the bytes read are the file's. A plain block
+    // holds whole records: the end, or a card that refused a read found
+    // after it was judged, may cut one, whose bytes are none.)
     BlockHead head = given;
     const std::uint64_t room = file_.Size() - std::min(file_.Size(), at + file_.blockHeaderSize);
-    if (head.stored > room) head.stored = head.records = room;
+    if (head.stored > room) head.stored = head.records = head.compressed ? room : room / file_.recordSize * file_.recordSize;
     largest_ = std::max(largest_, head.stored);
     largestRecords_ = std::max(largestRecords_, head.records);
     Span s;

@@ -401,6 +401,9 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // from the write position on go back to the ring's oldest as
         // written, and are read on its grid up to the refused byte.
         {5, 0, kV2, "reads refused from 5579"},
+        // ... a version-3 block judged whole before the card refused the
+        // sector its header lies in: what is read of it is whole records.
+        {10, 4, kV3Mixed, "reads refused from 534"},
         // The file's first cluster swapped into a ring of 2,000 records:
         // records beside an edge read on the grid of the other side have
         // no frame's shape; the nearest that has one tells the edge.
