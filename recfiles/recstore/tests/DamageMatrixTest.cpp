@@ -404,6 +404,11 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // ... a version-3 block judged whole before the card refused the
         // sector its header lies in: what is read of it is whole records.
         {10, 4, kV3Mixed, "reads refused from 534"},
+        // Zeros of a sector over a version-2 block header and the first
+        // records of a ring written from its sixth slot, its clock fallen
+        // to 2000: the record the zeros end in, its time word zero, is no
+        // frame the newest records around the write position leave.
+        {2, 2, kV2, "sector at 29696"},
         // The file's first cluster swapped into a ring of 2,000 records:
         // records beside an edge read on the grid of the other side have
         // no frame's shape; the nearest that has one tells the edge.
