@@ -1417,7 +1417,9 @@ int CardTally::CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t dist
                         down = to / Card::kSector * Card::kSector;
     const bool begins = up - from < slack, ends = to - down < slack;
     if (extent) *extent = {begins ? up : from, ends ? down : to};
-    return begins && ends ? 2 : (begins || ends) && to - from >= Card::kSector ? 1 : 0;
+    // (Equal bytes that hold no whole sector between its edges are none:
+    // a few bytes at a sector's start alike by chance, a record's zeros.)
+    return begins && ends && up < down ? 2 : (begins || ends) && to - from >= Card::kSector ? 1 : 0;
 }
 
 std::array<std::uint64_t, 3> CardTally::CopyOver(std::uint64_t from, std::uint64_t to) {
@@ -1652,10 +1654,12 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     const bool goesOn = carry_ != 0 && at >= carry_ && at <= carry_ + file_.blockHeaderSize + r;
     if (goesOn) looked.insert(looked.begin(), BadRun{0, 0});
     bool copied = false;
+    std::vector<BadRun> reach = bad;  // the damage whose bytes' reach no copy found told
     for (const BadRun& run : looked) {
         if (run.zeros || run.copies) continue;
         auto [from, to, distance] = run.count == 0 ? std::array<std::uint64_t, 3>{at, at, 0} : CopyOver(at + run.first * r, at + (run.first + run.count) * r);
         if (to <= from && run.count != 0) continue;
+        std::erase_if(reach, [&](const BadRun& d) { return run.count != 0 && d.first == run.first && d.count == run.count; });
         if (notFrames.empty()) notFrames.assign(count, false);
         const std::uint64_t a = from <= at ? 0 : (from - at) / r;
         std::uint64_t b = std::min(count, (to - at + r - 1) / r);
@@ -1680,8 +1684,11 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
                           behind + file_.blockHeaderSize + head.stored <= file_.Size();
     if (followed)
         std::memcpy(next.data(), file_.Bytes(behind + file_.blockHeaderSize + std::max<std::int64_t>(0, head.RingIn(head.stored, r)) * r, r), r);
+    // (A copy's bytes end where they stop being the like of those it
+    // copied: the records behind them in its cluster are this place's,
+    // whatever the times tell at the cluster's edge, where a bus may pause.)
     if (span.others.empty())
-        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, bad,
+        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, reach,
                                span.kind == Span::kRecords, followed ? next.data() : nullptr, busStep_);
     copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
     if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after);

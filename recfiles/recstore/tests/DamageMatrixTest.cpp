@@ -409,6 +409,11 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // to 2000: the record the zeros end in, its time word zero, is no
         // frame the newest records around the write position leave.
         {2, 2, kV2, "sector at 29696"},
+        // A card's copy of the file's own bytes over the first sectors of a
+        // cluster: a few bytes alike at a sector's start (a record's zeros)
+        // are no copy that hides it, and the records behind the copy in its
+        // cluster are this place's, where the bus paused at the cluster's edge.
+        {17, 2, kV3Mixed, "3072 bytes from 28672 over 81920"},
         // The file's first cluster swapped into a ring of 2,000 records:
         // records beside an edge read on the grid of the other side have
         // no frame's shape; the nearest that has one tells the edge.
