@@ -1157,8 +1157,13 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // never wrote it.
     // (Records read on a grid after damage may hold lost headers' bytes:
     // the count of what was read is no longer the header's.)
+    // (A copy named before is a block the count leaves out: with it the
+    // header's count and the file's bytes already agree, and a bus's
+    // blocks sent again are counted.)
+    std::uint64_t named = 0;
+    for (const CopySeen& c : copies_) named += c.bytes;
     const bool beyond = declared_ != 0 && !regridded_ && counted_ >= declared_;
-    const bool extra = declared_ != 0 && !regridded_ && declared_ + (withHeaders_ ? bh : 0) + head.stored == total_;
+    const bool extra = declared_ != 0 && !regridded_ && declared_ + (withHeaders_ ? bh : 0) + head.stored + named == total_;
     // The blocks around it (past those behind it that repeat earlier ones
     // too) go on in time without it, it goes back or forward from them,
     // and the block behind does not go on from it: a clock set back by

@@ -414,6 +414,11 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // are no copy that hides it, and the records behind the copy in its
         // cluster are this place's, where the bus paused at the cluster's edge.
         {17, 2, kV3Mixed, "3072 bytes from 28672 over 81920"},
+        // A block written twice, the header not counting it, in a recording
+        // of a bus whose frames never change, its clock set back: the blocks
+        // it sent again at the end are counted once the copy was named.
+        {8, 1, kV3Plain, "again after itself, not counted, block 294 at block place 295"},
+        {8, 1, kV3Plain, "again elsewhere, not counted, block 357 at block place 189"},
         // The file's first cluster swapped into a ring of 2,000 records:
         // records beside an edge read on the grid of the other side have
         // no frame's shape; the nearest that has one tells the edge.
