@@ -482,8 +482,10 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     std::uint64_t present = head.compressed ? 0 : (size - data) / r * r;
     const std::uint32_t lost = static_cast<std::uint32_t>((head.records - present + r - 1) / r);
     // (The end of the file ends the last grid, unless it cut a record: a
-    // record of the block's grid over its start is of both.)
-    std::uint64_t held = head.compressed ? 0 : Run(data, size, false) * r;
+    // record of the block's grid over its start is of both. Its times go
+    // back where its write position says the ring was written from.)
+    const std::int64_t ring = head.RingIn(head.stored, r);
+    std::uint64_t held = head.compressed ? 0 : Run(data, size, false, ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull) * r;
     // (Or where the records on the grid that ends with the file go on in
     // time from where its own give out: bytes lost or put in before the
     // end moved the last records off it.)
@@ -513,7 +515,7 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     if (present != 0) {
         BlockHead cut = head;
         cut.stored = cut.records = present;
-        if (head.RingIn(head.stored, r) >= 0 && cut.RingIn(present, r) < 0) cut.offs = 0;
+        if (ring >= 0 && cut.RingIn(present, r) < 0) cut.offs = 0;
         Block(at, cut);
         --number_;
     }
@@ -1025,10 +1027,12 @@ void CardWalk::Chain(std::uint64_t at, std::uint64_t to) {
 
 void CardWalk::Block(std::uint64_t at, const BlockHead& given) {
     // (A block holds no byte past the file's end, whatever its header says
-    // and whoever judged it: the bytes read are the file's.)
+    // and whoever judged it: the bytes read are the file's. A plain block
+    // holds whole records: the end, or a card that refused a read found
+    // after it was judged, may cut one, whose bytes are none.)
     BlockHead head = given;
     const std::uint64_t room = file_.Size() - std::min(file_.Size(), at + file_.blockHeaderSize);
-    if (head.stored > room) head.stored = head.records = room;
+    if (head.stored > room) head.stored = head.records = head.compressed ? room : room / file_.recordSize * file_.recordSize;
     largest_ = std::max(largest_, head.stored);
     largestRecords_ = std::max(largestRecords_, head.records);
     Span s;
@@ -1162,8 +1166,13 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // never wrote it.
     // (Records read on a grid after damage may hold lost headers' bytes:
     // the count of what was read is no longer the header's.)
+    // (A copy named before is a block the count leaves out: with it the
+    // header's count and the file's bytes already agree, and a bus's
+    // blocks sent again are counted.)
+    std::uint64_t named = 0;
+    for (const CopySeen& c : copies_) named += c.bytes;
     const bool beyond = declared_ != 0 && !regridded_ && counted_ >= declared_;
-    const bool extra = declared_ != 0 && !regridded_ && declared_ + (withHeaders_ ? bh : 0) + head.stored == total_;
+    const bool extra = declared_ != 0 && !regridded_ && declared_ + (withHeaders_ ? bh : 0) + head.stored + named == total_;
     // The blocks around it (past those behind it that repeat earlier ones
     // too) go on in time without it, it goes back or forward from them,
     // and the block behind does not go on from it: a clock set back by
@@ -1422,7 +1431,9 @@ int CardTally::CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t dist
                         down = to / Card::kSector * Card::kSector;
     const bool begins = up - from < slack, ends = to - down < slack;
     if (extent) *extent = {begins ? up : from, ends ? down : to};
-    return begins && ends ? 2 : (begins || ends) && to - from >= Card::kSector ? 1 : 0;
+    // (Equal bytes that hold no whole sector between its edges are none:
+    // a few bytes at a sector's start alike by chance, a record's zeros.)
+    return begins && ends && up < down ? 2 : (begins || ends) && to - from >= Card::kSector ? 1 : 0;
 }
 
 std::array<std::uint64_t, 3> CardTally::CopyOver(std::uint64_t from, std::uint64_t to) {
@@ -1657,10 +1668,12 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     const bool goesOn = carry_ != 0 && at >= carry_ && at <= carry_ + file_.blockHeaderSize + r;
     if (goesOn) looked.insert(looked.begin(), BadRun{0, 0});
     bool copied = false;
+    std::vector<BadRun> reach = bad;  // the damage whose bytes' reach no copy found told
     for (const BadRun& run : looked) {
         if (run.zeros || run.copies) continue;
         auto [from, to, distance] = run.count == 0 ? std::array<std::uint64_t, 3>{at, at, 0} : CopyOver(at + run.first * r, at + (run.first + run.count) * r);
         if (to <= from && run.count != 0) continue;
+        std::erase_if(reach, [&](const BadRun& d) { return run.count != 0 && d.first == run.first && d.count == run.count; });
         if (notFrames.empty()) notFrames.assign(count, false);
         const std::uint64_t a = from <= at ? 0 : (from - at) / r;
         std::uint64_t b = std::min(count, (to - at + r - 1) / r);
@@ -1685,8 +1698,11 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
                           behind + file_.blockHeaderSize + head.stored <= file_.Size();
     if (followed)
         std::memcpy(next.data(), file_.Bytes(behind + file_.blockHeaderSize + std::max<std::int64_t>(0, head.RingIn(head.stored, r)) * r, r), r);
+    // (A copy's bytes end where they stop being the like of those it
+    // copied: the records behind them in its cluster are this place's,
+    // whatever the times tell at the cluster's edge, where a bus may pause.)
     if (span.others.empty())
-        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, bad,
+        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, reach,
                                span.kind == Span::kRecords, followed ? next.data() : nullptr, busStep_);
     copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
     if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after);

@@ -493,12 +493,15 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         const std::size_t reach = Card::kReach / rules.size + 1;
         auto goesOn = [&](std::uint64_t from, std::uint64_t to) { return to >= from && to - from <= closeBy; };
         auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
+        // (A time of 0 is no clock's: the zeros a card lost, read as a
+        // record's time, tell nothing of the frames beside them.)
+        auto clock = [&](std::size_t k) { return !NoTime(data + k * rules.size, rules); };
         for (std::size_t k = std::max<std::size_t>(i, 2) - 1; k + 1 < count; ++k) {
-            if (kinds[k] == kHard) continue;
+            if (kinds[k] == kHard || !clock(k - 1)) continue;
             const std::uint64_t a = time(k - 1);
             std::size_t end = k + 1;
             while (end < count && end - k <= reach && !goesOn(a, time(end))) ++end;
-            if (end == count || !goesOn(a, time(end)) || kinds[end + 1] == kHard) continue;
+            if (end == count || !goesOn(a, time(end)) || !clock(end) || kinds[end + 1] == kHard) continue;
             // (Where a ring was written from, the records after go back from
             // the one before it: none goes on from that one.)
             const std::uint64_t e = time(end);

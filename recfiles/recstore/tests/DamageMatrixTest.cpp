@@ -383,6 +383,28 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // record, its last records' zeros read as times, keeps its grid.
         {17, 0, kV2, "3584 bytes from 36864 over 40960"},
         {15, 3, kV3Plain, "reads refused from 6911"},
+        // A version-2 block the refusal cut inside its ring: its records
+        // from the write position on go back to the ring's oldest as
+        // written, and are read on its grid up to the refused byte.
+        {5, 0, kV2, "reads refused from 5579"},
+        // ... a version-3 block judged whole before the card refused the
+        // sector its header lies in: what is read of it is whole records.
+        {10, 4, kV3Mixed, "reads refused from 534"},
+        // Zeros of a sector over a version-2 block header and the first
+        // records of a ring written from its sixth slot, its clock fallen
+        // to 2000: the record the zeros end in, its time word zero, is no
+        // frame the newest records around the write position leave.
+        {2, 2, kV2, "sector at 29696"},
+        // A card's copy of the file's own bytes over the first sectors of a
+        // cluster: a few bytes alike at a sector's start (a record's zeros)
+        // are no copy that hides it, and the records behind the copy in its
+        // cluster are this place's, where the bus paused at the cluster's edge.
+        {17, 2, kV3Mixed, "3072 bytes from 28672 over 81920"},
+        // A block written twice, the header not counting it, in a recording
+        // of a bus whose frames never change, its clock set back: the blocks
+        // it sent again at the end are counted once the copy was named.
+        {8, 1, kV3Plain, "again after itself, not counted, block 294 at block place 295"},
+        {8, 1, kV3Plain, "again elsewhere, not counted, block 357 at block place 189"},
         // The file's first cluster swapped into a ring of 2,000 records:
         // records beside an edge read on the grid of the other side have
         // no frame's shape; the nearest that has one tells the edge.
