@@ -319,6 +319,12 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         {0, 4, kV3Plain, "clusters at 57344 and 77824 swapped"},
         {0, 5, kV3Plain, "clusters at 139264 and 159744 swapped"},
         {1, 1, kV3Mixed, "clusters at 28672 and 53248 swapped"},
+        // Two clusters swapped a few apart after the clock fell to 2000 (its
+        // frames all outside the file's times): the records between, in
+        // their place, were taken with the damage on either side for one.
+        {4, 2, kV3Mixed, "clusters at 53248 and 65536 swapped"},
+        {10, 2, kV3Plain, "clusters at 98304 and 110592 swapped"},
+        {13, 2, kV3Plain, "clusters at 94208 and 106496 swapped"},
         // A cluster of another recording whose blocks chain among
         // themselves, or whose records lie on this one's grid: its times lie
         // hours or years from those around it, across blocks as within one.
