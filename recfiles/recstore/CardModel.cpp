@@ -964,16 +964,32 @@ std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo
     std::vector<int> before(n + 1, 0), after(n + 2, 0);  // good forward records before k, backward ones from k
     for (std::uint64_t k = 0; k < n; ++k) before[k + 1] = before[k] + forward[k];
     for (std::uint64_t k = n; k-- > 0;) after[k] = after[k + 1] + backward[k];
+    // (The records of the grid from `a` before the place and of the grid
+    // ending at `b` from it, the place `s` itself or the first record of the
+    // grid from `a` behind it.)
+    auto score = [&](std::uint64_t s, std::uint64_t k) {
+        const std::uint64_t kb = s <= bFirst ? 0 : std::min(n, (s - bFirst + r - 1) / r);
+        return before[k] + after[kb];
+    };
     std::uint64_t best = lo;
     int bestScore = -1;
     for (std::uint64_t k = (lo - a) / r; k <= n && a + k * r <= hi; ++k) {
         const std::uint64_t s = a + k * r;
-        const std::uint64_t kb = s <= bFirst ? 0 : std::min(n, (s - bFirst + r - 1) / r);
-        if (before[k] + after[kb] > bestScore) {
-            bestScore = before[k] + after[kb];
+        if (score(s, k) > bestScore) {
+            bestScore = score(s, k);
             best = s;
         }
-        if (latest && before[k] + after[kb] == bestScore) *latest = s;
+        if (latest && score(s, k) == bestScore) *latest = s;
+    }
+    // Where the record a cluster's edge lies in is as good a place as any,
+    // the edge is the place: a card swaps whole clusters, and the record
+    // each grid has over the edge holds bytes of both.
+    for (std::uint64_t e = file_.ClusterEnd(lo); e <= hi && e > a; e += Card::kCluster) {
+        const std::uint64_t k = (e - a) / r;
+        const bool at = a + k * r >= lo && score(a + k * r, k) == bestScore;
+        if (!at && (k >= n || a + (k + 1) * r > hi || score(a + (k + 1) * r, k + 1) != bestScore)) continue;
+        if (latest) *latest = e;
+        return e;
     }
     return best;
 }

@@ -325,6 +325,11 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         {4, 2, kV3Mixed, "clusters at 53248 and 65536 swapped"},
         {10, 2, kV3Plain, "clusters at 98304 and 110592 swapped"},
         {13, 2, kV3Plain, "clusters at 94208 and 106496 swapped"},
+        // ... a block's records running whole up to the edge of one, the
+        // grid of the header behind reaching back over the edge through the
+        // other's bytes, read as times of 1970 that go on by chance: the
+        // grids give way at the edge.
+        {4, 3, kV3Mixed, "clusters at 24576 and 77824 swapped"},
         // A cluster of another recording whose blocks chain among
         // themselves, or whose records lie on this one's grid: its times lie
         // hours or years from those around it, across blocks as within one.
