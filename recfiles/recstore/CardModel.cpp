@@ -630,7 +630,12 @@ std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
     // cluster it begins in breaks it short of the next trusted header. A
     // chain of blocks whose times lie between those of the records before
     // the damage and of the block behind is the file's own in its place.)
-    if (file_.packs) return from;
+    // (Version 3: a chain of blocks in a cluster the damage reaches from its
+    // start that holds to the cluster's edge and breaks there, its next
+    // header cut by the edge or beginning at it, is that cluster's blocks
+    // whole: in their place, or another place's, which the times around
+    // tell (JudgeAround).)
+    if (file_.packs) return OwnCluster(from, to);
     const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, data = from + bh,
                         closeBy = Card::kCloseBySeconds * file_.rules.second;
     const std::uint64_t before = data < to ? Run(data, to, false) : 0;
@@ -650,6 +655,30 @@ std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
             last = view.last;
         }
         if (hops < Card::kChainHops || first < lo || first - lo > closeBy || (next.known && last > next.first)) continue;
+        GapRecords(from, x);
+        Chain(x, y);
+        return y;
+    }
+    return from;
+}
+
+std::uint64_t CardWalk::OwnCluster(std::uint64_t from, std::uint64_t to) {
+    // (In a cluster that the damage reaches from its start: a block laid
+    // before, whose records run on into the cluster, holds it as its own
+    // place, and a chain among its bytes that does not go on from that block
+    // is another place's.)
+    const std::uint64_t bh = file_.blockHeaderSize;
+    const std::uint64_t begins = (file_.headerSize + from) % Card::kCluster == 0 ? from : file_.ClusterEnd(from);
+    for (std::uint64_t x = file_.NextHeadAt(std::max(from + 1, begins), to); x + bh <= to; x = file_.NextHeadAt(x + 1, to)) {
+        // (Followed no further than the edge: a chain that passes it was trusted or broke past it.)
+        const std::uint64_t edge = file_.ClusterEnd(x);
+        std::uint64_t y = x;
+        int hops = 0;
+        for (BlockHead head; y <= edge && y + bh <= to && (head = file_.HeadAt(y)).sound && y + bh + head.stored <= to &&
+                             (head.compressed || Shaped(y + bh, head.stored));
+             y += bh + head.stored, ++hops) {
+        }
+        if (hops < Card::kChainHops || y > edge || y + bh <= edge) continue;
         GapRecords(from, x);
         Chain(x, y);
         return y;

@@ -330,6 +330,10 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // other's bytes, read as times of 1970 that go on by chance: the
         // grids give way at the edge.
         {4, 3, kV3Mixed, "clusters at 24576 and 77824 swapped"},
+        // ... among compressed blocks of few records: the chain of the
+        // cluster between the two, in its place, breaks where its last
+        // header is cut by the edge; its blocks are read.
+        {10, 1, kV3Compressed, "clusters at 20480 and 28672 swapped"},
         // A cluster of another recording whose blocks chain among
         // themselves, or whose records lie on this one's grid: its times lie
         // hours or years from those around it, across blocks as within one.
