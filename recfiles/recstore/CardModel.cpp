@@ -641,7 +641,12 @@ std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
     // cluster it begins in breaks it short of the next trusted header. A
     // chain of blocks whose times lie between those of the records before
     // the damage and of the block behind is the file's own in its place.)
-    if (file_.packs) return from;
+    // (Version 3: a chain of blocks in a cluster the damage reaches from its
+    // start that holds to the cluster's edge and breaks there, its next
+    // header cut by the edge or beginning at it, is that cluster's blocks
+    // whole: in their place, or another place's, which the times around
+    // tell (JudgeAround).)
+    if (file_.packs) return OwnCluster(from, to);
     const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, data = from + bh,
                         closeBy = Card::kCloseBySeconds * file_.rules.second;
     const std::uint64_t before = data < to ? Run(data, to, false) : 0;
@@ -661,6 +666,30 @@ std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
             last = view.last;
         }
         if (hops < Card::kChainHops || first < lo || first - lo > closeBy || (next.known && last > next.first)) continue;
+        GapRecords(from, x);
+        Chain(x, y);
+        return y;
+    }
+    return from;
+}
+
+std::uint64_t CardWalk::OwnCluster(std::uint64_t from, std::uint64_t to) {
+    // (In a cluster that the damage reaches from its start: a block laid
+    // before, whose records run on into the cluster, holds it as its own
+    // place, and a chain among its bytes that does not go on from that block
+    // is another place's.)
+    const std::uint64_t bh = file_.blockHeaderSize;
+    const std::uint64_t begins = (file_.headerSize + from) % Card::kCluster == 0 ? from : file_.ClusterEnd(from);
+    for (std::uint64_t x = file_.NextHeadAt(std::max(from + 1, begins), to); x + bh <= to; x = file_.NextHeadAt(x + 1, to)) {
+        // (Followed no further than the edge: a chain that passes it was trusted or broke past it.)
+        const std::uint64_t edge = file_.ClusterEnd(x);
+        std::uint64_t y = x;
+        int hops = 0;
+        for (BlockHead head; y <= edge && y + bh <= to && (head = file_.HeadAt(y)).sound && y + bh + head.stored <= to &&
+                             (head.compressed || Shaped(y + bh, head.stored));
+             y += bh + head.stored, ++hops) {
+        }
+        if (hops < Card::kChainHops || y > edge || y + bh <= edge) continue;
         GapRecords(from, x);
         Chain(x, y);
         return y;
@@ -975,16 +1004,32 @@ std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo
     std::vector<int> before(n + 1, 0), after(n + 2, 0);  // good forward records before k, backward ones from k
     for (std::uint64_t k = 0; k < n; ++k) before[k + 1] = before[k] + forward[k];
     for (std::uint64_t k = n; k-- > 0;) after[k] = after[k + 1] + backward[k];
+    // (The records of the grid from `a` before the place and of the grid
+    // ending at `b` from it, the place `s` itself or the first record of the
+    // grid from `a` behind it.)
+    auto score = [&](std::uint64_t s, std::uint64_t k) {
+        const std::uint64_t kb = s <= bFirst ? 0 : std::min(n, (s - bFirst + r - 1) / r);
+        return before[k] + after[kb];
+    };
     std::uint64_t best = lo;
     int bestScore = -1;
     for (std::uint64_t k = (lo - a) / r; k <= n && a + k * r <= hi; ++k) {
         const std::uint64_t s = a + k * r;
-        const std::uint64_t kb = s <= bFirst ? 0 : std::min(n, (s - bFirst + r - 1) / r);
-        if (before[k] + after[kb] > bestScore) {
-            bestScore = before[k] + after[kb];
+        if (score(s, k) > bestScore) {
+            bestScore = score(s, k);
             best = s;
         }
-        if (latest && before[k] + after[kb] == bestScore) *latest = s;
+        if (latest && score(s, k) == bestScore) *latest = s;
+    }
+    // Where the record a cluster's edge lies in is as good a place as any,
+    // the edge is the place: a card swaps whole clusters, and the record
+    // each grid has over the edge holds bytes of both.
+    for (std::uint64_t e = file_.ClusterEnd(lo); e <= hi && e > a; e += Card::kCluster) {
+        const std::uint64_t k = (e - a) / r;
+        const bool at = a + k * r >= lo && score(a + k * r, k) == bestScore;
+        if (!at && (k >= n || a + (k + 1) * r > hi || score(a + (k + 1) * r, k + 1) != bestScore)) continue;
+        if (latest) *latest = e;
+        return e;
     }
     return best;
 }

@@ -208,6 +208,11 @@ private:
     // short of `to`, with the damage before them: where the chain ends
     // (`from` when none).
     std::uint64_t OwnChain(std::uint64_t from, std::uint64_t to);
+    // Version 3: the blocks of a chain among damaged bytes, in a cluster the
+    // damage reaches from its start, that holds to the cluster's edge and
+    // breaks there, with the damage before them: where the chain ends
+    // (`from` when none).
+    std::uint64_t OwnCluster(std::uint64_t from, std::uint64_t to);
     // (`runsTo`: the records on the grid from `from` go on up to there, a
     // header found among the bytes behind them at `to`.)
     void GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo = 0);

@@ -532,21 +532,20 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         BadRun run;
         run.first = i;
         bool hard = false, allCopies = true, anyCopied = false;
-        while (i < slots && kinds[i] != kFrame) {
-            if (kinds[i] == kHard) {
-                hard = true;
+        while (i < slots && kinds[i] != kFrame) hard = kinds[i++] == kHard || hard;
+        if (hard) {
+            // The damage is what is no frame for certain, each stretch of it
+            // on its own; the records beside it that only leave the file's
+            // times, before it, after it or between two stretches, are taken
+            // below as far as their times break, the rest looked at on their
+            // own. (A clock set leaves every frame after it outside the
+            // file's times: a time alone never joins two damages.)
+            while (kinds[run.first] != kHard) ++run.first;
+            for (i = run.first; i < slots && kinds[i] == kHard; ++i) {
                 const bool edge = i == 0 || i == count + 1;
                 allCopies = allCopies && (edge || copied(i - 1));
                 anyCopied = anyCopied || (!edge && copied(i - 1));
             }
-            ++i;
-        }
-        if (hard) {
-            // The damage is what is no frame for certain; the records beside
-            // it that only leave the file's times are taken below as far as
-            // their times break, the rest looked at on their own.
-            while (kinds[run.first] != kHard) ++run.first;
-            while (kinds[i - 1] != kHard) --i;
         }
         // Records that only leave the file's times, or go back in them, and
         // nothing else beside them, are a clock that was set: frames, however

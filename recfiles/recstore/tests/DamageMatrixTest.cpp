@@ -305,6 +305,21 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         {0, 4, kV3Plain, "clusters at 57344 and 77824 swapped"},
         {0, 5, kV3Plain, "clusters at 139264 and 159744 swapped"},
         {1, 1, kV3Mixed, "clusters at 28672 and 53248 swapped"},
+        // Two clusters swapped a few apart after the clock fell to 2000 (its
+        // frames all outside the file's times): the records between, in
+        // their place, were taken with the damage on either side for one.
+        {4, 2, kV3Mixed, "clusters at 53248 and 65536 swapped"},
+        {10, 2, kV3Plain, "clusters at 98304 and 110592 swapped"},
+        {13, 2, kV3Plain, "clusters at 94208 and 106496 swapped"},
+        // ... a block's records running whole up to the edge of one, the
+        // grid of the header behind reaching back over the edge through the
+        // other's bytes, read as times of 1970 that go on by chance: the
+        // grids give way at the edge.
+        {4, 3, kV3Mixed, "clusters at 24576 and 77824 swapped"},
+        // ... among compressed blocks of few records: the chain of the
+        // cluster between the two, in its place, breaks where its last
+        // header is cut by the edge; its blocks are read.
+        {10, 1, kV3Compressed, "clusters at 20480 and 28672 swapped"},
         // A cluster of another recording whose blocks chain among
         // themselves, or whose records lie on this one's grid: its times lie
         // hours or years from those around it, across blocks as within one.
