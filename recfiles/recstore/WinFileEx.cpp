@@ -164,45 +164,13 @@ std::uint64_t CWinFileEx::SwappedCluster(const std::uint8_t* first) {
         if (HeaderIn(raw, realSize_)) break;
     }
     if (c + 2 * kCluster > realSize_) return 0;
-    // The records on the chain from that header, the clusters in their
-    // place, around each edge the swap made: those within so many records
-    // of one, by their file offsets.
-    const std::uint64_t edges[] = {kCluster, c, c + kCluster};
-    const std::uint64_t reach = (Card::kStepsAround + 1) * kRecordSize;
-    auto near = [&](std::uint64_t at) {
-        for (const std::uint64_t edge : edges)
-            if (at + reach >= edge && at < edge + reach) return true;
-        return false;
-    };
+    // The records on the chain from the file's first block, the clusters in
+    // their place, go on from each other across each edge the swap made.
     swapped_ = c;
-    std::vector<std::uint64_t> places;
-    std::uint8_t block[kBlockHeaderSize];
-    for (std::uint64_t at = kHeaderSize; at + kBlockHeaderSize <= realSize_ && at < c + kCluster + reach;) {
-        if (!ReadPlaced(at, block, sizeof(block))) break;
-        const BlockHead head = Head(block);
-        if (!head.sound) break;  // (the chain breaks: it proves nothing beyond)
-        const std::uint64_t data = at + kBlockHeaderSize;
-        for (std::uint64_t k = data; k + kRecordSize <= std::min(data + head.stored, realSize_); k += kRecordSize)
-            if (near(k)) places.push_back(k);
-        at = data + head.stored;
-    }
-    // Each edge: the records before it and those from the one it lies in
-    // on, each with a frame's shape, go on from each other.
-    bool proven = true;
-    for (const std::uint64_t edge : edges) {
-        std::vector<std::uint8_t> side[2];
-        for (const std::uint64_t at : places) {
-            if (at + reach < edge || at >= edge + reach) continue;
-            std::vector<std::uint8_t>& to = side[at + kRecordSize > edge ? 1 : 0];
-            to.resize(to.size() + kRecordSize);
-            if (!ReadPlaced(at, to.data() + to.size() - kRecordSize, kRecordSize) || !Shaped(to.data() + to.size() - kRecordSize))
-                proven = false;
-        }
-        const std::size_t before = side[0].size() / kRecordSize, after = side[1].size() / kRecordSize;
-        proven = proven && before >= Card::kStepsAround / 2 && after >= Card::kStepsAround / 2 &&
-                 GoesOn(ViewOf(side[0].data(), before, rules), ViewOf(side[1].data(), after, rules));
-        if (!proven) break;
-    }
+    std::uint8_t bytes[kRecordSize];
+    const bool proven = GoesOnAcross(kHeaderSize, {kCluster, c, c + kCluster}, realSize_, [&](std::uint64_t at, std::size_t n) {
+        return ReadPlaced(at, bytes, n) ? bytes : nullptr;
+    });
     swapped_ = 0;
     return proven ? c : 0;
 }
@@ -212,8 +180,10 @@ void CWinFileEx::SwapClusters(std::uint64_t a, std::uint64_t b) {
                      payload_.data() + (b - kHeaderSize));
 }
 
-bool CWinFileEx::GoesOnAcross(std::uint64_t from, const std::vector<std::uint64_t>& edges) {
+bool CWinFileEx::GoesOnAcross(std::uint64_t from, std::vector<std::uint64_t> edges, std::uint64_t size,
+                              const std::function<const std::uint8_t*(std::uint64_t, std::size_t)>& bytes) {
     const std::uint64_t reach = (Card::kStepsAround + 1) * kRecordSize, closeBy = Card::kCloseBySeconds * rules.second;
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     // The records within so many of each edge, in the order written (each
     // with its place in that order, and its side of the edge).
     struct Near {
@@ -222,17 +192,20 @@ bool CWinFileEx::GoesOnAcross(std::uint64_t from, const std::vector<std::uint64_
     };
     std::vector<std::vector<Near>> near(edges.size());
     std::uint64_t written = 0;
-    for (std::uint64_t at = from; at + kBlockHeaderSize <= payload_.size() && at < edges.back() + reach;) {
-        const BlockHead head = Head(payload_.data() + at);
+    for (std::uint64_t at = from; at + kBlockHeaderSize <= size && at < edges.back() + reach;) {
+        const std::uint8_t* header = bytes(at, kBlockHeaderSize);
+        if (header == nullptr) break;
+        const BlockHead head = Head(header);
         const std::int64_t ring = head.RingIn(head.stored, kRecordSize);
         const std::uint64_t data = at + kBlockHeaderSize, slots = head.stored / kRecordSize;
-        if (!head.sound || ring < 0 || data + head.stored > payload_.size()) break;  // (the chain proves nothing beyond)
+        if (!head.sound || ring < 0) break;  // (the chain proves nothing beyond)
+        // (Of a block the end cut, the records it holds.)
         for (std::uint64_t k = 0; k < slots; ++k, ++written) {
             const std::uint64_t place = data + (static_cast<std::uint64_t>(ring) + k) % slots * kRecordSize;
-            for (std::size_t i = 0; i < edges.size(); ++i) {
+            for (std::size_t i = 0; i < edges.size() && place + kRecordSize <= size; ++i) {
                 if (place + reach < edges[i] || place >= edges[i] + reach) continue;
-                const std::uint8_t* record = payload_.data() + place;
-                if (!Shaped(record)) return false;
+                const std::uint8_t* record = bytes(place, kRecordSize);
+                if (record == nullptr || !Shaped(record)) return false;
                 near[i].push_back({written, Time(record), place + kRecordSize > edges[i]});
             }
         }
@@ -291,7 +264,6 @@ std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vecto
             // The edges the swap made, payload offsets; the last block the
             // walk laid far enough before the first for its records.
             std::vector<std::uint64_t> edges = {a, a + kCluster, b, b + kCluster};
-            edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
             std::erase_if(edges, [&](std::uint64_t e) { return e >= kHeaderSize + size_; });
             for (std::uint64_t& e : edges) e -= kHeaderSize;
             std::uint64_t from = ~0ull;
@@ -299,9 +271,10 @@ std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vecto
                                                [&](const Span& span) { return span.at + kBlockHeaderSize + reach <= edges.front(); });
                  s != spans.begin() && from == ~0ull;)
                 if ((--s)->kind == Span::kBlock && s->start == 0) from = s->at;
-            if (from == ~0ull || GoesOnAcross(from, edges)) continue;
+            auto held = [&](std::uint64_t at, std::size_t n) { return at + n <= payload_.size() ? payload_.data() + at : nullptr; };
+            if (from == ~0ull || GoesOnAcross(from, edges, payload_.size(), held)) continue;
             SwapClusters(a, b);
-            const bool proven = GoesOnAcross(from, edges);
+            const bool proven = GoesOnAcross(from, edges, payload_.size(), held);
             SwapClusters(a, b);
             if (proven) return {a, b};
         }
