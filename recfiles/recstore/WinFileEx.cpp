@@ -247,17 +247,27 @@ std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vecto
         if (span.kind != Span::kDamage && span.after != Edge::None) named.emplace_back(kHeaderSize + end, kHeaderSize + end);
         for (const auto& [a, b] : span.others) named.emplace_back(kHeaderSize + a, kHeaderSize + b);
     }
-    // The clusters (past the first, whole in what is held) damage lies at an edge of.
-    auto meets = [&](std::uint64_t edge) {
-        for (const auto& [a, b] : named)
-            if (a < edge + reach && edge < b + reach) return true;
-        return false;
-    };
+    // The clusters (past the first, whole in what is held) damage lies at
+    // an edge of. (Damage at many clusters is no swap of two: the look
+    // ends there, whatever the file's length.)
+    constexpr std::size_t kMostClusters = 2 * Card::kClustersAway;
     std::vector<std::uint64_t> clusters;
-    for (std::uint64_t c = kCluster; c + kCluster <= kHeaderSize + payload_.size(); c += kCluster)
-        if (meets(c) || meets(c + kCluster)) clusters.push_back(c);
-    // (Damage at many clusters is no swap of two.)
-    if (clusters.size() < 2 || clusters.size() > 2 * Card::kClustersAway) return {0, 0};
+    for (const auto& [a, b] : named) {
+        // (Each edge within reach of the range: a cluster's first, or the one behind it.)
+        for (std::uint64_t edge = std::max(kCluster, (a > reach ? a - reach : 0) / kCluster * kCluster); edge < b + reach; edge += kCluster) {
+            if (edge + reach <= a) continue;
+            for (const std::uint64_t c : {edge - kCluster, edge})
+                if (c >= kCluster && c + kCluster <= kHeaderSize + payload_.size()) clusters.push_back(c);
+            if (clusters.size() > 4 * kMostClusters) {
+                std::sort(clusters.begin(), clusters.end());
+                clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
+                if (clusters.size() > kMostClusters) return {0, 0};
+            }
+        }
+    }
+    std::sort(clusters.begin(), clusters.end());
+    clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
+    if (clusters.size() < 2 || clusters.size() > kMostClusters) return {0, 0};
     for (std::size_t i = 0; i < clusters.size(); ++i) {
         for (std::size_t j = i + 1; j < clusters.size(); ++j) {
             const std::uint64_t a = clusters[i], b = clusters[j];
