@@ -54,9 +54,9 @@ inline constexpr DamageKindRow kDamageKinds[] = {
     {DTU_DAMAGE_NO_START, LostPolicy::kNone, L"文件头及其中的起始时间丢失, 各帧时间从读到的第一帧起算 (1970-01-01 00:00)",
      L"the file header is lost with the recording's start; every frame's time counts from the first frame read "
      L"(1970-01-01 00:00)"},
-    {DTU_DAMAGE_SWAPPED, LostPolicy::kNone, L"文件的第一个簇 (含文件头) 与后面的一个簇在存储卡上位置互换, 两者的记录已按原位置读取",
-     L"the file's first cluster, its header with it, and a later cluster were swapped on the card; the records of both "
-     L"were read in their place"},
+    {DTU_DAMAGE_SWAPPED, LostPolicy::kNone, L"文件的两个簇 (其一可为含文件头的第一个簇) 在存储卡上位置互换, 两者的记录已按原位置读取",
+     L"two of the file's clusters (the first, its header with it, or later ones) were swapped on the card; the records "
+     L"of both were read in their place"},
     {DTU_DAMAGE_SECONDS, LostPolicy::kNone, L"文件头中的秒数偏移无效, 未计入起始时间",
      L"the seconds offset in the file header is not one a logger writes; it was not added to the start"},
 };

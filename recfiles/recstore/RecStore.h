@@ -151,9 +151,9 @@ enum DTU_DamageKind {
     // `length` 24): every frame's time counts from the first frame read, handed out on the loggers' clock's
     // first day (1970-01-01 00:00 UTC, the header's start 8 hours less the first frame's time); framesLost 0.
     DTU_DAMAGE_NO_START = 17,
-    // Version 2: the file's first cluster, its header with it, and a later cluster swapped on the card (named at
-    // each, `length` a cluster): the records on the chain prove where each belongs, and both are read in their
-    // place; framesLost 0.
+    // Version 2: two of the file's clusters (the first, its header with it, and a later one, or two later ones)
+    // swapped on the card (named at each, `length` a cluster): the records on the chain prove where each belongs,
+    // and both are read in their place; framesLost 0.
     DTU_DAMAGE_SWAPPED = 18,
 };
 

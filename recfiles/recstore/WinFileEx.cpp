@@ -170,47 +170,132 @@ std::uint64_t CWinFileEx::SwappedCluster(const std::uint8_t* first) {
         if (HeaderIn(raw, realSize_)) break;
     }
     if (c + 2 * kCluster > realSize_) return 0;
-    // The records on the chain from that header, the clusters in their
-    // place, around each edge the swap made: those within so many records
-    // of one, by their file offsets.
-    const std::uint64_t edges[] = {kCluster, c, c + kCluster};
-    const std::uint64_t reach = (Card::kStepsAround + 1) * kRecordSize;
-    auto near = [&](std::uint64_t at) {
-        for (const std::uint64_t edge : edges)
-            if (at + reach >= edge && at < edge + reach) return true;
-        return false;
-    };
+    // The records on the chain from the file's first block, the clusters in
+    // their place, go on from each other across each edge the swap made.
     swapped_ = c;
-    std::vector<std::uint64_t> places;
-    std::uint8_t block[kBlockHeaderSize];
-    for (std::uint64_t at = kHeaderSize; at + kBlockHeaderSize <= realSize_ && at < c + kCluster + reach;) {
-        if (!ReadPlaced(at, block, sizeof(block))) break;
-        const BlockHead head = Head(block);
-        if (!head.sound) break;  // (the chain breaks: it proves nothing beyond)
-        const std::uint64_t data = at + kBlockHeaderSize;
-        for (std::uint64_t k = data; k + kRecordSize <= std::min(data + head.stored, realSize_); k += kRecordSize)
-            if (near(k)) places.push_back(k);
-        at = data + head.stored;
-    }
-    // Each edge: the records before it and those from the one it lies in
-    // on, each with a frame's shape, go on from each other.
-    bool proven = true;
-    for (const std::uint64_t edge : edges) {
-        std::vector<std::uint8_t> side[2];
-        for (const std::uint64_t at : places) {
-            if (at + reach < edge || at >= edge + reach) continue;
-            std::vector<std::uint8_t>& to = side[at + kRecordSize > edge ? 1 : 0];
-            to.resize(to.size() + kRecordSize);
-            if (!ReadPlaced(at, to.data() + to.size() - kRecordSize, kRecordSize) || !Shaped(to.data() + to.size() - kRecordSize))
-                proven = false;
-        }
-        const std::size_t before = side[0].size() / kRecordSize, after = side[1].size() / kRecordSize;
-        proven = proven && before >= Card::kStepsAround / 2 && after >= Card::kStepsAround / 2 &&
-                 GoesOn(ViewOf(side[0].data(), before, rules), ViewOf(side[1].data(), after, rules));
-        if (!proven) break;
-    }
+    std::uint8_t bytes[kRecordSize];
+    const bool proven = GoesOnAcross(kHeaderSize, {kCluster, c, c + kCluster}, realSize_, [&](std::uint64_t at, std::size_t n) {
+        return ReadPlaced(at, bytes, n) ? bytes : nullptr;
+    });
     swapped_ = 0;
     return proven ? c : 0;
+}
+
+void CWinFileEx::SwapClusters(std::uint64_t a, std::uint64_t b) {
+    std::swap_ranges(payload_.data() + (a - kHeaderSize), payload_.data() + (a - kHeaderSize + Card::kCluster),
+                     payload_.data() + (b - kHeaderSize));
+}
+
+bool CWinFileEx::GoesOnAcross(std::uint64_t from, std::vector<std::uint64_t> edges, std::uint64_t size,
+                              const std::function<const std::uint8_t*(std::uint64_t, std::size_t)>& bytes) {
+    const std::uint64_t reach = (Card::kStepsAround + 1) * kRecordSize, closeBy = Card::kCloseBySeconds * rules.second;
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    // The records within so many of each edge, in the order written (each
+    // with its place in that order, and its side of the edge).
+    struct Near {
+        std::uint64_t written, time;
+        bool after;
+    };
+    std::vector<std::vector<Near>> near(edges.size());
+    std::uint64_t written = 0;
+    for (std::uint64_t at = from; at + kBlockHeaderSize <= size && at < edges.back() + reach;) {
+        const std::uint8_t* header = bytes(at, kBlockHeaderSize);
+        if (header == nullptr) break;
+        const BlockHead head = Head(header);
+        const std::int64_t ring = head.RingIn(head.stored, kRecordSize);
+        const std::uint64_t data = at + kBlockHeaderSize, slots = head.stored / kRecordSize;
+        if (!head.sound || ring < 0) break;  // (the chain proves nothing beyond)
+        // (Of a block the end cut, the records it holds.)
+        for (std::uint64_t k = 0; k < slots; ++k, ++written) {
+            const std::uint64_t place = data + (static_cast<std::uint64_t>(ring) + k) % slots * kRecordSize;
+            for (std::size_t i = 0; i < edges.size() && place + kRecordSize <= size; ++i) {
+                if (place + reach < edges[i] || place >= edges[i] + reach) continue;
+                const std::uint8_t* record = bytes(place, kRecordSize);
+                if (record == nullptr || !Shaped(record)) return false;
+                near[i].push_back({written, Time(record), place + kRecordSize > edges[i]});
+            }
+        }
+        at = data + head.stored;
+    }
+    for (const std::vector<Near>& records : near) {
+        const std::size_t after = static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [](const Near& n) { return n.after; }));
+        if (after < Card::kStepsAround / 2 || records.size() - after < Card::kStepsAround / 2) return false;
+        // (A ring whose write position lies at the edge tells nothing of it.)
+        std::uint64_t step = 0;
+        bool crossed = false;
+        for (std::size_t k = 1; k < records.size(); ++k) {
+            const Near &x = records[k - 1], &y = records[k];
+            if (y.written != x.written + 1) continue;
+            if (y.time < x.time) return false;
+            if (x.after == y.after && y.time - x.time <= closeBy) step = std::max(step, y.time - x.time);
+            crossed = crossed || x.after != y.after;
+        }
+        if (!crossed) return false;
+        for (std::size_t k = 1; k < records.size(); ++k) {
+            const Near &x = records[k - 1], &y = records[k];
+            if (y.written == x.written + 1 && x.after != y.after && !GoesOnBy(x.time, y.time, 1, step)) return false;
+        }
+    }
+    return true;
+}
+
+std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vector<Span>& spans) {
+    constexpr std::uint64_t kCluster = Card::kCluster;
+    const std::uint64_t reach = (Card::kStepsAround + 1) * kRecordSize;
+    // The damage named, file offsets: its ranges, the records read on a
+    // grid after it, and the bytes of other places its records were judged
+    // to lie in.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> named;
+    for (const Span& span : spans) {
+        const std::uint64_t end = span.at + (span.kind == Span::kBlock ? kBlockHeaderSize + span.head.stored : span.length);
+        if (span.kind != Span::kBlock) named.emplace_back(kHeaderSize + span.at, kHeaderSize + end);
+        if (span.kind != Span::kDamage && span.before != Edge::None) named.emplace_back(kHeaderSize + span.at, kHeaderSize + span.at);
+        if (span.kind != Span::kDamage && span.after != Edge::None) named.emplace_back(kHeaderSize + end, kHeaderSize + end);
+        for (const auto& [a, b] : span.others) named.emplace_back(kHeaderSize + a, kHeaderSize + b);
+    }
+    // The clusters (past the first, whole in what is held) damage lies at
+    // an edge of. (Damage at many clusters is no swap of two: the look
+    // ends there, whatever the file's length.)
+    constexpr std::size_t kMostClusters = 2 * Card::kClustersAway;
+    std::vector<std::uint64_t> clusters;
+    for (const auto& [a, b] : named) {
+        // (Each edge within reach of the range: a cluster's first, or the one behind it.)
+        for (std::uint64_t edge = std::max(kCluster, (a > reach ? a - reach : 0) / kCluster * kCluster); edge < b + reach; edge += kCluster) {
+            if (edge + reach <= a) continue;
+            for (const std::uint64_t c : {edge - kCluster, edge})
+                if (c >= kCluster && c + kCluster <= kHeaderSize + payload_.size()) clusters.push_back(c);
+            if (clusters.size() > 4 * kMostClusters) {
+                std::sort(clusters.begin(), clusters.end());
+                clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
+                if (clusters.size() > kMostClusters) return {0, 0};
+            }
+        }
+    }
+    std::sort(clusters.begin(), clusters.end());
+    clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
+    if (clusters.size() < 2 || clusters.size() > kMostClusters) return {0, 0};
+    for (std::size_t i = 0; i < clusters.size(); ++i) {
+        for (std::size_t j = i + 1; j < clusters.size(); ++j) {
+            const std::uint64_t a = clusters[i], b = clusters[j];
+            // The edges the swap made, payload offsets; the last block the
+            // walk laid far enough before the first for its records.
+            std::vector<std::uint64_t> edges = {a, a + kCluster, b, b + kCluster};
+            std::erase_if(edges, [&](std::uint64_t e) { return e >= kHeaderSize + size_; });
+            for (std::uint64_t& e : edges) e -= kHeaderSize;
+            std::uint64_t from = ~0ull;
+            for (auto s = std::partition_point(spans.begin(), spans.end(),
+                                               [&](const Span& span) { return span.at + kBlockHeaderSize + reach <= edges.front(); });
+                 s != spans.begin() && from == ~0ull;)
+                if ((--s)->kind == Span::kBlock && s->start == 0) from = s->at;
+            auto held = [&](std::uint64_t at, std::size_t n) { return at + n <= payload_.size() ? payload_.data() + at : nullptr; };
+            if (from == ~0ull || GoesOnAcross(from, edges, payload_.size(), held)) continue;
+            SwapClusters(a, b);
+            const bool proven = GoesOnAcross(from, edges, payload_.size(), held);
+            SwapClusters(a, b);
+            if (proven) return {a, b};
+        }
+    }
+    return {0, 0};
 }
 
 bool CWinFileEx::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) { return damage_.Get(index, out); }
@@ -516,6 +601,21 @@ bool CWinFileEx::LoadPayload() {
     if (payload_.size() < size_) KnowZeros(payload_.size(), size_);  // (read backward above)
     pass_ = kWalkPass;
     for (Span span; walk_.Next(&span);) spans.push_back(span);
+    // Two later clusters swapped, where their records prove it: read in
+    // their place, the file walked again. (The file's first cluster was
+    // found swapped before: its header told it.)
+    swaps_.clear();
+    for (int pairs = 0; swapped_ == 0 && !Halted() && pairs < kMostSwaps; ++pairs) {
+        const auto [a, b] = SwappedPair(spans);
+        if (b == 0) break;
+        RS_TRACE("CWinFileEx::LoadPayload", "File: %s, clusters at %" PRIu64 " and %" PRIu64 " swapped\n", path_.c_str(), a, b);
+        SwapClusters(a, b);
+        swaps_.insert(swaps_.end(), {a, b});
+        walk_.Restart();
+        if (payload_.size() < size_) KnowZeros(payload_.size(), size_);
+        spans.clear();
+        for (Span span; walk_.Next(&span);) spans.push_back(span);
+    }
     if (Halted()) return true;  // (stopped: nothing is delivered)
     // The records read where they lie are held: blocks whose length runs
     // into the zeros not held, zeros and all.
@@ -572,9 +672,15 @@ bool CWinFileEx::LoadPayload() {
     };
     newest_ = 0;
     pass_ = kOrderPass;
-    auto noteSwap = [&](std::uint32_t block) {
-        if (c != 0) NoteDamage({block, DTU_DAMAGE_SWAPPED, c - kHeaderSize, 0, 0, Card::kCluster});
-        c = 0;
+    // (The clusters read in their place, but the file's first, payload offsets in file order.)
+    std::vector<std::uint64_t> moved = swaps_;
+    if (c != 0) moved.push_back(c);
+    for (std::uint64_t& at : moved) at -= kHeaderSize;
+    std::sort(moved.begin(), moved.end());
+    std::size_t named = 0;
+    auto noteSwap = [&](std::uint32_t block, std::uint64_t upTo) {
+        for (; named < moved.size() && moved[named] <= upTo; ++named)
+            NoteDamage({block, DTU_DAMAGE_SWAPPED, moved[named], 0, 0, Card::kCluster});
     };
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const Span& span = spans[i];
@@ -583,7 +689,7 @@ bool CWinFileEx::LoadPayload() {
             return true;
         }
         number = span.number;
-        if (span.at + kHeaderSize >= c) noteSwap(span.number);
+        noteSwap(span.number, span.at);
         if (span.kind == Span::kDamage) {
             DTU_DamagedBlock d = span.damage;
             if (d.kind == DTU_DAMAGE_JOINED) {
@@ -650,7 +756,7 @@ bool CWinFileEx::LoadPayload() {
             nextOldest = Time(payload_.data() + spans[i + 1].at + kBlockHeaderSize + spans[i + 1].ring * kRecordSize);
         PlanRing(span, nextOldest);
     }
-    noteSwap(number);
+    noteSwap(number, ~0ull);
     tally_.End(size_, number + 1, damage_.Counted(), found);
     // The blocks the header counts behind a block the end cut are gone with
     // it: the least it lost is what the header counts beyond what is left.

@@ -8,6 +8,7 @@
 #include "recfiles/recstore/WinFile.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace recstore {
@@ -83,6 +84,24 @@ private:
     // the clusters swapped_ tells in their place.
     bool ReadPlaced(std::uint64_t offset, void* out, std::size_t size);
     std::uint64_t swapped_ = 0;  // the cluster the file's first was swapped with (0: none)
+    // Two later clusters swapped: the pair (file offsets a < b) among the
+    // clusters whose edges the damage the walk named (`spans`) lies at, whose
+    // records, the two read in their place, go on in the order written
+    // across each edge the swap made, where as they lie they do not; {0, 0}
+    // when no pair is proven.
+    std::pair<std::uint64_t, std::uint64_t> SwappedPair(const std::vector<Span>& spans);
+    // Whether the records on the chain from the block header at `from`, each
+    // ring from its oldest, go on from each other across each of `edges`
+    // (rising): so many on either side of each have a frame's shape, and each
+    // steps from the one written before it forward, across the edge by no
+    // more than those on either side step. The offsets are of the `size`
+    // bytes `bytes(at, n)` gives (nullptr where it cannot).
+    bool GoesOnAcross(std::uint64_t from, std::vector<std::uint64_t> edges, std::uint64_t size,
+                      const std::function<const std::uint8_t*(std::uint64_t, std::size_t)>& bytes);
+    // The payload's clusters at file offsets a and b each in the other's place.
+    void SwapClusters(std::uint64_t a, std::uint64_t b);
+    static constexpr int kMostSwaps = 4;  // pairs looked for in a file
+    std::vector<std::uint64_t> swaps_;  // the later clusters read in their place (file offsets), in pairs
     // Reads the payload and plans what the reads deliver, span by span.
     bool LoadPayload();
     // The records of a block or of a grid, in the order written, less those

@@ -521,7 +521,8 @@ TEST(CardCases, TwoClustersSwappedAmongVersion2RingsKeepTheWrittenOrder) {
     // edge where a ring was written from tells by how far its times step,
     // and the record last before an edge, bytes of the cluster before read
     // on the grid of the one behind, tells nothing of it. What the swap
-    // moved is left out, the rest read in the order it was written.
+    // moved is read in its place where the chain's records prove it, else
+    // left out; the rest is read in the order it was written.
     // A ring the edge cut (records of the other place among its own) tells
     // nothing of what a ring spans; records read on the grid of the cluster
     // on the other side of an edge, without a frame's shape, tell nothing of
@@ -542,6 +543,35 @@ TEST(CardCases, TwoClustersSwappedAmongVersion2RingsKeepTheWrittenOrder) {
         SCOPED_TRACE("blocks of " + std::to_string(c.perBlock) + ", clusters at " + std::to_string(c.a) + " and " +
                      std::to_string(c.b) + " swapped");
         ExpectSwapKeptInOrder(RingRecording(c.perBlock), c.a, c.b);
+    }
+}
+
+TEST(CardCases, TwoLaterVersion2ClustersSwappedAreReadInTheirPlaceAndNamedSwapped) {
+    // Two clusters past the first swapped, in rings of 5 to 200 records, side
+    // by side, one apart or many: the chain with the two in their place holds
+    // across every edge the swap made, and its records go on in the order
+    // written there, where as they lie they do not. Every record is read in
+    // that order, and the swap is named at both clusters, nothing lost.
+    struct Case {
+        std::size_t perBlock, a, b;
+    };
+    const Case cases[] = {
+        {5, 8192, 16384}, {5, 36864, 40960}, {5, 16384, 36864}, {7, 12288, 20480}, {7, 45056, 49152},
+        {37, 4096, 8192}, {37, 12288, 53248}, {200, 8192, 53248}, {200, 12288, 16384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("blocks of " + std::to_string(c.perBlock) + ", clusters at " + std::to_string(c.a) + " and " +
+                     std::to_string(c.b));
+        const Recording r = RingRecording(c.perBlock);
+        const Account a = ReadAccount(Swapped(r.bytes, c.a, c.b, 4096));
+        EXPECT_EQ(a.records, r.records) << a.Damage();
+        ASSERT_EQ(a.damage.size(), 2u) << a.Damage();
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(a.damage[i].kind, static_cast<std::uint32_t>(DTU_DAMAGE_SWAPPED)) << a.Damage();
+            EXPECT_EQ(a.damage[i].offset, i == 0 ? c.a : c.b) << a.Damage();
+            EXPECT_EQ(a.damage[i].length, 4096u) << a.Damage();
+            EXPECT_EQ(a.damage[i].framesLost, 0u) << a.Damage();
+        }
     }
 }
 

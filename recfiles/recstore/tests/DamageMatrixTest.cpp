@@ -442,6 +442,20 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         {8, 4, kV2, "clusters at 0 and 8192 swapped"},
         {11, 3, kV2, "clusters at 0 and 8192 swapped"},
         {17, 5, kV2, "clusters at 0 and 8192 swapped"},
+        // Two later clusters of a version-2 file swapped: read as they lie,
+        // the chain broke at their edges, a header's grid ran on through the
+        // cluster between them to one behind, and the records around were
+        // judged another place's; the clusters between and around, in their
+        // place, were left out. On the chain with the two in their place the
+        // records go on in the order written across every edge the swap made.
+        {9, 1, kV2, "clusters at 12288 and 20480 swapped"},
+        {10, 1, kV2, "clusters at 12288 and 20480 swapped"},
+        {19, 1, kV2, "clusters at 8192 and 16384 swapped"},
+        {5, 3, kV2, "clusters at 28672 and 36864 swapped"},
+        {10, 3, kV2, "clusters at 4096 and 24576 swapped"},
+        // ... inside one ring of 2,000 records: the cluster behind the first
+        // one was marked another place's with the records up to the second.
+        {19, 5, kV2, "clusters at 45056 and 77824 swapped"},
     };
     for (const Case& c : kCases) {
         int read = 0;
