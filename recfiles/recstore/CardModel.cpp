@@ -1148,7 +1148,8 @@ void CardTally::Restart(std::uint64_t declared, std::uint64_t total, bool withHe
     runFrom_ = runLast_ = runAfter_ = 0;
     copies_.clear();
     carry_ = 0;
-    newest_ = 0;
+    newest_ = lastShaped_ = 0;
+    shaped_ = lastHeard_ = false;
     grids_.clear();
     records_.Clear();
 }
@@ -1572,15 +1573,29 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
     const std::uint64_t r = file_.recordSize;
     if (!indexed_) {
         // A file whose times never go back holds no copy of its own records.
-        // (A record whose time the damage made zeros copies no frame: its
-        // time tells nothing, and every record read after it would be
-        // looked up among all those read before.)
+        // Only the clock's times tell: those of records with a frame's
+        // shape that go on from the one before or into the one after
+        // within seconds, as a bus's frames do (a copy's as much as the
+        // frames after a clock set back). A record of other bytes, its
+        // time zeros or anything at all, leaps away from those beside it:
+        // were it heard, every record read after it would be looked up
+        // among all those read before.
         bool back = false;
-        for (std::uint64_t k = 0; k < count; ++k) {
-            if (AllZero(data + k * r, r) || NoTime(data + k * r, file_.rules)) continue;
-            const std::uint64_t t = RecordTime(data + k * r, file_.rules);
+        const std::uint64_t closeBy = Card::kCloseBySeconds * file_.rules.second;
+        auto heard = [&](std::uint64_t t) {
             back = back || t < newest_;
             newest_ = std::max(newest_, t);
+        };
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const std::uint8_t* record = data + k * r;
+            if (AllZero(record, r) || NoTime(record, file_.rules) || !file_.Shaped(record)) continue;
+            const std::uint64_t t = RecordTime(record, file_.rules);
+            const bool goesOn = shaped_ && t >= lastShaped_ && t - lastShaped_ <= closeBy;
+            if (goesOn && !lastHeard_) heard(lastShaped_);
+            if (goesOn) heard(t);
+            shaped_ = true;
+            lastShaped_ = t;
+            lastHeard_ = goesOn;
         }
         if (!back) {
             grids_.emplace_back(at, count);

@@ -355,7 +355,10 @@ private:
     std::uint64_t compared_ = 0;  // bytes the search for a copy compared at an edge
     // The plain records read, by the hash of their bytes once a time went back.
     bool indexed_ = false;
-    std::uint64_t newest_ = 0;
+    std::uint64_t newest_ = 0;  // the newest time of the clock's heard
+    // The last record of a frame's shape (its time) and whether its time was heard.
+    bool shaped_ = false, lastHeard_ = false;
+    std::uint64_t lastShaped_ = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> grids_;
     RecordIndex records_;
 };

@@ -9,8 +9,10 @@
 #include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,9 @@ Held ReadCounting(const std::string& path) {
     EXPECT_TRUE(OpenFile(h, path));
     const std::uint32_t workers = 1;
     DTU_SetParam(h, DTU_PARAM_WORKERS, &workers);
-    // (The kernel's high-water mark, reset to what is resident now.)
+    // (The kernel's high-water mark, reset to what is resident now: the
+    // heap's free pages given back first, so that a read held again counts.)
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const std::uint64_t before = StatusKiB("VmRSS:");
     held.read = ReadAll(h, 5u << 20);
@@ -197,6 +201,48 @@ TEST(DamageCost, AVersion2FileIsPlannedTellingTheWatchEveryMiB) {
         EXPECT_GE(told.size(), 2 * r.bytes.size() / kMiB) << "calls for a file of " << r.bytes.size() << " bytes";
         EXPECT_LE(most, kMiB) << "bytes of the file between two calls, " << told.size() << " calls";
         EXPECT_EQ(back, 0u) << "places told before one told already";
+    }
+}
+
+TEST(DamageCost, ClustersOfOtherBytesCostNoIndexOfTheRecordsWhereTheClockNeverGoesBack) {
+    // A card hands back other bytes for a few clusters of a recording whose
+    // clock never goes back: the times those bytes carry are no clock's, and
+    // the records are not held again to be looked up as copies of each
+    // other. Where the clock was set back, they are. The index is what a
+    // read holds beyond the file's bytes, counted by the kernel.
+    testkit::TempDir dir;
+    for (const int packing : {kV2, kV3Plain}) {
+        const std::size_t frames = packing == kV2 ? 400000 : 200000;
+        const std::uint64_t index = 16 * frames;  // (an entry: a record's hash and its place)
+        const std::vector<gen::BusFrame> bus = gen::RecordBus({5, 20, {10, 100}, true, true, 15}, frames);
+        std::uint64_t undamaged = 0;  // held reading the recording whose clock never goes back, undamaged
+        for (const bool setBack : {false, true}) {
+            SCOPED_TRACE(std::string(PackingName(packing)) + (setBack ? ", the clock set back" : ""));
+            std::vector<gen::ClockSet> sets;
+            if (setBack) sets.push_back({bus[frames / 2].at, -3600000000ll});
+            const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros, sets), packing, kHeaderTime, 1000, 1000,
+                                             [](gen::V2File&) {});
+            // Three clusters of random bytes, at a quarter, half and three quarters of the file.
+            std::string garbled = r.bytes;
+            std::mt19937 random(7);
+            for (const std::size_t quarter : {1, 2, 3})
+                for (std::size_t k = 0, at = garbled.size() * quarter / 4 / 4096 * 4096; k < 4096; ++k)
+                    garbled[at + k] = static_cast<char>(random());
+            ASSERT_TRUE(testkit::WriteFile(dir.file("sound.CRF"), r.bytes));
+            ASSERT_TRUE(testkit::WriteFile(dir.file("garbled.CRF"), garbled));
+            const Held sound = ReadCounting(dir.file("sound.CRF"));
+            const Held other = ReadCounting(dir.file("garbled.CRF"));
+            EXPECT_TRUE(sound.damage.empty());
+            EXPECT_FALSE(other.damage.empty());
+            EXPECT_GE(other.read.data.size() + 3 * 2 * 4096, sound.read.data.size());
+            if (!setBack) {
+                undamaged = sound.most;
+                EXPECT_LE(other.most, undamaged + index) << "held " << other.most << " bytes against " << undamaged;
+            } else {
+                EXPECT_GE(sound.most, undamaged + index / 2) << "held " << sound.most << " bytes against " << undamaged;
+                EXPECT_GE(other.most, undamaged + index / 2) << "held " << other.most << " bytes against " << undamaged;
+            }
+        }
     }
 }
 
