@@ -375,7 +375,7 @@ bool CardWalk::StepOn() {
         ended_ = true;
         return false;
     }
-    if (pos_ != 0 && file_.FileHeaderAt(pos_)) {
+    if (pos_ != 0 && file_.FileHeaderAt(pos_) && JoinedBehind(pos_)) {
         // A second recording joined behind the first: its records count from its own start.
         Damage(pos_, file_.headerSize, DTU_DAMAGE_JOINED, 0);
         ++start_;
@@ -610,12 +610,26 @@ std::uint64_t CardWalk::NextTrusted(std::uint64_t from) {
             // (The first block of a recording joined behind this one: the
             // damage ends at its file header.)
             const std::uint64_t h = file_.headerSize;
-            found = x >= from + h && file_.JoinedAt(x - h) ? x - h : x;
+            found = x >= from + h && file_.JoinedAt(x - h) && JoinedBehind(x - h) ? x - h : x;
             break;
         }
     trustedFrom_ = from;
     trustedAt_ = found;
     return found;
+}
+
+bool CardWalk::JoinedBehind(std::uint64_t at) {
+    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, h = file_.headerSize;
+    if ((h + at) % Card::kCluster != 0) return true;
+    const std::uint64_t edge = file_.ClusterEnd(at);
+    for (std::uint64_t x = at + h; x < size;) {
+        const BlockHead head = file_.HeadAt(x);
+        if (!head.sound) return true;  // (broken before its edge: nothing told)
+        x += bh + head.stored;
+        if (x >= size) return true;
+        if (x >= edge) return file_.FileHeaderAt(x) || file_.HeadAt(x).sound;
+    }
+    return true;
 }
 
 void CardWalk::Gap(std::uint64_t from, std::uint64_t to) {
