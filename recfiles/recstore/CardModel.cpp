@@ -421,7 +421,21 @@ bool CardWalk::StepOn() {
                                (behind <= size && Run(at + bh, behind, false) >= Card::kOffGridRecords))) ||
                file_.FileHeaderAt(at);
     };
-    if (head.sound && end <= size && Judged(Rule::kLeads, leads(end))) {
+    // (Version 2: a length that runs on past a cluster's edge where the
+    // records on its grid give out, none of them holding it up to its end,
+    // is another place's header: the first cluster of another recording,
+    // its last block running over the bytes of this one behind the edge,
+    // which lie on grids of their own.)
+    auto outAtEdge = [&] {
+        if (file_.packs || head.compressed || end > size) return false;
+        const std::uint64_t r = file_.recordSize, data = pos_ + bh;
+        const std::int64_t ring = head.RingIn(head.stored, r);
+        const std::uint64_t oldest = ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull;
+        const std::uint64_t stop = data + Run(data, end, false, oldest) * r;
+        return stop > data && stop < end && ((file_.headerSize + stop) % Card::kCluster == 0 || file_.ClusterEnd(stop) < stop + r) &&
+               Run(data, end, true, oldest) < Card::kOffGridRecords;
+    };
+    if (head.sound && end <= size && !outAtEdge() && Judged(Rule::kLeads, leads(end))) {
         Block(pos_, head);
         pos_ = end;
         return true;

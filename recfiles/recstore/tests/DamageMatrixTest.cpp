@@ -467,6 +467,10 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         {34, 0, kV2, "another recording's cluster at 0 over 16384"},
         {36, 1, kV2, "another recording's cluster at 0 over 16384"},
         {36, 2, kV2, "another recording's cluster at 0 over 8192"},
+        // ... whose last block runs past the cluster's edge: the records
+        // on its grid give out at the edge, and this file's own behind it,
+        // on grids of their own, are read.
+        {37, 3, kV2, "another recording's cluster at 24576 over 24576"},
     };
     for (const Case& c : kCases) {
         int read = 0;
