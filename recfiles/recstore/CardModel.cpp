@@ -427,13 +427,13 @@ bool CardWalk::StepOn() {
     // its last block running over the bytes of this one behind the edge,
     // which lie on grids of their own.)
     auto outAtEdge = [&] {
-        if (file_.packs || head.compressed || end > size) return false;
         const std::uint64_t r = file_.recordSize, data = pos_ + bh;
+        if (file_.packs || head.compressed || end > size || file_.ClusterEnd(data) >= end) return false;
         const std::int64_t ring = head.RingIn(head.stored, r);
         const std::uint64_t oldest = ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull;
+        if (Run(std::max(data, end - std::min(end, Card::kOffGridRecords * r)), end, true, oldest) >= Card::kOffGridRecords) return false;
         const std::uint64_t stop = data + Run(data, end, false, oldest) * r;
-        return stop > data && stop < end && ((file_.headerSize + stop) % Card::kCluster == 0 || file_.ClusterEnd(stop) < stop + r) &&
-               Run(data, end, true, oldest) < Card::kOffGridRecords;
+        return stop > data && stop < end && ((file_.headerSize + stop) % Card::kCluster == 0 || file_.ClusterEnd(stop) < stop + r);
     };
     if (head.sound && end <= size && !outAtEdge() && Judged(Rule::kLeads, leads(end))) {
         Block(pos_, head);
