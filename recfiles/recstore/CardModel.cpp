@@ -375,7 +375,7 @@ bool CardWalk::StepOn() {
         ended_ = true;
         return false;
     }
-    if (pos_ != 0 && file_.FileHeaderAt(pos_)) {
+    if (pos_ != 0 && file_.FileHeaderAt(pos_) && JoinedBehind(pos_)) {
         // A second recording joined behind the first: its records count from its own start.
         Damage(pos_, file_.headerSize, DTU_DAMAGE_JOINED, 0);
         ++start_;
@@ -421,7 +421,21 @@ bool CardWalk::StepOn() {
                                (behind <= size && Run(at + bh, behind, false) >= Card::kOffGridRecords))) ||
                file_.FileHeaderAt(at);
     };
-    if (head.sound && end <= size && Judged(Rule::kLeads, leads(end))) {
+    // (Version 2: a length that runs on past a cluster's edge where the
+    // records on its grid give out, none of them holding it up to its end,
+    // is another place's header: the first cluster of another recording,
+    // its last block running over the bytes of this one behind the edge,
+    // which lie on grids of their own.)
+    auto outAtEdge = [&] {
+        const std::uint64_t r = file_.recordSize, data = pos_ + bh;
+        if (file_.packs || head.compressed || end > size || file_.ClusterEnd(data) >= end) return false;
+        const std::int64_t ring = head.RingIn(head.stored, r);
+        const std::uint64_t oldest = ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull;
+        if (Run(std::max(data, end - std::min(end, Card::kOffGridRecords * r)), end, true, oldest) >= Card::kOffGridRecords) return false;
+        const std::uint64_t stop = data + Run(data, end, false, oldest) * r;
+        return stop > data && stop < end && ((file_.headerSize + stop) % Card::kCluster == 0 || file_.ClusterEnd(stop) < stop + r);
+    };
+    if (head.sound && end <= size && !outAtEdge() && Judged(Rule::kLeads, leads(end))) {
         Block(pos_, head);
         pos_ = end;
         return true;
@@ -610,12 +624,26 @@ std::uint64_t CardWalk::NextTrusted(std::uint64_t from) {
             // (The first block of a recording joined behind this one: the
             // damage ends at its file header.)
             const std::uint64_t h = file_.headerSize;
-            found = x >= from + h && file_.JoinedAt(x - h) ? x - h : x;
+            found = x >= from + h && file_.JoinedAt(x - h) && JoinedBehind(x - h) ? x - h : x;
             break;
         }
     trustedFrom_ = from;
     trustedAt_ = found;
     return found;
+}
+
+bool CardWalk::JoinedBehind(std::uint64_t at) {
+    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, h = file_.headerSize;
+    if ((h + at) % Card::kCluster != 0) return true;
+    const std::uint64_t edge = file_.ClusterEnd(at);
+    for (std::uint64_t x = at + h; x < size;) {
+        const BlockHead head = file_.HeadAt(x);
+        if (!head.sound) return true;  // (broken before its edge: nothing told)
+        x += bh + head.stored;
+        if (x >= size) return true;
+        if (x >= edge) return file_.FileHeaderAt(x) || file_.HeadAt(x).sound;
+    }
+    return true;
 }
 
 void CardWalk::Gap(std::uint64_t from, std::uint64_t to) {

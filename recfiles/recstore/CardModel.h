@@ -223,6 +223,11 @@ private:
                 std::int64_t ring);
     void Cut(std::uint64_t at, const BlockHead& head);
     std::uint64_t NextTrusted(std::uint64_t from);
+    // Whether the file header at `at` begins a recording joined behind this
+    // one, not the first cluster of another recording put over one of this
+    // file's: a header at a cluster's start whose chain breaks at that
+    // cluster's edge is the latter (a recording joined runs on past it).
+    bool JoinedBehind(std::uint64_t at);
     // Whether a block's grid holds to its `end`, the `held` records at
     // `data` going on in time, the next trusted header at `to`.
     bool Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to);

@@ -456,6 +456,21 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // ... inside one ring of 2,000 records: the cluster behind the first
         // one was marked another place's with the records up to the second.
         {19, 5, kV2, "clusters at 45056 and 77824 swapped"},
+        // The first cluster of another version-2 recording, its header
+        // with it, over a later cluster of this one: no recording joined
+        // behind, its blocks' times leave those around it; the file's own
+        // records behind the cluster's edge are read.
+        {24, 2, kV2, "another recording's cluster at 0 over 8192"},
+        {28, 0, kV2, "another recording's cluster at 0 over 16384"},
+        {28, 2, kV2, "another recording's cluster at 0 over 20480"},
+        {29, 2, kV2, "another recording's cluster at 0 over 20480"},
+        {34, 0, kV2, "another recording's cluster at 0 over 16384"},
+        {36, 1, kV2, "another recording's cluster at 0 over 16384"},
+        {36, 2, kV2, "another recording's cluster at 0 over 8192"},
+        // ... whose last block runs past the cluster's edge: the records
+        // on its grid give out at the edge, and this file's own behind it,
+        // on grids of their own, are read.
+        {37, 3, kV2, "another recording's cluster at 24576 over 24576"},
     };
     for (const Case& c : kCases) {
         int read = 0;
