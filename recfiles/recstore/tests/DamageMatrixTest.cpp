@@ -456,6 +456,9 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // ... inside one ring of 2,000 records: the cluster behind the first
         // one was marked another place's with the records up to the second.
         {19, 5, kV2, "clusters at 45056 and 77824 swapped"},
+        // A version-2 file cut inside its first record: its header opens,
+        // and the cut is named.
+        {39, 4, kV2, "cut at 36"},
     };
     for (const Case& c : kCases) {
         int read = 0;
