@@ -459,6 +459,17 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // A version-2 file cut inside its first record: its header opens,
         // and the cut is named.
         {39, 4, kV2, "cut at 36"},
+        // A version-2 header's length overwritten, a whole count of records
+        // by chance, the header naming the last block read as its last: the
+        // file's bytes before that block could never have held what it counts.
+        {29, 1, kV2, "other bytes over the header field at 4"},
+        // Bytes put in among a version-2 block's records or lost from them:
+        // the header its length gives, read of the last record's bytes and
+        // the next header's own, is none: the records are read on both grids.
+        {33, 0, kV2, "4 bytes put in at 603"},
+        {25, 0, kV2, "4 bytes put in at 35255"},
+        {29, 3, kV2, "4 bytes lost at 4618"},
+        {38, 3, kV2, "4 bytes lost at 5564"},
     };
     for (const Case& c : kCases) {
         int read = 0;
