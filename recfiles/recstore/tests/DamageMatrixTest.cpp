@@ -470,6 +470,10 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         {25, 0, kV2, "4 bytes put in at 35255"},
         {29, 3, kV2, "4 bytes lost at 4618"},
         {38, 3, kV2, "4 bytes lost at 5564"},
+        // A card's copy of the file's own bytes among records after the
+        // clock fell: the records before it, whose times go on among
+        // themselves, do not into the copy's, and are whole.
+        {34, 2, kV3Mixed, "512 bytes from 39936 over 49664"},
     };
     for (const Case& c : kCases) {
         int read = 0;
