@@ -408,7 +408,8 @@ bool CardWalk::StepOn() {
     // (Bytes put in among a block's records or lost from them move the
     // next header a few bytes off the place its length gives: a header read
     // there of the last record's bytes and that header's own leads no two
-    // headers on, where the header less than a record away does.)
+    // headers on, and its records are off their grid, where the header less
+    // than a record away leads on so, its records whole.)
     auto twoOn = [&](std::uint64_t x) {
         const BlockHead h = file_.HeadAt(x);
         const std::uint64_t y = x + bh + h.stored;
@@ -417,9 +418,9 @@ bool CardWalk::StepOn() {
     };
     auto moved = [&](std::uint64_t at) {
         const std::uint64_t r = file_.recordSize;
-        if (file_.packs || twoOn(at)) return false;
+        if (file_.packs || twoOn(at) || Shaped(at + bh, file_.HeadAt(at).stored)) return false;
         for (std::uint64_t x = std::max(at - std::min(at, r - 1), pos_ + bh + 1); x < at + r && x + bh <= size; ++x)
-            if (x != at && twoOn(x)) return true;
+            if (x != at && twoOn(x) && Shaped(x + bh, file_.HeadAt(x).stored)) return true;
         return false;
     };
     auto leads = [&](std::uint64_t at) {

@@ -474,6 +474,11 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // clock fell: the records before it, whose times go on among
         // themselves, do not into the copy's, and are whole.
         {34, 2, kV3Mixed, "512 bytes from 39936 over 49664"},
+        // Guards: a sound header where a block's length leads, zeros or a
+        // copy behind it, and one by chance less than a record away whose
+        // length leads two headers on: its records are off their grid.
+        {36, 1, kV2, "sector at 3072"},
+        {25, 1, kV2, "the cluster at 16384 again over the next"},
     };
     for (const Case& c : kCases) {
         int read = 0;
