@@ -405,9 +405,28 @@ bool CardWalk::StepOn() {
     auto overlong = [&](std::uint64_t behind) {
         return behind > size + std::max(largestRecords_, head.records);
     };
+    // (Bytes put in among a block's records or lost from them move the
+    // next header a few bytes off the place its length gives: a header read
+    // there of the last record's bytes and that header's own leads no two
+    // headers on, and its records are off their grid, where the header less
+    // than a record away leads on so, its records whole.)
+    auto twoOn = [&](std::uint64_t x) {
+        const BlockHead h = file_.HeadAt(x);
+        const std::uint64_t y = x + bh + h.stored;
+        if (!h.sound || h.RingIn(h.stored, file_.recordSize) < 0 || y > size || !sound(y)) return false;
+        return y == size || file_.FileHeaderAt(y) || (y + bh + file_.HeadAt(y).stored <= size && sound(y + bh + file_.HeadAt(y).stored));
+    };
+    auto moved = [&](std::uint64_t at) {
+        const std::uint64_t r = file_.recordSize;
+        if (file_.packs || twoOn(at) || Shaped(at + bh, file_.HeadAt(at).stored)) return false;
+        for (std::uint64_t x = std::max(at - std::min(at, r - 1), pos_ + bh + 1); x < at + r && x + bh <= size; ++x)
+            if (x != at && twoOn(x) && Shaped(x + bh, file_.HeadAt(x).stored)) return true;
+        return false;
+    };
     auto leads = [&](std::uint64_t at) {
         const BlockHead next = file_.HeadAt(at);
         const std::uint64_t behind = at + bh + next.stored;
+        if (at < size && next.sound && moved(at)) return false;
         // (A header the end cut leads on from records that go on to it: bytes
         // put in among them leave a few bytes where one would begin.)
         const std::int64_t ring = head.RingIn(head.stored, file_.recordSize);
@@ -1437,7 +1456,10 @@ void CardTally::End(std::uint64_t end, std::uint32_t number, bool clean, std::ve
     // Copies the header may count: each put in where the blocks around it
     // go on in time, or in a lost block's place where they leave a gap; a
     // gap elsewhere is a block lost that nothing sizes.
-    bool counts = clean && !withHeaders_ && missing % r == 0;
+    // (A header that names the last block read as its last counts records
+    // lost before it, in the bytes the file holds there: more than those is
+    // a length overwritten.)
+    bool counts = clean && !withHeaders_ && missing % r == 0 && (lastBlock_ == 0 || lastBlock_ != lastAt_ || missing <= lastAt_);
     std::uint64_t atGaps = 0, putIn = 0;
     for (const CopySeen& c : copies_) {
         counts = counts && c.told;

@@ -632,10 +632,12 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                        kinds[next + 1] != kHard && on(slot - 1, slot) && on(next, next + 1);
             };
             // (Behind a record whose time breaks from the one before it,
-            // other bytes may have begun in that one's last bytes.)
+            // other bytes may have begun in that one's last bytes. A copy of
+            // the file's own bytes tells where its bytes begin: the record
+            // before it goes on into other times.)
             for (std::size_t n = 0; run.first > 1 && kinds[run.first - 1] != kHard &&
                                     (n < reach || kinds[run.first - 1] == kSuspect) &&
-                                    (!goesOn(run.first - 2, run.first - 1) || (!run.zeros && !goesOn(run.first - 1, run.first)));
+                                    (!goesOn(run.first - 2, run.first - 1) || (!run.zeros && !run.copies && !goesOn(run.first - 1, run.first)));
                  ++n) {
                 --run.first;
                 ++run.count;

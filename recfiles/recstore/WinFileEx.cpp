@@ -442,17 +442,18 @@ bool CWinFileEx::GetTimeRange() {
 
     std::uint8_t block[kBlockHeaderSize];
     std::uint8_t frame[kRecordSize];
-    // A card that refuses to read the blocks leaves the times unknown: the
-    // reads name where it refused.
-    auto refused = [&] {
-        if (RefusedAt() == kNoRefusal) return false;
+    // A card that refuses to read the blocks, or a file cut before its
+    // first whole record, leaves the times unknown: the reads name where it
+    // refused, or where the file ends.
+    auto refused = [&](std::uint64_t at, std::size_t n) {
+        if (RefusedAt() == kNoRefusal && at + n <= realSize_) return false;
         header_.fst = 0;
         header_.lst = 0;
         return true;
     };
     if (!ReadPlaced(kHeaderSize, block, sizeof(block))) {
         RS_TRACE(kFn, "Read first block header failed!, offset:%u\n", kHeaderSize);
-        return refused();
+        return refused(kHeaderSize, sizeof(block));
     }
     std::uint32_t offs = GetLe32(block);
     std::uint32_t len = GetLe32(block + 4);
@@ -466,7 +467,7 @@ bool CWinFileEx::GetTimeRange() {
     std::uint64_t at = kHeaderSize + kBlockHeaderSize + static_cast<std::uint64_t>(offs);
     if (!ReadPlaced(at, frame, sizeof(frame))) {
         RS_TRACE(kFn, "Read first frame failed!, offset:%" PRIu64 "\n", at);
-        return refused();
+        return refused(at, sizeof(frame));
     }
     header_.fst = GetLe32(frame);
 

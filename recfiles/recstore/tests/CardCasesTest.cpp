@@ -97,6 +97,27 @@ TEST(CardCases, AStaleHeaderAndACutCountNoMoreThanTheFileProves) {
     }
 }
 
+TEST(CardCases, AFileCutBeforeItsFirstWholeRecordOpensAndNamesTheCut) {
+    // Power lost as the logger wrote its first block: the header whole, the
+    // block header or the first record cut. The file opens, gives no record,
+    // and names the cut.
+    const std::vector<gen::BusFrame> bus = Bus(300);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    for (const int packing : {kV2, kV3Plain}) {
+        const Recording r = BusRecording(bus, utc, packing, kHeaderTime);
+        const std::size_t header = r.v3 ? 64 : 24, block = r.v3 ? 12 : 8, record = r.v3 ? 80 : 20;
+        for (const std::size_t cut : {header + block / 2, header + block, header + block + record / 2, header + block + record - 1}) {
+            SCOPED_TRACE(std::string(PackingName(packing)) + ": cut at " + std::to_string(cut));
+            const Account a = ReadAccount(r.bytes.substr(0, cut));
+            ExpectKept(a, r, {{cut, r.bytes.size()}});
+            EXPECT_TRUE(a.records.empty()) << a.Damage();
+            EXPECT_TRUE(std::any_of(a.damage.begin(), a.damage.end(),
+                                    [](const DTU_DamagedBlock& d) { return d.kind == static_cast<std::uint32_t>(DTU_DAMAGE_CUT); }))
+                << a.Damage();
+        }
+    }
+}
+
 TEST(CardCases, TheFilesOwnEarlierBytesOverALaterSectorMakeUpNothing) {
     // A card that handed back 512 to 1,024 of the file's earlier bytes in
     // the place of later ones, on the grid of its sectors.

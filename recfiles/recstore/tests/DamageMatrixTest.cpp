@@ -471,6 +471,29 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // on its grid give out at the edge, and this file's own behind it,
         // on grids of their own, are read.
         {37, 3, kV2, "another recording's cluster at 24576 over 24576"},
+        // A version-2 file cut inside its first record: its header opens,
+        // and the cut is named.
+        {39, 4, kV2, "cut at 36"},
+        // A version-2 header's length overwritten, a whole count of records
+        // by chance, the header naming the last block read as its last: the
+        // file's bytes before that block could never have held what it counts.
+        {29, 1, kV2, "other bytes over the header field at 4"},
+        // Bytes put in among a version-2 block's records or lost from them:
+        // the header its length gives, read of the last record's bytes and
+        // the next header's own, is none: the records are read on both grids.
+        {33, 0, kV2, "4 bytes put in at 603"},
+        {25, 0, kV2, "4 bytes put in at 35255"},
+        {29, 3, kV2, "4 bytes lost at 4618"},
+        {38, 3, kV2, "4 bytes lost at 5564"},
+        // A card's copy of the file's own bytes among records after the
+        // clock fell: the records before it, whose times go on among
+        // themselves, do not into the copy's, and are whole.
+        {34, 2, kV3Mixed, "512 bytes from 39936 over 49664"},
+        // Guards: a sound header where a block's length leads, zeros or a
+        // copy behind it, and one by chance less than a record away whose
+        // length leads two headers on: its records are off their grid.
+        {36, 1, kV2, "sector at 3072"},
+        {25, 1, kV2, "the cluster at 16384 again over the next"},
     };
     for (const Case& c : kCases) {
         int read = 0;

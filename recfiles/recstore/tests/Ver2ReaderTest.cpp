@@ -297,7 +297,8 @@ TEST(Ver2Reader, TwoReadersDoNotShareTheirData) {
 TEST(Ver2Reader, UnreadableFilesFailTheHeader) {
     gen::V2File file = ThreeBlocks();
     std::string whole = gen::BuildV2(file);
-    for (std::size_t size : {std::size_t{4}, std::size_t{23}, std::size_t{30}}) {
+    // (A whole header with its first block cut opens: CardCases.AFileCutBeforeItsFirstWholeRecordOpensAndNamesTheCut.)
+    for (std::size_t size : {std::size_t{4}, std::size_t{23}}) {
         SCOPED_TRACE(size);
         Opened f(whole.substr(0, size));
         EXPECT_FALSE(f.headerOk);
