@@ -320,6 +320,11 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // cluster between the two, in its place, breaks where its last
         // header is cut by the edge; its blocks are read.
         {10, 1, kV3Compressed, "clusters at 20480 and 28672 swapped"},
+        // ... the chain of the cluster between ending in a header whole
+        // before the edge, whose block the edge cuts: its blocks are read.
+        {22, 1, kV3Mixed, "clusters at 4096 and 12288 swapped"},
+        {30, 1, kV3Mixed, "clusters at 20480 and 28672 swapped"},
+        {37, 1, kV3Mixed, "clusters at 12288 and 20480 swapped"},
         // A cluster of another recording whose blocks chain among
         // themselves, or whose records lie on this one's grid: its times lie
         // hours or years from those around it, across blocks as within one.
