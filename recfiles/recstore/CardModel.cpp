@@ -417,6 +417,8 @@ bool CardWalk::StepOn() {
                (next.sound && ((!file_.packs && next.RingIn(next.stored, file_.recordSize) >= 0 && !overlong(behind)) || next.compressed ||
                                sound(behind) || (behind > size && size < at + bh + file_.recordSize) ||
                                Shaped(at + bh, next.stored) ||
+                               // (version 3: its block cut by a cluster's edge, its records before it whole)
+                               (file_.packs && EdgeCuts(at, file_.ClusterEnd(at))) ||
                                // (bytes put in among its first records: those before them still go on)
                                (behind <= size && Run(at + bh, behind, false) >= Card::kOffGridRecords))) ||
                file_.FileHeaderAt(at);

@@ -325,6 +325,12 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         {22, 1, kV3Mixed, "clusters at 4096 and 12288 swapped"},
         {30, 1, kV3Mixed, "clusters at 20480 and 28672 swapped"},
         {37, 1, kV3Mixed, "clusters at 12288 and 20480 swapped"},
+        // ... a plain block's length leading to a header whole before the
+        // edge of one, whose block the edge cuts: the chain holds there,
+        // and the records before the edge are read.
+        {24, 1, kV3Plain, "clusters at 57344 and 94208 swapped"},
+        {31, 1, kV3Plain, "clusters at 20480 and 57344 swapped"},
+        {34, 1, kV3Plain, "clusters at 20480 and 57344 swapped"},
         // A cluster of another recording whose blocks chain among
         // themselves, or whose records lie on this one's grid: its times lie
         // hours or years from those around it, across blocks as within one.
