@@ -695,7 +695,7 @@ std::uint64_t CardWalk::OwnCluster(std::uint64_t from, std::uint64_t to) {
         // begins at it, or where that header lies whole before it and the
         // edge cuts its block: records up to the edge, a stream past it.)
         if (hops < Card::kChainHops || y > edge || (y + bh <= edge && !EdgeCuts(y, edge))) continue;
-        GapRecords(from, x, 0, begins);
+        GapRecords(from, x, 0, edge - Card::kCluster);
         Chain(x, y);
         return y;
     }

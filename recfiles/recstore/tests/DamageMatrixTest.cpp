@@ -331,6 +331,10 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         {24, 1, kV3Plain, "clusters at 57344 and 94208 swapped"},
         {31, 1, kV3Plain, "clusters at 20480 and 57344 swapped"},
         {34, 1, kV3Plain, "clusters at 20480 and 57344 swapped"},
+        // Guard: a chain found clusters past a stretch's start holds from
+        // its own cluster's edge; the records of the block before, whose
+        // clock fell to 2000, are read up to there.
+        {8, 2, kV3Mixed, "another recording's cluster at 49152 over 65536"},
         // A cluster of another recording whose blocks chain among
         // themselves, or whose records lie on this one's grid: its times lie
         // hours or years from those around it, across blocks as within one.
