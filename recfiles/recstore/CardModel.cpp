@@ -436,6 +436,8 @@ bool CardWalk::StepOn() {
                (next.sound && ((!file_.packs && next.RingIn(next.stored, file_.recordSize) >= 0 && !overlong(behind)) || next.compressed ||
                                sound(behind) || (behind > size && size < at + bh + file_.recordSize) ||
                                Shaped(at + bh, next.stored) ||
+                               // (version 3: its block cut by a cluster's edge, its records before it whole)
+                               (file_.packs && EdgeCuts(at, file_.ClusterEnd(at))) ||
                                // (bytes put in among its first records: those before them still go on)
                                (behind <= size && Run(at + bh, behind, false) >= Card::kOffGridRecords))) ||
                file_.FileHeaderAt(at);
@@ -736,15 +738,25 @@ std::uint64_t CardWalk::OwnCluster(std::uint64_t from, std::uint64_t to) {
                              (head.compressed || Shaped(y + bh, head.stored));
              y += bh + head.stored, ++hops) {
         }
-        if (hops < Card::kChainHops || y > edge || y + bh <= edge) continue;
-        GapRecords(from, x);
+        // (It breaks at the edge where its next header is cut by it or
+        // begins at it, or where that header lies whole before it and the
+        // edge cuts its block: records up to the edge, a stream past it.)
+        if (hops < Card::kChainHops || y > edge || (y + bh <= edge && !EdgeCuts(y, edge))) continue;
+        GapRecords(from, x, 0, edge - Card::kCluster);
         Chain(x, y);
         return y;
     }
     return from;
 }
 
-void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo) {
+bool CardWalk::EdgeCuts(std::uint64_t at, std::uint64_t edge) {
+    const BlockHead head = file_.HeadAt(at);
+    const std::uint64_t data = at + file_.blockHeaderSize;
+    if (!head.sound || data + head.stored <= edge) return false;
+    return head.compressed || edge - data < file_.recordSize || Shaped(data, edge - data);
+}
+
+void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo, std::uint64_t edge) {
     const std::uint64_t bh = file_.blockHeaderSize, r = file_.recordSize, data = from + bh;
     if (to < data + (file_.packs ? 1 : r)) {
         // No room for a record (or a stream): what a header's bytes were.
@@ -766,7 +778,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         found.stored = length;
         found.records = inflated;
         Block(from, found);
-        if (data + length < to) GapRecords(data + length, to);
+        if (data + length < to) GapRecords(data + length, to, 0, edge);
         return;
     }
     // (One that does not inflate is another place's header, unless its
@@ -779,7 +791,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
          (behind.stored != 0 && streamEnd + bh + behind.stored <= file_.Size() && file_.Stream(streamEnd + bh, behind.stored, &held)))) {
         // Its stream ends before the next header: a header was lost there.
         Block(from, head);
-        if (data + head.stored < to) GapRecords(data + head.stored, to);
+        if (data + head.stored < to) GapRecords(data + head.stored, to, 0, edge);
         return;
     }
     // Plain records: on the grid behind the header place, and on the grid
@@ -788,7 +800,10 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     const bool kept = head.sound && !head.compressed;
     const std::int64_t ring = kept ? head.RingIn(head.stored, r) : -1;
     const std::uint64_t end = kept ? data + head.stored : to;
-    if ((to - data) % r == 0) {
+    // (No record is read across the edge of the cluster a chain at `to`
+    // holds from: the bytes before it may be another place's.)
+    const bool across = edge > data && edge < to;
+    if ((to - data) % r == 0 && !across) {
         // One grid from one to the other: one block's records. A write
         // position among them tells only its length lied.
         // (A length never written, or a lying one, tells nothing of the
@@ -812,7 +827,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
                 Edge::None);
         return;
     }
-    if ((!head.sound || head.RingIn(head.stored, r) < 0) && (to - from) % r == 0 && (to - from) / r >= Card::kOffGridRecords && Run(from, to, true) * r == to - from) {
+    if (!across && (!head.sound || head.RingIn(head.stored, r) < 0) && (to - from) % r == 0 && (to - from) / r >= Card::kOffGridRecords && Run(from, to, true) * r == to - from) {
         // (The grid that ends at the next header runs whole back over the
         // header's place, going on in time: the place held records, their
         // header lost among other bytes before (a chain of another place's
@@ -821,7 +836,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         Records(from, to, -1, false, goesOn ? Edge::None : Edge::Damage, Edge::None);
         return;
     }
-    if (kept && end < to && (to - end) >= bh && (to - end - bh) % r == 0 && Holds(data, end, Run(data, end, false, ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull), to)) {
+    if (!across && kept && end < to && (to - end) >= bh && (to - end - bh) % r == 0 && Holds(data, end, Run(data, end, false, ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull), to)) {
         // Its length holds: the header behind it alone was lost (if what
         // lies behind is no more than a block holds).
         Records(data, end, ring, true, Edge::None, EdgeAt(end, to));
@@ -842,6 +857,10 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
                                          ? to - (slots - static_cast<std::uint64_t>(ring)) * r : ~0ull;
     const std::uint64_t backRun = Run(data, to, true, oldestLast, oldestLast == ~0ull ? UnknownRing() : 0);
     std::uint64_t f = data + Run(data, to, false, oldestFirst, kept ? 0 : UnknownRing()) * r, b = to - backRun * r;
+    if (across) {
+        f = std::min(f, data + (edge - data) / r * r);
+        b = std::max(b, to - (to - edge) / r * r);
+    }
     // (Records of the grid that ends at a header found behind a sound
     // header's run, lying whole among that run's own records, are bytes
     // read off their grid: a card's copy of a block cut in two by a
@@ -883,8 +902,8 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed) continue;
         const bool shaped = Shaped(x + bh, inner.stored);
         if (x == f ? shaped || !leadsOn(x, inner) : !shaped) continue;
-        GapRecords(from, x, f);
-        GapRecords(x, to);
+        GapRecords(from, x, f, edge);
+        GapRecords(x, to, 0, edge);
         return;
     }
     if (!kept) Damage(from, bh, KindOf(from, data, DTU_DAMAGE_HEADER), 0);

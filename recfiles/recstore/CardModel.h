@@ -213,9 +213,15 @@ private:
     // breaks there, with the damage before them: where the chain ends
     // (`from` when none).
     std::uint64_t OwnCluster(std::uint64_t from, std::uint64_t to);
+    // Whether the block whose header lies whole at `at` before the cluster's
+    // `edge` is cut by it: its length runs past the edge, and its records
+    // before it, if a whole one lies there, have a frame's shape (a stream
+    // is told by its header alone).
+    bool EdgeCuts(std::uint64_t at, std::uint64_t edge);
     // (`runsTo`: the records on the grid from `from` go on up to there, a
-    // header found among the bytes behind them at `to`.)
-    void GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo = 0);
+    // header found among the bytes behind them at `to`. `edge`: the edge of
+    // the cluster a chain at `to` holds from; no record is read across it.)
+    void GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo = 0, std::uint64_t edge = 0);
     // The records of `grids` (the first `ring` written from), then grids of
     // their own that begin at the card's sectors up to `b`, then those of
     // [b, to), damage between.

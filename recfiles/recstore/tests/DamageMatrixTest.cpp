@@ -320,6 +320,21 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // cluster between the two, in its place, breaks where its last
         // header is cut by the edge; its blocks are read.
         {10, 1, kV3Compressed, "clusters at 20480 and 28672 swapped"},
+        // ... the chain of the cluster between ending in a header whole
+        // before the edge, whose block the edge cuts: its blocks are read.
+        {22, 1, kV3Mixed, "clusters at 4096 and 12288 swapped"},
+        {30, 1, kV3Mixed, "clusters at 20480 and 28672 swapped"},
+        {37, 1, kV3Mixed, "clusters at 12288 and 20480 swapped"},
+        // ... a plain block's length leading to a header whole before the
+        // edge of one, whose block the edge cuts: the chain holds there,
+        // and the records before the edge are read.
+        {24, 1, kV3Plain, "clusters at 57344 and 94208 swapped"},
+        {31, 1, kV3Plain, "clusters at 20480 and 57344 swapped"},
+        {34, 1, kV3Plain, "clusters at 20480 and 57344 swapped"},
+        // Guard: a chain found clusters past a stretch's start holds from
+        // its own cluster's edge; the records of the block before, whose
+        // clock fell to 2000, are read up to there.
+        {8, 2, kV3Mixed, "another recording's cluster at 49152 over 65536"},
         // A cluster of another recording whose blocks chain among
         // themselves, or whose records lie on this one's grid: its times lie
         // hours or years from those around it, across blocks as within one.
