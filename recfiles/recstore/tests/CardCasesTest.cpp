@@ -344,6 +344,20 @@ TEST(CardCases, AVersion2FileWhoseFirstClusterWasSwappedIsReadInPlaceAndNamedSwa
     }
 }
 
+// How a version-2 file's start is lost: zeros or other bytes over its
+// header, zeros over its first sector or its first cluster.
+struct StartLoss {
+    const char* what;
+    std::size_t bytes;
+    bool zeros;
+};
+const StartLoss kStartLosses[] = {
+    {"zeros over the header", 24, true},
+    {"other bytes over the header", 24, false},
+    {"zeros over the first sector", 512, true},
+    {"zeros over the first cluster", 4096, true},
+};
+
 TEST(CardCases, AVersion2StartLostBeforeARecordingJoinedAtAClusterEdgeIsNotTakenForASwap) {
     // A version-2 recording of one cluster pair's length, the start of its
     // header lost (zeros or other bytes over the header, its first sector or
@@ -356,21 +370,10 @@ TEST(CardCases, AVersion2StartLostBeforeARecordingJoinedAtAClusterEdgeIsNotTaken
     const std::vector<gen::BusFrame> bus = Bus(408), other = Bus(1200, 6);
     const Recording first = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, 408);
     ASSERT_EQ(first.bytes.size(), 2u * 4096);
-    struct Loss {
-        const char* what;
-        std::size_t bytes;
-        bool zeros;
-    };
-    const Loss losses[] = {
-        {"zeros over the header", 24, true},
-        {"other bytes over the header", 24, false},
-        {"zeros over the first sector", 512, true},
-        {"zeros over the first cluster", 4096, true},
-    };
     for (const std::size_t perBlock : {1200u, 100u}) {
         const Recording second = BusRecording(other, gen::ClockTimes(other, kFirstMicros + 2 * 86400000000ull), kV2,
                                               kHeaderTime + 2 * 86400000ull, perBlock);
-        for (const Loss& loss : losses) {
+        for (const StartLoss& loss : kStartLosses) {
             SCOPED_TRACE(std::string(loss.what) + ", blocks of " + std::to_string(perBlock) + " joined");
             const std::string lost = loss.zeros ? Zeroed(first.bytes, 0, loss.bytes) : Overwritten(first.bytes, 0, loss.bytes, 77);
             const Account a = ReadAccount(lost + second.bytes);
@@ -409,17 +412,6 @@ TEST(CardCases, AVersion2StartLostWithARecordingJoinedAtAClusterEdgeKeepsItsReco
     const std::vector<gen::BusFrame> others[] = {Bus(1200, 6), gen::RecordBus(otherSpec, 1200)};
     const Recording first = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, 408);
     ASSERT_EQ(first.bytes.size(), 2u * 4096);
-    struct Loss {
-        const char* what;
-        std::size_t bytes;
-        bool zeros;
-    };
-    const Loss losses[] = {
-        {"zeros over the header", 24, true},
-        {"other bytes over the header", 24, false},
-        {"zeros over the first sector", 512, true},
-        {"zeros over the first cluster", 4096, true},
-    };
     for (std::size_t o = 0; o < std::size(others); ++o) {
         for (const std::size_t perBlock : {1200u, 100u}) {
             const Recording second = BusRecording(others[o], gen::ClockTimes(others[o], kFirstMicros + 2 * 86400000000ull), kV2,
@@ -428,7 +420,7 @@ TEST(CardCases, AVersion2StartLostWithARecordingJoinedAtAClusterEdgeKeepsItsReco
             Recording both = first;
             both.records.insert(both.records.end(), second.records.begin(), second.records.end());
             for (const auto& [from, to] : second.units) both.units.emplace_back(from + first.bytes.size(), to + first.bytes.size());
-            for (const Loss& loss : losses) {
+            for (const StartLoss& loss : kStartLosses) {
                 SCOPED_TRACE(std::string(loss.what) + ", " + (o == 0 ? "the same bus's kind" : "another bus") + " in blocks of " +
                              std::to_string(perBlock) + " joined");
                 const std::string lost = loss.zeros ? Zeroed(first.bytes, 0, loss.bytes) : Overwritten(first.bytes, 0, loss.bytes, 77);
