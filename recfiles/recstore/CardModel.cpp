@@ -1291,14 +1291,21 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // whole blocks (a bus whose payloads never change) repeats blocks that
     // the recording goes on from.
     // (A block inside the run of repeats the one before it found ends that run.)
+    // (The run repeats the blocks behind its like, one by one: a block
+    // like another far from there is the bus's own repeat, and ends it.)
     const bool inRun = span.at > runFrom_ && span.at <= runLast_;
     std::uint64_t after = inRun ? runAfter_ : next, last = inRun ? runLast_ : span.at;
-    for (BlockHead h; !inRun && after < size && (h = file_.HeadAt(after)).sound && after + bh + h.stored <= size;
-         last = after, after += bh + h.stored) {
+    for (std::uint64_t twin = earlier + bh + file_.HeadAt(earlier).stored; !inRun && after < size;) {
+        const BlockHead h = file_.HeadAt(after);
+        if (!h.sound || after + bh + h.stored > size) break;
         const std::uint8_t* p = file_.Bytes(after + bh, h.stored);
         const std::vector<std::uint8_t> bytes(p, p + h.stored);
-        if (Earlier(after, h, bytes.data()) == ~0ull && (h.stored != head.stored || std::memcmp(bytes.data(), stored, h.stored) != 0))
-            break;
+        const bool same = h.stored == head.stored && std::memcmp(bytes.data(), stored, h.stored) == 0;
+        const BlockHead t = twin < span.at ? file_.HeadAt(twin) : BlockHead{};
+        if (!same && !(t.sound && twin + bh + t.stored <= span.at && Equal(twin, h, bytes.data()))) break;
+        if (!same) twin += bh + t.stored;
+        last = after;
+        after += bh + h.stored;
     }
     runFrom_ = span.at;
     runLast_ = last;
@@ -1322,7 +1329,9 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // does not: the logger never wrote it.
     // (Repeats that run to the end and end in the header's last second
     // are the recording's own last frames where the bus sent before them
-    // what it sent before their like: its schedule repeated with its clock.)
+    // what it sent before their like: its schedule repeated with its clock.
+    // A block alone like another, those before it like none, is no such
+    // run: whatever the schedule, a clock set back repeats blocks in a row.)
     const std::uint64_t endsAt = before.last / file_.rules.second;
     const auto itEarlier = std::lower_bound(order_.begin(), order_.end(), static_cast<std::uint32_t>(earlier));
     const BlockView beforeFirst = itEarlier == order_.begin() ? BlockView{} : file_.View(*(itEarlier - 1), file_.HeadAt(*(itEarlier - 1)));
@@ -1338,8 +1347,9 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
             if (std::memcmp(p - k * r + id, q - k * r + id, r - id) != 0) return false;
         return n != 0;
     };
-    const bool endsRecording = after >= size && runEnd.known && lastSeconds_ == runEnd.last / file_.rules.second &&
-                               before.known && beforeFirst.known && endAlike(order_.back(), *(itEarlier - 1));
+    const bool endsRecording = after >= size && (inRun || last != span.at) && runEnd.known &&
+                               lastSeconds_ == runEnd.last / file_.rules.second && before.known && beforeFirst.known &&
+                               endAlike(order_.back(), *(itEarlier - 1));
     const bool pastEnd = !behind.known && before.known &&
                          ((lastBlock_ != 0 && lastBlock_ < span.at && declared_ != 0) ||
                           (!endsRecording && lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
@@ -1348,7 +1358,17 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const auto it = itEarlier;
     const BlockHead earlierHead = file_.HeadAt(earlier);
     const BlockView first = file_.View(earlier, earlierHead);
-    const std::uint64_t behindEarlier = earlier + bh + earlierHead.stored;
+    // (Past the copies named behind it: a copy of it right behind it, the
+    // bus sending the same bytes again later, leaves it in its place.)
+    std::uint64_t behindEarlier = earlier + bh + earlierHead.stored;
+    for (bool skipped = true; skipped && behindEarlier < span.at;) {
+        skipped = false;
+        for (const CopySeen& c : copies_)
+            if (c.at == behindEarlier) {
+                behindEarlier += c.bytes + (withHeaders_ ? 0 : bh);
+                skipped = true;
+            }
+    }
     const BlockView afterFirst = behindEarlier != span.at ? file_.View(behindEarlier, file_.HeadAt(behindEarlier)) : BlockView{};
     const auto within = [&](std::uint64_t t) { return t >= beforeFirst.last && t <= afterFirst.first; };
     // (The file's first block begins in the second its header says the

@@ -435,6 +435,14 @@ TEST(DamageMatrix, CasesOfLongRoundsAreReadInEveryRun) {
         // it sent again at the end are counted once the copy was named.
         {8, 1, kV3Plain, "again after itself, not counted, block 294 at block place 295"},
         {8, 1, kV3Plain, "again elsewhere, not counted, block 357 at block place 189"},
+        // ... where the bus, its clock set back, sent blocks byte for byte
+        // like earlier ones: its own repeat of a block whose copy follows
+        // it is no copy; its repeats behind a copy put in far from its
+        // twin are no run of the copy's; a copy appended alone at the end
+        // is no run of repeats the bus's schedule ends the recording with.
+        {27, 1, kV2, "again after itself, counted, block 14 at block place 15"},
+        {27, 1, kV2, "again elsewhere, not counted, block 143 at block place 212"},
+        {26, 1, kV3Compressed, "appended, counted, block 41 at block place 376"},
         // The file's first cluster swapped into a ring of 2,000 records:
         // records beside an edge read on the grid of the other side have
         // no frame's shape; the nearest that has one tells the edge.
