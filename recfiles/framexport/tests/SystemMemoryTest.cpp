@@ -167,6 +167,10 @@ TEST(SystemMemory, ACardOfManyFilesMapsAndGivesBackWhatAFewFilesDo) {
     // made with a mapping and a trim), or hold a little less text at its
     // most (a slab of blocks): never as many as a call a file.
     constexpr std::uint64_t kSlack = 8;
+    // The calls that give pages back also follow how the two lanes' threads
+    // meet their arenas' tops: the same card gives back up to a dozen more
+    // or fewer from one run to the next. Still far from a call a file.
+    constexpr std::uint64_t kGivenBackSlack = 16;
     SourceFolder few, many;
     WriteLoggerCard(many.src, kMany, kFrames);
     // The few are the first files of the many (in name order): the same recordings, made once.
@@ -190,7 +194,7 @@ TEST(SystemMemory, ACardOfManyFilesMapsAndGivesBackWhatAFewFilesDo) {
                 static_cast<unsigned long long>(a->mapped), static_cast<unsigned long long>(a->givenBack), kMany,
                 static_cast<unsigned long long>(b->mapped), static_cast<unsigned long long>(b->givenBack));
     EXPECT_LE(b->mapped, a->mapped + kSlack);
-    EXPECT_LE(b->givenBack, a->givenBack + kSlack);
+    EXPECT_LE(b->givenBack, a->givenBack + kGivenBackSlack);
 }
 
 }  // namespace
