@@ -148,6 +148,13 @@ void CardWalk::Restart() {
 
 namespace {
 
+// Where a ring whose records begin at `data` was written from: its oldest
+// record's place, or none (~0) where it begins with its first slot or its
+// write position is none.
+std::uint64_t OldestPlace(std::uint64_t data, std::int64_t ring, std::uint64_t record) {
+    return ring > 0 ? data + static_cast<std::uint64_t>(ring) * record : ~0ull;
+}
+
 // Where a span's bytes end.
 std::uint64_t EndOf(const Span& s, std::uint64_t blockHeader) {
     return s.at + (s.kind == Span::kBlock ? blockHeader + s.head.stored : s.length);
@@ -451,7 +458,7 @@ bool CardWalk::StepOn() {
         const std::uint64_t r = file_.recordSize, data = pos_ + bh;
         if (file_.packs || head.compressed || end > size || file_.ClusterEnd(data) >= end) return false;
         const std::int64_t ring = head.RingIn(head.stored, r);
-        const std::uint64_t oldest = ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull;
+        const std::uint64_t oldest = OldestPlace(data, ring, r);
         if (Run(std::max(data, end - std::min(end, Card::kOffGridRecords * r)), end, true, oldest) >= Card::kOffGridRecords) return false;
         const std::uint64_t stop = data + Run(data, end, false, oldest) * r;
         return stop > data && stop < end && ((file_.headerSize + stop) % Card::kCluster == 0 || file_.ClusterEnd(stop) < stop + r);
@@ -469,7 +476,7 @@ bool CardWalk::StepOn() {
     const std::uint64_t r = file_.recordSize, data = pos_ + bh;
     const std::int64_t ring = head.RingIn(head.stored, r);
     const std::uint64_t held = head.sound && !head.compressed
-        ? Run(data, std::min(end, size), false, ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull) : 0;
+        ? Run(data, std::min(end, size), false, OldestPlace(data, ring, r)) : 0;
     const std::uint64_t behind = head.sound && !head.compressed && end + bh < size && held * r + r <= head.stored &&
                                          EdgeAt(end - r, end) == Edge::Zeros ? Run(end + bh, size, false) : 0;
     std::uint64_t placed = 0;
@@ -520,7 +527,7 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     // record of the block's grid over its start is of both. Its times go
     // back where its write position says the ring was written from.)
     const std::int64_t ring = head.RingIn(head.stored, r);
-    std::uint64_t held = head.compressed ? 0 : Run(data, size, false, ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull) * r;
+    std::uint64_t held = head.compressed ? 0 : Run(data, size, false, OldestPlace(data, ring, r)) * r;
     // (Or where the records on the grid that ends with the file go on in
     // time from where its own give out: bytes lost or put in before the
     // end moved the last records off it.)
@@ -836,7 +843,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         Records(from, to, -1, false, goesOn ? Edge::None : Edge::Damage, Edge::None);
         return;
     }
-    if (!across && kept && end < to && (to - end) >= bh && (to - end - bh) % r == 0 && Holds(data, end, Run(data, end, false, ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull), to)) {
+    if (!across && kept && end < to && (to - end) >= bh && (to - end - bh) % r == 0 && Holds(data, end, Run(data, end, false, OldestPlace(data, ring, r)), to)) {
         // Its length holds: the header behind it alone was lost (if what
         // lies behind is no more than a block holds).
         Records(data, end, ring, true, Edge::None, EdgeAt(end, to));
@@ -852,7 +859,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     // (A header that kept its fields tells where its ring was written from,
     // on the grid from it and on the grid that ends where its records do.)
     const std::uint64_t slots = kept ? head.stored / r : 0;
-    const std::uint64_t oldestFirst = ring > 0 ? data + static_cast<std::uint64_t>(ring) * r : ~0ull;
+    const std::uint64_t oldestFirst = OldestPlace(data, ring, r);
     const std::uint64_t oldestLast = ring > 0 && to >= (slots - static_cast<std::uint64_t>(ring)) * r
                                          ? to - (slots - static_cast<std::uint64_t>(ring)) * r : ~0ull;
     const std::uint64_t backRun = Run(data, to, true, oldestLast, oldestLast == ~0ull ? UnknownRing() : 0);
