@@ -247,6 +247,10 @@ bool CExport::SetBaseTime(std::uint64_t micros) {
         }
     }
     baseTime_ = micros;
+    // A recording's words count from its own start.
+    clockTicks_ = 0;
+    wrapMicros_ = 0;
+    joinedTicks_.clear();
     if (firstFile_) {
         timeFilter_ = params_.startTimeMs != 0 && params_.endTimeMs != 0;
         filterLow_ = params_.startTimeMs + kUtc8Millis;
@@ -367,7 +371,19 @@ SourceRecord CExport::Decode(const std::uint8_t* data, std::uint32_t i) const {
 }
 
 std::int64_t CExport::RecordMillis(const SourceRecord& record) const {
-    return static_cast<std::int64_t>(DeviceMicros(record, baseTime_) / 1000);
+    return static_cast<std::int64_t>(DeviceMicros(record, WordBase()) / 1000);
+}
+
+void CExport::ReadClock(const SourceRecord& record) {
+    if (record.v3) return;
+    const auto word = static_cast<std::uint32_t>(record.time);
+    std::int64_t ticks = WordTicks(word, clockTicks_);
+    for (const std::int64_t start : joinedTicks_) {
+        const std::int64_t there = WordTicks(word, start);
+        if (std::llabs(there - start) < std::llabs(ticks - clockTicks_)) ticks = there;
+    }
+    clockTicks_ = ticks;
+    wrapMicros_ = (ticks - static_cast<std::int64_t>(word)) * 100;
 }
 
 bool CExport::InTimeFilter(std::int64_t ms) const { return !timeFilter_ || (ms >= filterLow_ && ms < filterHigh_); }
@@ -376,7 +392,7 @@ void CExport::Count(const SourceRecord& record) {
     // A clock set back while recording (a time sync, a GPS fix) leaves the
     // frames after it earlier than those before: they are frames all the
     // same, kept in the file's order, and the place is told.
-    account_.Read(DeviceMicros(record, baseTime_));
+    account_.Read(DeviceMicros(record, WordBase()));
 }
 
 void CExport::CountRefusal() {
@@ -385,17 +401,19 @@ void CExport::CountRefusal() {
 }
 
 bool CExport::TakeOrigin(const SourceRecord& record) {
-    if (record.length > 64) return true;  // dropped for its length
+    if (record.length > (record.v3 ? 64 : 8)) return true;  // dropped for its length
     // Times count from a whole second: the headers that carry the origin
     // (ASC's date, BLF's start, TRC's start time) hold no finer part, and a
     // reader adds each frame's offset to what they hold.
-    const std::uint64_t at = DeviceMicros(record, baseTime_);
+    const std::uint64_t at = DeviceMicros(record, WordBase());
     const std::uint64_t second = at - at % 1000000;
+    // (A version-2 record's word counts from its header's start, which stays.)
+    const bool ownTime = record.v3;
     if (firstBaseTime_ == 0 || (originOpen_ && at < firstBaseTime_)) {
         // No start field, or one after the first record: the times count from
         // that record's second instead, so that none comes before their origin.
         firstBaseTime_ = second;
-        if (baseTime_ == 0 || baseTime_ > second) baseTime_ = second;
+        if (ownTime && (baseTime_ == 0 || baseTime_ > second)) baseTime_ = second;
         for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
         originOpen_ = false;
         return true;
@@ -411,7 +429,7 @@ bool CExport::TakeOrigin(const SourceRecord& record) {
     const bool closed = Flush(true);
     if (account_.restarts++ == 0) account_.firstRestartAt = account_.frames;
     firstBaseTime_ = second;
-    if (baseTime_ > second) baseTime_ = second;
+    if (ownTime && baseTime_ > second) baseTime_ = second;
     for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());
     if (params_.splitMode == 2) NextPartName();
     return closed;
@@ -559,7 +577,7 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
         if (run_ && stopped_.load(std::memory_order_relaxed)) run_->CountPlacedAfterStop();
         if (params_.matStep != 0) {
             // UTC, as the samples the grid takes are stamped, for either version.
-            const std::uint64_t recordMicros = UtcMicros(record, baseTime_);
+            const std::uint64_t recordMicros = UtcMicros(record, WordBase());
             // Times that go back stay inside the grid: it spans the earliest and the latest.
             if (buffer->GetCount() == 1) {
                 gridStart_ = gridEnd_ = recordMicros;
@@ -590,6 +608,7 @@ bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint
             __builtin_prefetch(ahead + sourceRecordSize_ - 1);  // a record's data may reach into the next line
         }
         const SourceRecord record = Decode(data, i - first);
+        ReadClock(record);
         Count(record);
         if (timeFilter_ && !InTimeFilter(RecordMillis(record))) {
             ++account_.outside;
@@ -602,7 +621,7 @@ bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint
             CountRefusal();
             continue;
         }
-        if (record.v3 && !TakeOrigin(record)) return false;
+        if (!TakeOrigin(record)) return false;
         if (!Convert(record, build ? &out : nullptr)) {
             CountRefusal();
             continue;
@@ -617,12 +636,21 @@ bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint
 
 bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32_t* processed) {
     std::vector<std::int64_t> triggers;
+    // The chunk's clock read twice alike: for its trigger points, then for its records.
+    const std::int64_t clockTicks = clockTicks_, wrapMicros = wrapMicros_;
     for (std::uint32_t i = 0; i < n; ++i) {
         const SourceRecord record = Decode(data, i);
+        ReadClock(record);
         if (record.IsTriggerPoint()) triggers.push_back(RecordMillis(record));
     }
+    clockTicks_ = clockTicks;
+    wrapMicros_ = wrapMicros;
     if (triggers.empty()) {
-        for (std::uint32_t i = 0; i < n; ++i) Count(Decode(data, i));
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const SourceRecord record = Decode(data, i);
+            ReadClock(record);
+            Count(record);
+        }
         account_.outside += n;
         return true;
     }
@@ -636,6 +664,7 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
             return false;
         }
         const SourceRecord record = Decode(data, i);
+        ReadClock(record);
         Count(record);
         // Outside the windows (or the time range) before anything else: such
         // a frame was not chosen, whatever else would have kept it out.
@@ -656,7 +685,7 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
             CountRefusal();
             continue;
         }
-        if (record.v3 && !TakeOrigin(record)) return false;
+        if (!TakeOrigin(record)) return false;
         OutputRecord out;
         const bool build = !admitsSources_;
         if (!Convert(record, build ? &out : nullptr)) {

@@ -135,6 +135,12 @@ public:
     // The output names of every source of the run (they outlive it): a
     // source whose outputs begin again names the new ones apart from them.
     void SetTakenNames(const std::vector<std::wstring>* names) { takenNames_ = names; }
+    // A recording joined inside the current version-2 source that its
+    // reader delivers on the source's clock, beginning `ticks` (100 us) after
+    // the source's start: its first frame's word is read near there, not
+    // near the frame before it (a join days later lies further on than half
+    // a word's range).
+    void NoteJoinedStart(std::int64_t ticks) { joinedTicks_.push_back(ticks); }
     // A recording joined inside the current source, read after it from its
     // own start `micros`: one that began before the source's own begins new
     // outputs, as an earlier source does (with an output per source, the
@@ -245,7 +251,7 @@ protected:
     // export's first base time. A version-2 file after the first counts from
     // it too, not from its own header: one time for every file and format.
     std::uint64_t TimeOrigin() const { return firstBaseTime_; }
-    FrameBasis Basis() const { return {firstBaseTime_, baseTime_}; }
+    FrameBasis Basis() const { return {firstBaseTime_, WordBase()}; }
     // Microseconds of the record after the export's origin.
     std::uint64_t Offset(const SourceRecord& record) const { return FrameOffset(record, Basis()); }
 
@@ -321,6 +327,11 @@ private:
     // Counts the record in the source's account and notes a time that goes back.
     void Count(const SourceRecord& record);
     std::int64_t RecordMillis(const SourceRecord& record) const;
+    // Reads a version-2 record's time word from its neighbour (WordTicks):
+    // the frame before it, or the start of a recording joined there.
+    void ReadClock(const SourceRecord& record);
+    // What the version-2 record read last counts from (Basis().base).
+    std::uint64_t WordBase() const { return baseTime_ + static_cast<std::uint64_t>(wrapMicros_); }
     bool InTimeFilter(std::int64_t ms) const;
     // The origin of a version-3 frame's time: set by the first frame where
     // the start field is missing or later, or moved to the frame's second by
@@ -411,6 +422,12 @@ private:
     SourceAccount account_;
     DropKind refusal_ = kDropOther;  // of the last conversion that refused
     std::uint64_t baseTime_ = 0;
+    // Of the current version-2 recording: the ticks of the frame read last,
+    // how far its word wrapped (microseconds, whole word ranges), and where
+    // recordings joined behind it begin.
+    std::int64_t clockTicks_ = 0;
+    std::int64_t wrapMicros_ = 0;
+    std::vector<std::int64_t> joinedTicks_;
     std::uint64_t firstBaseTime_ = 0;
     // The first base time was just set from a start field: the first record
     // may still move it back.

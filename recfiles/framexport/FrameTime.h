@@ -18,11 +18,24 @@ struct FrameBasis {
     // The outputs' origin: the whole second on the loggers' clock their
     // times count from (the start their headers hold), in microseconds.
     std::uint64_t origin = 0;
-    // The start of the record's own source file on the loggers' clock (a
-    // version-2 file's header time), in microseconds.
+    // What a version-2 record's word counts from on the loggers' clock, in
+    // microseconds: its file's header time, moved by the whole word ranges
+    // its word wrapped by (WordTicks).
     std::uint64_t base = 0;
     bool operator==(const FrameBasis&) const = default;
 };
+
+// A version-2 record's time word counts 100 us ticks after its file's start
+// on 32 bits: a frame before the start (the clock set back past it) wraps
+// to the top of the range, where the frames of a recording longer than half
+// the range (2.48 days) lie too. The word is read as the ticks nearest
+// `near`, a neighbour's ticks (the frame before it, the start for the
+// first): within half the range either side of it.
+constexpr std::int64_t kWordSpan = std::int64_t{1} << 32;
+inline std::int64_t WordTicks(std::uint32_t word, std::int64_t near) {
+    const std::int64_t w = word;
+    return w + ((near - w + kWordSpan / 2) >> 32) * kWordSpan;
+}
 
 // When the record was made, on the loggers' clock, in microseconds: a
 // version-3 record holds its own UTC time, a version-2 record its time

@@ -1149,10 +1149,13 @@ void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
             // times counted from the file's start: the reading leaves it out
             // (and counts its frames lost, or did not), and it is converted
             // after the file, told then.
-            if (block.framesLost != 0 || JoinedStartMs(path, block.offset) < lane.firstStartMs) {
+            const std::uint64_t startMs = JoinedStartMs(path, block.offset);
+            if (block.framesLost != 0 || startMs < lane.firstStartMs) {
                 lane.leftOut.push_back(block);
                 continue;
             }
+            // Read on the file's clock: its frames' words lie near its start.
+            lane.exporter->NoteJoinedStart(static_cast<std::int64_t>(startMs - lane.firstStartMs) * 10);
         }
         AddIssue(lane, DamagedBlockMessage(path, block));
     }

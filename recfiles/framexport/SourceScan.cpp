@@ -121,10 +121,14 @@ bool GetFileTimes(int readerHandle, const std::wstring& path, std::string& first
     } else {
         DTU_Ver2Header header;
         if (DTU_GetVer2HeaderInfo(readerHandle, &header)) {
-            const std::uint64_t t = header.time;
-            first = TimeText(static_cast<std::int64_t>((t + header.fst / 10) / 1000) - kUtc8Seconds);
-            last = TimeText(static_cast<std::int64_t>((t + static_cast<std::uint32_t>(header.lst) / 10) / 1000) -
-                            kUtc8Seconds);
+            // The first and the last frame's words, read as the conversion
+            // reads them: the first near the start, the last near the first
+            // (a clock set back past the start puts it before, not five days on).
+            const auto t = static_cast<std::int64_t>(header.time);
+            const std::int64_t firstTicks = WordTicks(header.fst, 0);
+            const std::int64_t lastTicks = WordTicks(static_cast<std::uint32_t>(header.lst), firstTicks);
+            first = TimeText((t + firstTicks / 10) / 1000 - kUtc8Seconds);
+            last = TimeText((t + lastTicks / 10) / 1000 - kUtc8Seconds);
         }
     }
     DTU_Close(readerHandle);

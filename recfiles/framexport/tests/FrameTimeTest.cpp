@@ -113,8 +113,13 @@ struct Card {
                 const std::uint64_t headerMs = static_cast<std::uint64_t>(r.startUs + kUtc8Us) / 1000 - seed % 7;
                 const std::vector<rg::V2Frame> v2 = rg::BusV2Frames(sent, utc, headerMs);
                 bytes += rg::BuildV2(rg::LoggerV2File(v2, 200, headerMs));
-                for (std::size_t k = 0; k < sent.size(); ++k)
-                    at[k] = static_cast<std::int64_t>(headerMs * 1000 + v2[k].time * 100ull) - kUtc8Us;
+                // Each frame at the time its clock gave it, in the word's 100 us: before the
+                // header's start too (a clock set back past it), never the wrapped word's.
+                const auto header = static_cast<std::int64_t>(headerMs * 1000);
+                for (std::size_t k = 0; k < sent.size(); ++k) {
+                    const std::int64_t since = static_cast<std::int64_t>(utc[k]) + kUtc8Us - header;
+                    at[k] = header + (since >= 0 ? since / 100 : -((-since + 99) / 100)) * 100 - kUtc8Us;
+                }
             }
             for (std::size_t k = 0; k < sent.size(); ++k) {
                 const rg::BusFrame& f = sent[k];
@@ -564,18 +569,41 @@ TEST(FrameTime, EveryFileOfAFolderAtItsOwnTime) {
 
 TEST(FrameTime, ARecordingJoinedToAnotherKeepsEveryFrame) {
     // A copy joined a second recording to the first, an hour earlier or
-    // later: every frame of both comes out at its own time; the earlier one,
-    // as an earlier file does, begins new outputs.
+    // later, or days later (a version-2 word on the first one's clock past
+    // half its range): every frame of both comes out at its own time; the
+    // earlier one, as an earlier file does, begins new outputs.
     std::vector<std::unique_ptr<Card>> cards;
     std::size_t index = 0;  // the cards split across entries alike (LS_JOINED_PARTS, LS_JOINED_PART)
     for (const bool v3 : {false, true})
-        for (const std::int64_t second : {-60 * kMinute, 60 * kMinute}) {
+        for (const std::int64_t second : {-60 * kMinute, 60 * kMinute, 3 * 24 * 60 * kMinute}) {
             if (!testkit::InEnvPart("LS_JOINED_PARTS", "LS_JOINED_PART", index++)) continue;
             cards.push_back(std::make_unique<Card>());
             cards.back()->Add("00.CRF", {v3, {{kStart, 900}, {kStart + second + 4321, 700}}});
         }
     Choice choice = EveryFormat();
     choice.splits = {1, 2};
+    const std::string failures = ConvertAndCheck(cards, choice);
+    EXPECT_TRUE(failures.empty()) << failures;
+}
+
+TEST(FrameTime, AVersion2ClockSetBackPastItsStartKeepsEachFrameAtItsTime) {
+    // A time sync soon after power-up, a clock that ran ahead corrected: the
+    // logger's clock set back past the file's start, by seconds or hours,
+    // and past it again. The frames after a step lie before the start; each
+    // comes out at the time its clock gave it, not 429,496.7296 s later.
+    const std::vector<std::vector<rg::ClockSet>> steps = {
+        {{300000, -2300000}},
+        {{300000, -30300000}},
+        {{300000, -8 * 60 * kMinute - 300000}},
+        {{200000, -2200000}, {400000, -3000000}},
+    };
+    std::vector<std::unique_ptr<Card>> cards;
+    for (const std::vector<rg::ClockSet>& sets : steps) {
+        cards.push_back(std::make_unique<Card>());
+        cards.back()->Add("00.CRF", {false, {{kStart, 500, sets}}});
+    }
+    Choice choice = EveryFormat();
+    choice.splits = {0, 2};
     const std::string failures = ConvertAndCheck(cards, choice);
     EXPECT_TRUE(failures.empty()) << failures;
 }
@@ -617,7 +645,7 @@ int FrameTimeFirstRound() { return testkit::EnvCount("LS_FRAME_TIME_FROM", 0, 0)
 TEST(FrameTimeProperty, EveryFormatEverySplitBothTimeStamps) {
     // Cards of two to four files of either version in any order (an earlier
     // file now and then), headers at any millisecond, clocks set back or on
-    // while recording (version 3 also back past its start), and now and then
+    // while recording (also back past its start, by seconds or hours), and now and then
     // a second recording joined to the first, earlier or later.
     std::vector<std::unique_ptr<Card>> cards;
     for (int round = FrameTimeFirstRound(); round < FrameTimeFirstRound() + FrameTimeRounds(); ++round) {
@@ -639,10 +667,11 @@ TEST(FrameTimeProperty, EveryFormatEverySplitBothTimeStamps) {
             if (rng.Below(2) == 0) {
                 rg::ClockSet set;
                 set.atUs = 1000 * (100 + rng.Below(2000));
-                // Back: within what the recording ran (version 2 counts from its header), or past its start.
+                // Back: within what the recording ran, or past its start by seconds or hours.
                 const std::int64_t back = static_cast<std::int64_t>(set.atUs) - 1000;
+                const std::int64_t past = rng.Below(3) == 0 ? 8 * 60 * kMinute : 5000000;
                 set.byUs = rng.Below(2) == 0 ? static_cast<std::int64_t>(rng.Below(5)) * kMinute + 12345
-                                             : -(source.v3 && rng.Below(2) == 0 ? back + 5000000 : back / 2);
+                                             : -(rng.Below(2) == 0 ? back + past : back / 2);
                 r.sets.push_back(set);
             }
             source.recordings.push_back(r);

@@ -526,7 +526,20 @@ LoggerRecording MakeLogger(testkit::Mutator& rng, int packing, const std::vector
         for (const Shift& shift : clock)
             for (std::size_t i = shift.from; i < std::min(shift.to, count); ++i)
                 frames[i].time = static_cast<std::uint32_t>(frames[i].time + shift.micros / 100);
-        for (const rg::V2Frame& f : frames) r.ms.push_back(static_cast<std::int64_t>(kStartUtc) * 1000 + f.time / 10);
+        // Each read as the ticks nearest those of the frame before it (the
+        // first's, the start): a clock set back before the start lies before
+        // it; one set further than a word holds (years) is only what its word holds.
+        std::int64_t near = 0;
+        for (const rg::V2Frame& f : frames) {
+            constexpr std::int64_t kSpan = std::int64_t{1} << 32;
+            const std::int64_t w = f.time;
+            std::int64_t ticks = w;
+            while (ticks - near > kSpan / 2) ticks -= kSpan;
+            while (near - ticks >= kSpan / 2) ticks += kSpan;
+            near = ticks;
+            const std::int64_t us = static_cast<std::int64_t>(kStartUtc) * 1000000 + ticks * 100;
+            r.ms.push_back(us >= 0 ? us / 1000 : -((-us + 999) / 1000));
+        }
         r.perBlock = 100;
         rg::V2File file = rg::LoggerV2File(frames, r.perBlock, static_cast<std::uint64_t>(kDeviceStart) * 1000);
         if (rings)
@@ -803,9 +816,13 @@ LoggerRecording MakeBusLogger(testkit::Mutator& rng, int packing, std::string* w
         r.whole = rg::BuildV2(file);
         r.at = rg::BlockOffsetsV2(file);
         // A version-2 record holds 100 us after the header's start, on 32
-        // bits: the time its line shows (a clock before the start wraps).
-        for (std::size_t k = 0; k < frames.size(); ++k)
-            r.ms[k] = static_cast<std::int64_t>((headerMs - 28800000) * 1000 + frames[k].time * 100ull) / 1000;
+        // bits: its line shows the time its clock gave it, in those units
+        // (a clock set back past the start, before it).
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            const auto us = static_cast<std::int64_t>((headerMs - 28800000) * 1000) +
+                            static_cast<std::int64_t>(static_cast<std::int32_t>(frames[k].time)) * 100;
+            r.ms[k] = us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+        }
     }
     // The undamaged file: plain success but for the note of a clock set
     // back, and every frame with the time the logger gave it.

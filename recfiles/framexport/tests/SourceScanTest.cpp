@@ -34,11 +34,17 @@ TEST(SourceScan, FileTimesOfBothVersionsAndUnreadableFiles) {
     // Version 2: header 100 s after kT0, frames at 1 s and 2.5 s.
     WriteV2(dir.file("b.CRF"), {V2(10000, 1, 0, 0, {}), V2(25000, 1, 0, 0, {})}, 100);
     testkit::WriteFile(dir.file("c.CRF"), "xy");
+    // Version 2, its clock set back past its start: frames at 1 s and 1.5 s,
+    // then 2 s before the start. The last frame lies before the first, not
+    // five days on: the last time is the first's.
+    WriteV2(dir.file("d.CRF"), {V2(10000, 1, 0, 0, {}), V2(15000, 1, 0, 0, {}), V2(0xFFFFB1E0u, 1, 0, 0, {})}, 100);
     framexport::CFrameXportMgr manager;
     std::vector<SourceFileInfo>* infos = nullptr;
     manager.ScanFiles(plat::Utf8ToWide(dir.path()), &infos, 0);
     ASSERT_NE(infos, nullptr);
-    ASSERT_EQ(infos->size(), 3u);
+    ASSERT_EQ(infos->size(), 4u);
+    EXPECT_EQ((*infos)[3].firstTime, "2023-01-02 03:05:46");
+    EXPECT_EQ((*infos)[3].lastTime, "2023-01-02 03:05:46");
     EXPECT_EQ((*infos)[0].firstTime, "2023-01-02 03:04:05");
     EXPECT_EQ((*infos)[0].lastTime, "2023-01-02 03:05:06");
     EXPECT_EQ((*infos)[1].firstTime, "2023-01-02 03:05:46");
