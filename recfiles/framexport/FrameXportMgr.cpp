@@ -423,6 +423,10 @@ std::int32_t CFrameXportMgr::Run() {
     staleHeader_ = false;
     formatLimits_ = false;
     lastPercent_ = -1.0;
+    passedOver_ = kXportOk;
+    passedOverIssuesAt_ = 0;
+    outputsGone_ = false;
+    lost_ = LossTally{};
     fileCount_ = sources_.size();
     fileState_.assign(fileCount_, SourceState::Untouched);
     accounts_.Reset(fileCount_);
@@ -472,6 +476,7 @@ std::int32_t CFrameXportMgr::Run() {
         lane.exporter->SetProgressListener(&lane);
         const std::int32_t result = RunInTurn(lane, 0, &through);
         sourceDamaged_ = sourceDamaged_ || lane.sourceDamaged;
+        lost_.Add(lane.lost);
         staleHeader_ = staleHeader_ || lane.staleHeader;
         formatLimits_ = formatLimits_ || lane.formatLimits;
         const std::int32_t ended = EndRun(*exporter_, result, through, {});
@@ -518,9 +523,19 @@ std::int32_t CFrameXportMgr::RunInTurn(Lane& lane, std::size_t first, std::size_
         DTU_Close(lane.reader);  // the reader starts afresh with the next file
         if (result == kXportOk && !lane.exporter->IsStopped()) ++*through;
         if (ended) break;
+        result = PassedOver(result);
     }
     DTU_Close(lane.reader);
     return result;
+}
+
+std::int32_t CFrameXportMgr::PassedOver(std::int32_t result) {
+    if (result == kXportOk) return result;
+    if (passedOver_ == kXportOk) {
+        passedOver_ = result;
+        passedOverIssuesAt_ = fileIssuesAt_;
+    }
+    return kXportOk;
 }
 
 std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std::size_t through,
@@ -530,6 +545,11 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
         finishing_ = true;
     }
     const bool stopped = exporter.IsStopped();
+    // A source "Ignore" passed over is the run's failure once the rest went through.
+    if (result == kXportOk && passedOver_ != kXportOk) {
+        result = passedOver_;
+        fileIssuesAt_ = passedOverIssuesAt_;
+    }
     if (result == kXportDiskFull || result == kXportBadHandle || result == kXportWriteFailed) {
         // Cut short by a failed write: what is open lacks the rest of the
         // run, so it goes instead of being finished.
@@ -545,7 +565,8 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
     // What happened to the outputs, file by file.
     std::vector<std::wstring> outputs = earlierIssues;
     outputs.insert(outputs.end(), exporter.OutputIssues().begin(), exporter.OutputIssues().end());
-    KeepMade(exporter);
+    const std::vector<std::wstring> gone = KeepMade(exporter);
+    outputs.insert(outputs.end(), gone.begin(), gone.end());
     if ((result == kXportOk || result == kXportDamaged) && !stopped && through < fileCount_) {
         // "Abort" ended the run at a damaged file: the files after it are missing.
         result = kXportEndedAtDamage;
@@ -590,7 +611,7 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
     return result;
 }
 
-void CFrameXportMgr::KeepMade(const CExport& exporter) {
+std::vector<std::wstring> CFrameXportMgr::KeepMade(const CExport& exporter) {
     // As the disk names them: a card's thousands of outputs take a quarter of the room wide names would.
     for (const std::wstring& file : exporter.MadeFiles()) made_.push_back(plat::WideToUtf8(file));
     for (const std::wstring& file : exporter.IncompleteFiles()) incomplete_.push_back(plat::WideToUtf8(file));
@@ -604,12 +625,32 @@ void CFrameXportMgr::KeepMade(const CExport& exporter) {
         if (kept) held.kept += span.frames;
         held.cutKept = held.cutKept || cut;
     };
-    for (const OutputHeld& output : exporter.OutputsHeld()) {
+    // What the outputs hold is what is on the disk at the end: an output
+    // written whole and since removed (its folder taken by a clean-up tool,
+    // a share reset; writes to an open file go on without error) holds nothing.
+    std::vector<std::wstring> gone;
+    const std::vector<std::wstring>& files = exporter.MadeFiles();
+    const std::vector<OutputHeld>& outputs = exporter.OutputsHeld();
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const OutputHeld& output = outputs[i];
         // An output still open at the end is one its exporter never closed: its file stays as it is.
-        const bool kept = output.end == OutputEnd::Whole || output.end == OutputEnd::Incomplete || output.end == OutputEnd::Open;
+        bool kept = output.end == OutputEnd::Whole || output.end == OutputEnd::Incomplete || output.end == OutputEnd::Open;
+        std::error_code ec;
+        if (kept && i < files.size() && !std::filesystem::exists(plat::WideToUtf8(files[i]), ec)) {
+            kept = false;
+            outputsGone_ = true;
+            // (A file made twice, as parts that begin again, is named once.)
+            if (std::find(gone.begin(), gone.end(), files[i]) == gone.end()) gone.push_back(files[i]);
+        }
         for (const SourceSpan& span : output.spans) take(span, kept, output.end == OutputEnd::Cut);
     }
     for (const SourceSpan& span : exporter.Unwritten()) take(span, false, false);
+    for (std::wstring& file : gone) {
+        file = plat::WFormat(XportSettings::Instance().GetString(kMsgOutputGone).c_str(), file.c_str());
+        XportNotifier::Instance().Notify(file);
+        FX_TRACE_ISSUE("CFrameXportMgr::Start", file);
+    }
+    return gone;
 }
 
 void CFrameXportMgr::TellWhatIsLeft() {
@@ -700,9 +741,44 @@ std::int32_t CFrameXportMgr::JudgeWhatIsHeld(const CExport& exporter, std::int32
     }
     // Damage may explain what is missing, and says so: the run stays damaged.
     const bool plain = result == kXportOk || result == kXportFormatLimits || result == kXportStaleHeader;
-    if (plain && chosenMissing) return kXportChosenMissing;
-    if (plain && framesMissing) return kXportDamaged;
+    if (plain && chosenMissing) result = kXportChosenMissing;
+    else if (plain && (framesMissing || outputsGone_)) result = kXportDamaged;
+    // A run that left no output on the disk says so first, and why where
+    // its rows are cycles of the timed identifiers: the lines after tell which never came.
+    std::vector<std::wstring> first;
+    if (result == kXportDamaged) first.push_back(LossVerdict(exporter));
+    const bool anyOnDisk = std::any_of(made_.begin(), made_.end(), [](const std::string& file) {
+        std::error_code ec;
+        return std::filesystem::exists(file, ec);
+    });
+    if (!anyOnDisk && (chosenMissing || result == kXportDamaged))
+        first.push_back(XportSettings::Instance().GetString(exporter.ShowsEveryFramePlaced() ? kMsgNothingWritten : kMsgNoCompleteCycle));
+    for (const std::wstring& line : first) {
+        XportNotifier::Instance().Notify(line);
+        FX_TRACE_ISSUE("CFrameXportMgr::Start", line);
+    }
+    issues_.insert(issues_.begin(), first.begin(), first.end());
     return result;
+}
+
+std::wstring CFrameXportMgr::LossVerdict(const CExport& exporter) const {
+    LossTally lost = lost_;
+    // The frames its sources' accounts dropped as damage, and those placed
+    // that no output on the disk holds (where each frame placed shows).
+    for (const SourceAccount& account : accounts_.All())
+        for (int kind = 0; kind < kDropKinds; ++kind)
+            if (!IsFormatLimit(static_cast<DropKind>(kind))) lost.frames += account.dropped[kind];
+    if (exporter.ShowsEveryFramePlaced()) {
+        for (const SourceHeld& held : heldOf_)
+            if (held.kept < held.placed) lost.frames += held.placed - held.kept;
+    } else if (outputsGone_) {
+        lost.unknown = true;
+    }
+    const XportSettings& texts = XportSettings::Instance();
+    const auto count = static_cast<unsigned long long>(lost.frames);
+    if (lost.unknown) return count == 0 ? texts.GetString(kMsgLostUnknown) : plat::WFormat(texts.GetString(kMsgLostAtLeastMore).c_str(), count);
+    if (count == 0) return texts.GetString(kMsgLostNone);
+    return plat::WFormat(texts.GetString(lost.atLeast ? kMsgLostAtLeast : kMsgLostCount).c_str(), count);
 }
 
 void CFrameXportMgr::GiveUp(Lane& lane, std::vector<std::wstring>* madeFolders) {
@@ -784,10 +860,12 @@ struct CFrameXportMgr::FileOrder {
         mgr.issues_.insert(mgr.issues_.end(), lane.issues.begin(), lane.issues.end());
         std::vector<std::wstring>().swap(lane.issues);
         mgr.sourceDamaged_ = mgr.sourceDamaged_ || lane.sourceDamaged;
+        mgr.lost_.Add(lane.lost);
         mgr.staleHeader_ = mgr.staleHeader_ || lane.staleHeader;
         mgr.formatLimits_ = mgr.formatLimits_ || lane.formatLimits;
         result = lane.result;
         if (result == kXportOk && !lane.exporter->IsStopped()) ++through;
+        if (!lane.ended) result = mgr.PassedOver(result);
         everPlaced = everPlaced || lane.exporter->HasPlaced();
         everKept = everKept || lane.exporter->KeepsForLaterFiles();
         // Once each: a card's files all write into the same few slot folders.
@@ -812,7 +890,8 @@ struct CFrameXportMgr::FileOrder {
         if (result == kXportOk && lane.exporter->WriteFailed()) result = mgr.WriteFailure(*lane.exporter);
         earlierIssues.insert(earlierIssues.end(), lane.exporter->OutputIssues().begin(),
                              lane.exporter->OutputIssues().end());
-        mgr.KeepMade(*lane.exporter);
+        const std::vector<std::wstring> gone = mgr.KeepMade(*lane.exporter);
+        earlierIssues.insert(earlierIssues.end(), gone.begin(), gone.end());
         {
             std::lock_guard stopLock(mgr.exporterMutex_);
             const auto it = std::find(mgr.besides_.begin(), mgr.besides_.end(), lane.exporter);
@@ -865,6 +944,7 @@ struct CFrameXportMgr::FileOrder {
         rest.messages.clear();
         rest.logLines.clear();
         rest.sourceDamaged = false;
+        rest.lost = LossTally{};
         rest.staleHeader = false;
         rest.formatLimits = false;
         rest.held = false;
@@ -880,6 +960,7 @@ struct CFrameXportMgr::FileOrder {
         exporter->SetProgressListener(&rest);
         result = mgr.RunInTurn(rest, redo, &through);
         mgr.sourceDamaged_ = mgr.sourceDamaged_ || rest.sourceDamaged;
+        mgr.lost_.Add(rest.lost);
         mgr.staleHeader_ = mgr.staleHeader_ || rest.staleHeader;
         mgr.formatLimits_ = mgr.formatLimits_ || rest.formatLimits;
     }
@@ -1124,6 +1205,17 @@ int BytesAsFile(const std::wstring& path, std::uint64_t from, std::uint64_t to) 
     return ok ? out : -1;
 }
 
+// What a damaged range lost, as the reader counts it.
+void CountLost(LossTally& tally, const DTU_DamagedBlock& block) {
+    if (block.kind == DTU_DAMAGE_STALE) return;
+    if (block.framesLost == DTU_FRAMES_UNKNOWN) {
+        tally.unknown = true;
+        return;
+    }
+    tally.frames += block.framesLost;
+    tally.atLeast = tally.atLeast || (block.flags & DTU_LOST_AT_LEAST) != 0;
+}
+
 }  // namespace
 
 void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
@@ -1157,6 +1249,7 @@ void CFrameXportMgr::ReportDamage(Lane& lane, const std::wstring& path) {
             // Read on the file's clock: its frames' words lie near its start.
             lane.exporter->NoteJoinedStart(static_cast<std::int64_t>(startMs - lane.firstStartMs) * 10);
         }
+        CountLost(lane.lost, block);
         AddIssue(lane, DamagedBlockMessage(path, block));
     }
 }
@@ -1181,6 +1274,7 @@ std::optional<std::int32_t> CFrameXportMgr::ConvertLeftOut(Lane& lane, const std
                             DTU_GetVer2HeaderInfo(lane.reader, &header);
         // Its frames are converted after all: none is lost to the join.
         join.framesLost = opened ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN);
+        CountLost(lane.lost, join);
         AddIssue(lane, DamagedBlockMessage(path, join));
         std::optional<std::int32_t> result;
         if (opened) {
@@ -1246,6 +1340,7 @@ void CFrameXportMgr::TakePiece(void* context, const void* data, std::uint32_t le
 std::int32_t CFrameXportMgr::SkipUnreadable(Lane& lane, const std::wstring& path, bool* ended) {
     // Skipped, but not in silence: its records are missing from the output.
     lane.sourceDamaged = true;
+    lane.lost.unknown = true;
     fileState_[lane.index] = SourceState::Named;
     AddIssue(lane, plat::WFormat(XportSettings::Instance().GetString(kMsgSourceSkipped).c_str(), path.c_str()));
     if (params_.abortOnError == 1) *ended = true;
@@ -1345,10 +1440,13 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(plat::WideToUtf8(path), error);
         if (!error && size < kProbeBytes) return SkipUnreadable(lane, path, ended);  // cut inside its header
+        // Gone or unreadable since the scan (a card pulled): the run fails
+        // to read it, as it would a read of it. "Ignore" goes on with the
+        // sources after it, "Abort" ends there.
         AddIssue(lane, plat::WFormat(XportSettings::Instance().GetString(kMsgSourceNotOpened).c_str(), path.c_str()));
         fileState_[lane.index] = SourceState::Named;
-        *ended = true;
-        return kXportOpenFailed;
+        *ended = params_.abortOnError == 1;
+        return kXportReadFailed;
     }
     const std::uint32_t workers = exporter->Workers();
     DTU_SetParam(reader, DTU_PARAM_WORKERS, &workers);
@@ -1428,10 +1526,11 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     }
     if (lane.readRefused || lane.readFailed) {
         // The card refused to read the file from a byte on, or a read failed
-        // (its line names it): what was read before it is converted, and, as
-        // any failed read of a source, it ends the run with its result.
+        // (its line names it): what was read before it is converted, and the
+        // run fails to read; "Abort" ends it there, "Ignore" goes on with
+        // the readable sources after it.
         fileState_[lane.index] = SourceState::Partly;
-        *ended = true;
+        *ended = params_.abortOnError == 1;
         return kXportReadFailed;
     }
     fileState_[lane.index] = SourceState::Through;

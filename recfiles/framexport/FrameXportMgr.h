@@ -23,6 +23,19 @@ namespace framexport {
 
 class IOutputWriter;
 
+// Frames not converted, as counted where they were lost: a sum, whether a
+// count was only the least number, and whether any could not be counted.
+struct LossTally {
+    std::uint64_t frames = 0;
+    bool atLeast = false;
+    bool unknown = false;
+    void Add(const LossTally& other) {
+        frames += other.frames;
+        atLeast = atLeast || other.atLeast;
+        unknown = unknown || other.unknown;
+    }
+};
+
 class CFrameXportMgr final : public IFrameXport {
 public:
     static constexpr std::uint32_t kReadSize = 5242880;
@@ -142,6 +155,9 @@ private:
         std::vector<std::wstring> messages;  // held messages
         std::vector<std::string> logLines;   // the log lines of the held issues
         bool sourceDamaged = false;
+        // The frames its damage lost, as the reader counts them: a sum, and
+        // whether a count was only a least one or none could be told.
+        LossTally lost;
         bool staleHeader = false;  // a header left stale: blocks lost behind its count cannot be told
         bool formatLimits = false;  // frames the format cannot hold were left out
         // How the file went: its result, whether it ended the run, and its
@@ -197,11 +213,15 @@ private:
     bool FilesHaveOwnOutputs() const;
     // The end of a run through the lane whose file was the last: what is
     // open is finished (or, after a failed write, removed), the result told.
+    // The result of a source that did not end the run ("Ignore" went on past
+    // it): kept as the run's failure, and kXportOk for the files after it.
+    std::int32_t PassedOver(std::int32_t result);
     std::int32_t EndRun(CExport& exporter, std::int32_t result, std::size_t through,
                         const std::vector<std::wstring>& earlierIssues);
     // The files an exporter of the run made, those of them left incomplete,
-    // and what they hold of each source.
-    void KeepMade(const CExport& exporter);
+    // and what they hold of each source on the disk: the lines that name its
+    // outputs no longer there.
+    std::vector<std::wstring> KeepMade(const CExport& exporter);
     // At the end of a run that did not get through: the sources it did not
     // convert (whole) and how many whole outputs it left, told, and put among
     // the issues after those that say why.
@@ -211,6 +231,10 @@ private:
     // and the frames placed that no output kept, told and put among the
     // issues; `result` no plain success where any is missing.
     std::int32_t JudgeWhatIsHeld(const CExport& exporter, std::int32_t result);
+    // The first line of a run whose frames were not all converted: how many
+    // were not (from the damage counts, the frames dropped as damaged and
+    // those placed in no output kept), or that none was lost.
+    std::wstring LossVerdict(const CExport& exporter) const;
     // Refuses a run before anything is converted: what it was asked that
     // cannot be (a DBC file that does not load, a signal format with no
     // signal chosen), told; 0 when nothing.
@@ -300,6 +324,11 @@ private:
     std::uint64_t spansKept_ = 0;
     // Where the lines of the file converted (or told) last begin in issues_.
     std::size_t fileIssuesAt_ = 0;
+    // The first source the run passed over (PassedOver), and where its lines begin.
+    LossTally lost_;  // of the last run: what its sources' damage lost
+    std::int32_t passedOver_ = kXportOk;
+    std::size_t passedOverIssuesAt_ = 0;
+    bool outputsGone_ = false;  // of the last run: an output written is no longer on the disk
     std::vector<std::string> made_;
     std::vector<std::string> incomplete_;
     bool sourceDamaged_ = false;        // of the last run

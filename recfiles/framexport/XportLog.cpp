@@ -68,6 +68,26 @@ const wchar_t* RunEndText(int key, bool chinese) {
     case kMsgOutputPartKept:
         return chinese ? L"源文件只转换了一部分, 此文件不完整, 已保留: %ls"
                        : L"Its source was converted only in part; this file is incomplete and was kept: %ls";
+    case kMsgOutputGone:
+        return chinese ? L"输出文件在转换结束时已不在磁盘上 (转换中被删除): %ls"
+                       : L"This output file is no longer on the disk at the end (removed during the run): %ls";
+    case kMsgLostNone:
+        return chinese ? L"转换完成: 源文件有损坏, 但没有丢失任何帧, 读到的帧全部转换"
+                       : L"Finished: the sources were damaged, but no frame was lost; every frame read was converted";
+    case kMsgLostCount:
+        return chinese ? L"转换完成, 但有 %llu 帧未转换" : L"Finished, but %llu frames were not converted";
+    case kMsgLostAtLeast:
+        return chinese ? L"转换完成, 但至少有 %llu 帧未转换" : L"Finished, but at least %llu frames were not converted";
+    case kMsgLostUnknown:
+        return chinese ? L"转换完成, 但有帧未转换, 数量无法确定"
+                       : L"Finished, but frames were not converted; how many cannot be told";
+    case kMsgLostAtLeastMore:
+        return chinese ? L"转换完成, 但至少有 %llu 帧未转换, 另有数量无法确定的帧未转换"
+                       : L"Finished, but at least %llu frames were not converted, and more that cannot be counted";
+    case kMsgNothingWritten: return chinese ? L"未写入任何输出文件" : L"No output file was written";
+    case kMsgNoCompleteCycle:
+        return chinese ? L"未写入任何输出文件: 定时记录的 ID 没有一个完整的周期"
+                       : L"No output file was written: no cycle of the timed identifiers was complete";
     case kMsgOutputRenamed:
         return chinese ? L"源文件同名, 其输出文件按所在文件夹命名: %1$ls -> %2$ls"
                        : L"Source files share a name; the outputs of %1$ls are named %2$ls";

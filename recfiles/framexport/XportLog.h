@@ -80,6 +80,15 @@ enum RunEndKey : int {
     kMsgKeptWhole = 0x2103,      // format: number of whole output files left
     kMsgOutputRenamed = 0x2104,  // format: source path, the name its outputs take
     kMsgOutputPartKept = 0x2105, // format: output path; holds a source read only in part, kept
+    kMsgOutputGone = 0x2106,     // format: output path; written, but not on the disk at the end
+    // The verdict of a run whose frames were not all converted (the first of its issues):
+    kMsgLostNone = 0x2107,       // damage was found, but no frame was lost
+    kMsgLostCount = 0x2108,      // format: frames not converted
+    kMsgLostAtLeast = 0x2109,    // format: the least number of frames not converted
+    kMsgLostUnknown = 0x210A,    // how many cannot be told
+    kMsgLostAtLeastMore = 0x210B,  // format: frames not converted, and more that cannot be counted
+    kMsgNothingWritten = 0x210C,   // the run wrote no output file
+    kMsgNoCompleteCycle = 0x210D,  // the same, as no cycle of the timed identifiers was complete
 };
 
 class XportSettings {

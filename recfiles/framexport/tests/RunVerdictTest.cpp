@@ -6,6 +6,8 @@
 // that fails after a file's first is named with where it stopped.
 #include "FxTestUtil.h"
 
+#include <functional>
+
 namespace fxtest {
 namespace verdict {
 
@@ -298,7 +300,9 @@ TEST(RunVerdict, ADatabaseThatNoLongerLoadsOrNoSignalChosenIsRefusedAtStart) {
 TEST(RunVerdict, AChosenSignalOrIdentifierThatNeverCameIsNamed) {
     // What was chosen is held against what the outputs hold: a message or a
     // timed identifier that never came on the bus leaves its signals or its
-    // rows out, and the run says which; what came is converted.
+    // rows out, and the run says which; what came is converted. Where no
+    // cycle was complete, no file was written: the run says so first.
+    const std::string kNoCycle = "未写入任何输出文件: 定时记录的 ID 没有一个完整的周期";
     SourceFolder card;
     Held held;
     std::uint32_t serial = 1;
@@ -314,9 +318,10 @@ TEST(RunVerdict, AChosenSignalOrIdentifierThatNeverCameIsNamed) {
          {"所选报文 M1FF 未出现在总线上, 其信号 S1FF 不在任何输出文件中",
           "所选报文 MXX 不在已加载的 DBC 文件中, 其信号 SXX 不在任何输出文件中"}},
         {"CSV with identifier columns, the cycle's last identifier never on the bus", kExportCsvMulti,
-         {"CAN0 的 1 个 ID 未出现在总线上: 0x1ff"}},
-        {"CSV with one column, the same", kExportCsvSingle, {"CAN0 的 1 个 ID 未出现在总线上: 0x1ff"}},
-        {"DBC-decoded CSV, a timed identifier never on the bus", kExportCsvDbc, {"CAN0 的 1 个 ID 未出现在总线上: 0x108"}},
+         {kNoCycle, "CAN0 的 1 个 ID 未出现在总线上: 0x1ff"}},
+        {"CSV with one column, the same", kExportCsvSingle, {kNoCycle, "CAN0 的 1 个 ID 未出现在总线上: 0x1ff"}},
+        {"DBC-decoded CSV, a timed identifier never on the bus", kExportCsvDbc,
+         {kNoCycle, "CAN0 的 1 个 ID 未出现在总线上: 0x108"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -340,8 +345,167 @@ TEST(RunVerdict, AChosenSignalOrIdentifierThatNeverCameIsNamed) {
         manager.GetIssues(&issues);
         SCOPED_TRACE(Joined(issues));
         for (const std::string& line : c.said) EXPECT_TRUE(Says(issues, line)) << line;
+        EXPECT_EQ(Says(issues, kNoCycle), ListFiles(dst).empty());
     }
     SIGCODEC_Release(codec);
+}
+
+// The first line of a run's issues that holds `part`, as its index; -1 when none does.
+int LineOf(const std::vector<std::wstring>& issues, const std::string& part) {
+    const std::wstring wide = plat::Utf8ToWide(part);
+    for (std::size_t i = 0; i < issues.size(); ++i)
+        if (issues[i].find(wide) != std::wstring::npos) return static_cast<int>(i);
+    return -1;
+}
+
+TEST(RunVerdict, ADamagedRunSaysWhatWasLostOrThatNothingWas) {
+    // Damage that lost nothing (a header zeroed, a start time no clock
+    // gives), damage that lost frames it counts (a tail cut inside a record),
+    // and damage the reader may not count (a preallocated tail of zeros):
+    // the damaged run's first line says as many frames as the output lacks,
+    // at least as many as it counts, or that it cannot tell, never a loss
+    // where the output holds every frame.
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"the file header zeroed", [](std::string& b) { std::fill(b.begin(), b.begin() + 24, '\0'); }},
+        {"a start time no clock gives", [](std::string& b) { std::fill(b.begin() + 8, b.begin() + 16, '\0'); }},
+        {"cut inside the last record", [](std::string& b) { b.resize(b.size() - 7); }},
+        {"a tail of zeros behind a sound header", [](std::string& b) { b.append(1u << 20, '\0'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceFolder card;
+        std::uint32_t serial = 1;
+        Held held;
+        WriteBusV2(card.src + "/rec.CRF", &serial, 1000, 0, 0, &held);
+        std::string bytes = testkit::ReadFile(card.src + "/rec.CRF");
+        c.damage(bytes);
+        ASSERT_TRUE(testkit::WriteFile(card.src + "/rec.CRF", bytes));
+        const std::string dst = card.dir.file("out");
+        FrameXportParams p = Params(card.src, dst, kExportCsv);
+        framexport::CFrameXportMgr manager;
+        ASSERT_TRUE(manager.Init(&p));
+        const int code = manager.Start();
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        SCOPED_TRACE(Joined(issues));
+        EXPECT_EQ(code, kXportDamaged);
+        const std::size_t out = CsvIds(dst + "/CAN0_CHANNEL/CH0_rec.csv").size();
+        ASSERT_LE(out, 1000u);
+        ASSERT_FALSE(issues.empty());
+        const std::string first = plat::WideToUtf8(issues.front());
+        if (out == 1000) {
+            EXPECT_EQ(first, "转换完成: 源文件有损坏, 但没有丢失任何帧, 读到的帧全部转换");
+            continue;
+        }
+        const std::string counted = plat::Format("转换完成, 但有 %zu 帧未转换", 1000 - out);
+        const bool told = first == counted || first.find("无法确定") != std::string::npos ||
+                          first.rfind("转换完成, 但至少有 ", 0) == 0;
+        EXPECT_TRUE(told) << first << " (" << 1000 - out << " frames lacking)";
+    }
+}
+
+TEST(RunVerdict, OutputsRemovedWhileTheRunWritesAreNoSuccess) {
+    // A clean-up tool or a share reset takes the target folder while the run
+    // writes: during the one output of a file (its writes go on into a file
+    // no longer on the disk), or between the outputs of two files. The run
+    // is no success; what its outputs hold on the disk at its end is told.
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::string removedAt;  // the source whose read removes the target folder
+        int read;               // that source's read, counted from 1
+        int code;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"during the output of a file read in three reads", {"a.CRF"}, "a.CRF", 2, kXportDamaged,
+         {"140000 帧未转换", "输出文件在转换结束时已不在磁盘上", "140000 帧不在任何输出文件中"}},
+        {"between the outputs of two files", {"a.CRF", "b.CRF"}, "b.CRF", 1, kXportWriteFailed,
+         {"无法创建文件 (文件夹不存在)", "保留的完整输出文件: 0 个", "未转换: ", "输出文件在转换结束时已不在磁盘上"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceFolder card;
+        std::uint64_t micros = 0;
+        for (const std::string& name : c.files) {
+            ASSERT_TRUE(testkit::WriteFile(card.src + "/" + name,
+                                           rg::BuildV3(rg::LoggerV3File(rg::MakeLoggerV3Frames(140000, 7, kT0 + micros), 2000, false))));
+            micros += 600000000;
+        }
+        const std::string dst = card.dir.file("out");
+        FrameXportParams p = Params(card.src, dst, kExportCsv);
+        framexport::CFrameXportMgr manager;
+        manager.SetFilesAtOnce(1);
+        int reads = 0;
+        manager.SetRecordReads([&](int reader, void* buffer, std::uint32_t size, DTU_PieceSink sink, void* context) {
+            const std::string path = DTU_GetFilePath(reader);
+            if (path.size() >= c.removedAt.size() && path.compare(path.size() - c.removedAt.size(), std::string::npos, c.removedAt) == 0 &&
+                ++reads == c.read)
+                fs::remove_all(dst);
+            return DTU_ReadRecords(reader, buffer, size, sink, context);
+        });
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), c.code);
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        SCOPED_TRACE(Joined(issues));
+        for (const std::string& line : c.said) EXPECT_GE(LineOf(issues, line), 0) << line;
+        EXPECT_FALSE(Says(issues, "转换成功"));
+    }
+}
+
+TEST(RunVerdict, ASourceLostMidRunEndsTheRunUnderAbortAndIsPassedUnderIgnore) {
+    // A card pulled while the run goes on: the second of three sources is
+    // gone before it is opened, or its reads fail half way. Abort ends the
+    // run there; Ignore converts the readable sources after it. Either way
+    // the run fails to read, never "the folder or file could not be created".
+    struct Case {
+        const char* what;
+        bool removed;  // else its reads fail after the first
+        int abortOnError;
+    };
+    const Case cases[] = {{"removed, Abort", true, 1}, {"removed, Ignore", true, 0},
+                          {"its reads fail, Abort", false, 1}, {"its reads fail, Ignore", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceFolder card;
+        std::uint32_t serial = 1;
+        Held held;
+        for (const char* name : {"a.CRF", "b.CRF", "c.CRF"}) WriteBusV2(card.src + "/" + name, &serial, 300000, 0, serial, &held);
+        const std::string dst = card.dir.file("out");
+        FrameXportParams p = Params(card.src, dst, kExportCsv);
+        p.abortOnError = c.abortOnError;
+        framexport::CFrameXportMgr manager;
+        manager.SetFilesAtOnce(1);
+        int readsOfB = 0;
+        manager.SetRecordReads([&](int reader, void* buffer, std::uint32_t size, DTU_PieceSink sink, void* context) {
+            const std::string path = DTU_GetFilePath(reader);
+            if (c.removed && path == card.src + "/a.CRF") fs::remove(card.src + "/b.CRF");
+            if (!c.removed && path == card.src + "/b.CRF" && ++readsOfB > 1) {
+                DTU_ReadResult failed{};
+                failed.end = DTU_READ_FAILED;
+                return failed;
+            }
+            return DTU_ReadRecords(reader, buffer, size, sink, context);
+        });
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), kXportReadFailed);
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        SCOPED_TRACE(Joined(issues));
+        ASSERT_FALSE(issues.empty());
+        const std::string b = card.src + "/b.CRF";
+        // The list leads with why: the source that was lost.
+        EXPECT_EQ(LineOf(issues, b), 0);
+        EXPECT_GE(LineOf(issues, c.removed ? "无法打开文件: " + b : b + " 读取失败"), 0);
+        EXPECT_EQ(fs::exists(dst + "/CAN0_CHANNEL/CH0_c.csv"), c.abortOnError == 0);
+        if (c.abortOnError == 0) EXPECT_EQ(CsvIds(dst + "/CAN0_CHANNEL/CH0_c.csv").size(), 300000u);
+        EXPECT_EQ(LineOf(issues, "未转换: " + card.src + "/c.CRF") >= 0, c.abortOnError == 1);
+    }
 }
 
 }  // namespace verdict
