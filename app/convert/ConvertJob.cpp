@@ -86,6 +86,8 @@ constexpr unsigned kIdsFormatLimits = 10530007;
 constexpr unsigned kIdsOpenFolder = 10530008;
 constexpr unsigned kIdsChosenMissing = 10530009;
 constexpr unsigned kIdsNothingChosen = 10530010;
+constexpr unsigned kIdsStopped = 10530013;
+constexpr unsigned kIdsDoneIn = 10530014;
 
 // The text, then the issues a line each (the text may be empty: the issues alone).
 std::wstring WithIssues(std::wstring text, const std::vector<std::wstring>& issues) {
@@ -107,26 +109,35 @@ std::wstring ConvertResultText(int code) {
 }
 
 ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedByUser,
-                                const std::vector<std::wstring>& issues) {
+                                const std::vector<std::wstring>& issues, bool canOpenFolder, const std::wstring& folder) {
     ConvertReport report;
     const long long seconds = std::max<std::int64_t>(elapsedMs, 0) / 1000;
+    // A success offers to open the folder only where the desktop can open one.
+    const auto success = [&](std::wstring text) {
+        report.askOpenFolder = canOpenFolder;
+        report.reachedEnd = true;
+        if (canOpenFolder) return text.empty() ? LoadLangString(543) : text + L"\n" + LoadLangString(kIdsOpenFolder);
+        return (text.empty() ? L"" : text + L"\n") + LoadLangString(kIdsDoneIn) + L"\n" + folder;
+    };
     if (code == kConvertInitFailed) {
         report.logText = report.boxText = LoadLangString(555);
     } else if (code == 0 && stoppedByUser) {
         // A stopped run is no success to open: the log says it stopped and after how long.
-        report.logText = LoadLangString(540) + L" " + std::to_wstring(seconds) + L" s\n";
+        report.logText = FormatCountText(LoadLangString(kIdsStopped), seconds) + L"\n";
     } else if (code == 0) {
         report.logText = FormatCountText(LoadLangString(542), seconds) + L"\n";
-        report.boxText = LoadLangString(543);
-        report.askOpenFolder = true;
-        report.reachedEnd = true;
+        report.boxText = success({});
     } else if (code == kXportFormatLimits) {
         // Every frame the format can hold is there: a success, which names
         // the frames of the kinds the format has no record for.
         report.logText = FormatCountText(LoadLangString(542), seconds) + L"\n";
-        report.boxText = WithIssues(ConvertResultText(code), issues) + L"\n" + LoadLangString(kIdsOpenFolder);
-        report.askOpenFolder = true;
-        report.reachedEnd = true;
+        report.boxText = success(WithIssues(ConvertResultText(code), issues));
+    } else if (code == kXportDamaged && !issues.empty()) {
+        // The library's verdict leads: how many frames were not converted,
+        // or that the damage lost none; the lines after it say where.
+        report.logText = issues.front() + L" " + std::to_wstring(seconds) + L" s\n";
+        report.boxText = WithIssues(issues.front(), {issues.begin() + 1, issues.end()});
+        report.warning = true;
     } else if (code == kXportDamaged || code == kXportEndedAtDamage || code == kXportStaleHeader ||
                code == kXportChosenMissing) {
         // Every readable record is there, but not every record (nor, ended at

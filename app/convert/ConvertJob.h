@@ -47,8 +47,12 @@ struct ConvertReport {
     bool reachedEnd = false;     // every source converted whole: the bar shows its end
 };
 // `issues` are the library's lines of what the run met (damaged sources,
-// outputs that could not be written); the box names them.
+// outputs that could not be written); the box names them. A damaged run's
+// (17) first line is its verdict, which leads the box. Where no folder can
+// be opened (`canOpenFolder` false), a success names the target folder
+// instead of offering to open it.
 ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedByUser,
-                                const std::vector<std::wstring>& issues = {});
+                                const std::vector<std::wstring>& issues = {}, bool canOpenFolder = true,
+                                const std::wstring& folder = {});
 // The text of a result code 1..22; empty for others.
 std::wstring ConvertResultText(int code);

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -131,6 +132,18 @@ class CQtDesktopOpener : public IDesktopOpener {
 public:
     bool OpenFolder(const std::wstring& path) override {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(path)));
+    }
+    bool CanOpenFolders() override {
+        // Qt hands a folder to the desktop's opener (xdg-open), which finds
+        // the program set for folders; with neither, nothing opens.
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return false;
+        const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (query.isEmpty()) return true;  // the opener finds one its own way
+        QProcess mime;
+        mime.start(query, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("inode/directory")});
+        // A query that does not answer in time leaves the offer as it was.
+        if (!mime.waitForFinished(3000)) return true;
+        return !mime.readAllStandardOutput().trimmed().isEmpty();
     }
     bool OpenUrl(const std::wstring& url) override {
         const QUrl u(QString::fromStdWString(url), QUrl::StrictMode);

@@ -87,6 +87,9 @@ public:
     virtual ~IDesktopOpener() = default;
     // A local folder or file, by path; false when the desktop could not open it.
     virtual bool OpenFolder(const std::wstring& path) = 0;
+    // Whether the desktop has a program that opens folders: without one,
+    // OpenFolder opens nothing, and the user is not offered it.
+    virtual bool CanOpenFolders() { return true; }
     // A URL ("https://...", "ftp://user@host"); false when it could not be opened.
     virtual bool OpenUrl(const std::wstring& url) = 0;
 };

@@ -776,7 +776,9 @@ std::wstring CFrameXportMgr::LossVerdict(const CExport& exporter) const {
     }
     const XportSettings& texts = XportSettings::Instance();
     const auto count = static_cast<unsigned long long>(lost.frames);
-    if (lost.unknown) return count == 0 ? texts.GetString(kMsgLostUnknown) : plat::WFormat(texts.GetString(kMsgLostAtLeastMore).c_str(), count);
+    // (A count of "at least none" tells no more than none could be counted.)
+    if (lost.unknown || (lost.atLeast && count == 0))
+        return count == 0 ? texts.GetString(kMsgLostUnknown) : plat::WFormat(texts.GetString(kMsgLostAtLeastMore).c_str(), count);
     if (count == 0) return texts.GetString(kMsgLostNone);
     return plat::WFormat(texts.GetString(lost.atLeast ? kMsgLostAtLeast : kMsgLostCount).c_str(), count);
 }
@@ -1205,10 +1207,11 @@ int BytesAsFile(const std::wstring& path, std::uint64_t from, std::uint64_t to) 
     return ok ? out : -1;
 }
 
-// What a damaged range lost, as the reader counts it.
+// What a damaged range lost, as the reader counts it. (A header left stale
+// tells no loss, nor rules one out: in a run that lost frames elsewhere, how
+// many in all cannot be told.)
 void CountLost(LossTally& tally, const DTU_DamagedBlock& block) {
-    if (block.kind == DTU_DAMAGE_STALE) return;
-    if (block.framesLost == DTU_FRAMES_UNKNOWN) {
+    if (block.kind == DTU_DAMAGE_STALE || block.framesLost == DTU_FRAMES_UNKNOWN) {
         tally.unknown = true;
         return;
     }

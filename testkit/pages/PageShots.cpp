@@ -10,7 +10,8 @@
 // With LS_SHOTS_DOCUMENT naming a configuration file, the model's pages show
 // that file instead of the model's shipped one (a state worth looking at).
 //
-// Writes OUTDIR/page<id>_model<m>_<zh|en>.png and OUTDIR/dialog_<group>_<name>_<zh|en>.png
+// Writes OUTDIR/page<id>_model<m>_<zh|en>.png, OUTDIR/dialog_<group>_<name>_<zh|en>.png and
+// OUTDIR/box_convert_<name>_<zh|en>.png (the boxes that end the conversion page's runs)
 // and prints what the checks of every page and dialog find (clipped texts,
 // overlapping controls, a window too large that does not scroll, Chinese
 // left in the English texts).
@@ -21,6 +22,12 @@
 #include "app/PageModules.h"
 #include "app/signals/ui/SignalRecordSetting.h"
 #include "app/kit/ScrollHost.h"
+#include "app/kit/MessageBoxHost.h"
+#include "app/convert/ConvertJob.h"
+#include "app/convert/ui/DataConverterIds.h"
+#include "foundation/LangResource.h"
+#include "platform/NumText.h"
+#include "recfiles/framexport/XportLog.h"
 #include "testkit/pages/DialogCatalog.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/pages/PageHarness.h"
@@ -42,6 +49,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <iterator>
 #include <set>
 #include <string>
@@ -164,6 +173,82 @@ int ShootDialog(const testkit::DialogEntry& entry, const std::string& out) {
     return shots;
 }
 
+// The boxes the conversion page ends its runs with, as a run of each kind
+// tells them: the library's lines in the language chosen, the page's texts
+// around them, each box in front of the main window.
+int ShootConvertBoxes(const std::string& out) {
+    testkit::PageHarness h(0);
+    CMainFrame frame;
+    ShowFrame(frame, 0);
+    const std::wstring card = L"/media/card/LOG", target = L"/home/user/CANData";
+    struct Box {
+        const char* name;
+        std::function<std::pair<std::wstring, UINT>()> make;
+    };
+    using framexport::XportSettings;
+    const auto text = [](int key) { return XportSettings::Instance().GetString(key); };
+    const auto report = [](const ConvertReport& r) {
+        return std::pair{r.boxText, r.askOpenFolder ? UINT(MB_YESNO | MB_ICONINFORMATION) : r.warning ? UINT(MB_OK | MB_ICONWARNING) : UINT(MB_OK)};
+    };
+    const std::wstring a = card + L"/00000017.CRF", b = card + L"/00000018.CRF", c = card + L"/00000019.CRF";
+    const std::wstring output = target + L"/CAN0_CHANNEL/CH0_00000017.asc";
+    const Box boxes[] = {
+        {"outputs_removed",
+         [&] {
+             return report(MakeConvertReport(kXportDamaged, 41000, false,
+                                             {plat::WFormat(text(framexport::kMsgLostCount).c_str(), 2000000ull),
+                                              plat::WFormat(text(framexport::kMsgOutputGone).c_str(), output.c_str()),
+                                              plat::WFormat(text(framexport::kMsgFramesInNoOutput).c_str(), a.c_str(), 2000000ull)}));
+         }},
+        {"damage_lost_none",
+         [&] {
+             DTU_DamagedBlock block{};
+             block.kind = DTU_DAMAGE_FILE_HEADER;
+             block.block = 1;
+             block.length = 24;
+             return report(MakeConvertReport(kXportDamaged, 3000, false,
+                                             {text(framexport::kMsgLostNone), framexport::DamagedBlockMessage(a, block)}));
+         }},
+        {"source_lost",
+         [&] {
+             return report(MakeConvertReport(kXportReadFailed, 9000, false,
+                                             {plat::WFormat(text(framexport::kMsgSourceNotOpened).c_str(), b.c_str()),
+                                              plat::WFormat(text(framexport::kMsgKeptWhole).c_str(), 1u),
+                                              plat::WFormat(text(framexport::kMsgSourceLeftOut).c_str(), b.c_str()),
+                                              plat::WFormat(text(framexport::kMsgSourceLeftOut).c_str(), c.c_str())}));
+         }},
+        {"timed_no_file",
+         [&] {
+             return report(MakeConvertReport(kXportChosenMissing, 1000, false,
+                                             {text(framexport::kMsgNoCompleteCycle),
+                                              plat::WFormat(text(framexport::kMsgIdsNeverCame).c_str(), 0u, 1u, L"0x1ff")}));
+         }},
+        {"success_no_opener", [&] { return report(MakeConvertReport(kXportOk, 5000, false, {}, false, target)); }},
+        {"mat_no_signal", [&] { return std::pair{LoadLangString(IDS_CONV_NO_SIGNAL), UINT(MB_OK | MB_ICONWARNING)}; }},
+    };
+    int shots = 0;
+    for (auto [language, tag] : kLanguages) {
+        h.SetLanguage(language);
+        frame.OnLanguageChanged(LangIdOf(language));
+        XportSettings::Instance().Reload();
+        for (const Box& box : boxes) {
+            const auto [body, style] = box.make();
+            std::unique_ptr<QMessageBox> shown =
+                CQtMessageBoxHost::CreateBox(&frame, LoadLangString(IDS_CONV_CAPTION), body, style);
+            shown->show();
+            if (!QTest::qWaitForWindowExposed(shown.get(), testkit::kHangBoundMs))
+                std::fprintf(stderr, "box %s never showed\n", box.name);
+            (void)testkit::SettleWindow(shown.get());
+            const std::string file = out + "/box_convert_" + box.name + "_" + tag + ".png";
+            if (!Save(QGuiApplication::primaryScreen()->grabWindow(0), file)) return -1;
+            Report(file, shown.get(), shown.get(), language);
+            shown->hide();
+            ++shots;
+        }
+    }
+    return shots;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,12 +272,16 @@ int main(int argc, char** argv) {
         if (n < 0) return 1;
         shots += n;
     }
-    if (model < 0)
+    if (model < 0) {
         for (const testkit::DialogEntry& entry : testkit::DialogCatalog()) {
             const int n = ShootDialog(entry, out);
             if (n < 0) return 1;
             shots += n;
         }
+        const int n = ShootConvertBoxes(out);
+        if (n < 0) return 1;
+        shots += n;
+    }
     std::printf("%d pictures\n", shots);
     return shots > 0 ? 0 : 1;
 }

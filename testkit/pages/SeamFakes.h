@@ -147,7 +147,9 @@ public:
     ~RecordingDesktop() override { SetDesktopOpener(m_previous); }
     std::vector<std::wstring> folders, urls;
     bool result = true;
+    bool opensFolders = true;
     bool OpenFolder(const std::wstring& path) override { return folders.push_back(path), result; }
+    bool CanOpenFolders() override { return opensFolders; }
     bool OpenUrl(const std::wstring& url) override { return urls.push_back(url), result; }
 
 private:

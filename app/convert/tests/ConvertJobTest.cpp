@@ -162,18 +162,26 @@ TEST(Report, EachResultHasItsText) {
     EXPECT_EQ(ok.boxText, L"转换成功, 打开文件夹？");
     EXPECT_TRUE(ok.askOpenFolder);
     const ConvertReport stopped = MakeConvertReport(0, 3000, true);
-    EXPECT_EQ(stopped.logText, L"停止转换 3 s\n");
+    EXPECT_EQ(stopped.logText, L"转换已停止, 用时 3 秒\n");
     EXPECT_EQ(stopped.boxText, L"");
     EXPECT_FALSE(stopped.askOpenFolder);
     const ConvertReport init = MakeConvertReport(kConvertInitFailed, 0, false);
     EXPECT_EQ(init.logText, L"初始化失败！");
     EXPECT_EQ(init.boxText, L"初始化失败！");
-    // Damaged sources: no success, a warning that names what was damaged.
-    const ConvertReport damaged = MakeConvertReport(kXportDamaged, 2500, false, {L"/r/a.CRF 第2块"});
-    EXPECT_EQ(damaged.logText, L"转换完成, 但有数据未能转换 2 s\n");
-    EXPECT_EQ(damaged.boxText, L"转换完成, 但有数据未能转换\n/r/a.CRF 第2块");
-    EXPECT_FALSE(damaged.askOpenFolder);
-    EXPECT_TRUE(damaged.warning);
+    // Damaged sources: no success, a warning led by the library's verdict
+    // (what was lost, or that nothing was) that names what was damaged.
+    for (const wchar_t* verdict : {L"转换完成, 但有 3 帧未转换", L"转换完成: 源文件有损坏, 但没有丢失任何帧, 读到的帧全部转换"}) {
+        const ConvertReport damaged = MakeConvertReport(kXportDamaged, 2500, false, {verdict, L"/r/a.CRF 第2块"});
+        EXPECT_EQ(damaged.logText, std::wstring(verdict) + L" 2 s\n");
+        EXPECT_EQ(damaged.boxText, std::wstring(verdict) + L"\n/r/a.CRF 第2块");
+        EXPECT_FALSE(damaged.askOpenFolder);
+        EXPECT_TRUE(damaged.warning);
+    }
+    // A success where no program opens folders: the box names the folder, and asks nothing.
+    const ConvertReport shown = MakeConvertReport(0, 1000, false, {}, false, L"/home/u/CANData");
+    EXPECT_EQ(shown.boxText, L"转换成功, 输出文件在:\n/home/u/CANData");
+    EXPECT_FALSE(shown.askOpenFolder);
+    EXPECT_TRUE(shown.reachedEnd);
     // "Abort" ended the run at a damaged file: a warning that says the files after it are missing.
     const ConvertReport ended = MakeConvertReport(kXportEndedAtDamage, 1000, false, {L"未转换: /r/b.CRF", L"/r/a.CRF 第2块"});
     EXPECT_EQ(ended.logText, L"转换在损坏的文件处中止, 其后的文件未转换 1 s\n");

@@ -236,11 +236,14 @@ void CDataConverter::OnStartConvert() {
         if (g.dbcPath.empty()) return;
     }
     if (g.type == kOutputMat && !HasChosenSignals(g.matSetting.selectedSignals)) {
-        // Nothing to export (the signals file is missing, or held none):
-        // named, then the MAT settings are offered as for a missing DBC path.
+        // Nothing to export: named, then the MAT settings are offered as for
+        // a missing DBC path. The signals file is blamed only where the
+        // choice is still the one it held (missing) at the start, not where
+        // the user unticked every signal in the MAT settings.
         const QString chosenFile = QString::fromStdString(SelectedSignalsPath());
-        ShowBox(QFileInfo::exists(chosenFile) ? LoadLangString(IDS_CONV_NO_SIGNAL)
-                                              : LoadLangString(IDS_CONV_NO_SIGNAL_FILE) + L"\n" + chosenFile.toStdWString(),
+        const bool fileMissing = !m_general->MatChosenHere() && !QFileInfo::exists(chosenFile);
+        ShowBox(fileMissing ? LoadLangString(IDS_CONV_NO_SIGNAL_FILE) + L"\n" + chosenFile.toStdWString()
+                            : LoadLangString(IDS_CONV_NO_SIGNAL),
                 MB_OK | MB_ICONWARNING);
         m_general->OpenMatSetting();
         g = m_general->GetSettingInfo();
@@ -289,7 +292,9 @@ int CDataConverter::ShowBox(const std::wstring& text, UINT style) {
 
 void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUser) {
     m_state.RunEnded();
-    const ConvertReport report = MakeConvertReport(code, elapsedMs, stoppedByUser, m_runner->LastIssues());
+    // Opening the folder is offered only where the desktop can open one.
+    const ConvertReport report = MakeConvertReport(code, elapsedMs, stoppedByUser, m_runner->LastIssues(),
+                                                   GetDesktopOpener().CanOpenFolders(), m_targetFolder);
     // The bar tells how far the run got: whole when it went through, else
     // where it stopped (the library's last step may fall short of 100).
     if (report.reachedEnd) m_progress->setValue(100);
@@ -307,7 +312,10 @@ void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUse
         if (ShowBox(report.boxText, MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
         // Only a folder that is there: the path came from a settings file.
         const QFileInfo folder(QString::fromStdWString(m_targetFolder));
-        if (folder.isDir()) GetDesktopOpener().OpenFolder(folder.absoluteFilePath().toStdWString());
+        if (!folder.isDir()) return;
+        const std::wstring path = folder.absoluteFilePath().toStdWString();
+        if (!GetDesktopOpener().OpenFolder(path))
+            ShowBox(LoadLangString(IDS_CONV_FOLDER_NOT_OPENED) + L"\n" + path, MB_OK | MB_ICONWARNING);
     } else if (!report.boxText.empty()) {
         ShowBox(report.boxText, report.warning ? MB_OK | MB_ICONWARNING : MB_OK);
     }

@@ -103,6 +103,9 @@ constexpr UINT IDS_CONV_UNSAVED = 10530005;     // page 105's own: settings the 
 constexpr UINT IDS_CONV_ENDED_AT_DAMAGE = 10530006;  // page 105's own: result 18
 constexpr UINT IDS_CONV_NO_SIGNAL_FILE = 10530011;  // page 105's own: MAT with no signal, the signals file missing
 constexpr UINT IDS_CONV_NO_SIGNAL = 10530012;       // page 105's own: MAT with no signal chosen
+constexpr UINT IDS_CONV_STOPPED = 10530013;         // page 105's own: a run the user stopped, after how long
+constexpr UINT IDS_CONV_DONE_IN = 10530014;         // page 105's own: success where no folder can be opened
+constexpr UINT IDS_CONV_FOLDER_NOT_OPENED = 10530015;  // page 105's own: the desktop did not open the folder
 
 constexpr UINT IDS_GEN_SOURCE = 500;
 constexpr UINT IDS_GEN_RANGE_HINT = 501;

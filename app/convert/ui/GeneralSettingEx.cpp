@@ -309,6 +309,7 @@ void CGeneralSettingEx::OpenMatSetting() {
     if (dialog.DoModal() != IDOK) return;
     UpdateData(true);
     m_model.AcceptMatSetting(dialog.Info());
+    m_matChosenHere = true;
     UpdateData(false);
 }
 

@@ -59,6 +59,9 @@ public:
     void OpenMatSetting();
     bool SelectTimerIds();
     bool HasExportIds() const { return m_model.HasExportIds(); }
+    // Whether the MAT signals were chosen in the MAT settings this session
+    // (else they are those the signals file held at the start).
+    bool MatChosenHere() const { return m_matChosenHere; }
 
     // Controls into the model (true) or the model into the controls (false).
     void UpdateData(bool save);
@@ -82,6 +85,7 @@ private:
 
     CGeneralSettingModel m_model;
     std::shared_ptr<ISigCodecApi> m_codec;
+    bool m_matChosenHere = false;
     IOnUpdateSrcPathListener* m_srcListener = nullptr;
     IOnTypeChangeListener* m_typeListener = nullptr;
 };

@@ -47,6 +47,7 @@ Outcome ConvertFolder(const testkit::TempDir& dir, const std::string& output) {
     if (!manager.Init(&p)) return run;
     run.code = manager.Start();
     manager.GetIssues(&run.issues);
+    TakeVerdict(&run.issues);
     const std::vector<std::string> lines = Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/" + output)));
     run.frames = lines.empty() ? 0 : lines.size() - 1;
     return run;
@@ -458,6 +459,7 @@ TEST(RefusedRead, EveryBlockOfASmallFileIsNamedWithItsByteNeverPlainSuccess) {
                 EXPECT_GT(refused.Refused(), 0u);
                 std::vector<std::wstring> issues;
                 manager.GetIssues(&issues);
+                TakeVerdict(&issues);
                 const std::string told = Joined(issues);
                 const std::string line = "数据块损坏: " + path + " 第" + std::to_string(block + 1) + "块 (偏移 " +
                                          std::to_string(from) + ", " + std::to_string(kind.bytes.size() - from) +
@@ -482,7 +484,8 @@ TEST(RefusedRead, EveryBlockOfASmallFileIsNamedWithItsByteNeverPlainSuccess) {
 }
 
 // A card that refuses to read the second of three recordings from 45 % of
-// its bytes on: the first is converted, the second in part, the third not.
+// its bytes on, "abort" chosen: the first is converted, the second in part,
+// the third not.
 // An output that holds the second's frames lacks the rest of them: it is
 // kept, named, and not counted whole, whether each source has outputs of its
 // own or one output holds them all. The refused read leads.
@@ -510,6 +513,7 @@ TEST(RefusedRead, OutputsThatHoldASourceInPartAreNotCalledWhole) {
             p.splitMode = split.mode;
             p.splitValue = 100000u * 1024;
             p.nameMode = 1;
+            p.abortOnError = 1;
             testkit::RefusedReads refused(refusedAt, from);
             framexport::CFrameXportMgr manager;
             manager.SetWorkers(workers);
@@ -517,6 +521,7 @@ TEST(RefusedRead, OutputsThatHoldASourceInPartAreNotCalledWhole) {
             EXPECT_EQ(manager.Start(), kXportReadFailed);
             std::vector<std::wstring> issues;
             manager.GetIssues(&issues);
+            TakeVerdict(&issues);
             const std::vector<std::size_t> found = card.FramesIn(dst);
             EXPECT_EQ(found[0], card.frames[0].size());
             EXPECT_GT(found[1], card.frames[1].size() / 3);
@@ -677,6 +682,7 @@ TEST(FramesNotConverted, AreCountedAndNamed) {
         const int code = manager.Start();
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
+        TakeVerdict(&issues);
         std::string expected;
         std::size_t dropped = 0;
         // A frame of another channel than the name's, or past the eight, is
@@ -721,6 +727,7 @@ TEST(BlocksLost, LoadedAsLogstudioLoadsTheLibrary) {
     EXPECT_EQ(manager->Start(), kXportDamaged);
     std::vector<std::wstring> issues;
     manager->GetIssues(&issues);
+    TakeVerdict(&issues);
     manager->Release();
     dlclose(module);
     const std::string expected = "数据块损坏: " + dir.file("rec/rec.CRF") + " 第2块 (偏移 " + std::to_string(end) +

@@ -258,7 +258,26 @@ struct OneFileRun {
     std::vector<std::uint32_t> ids;  // of the frames converted, in order
     std::vector<std::string> lines;  // the output's line of each of them
     std::vector<std::string> outputs;  // every file the run wrote, below its target folder
+    std::wstring verdict;  // a damaged run's first line, held against the others (TakeVerdict)
 };
+
+inline bool CountedLoss(const std::string& issues, std::uint64_t* sum);
+
+// A damaged run's first line is its verdict: taken off the run's lines
+// (with the line that no output was written, where one follows) and held
+// against them (CountedLoss); empty when the run has none.
+inline std::wstring TakeVerdict(std::vector<std::wstring>* issues) {
+    if (issues->empty() || issues->front().rfind(L"转换完成", 0) != 0) return {};
+    std::wstring verdict = std::move(issues->front());
+    issues->erase(issues->begin());
+    // (The run's own line that no output was written follows it, naming no source.)
+    if (!issues->empty() && issues->front().rfind(L"未写入任何输出文件", 0) == 0) issues->erase(issues->begin());
+    std::string lines = plat::WideToUtf8(verdict) + "\n";
+    for (const std::wstring& line : *issues) lines += plat::WideToUtf8(line) + "\n";
+    std::uint64_t sum = 0;
+    CountedLoss(lines, &sum);
+    return verdict;
+}
 
 inline OneFileRun ConvertOneFile(const std::string& bytes) {
     testkit::TempDir dir;
@@ -274,6 +293,7 @@ inline OneFileRun ConvertOneFile(const std::string& bytes) {
     run.code = manager.Start();
     std::vector<std::wstring> issues;
     manager.GetIssues(&issues);
+    run.verdict = TakeVerdict(&issues);
     for (const std::wstring& issue : issues) {
         std::string line = plat::WideToUtf8(issue);
         for (std::size_t at; (at = line.find(path)) != std::string::npos;) line.replace(at, path.size(), "rec.CRF");
@@ -297,14 +317,23 @@ inline OneFileRun ConvertOneFile(const std::string& bytes) {
 // the frames a line says were not converted; a note that the time goes back,
 // or that new outputs begin, counts none. False when a line says it does not
 // know, or tells of a loss without a count (a file skipped).
+// A damaged run's first line, its verdict, must say as much: the frames the
+// lines count but those of the format's limits, at least that many, or that
+// how many cannot be told.
 inline bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
     *sum = 0;
     static const std::string kLost = "丢失帧数: ", kDropped = " 帧未转换", kNote = "记录时间有",
-                             kPart = "早于其输出文件的起始时间";
+                             kPart = "早于其输出文件的起始时间", kVerdict = "转换完成", kLimit = "此格式",
+                             kNoOutput = " 帧不在任何输出文件中", kNothing = "未写入任何输出文件",
+                             kGone = "输出文件在转换结束时已不在磁盘上";
     bool known = true;
+    std::string verdict;
+    std::uint64_t limits = 0;
     for (std::size_t at = 0, end; (end = issues.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string line = issues.substr(at, end - at);
-        if (const std::size_t from = line.find(kLost); from != std::string::npos) {
+        if (line.rfind(kVerdict, 0) == 0) {
+            verdict = line;
+        } else if (const std::size_t from = line.find(kLost); from != std::string::npos) {
             // (A least count is counted, and tells not all.)
             static const std::string kAtLeast = "至少 ";
             const bool least = line.compare(from + kLost.size(), kAtLeast.size(), kAtLeast) == 0;
@@ -313,10 +342,25 @@ inline bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
             known = known && !least;
         } else if (const std::size_t to = line.find(kDropped); to != std::string::npos) {
             const std::size_t from = line.rfind(' ', to - 1);
-            *sum += std::stoull(line.substr(from + 1, to - from - 1));
-        } else if (line.find(kNote) == std::string::npos && line.find(kPart) == std::string::npos) {
+            const std::uint64_t frames = std::stoull(line.substr(from + 1, to - from - 1));
+            *sum += frames;
+            if (line.find(kLimit, to) != std::string::npos) limits += frames;
+        } else if (const std::size_t none = line.find(kNoOutput); none != std::string::npos) {
+            const std::size_t from = line.rfind(' ', none - 1);
+            *sum += std::stoull(line.substr(from + 1, none - from - 1));
+        } else if (line.find(kNote) == std::string::npos && line.find(kPart) == std::string::npos &&
+                   line.rfind(kNothing, 0) != 0 && line.find(kGone) == std::string::npos) {
             known = false;
         }
+    }
+    if (!verdict.empty()) {
+        const std::uint64_t lost = *sum - limits;
+        if (!known)
+            EXPECT_TRUE(verdict.find("至少") != std::string::npos || verdict.find("无法确定") != std::string::npos) << issues;
+        else if (lost == 0)
+            EXPECT_NE(verdict.find("没有丢失任何帧"), std::string::npos) << issues;
+        else
+            EXPECT_EQ(verdict, "转换完成, 但有 " + std::to_string(lost) + " 帧未转换") << issues;
     }
     return known;
 }

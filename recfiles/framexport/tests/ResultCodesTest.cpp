@@ -215,14 +215,16 @@ TEST(ResultCodes, SourceThatVanishesOrCannotBeRead) {
     FrameXportParams p = Params(dir.path(), dir.file("out"), kExportCsv);
     ASSERT_TRUE(manager.Init(&p));
     fs::remove(dir.file("rec.CRF"));
-    EXPECT_EQ(manager.Start(), kXportOpenFailed);
+    // A source gone since the scan fails to be read, as a card pulled does:
+    // result 4, whose text names the reading, not 2's folder or file to create.
+    EXPECT_EQ(manager.Start(), kXportReadFailed);
     std::vector<std::wstring> issues;
     manager.GetIssues(&issues);
     EXPECT_EQ(issues, (std::vector<std::wstring>{L"无法打开文件: " + plat::Utf8ToWide(dir.file("rec.CRF")),
                                                   L"保留的完整输出文件: 0 个"}));
 
-    // A version-3 file whose only block is invalid gives nothing to read,
-    // and says where: its data are damaged, not unreadable.
+    // A version-3 file whose only block header is invalid is damaged, not
+    // unreadable: the run says where, and what it lost.
     rg::V3File file;
     file.tmStart = kStartUtc;
     rg::V3Block block;
@@ -233,15 +235,18 @@ TEST(ResultCodes, SourceThatVanishesOrCannotBeRead) {
     ASSERT_TRUE(manager.Init(&p));
     EXPECT_EQ(manager.Start(), kXportDamaged);
     manager.GetIssues(&issues);
-    ASSERT_EQ(issues.size(), 1u);
-    EXPECT_NE(issues[0].find(plat::Utf8ToWide(dir.file("rec.CRF")) + L" 第1块"), std::wstring::npos);
+    ASSERT_EQ(issues.size(), 2u);  // the verdict, then the damage
+    // Its records were read where they lie, none lost: the verdict says so.
+    EXPECT_EQ(issues[0], L"转换完成: 源文件有损坏, 但没有丢失任何帧, 读到的帧全部转换");
+    EXPECT_NE(issues[1].find(plat::Utf8ToWide(dir.file("rec.CRF")) + L" 第1块"), std::wstring::npos);
 
     // A file cut short of the bytes that tell its version is named and skipped.
     testkit::WriteFile(dir.file("rec.CRF"), "\x02");
     ASSERT_TRUE(manager.Init(&p));
     EXPECT_EQ(manager.Start(), kXportDamaged);
     manager.GetIssues(&issues);
-    EXPECT_EQ(issues, std::vector<std::wstring>{L"文件头无法读取, 已跳过: " + plat::Utf8ToWide(dir.file("rec.CRF"))});
+    EXPECT_EQ(issues, (std::vector<std::wstring>{L"转换完成, 但有帧未转换, 数量无法确定", L"未写入任何输出文件",
+                                                  L"文件头无法读取, 已跳过: " + plat::Utf8ToWide(dir.file("rec.CRF"))}));
 }
 
 TEST(ResultCodes, AnUnreadableHeaderSkipsTheFileAndSaysSo) {
@@ -285,7 +290,7 @@ TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
     };
     const Case cases[] = {
         // "Ignore": every file that can be read is converted, the others are named.
-        {"ignore", 0, {"CAN0_CHANNEL/CH0_a.csv", "CAN0_CHANNEL/CH0_b.csv", "CAN0_CHANNEL/CH0_d.csv"}, 2},
+        {"ignore", 0, {"CAN0_CHANNEL/CH0_a.csv", "CAN0_CHANNEL/CH0_b.csv", "CAN0_CHANNEL/CH0_d.csv"}, 3},
         // "Abort": the damaged file is the last one converted; the files
         // after it are named as not converted, after the damage and what was kept.
         {"abort", 1, {"CAN0_CHANNEL/CH0_a.csv", "CAN0_CHANNEL/CH0_b.csv"}, 4},
@@ -310,6 +315,11 @@ TEST(ResultCodes, DamagedFilesOfABatchAreNamed) {
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
         ASSERT_EQ(issues.size(), c.issues);
+        // A run that went through leads with its verdict: a file skipped, how many it lost cannot be told.
+        if (c.abortOnError == 0) {
+            EXPECT_EQ(issues.front(), L"转换完成, 但有帧未转换, 数量无法确定");
+            issues.erase(issues.begin());
+        }
         if (c.abortOnError == 1) {
             EXPECT_EQ(std::vector<std::wstring>(issues.end() - 3, issues.end()),
                       (std::vector<std::wstring>{L"保留的完整输出文件: 2 个", L"未转换: " + plat::Utf8ToWide(src + "/c.CRF"),

@@ -6,6 +6,7 @@
 // that fails after a file's first is named with where it stopped.
 #include "FxTestUtil.h"
 
+#include <atomic>
 #include <functional>
 
 namespace fxtest {
@@ -461,8 +462,9 @@ TEST(RunVerdict, OutputsRemovedWhileTheRunWritesAreNoSuccess) {
 TEST(RunVerdict, ASourceLostMidRunEndsTheRunUnderAbortAndIsPassedUnderIgnore) {
     // A card pulled while the run goes on: the second of three sources is
     // gone before it is opened, or its reads fail half way. Abort ends the
-    // run there; Ignore converts the readable sources after it. Either way
-    // the run fails to read, never "the folder or file could not be created".
+    // run there; Ignore converts the readable sources after it, in turn or
+    // several at once. Either way the run fails to read, never "the folder
+    // or file could not be created".
     struct Case {
         const char* what;
         bool removed;  // else its reads fail after the first
@@ -470,8 +472,9 @@ TEST(RunVerdict, ASourceLostMidRunEndsTheRunUnderAbortAndIsPassedUnderIgnore) {
     };
     const Case cases[] = {{"removed, Abort", true, 1}, {"removed, Ignore", true, 0},
                           {"its reads fail, Abort", false, 1}, {"its reads fail, Ignore", false, 0}};
+    for (const std::uint32_t atOnce : {1u, 2u})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (atOnce == 1 ? ", in turn" : ", two at once"));
         SourceFolder card;
         std::uint32_t serial = 1;
         Held held;
@@ -480,11 +483,11 @@ TEST(RunVerdict, ASourceLostMidRunEndsTheRunUnderAbortAndIsPassedUnderIgnore) {
         FrameXportParams p = Params(card.src, dst, kExportCsv);
         p.abortOnError = c.abortOnError;
         framexport::CFrameXportMgr manager;
-        manager.SetFilesAtOnce(1);
-        int readsOfB = 0;
+        manager.SetWorkers(4);
+        manager.SetFilesAtOnce(atOnce);
+        std::atomic<int> readsOfB{0};
         manager.SetRecordReads([&](int reader, void* buffer, std::uint32_t size, DTU_PieceSink sink, void* context) {
             const std::string path = DTU_GetFilePath(reader);
-            if (c.removed && path == card.src + "/a.CRF") fs::remove(card.src + "/b.CRF");
             if (!c.removed && path == card.src + "/b.CRF" && ++readsOfB > 1) {
                 DTU_ReadResult failed{};
                 failed.end = DTU_READ_FAILED;
@@ -493,6 +496,8 @@ TEST(RunVerdict, ASourceLostMidRunEndsTheRunUnderAbortAndIsPassedUnderIgnore) {
             return DTU_ReadRecords(reader, buffer, size, sink, context);
         });
         ASSERT_TRUE(manager.Init(&p));
+        // (After the scan: the card pulled before the run came to it.)
+        if (c.removed) fs::remove(card.src + "/b.CRF");
         EXPECT_EQ(manager.Start(), kXportReadFailed);
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);

@@ -10,6 +10,8 @@
 #include "app/convert/ConvertJob.h"
 #include "app/convert/ui/DialogTimerIDSelect.h"
 #include "app/convert/ui/DialogTimerIDSelectIds.h"
+#include "app/convert/ui/MatFileSettingDialogIds.h"
+#include "app/convert/ui/DataConverterIds.h"
 #include "app/kit/ReportList.h"
 #include "app/convert/tests/ConvertTestUtil.h"
 #include "foundation/LangResource.h"
@@ -27,9 +29,12 @@
 #include "app/kit/MessageBoxHost.h"
 #include "app/convert/ui/AdvancedSetting.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -249,6 +254,118 @@ TEST(ConvertVerdict, FramesAFormatCannotHoldLeaveASuccessThatNamesThem) {
         }
         EXPECT_EQ(frameLines, 400);
     }
+}
+
+// The library in this process, its reads going through `reads` (a test's
+// hand in what happens on the disk while it reads).
+FrameXportFactory LibraryReadingThrough(framexport::CFrameXportMgr::RecordReads reads) {
+    return [reads](std::string*) -> IFrameXport* {
+        auto* manager = new framexport::CFrameXportMgr();
+        manager->SetRecordReads(reads);
+        return manager;
+    };
+}
+
+// The first part of a library text with a path in it: up to the path.
+std::wstring TextBeforePath(int key) {
+    const std::wstring text = framexport::XportSettings::Instance().GetString(key);
+    return text.substr(0, text.find(L"%ls"));
+}
+
+TEST(ConvertVerdict, EachRunIsToldAsItEndedInBothLanguages) {
+    // Runs that go wrong on the way as the world makes them: the target
+    // folder taken while the run writes, a source gone before its turn (a
+    // card pulled), every MAT signal unticked in the MAT settings, and a
+    // success on a desktop without a program that opens folders. Each box
+    // says what happened, in the language chosen, and fits.
+    struct Case {
+        const char* what;
+        int type;
+        std::function<FrameXportFactory(SessionFiles&)> library;
+        std::function<void(ConvPage&, SessionFiles&)> before;
+        std::function<void(ConvPage&, SessionFiles&, const std::wstring&)> check;
+    };
+    const auto plain = [](SessionFiles&) { return InProcessLibrary(); };
+    const auto nothing = [](ConvPage&, SessionFiles&) {};
+    const framexport::XportSettings& texts = framexport::XportSettings::Instance();
+    const Case cases[] = {
+        {"the output folder removed while the run writes", kExportCsv,
+         [](SessionFiles& f) {
+             // A recording of three reads: its output is open when the second begins.
+             convtest::WriteV3(f.src + "/a.CRF", convtest::rg::MakeLoggerV3Frames(140000, 7, 1455874201ull * 1000000));
+             auto reads = std::make_shared<int>(0);
+             return LibraryReadingThrough([dst = f.dst, reads](int reader, void* buffer, std::uint32_t size, DTU_PieceSink sink, void* context) {
+                 if (++*reads == 2) fs::remove_all(dst);
+                 return DTU_ReadRecords(reader, buffer, size, sink, context);
+             });
+         },
+         nothing,
+         [&](ConvPage& c, SessionFiles&, const std::wstring& box) {
+             EXPECT_EQ(box.rfind(plat::WFormat(texts.GetString(framexport::kMsgLostCount).c_str(), 140000ull) + L"\n", 0), 0u)
+                 << plat::WideToUtf8(box);
+             EXPECT_NE(box.find(TextBeforePath(framexport::kMsgOutputGone)), std::wstring::npos);
+             EXPECT_EQ(c.h.boxes.shown[0].style, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+         }},
+        {"a source gone before its turn", kExportTrc,
+         [](SessionFiles& f) {
+             fs::copy_file(f.src + "/a.CRF", f.src + "/b.CRF");
+             return LibraryReadingThrough([b = f.src + "/b.CRF"](int reader, void* buffer, std::uint32_t size, DTU_PieceSink sink, void* context) {
+                 fs::remove(b);
+                 return DTU_ReadRecords(reader, buffer, size, sink, context);
+             });
+         },
+         nothing,
+         [](ConvPage&, SessionFiles& f, const std::wstring& box) {
+             const std::wstring gone = plat::WFormat(framexport::XportSettings::Instance().GetString(framexport::kMsgSourceNotOpened).c_str(),
+                                                     plat::Utf8ToWide(f.src + "/b.CRF").c_str());
+             EXPECT_EQ(box.rfind(ConvertResultText(kXportReadFailed) + L"\n" + gone + L"\n", 0), 0u);
+         }},
+        {"every MAT signal unticked in the MAT settings", kExportMat, plain,
+         [](ConvPage& c, SessionFiles&) {
+             c.h.modal.hook = [&c](QDialog& d) {
+                 c.h.timers.Fire(&d, kMatFillTimer);
+                 // Every signal unticked: the box of all ticks them, a second click none.
+                 auto* all = d.findChild<QCheckBox*>(QString::number(IDC_MAT_SELECT_ALL));
+                 if (!all->isChecked()) all->click();
+                 all->click();
+                 testkit::ClickIn(&d, IDC_MAT_OK);
+                 return d.result();
+             };
+             c.page->General()->OpenMatSetting();
+         },
+         [](ConvPage&, SessionFiles&, const std::wstring& box) { EXPECT_EQ(box, LoadLangString(IDS_CONV_NO_SIGNAL)); }},
+        {"a success where no program opens folders", kExportTrc, plain,
+         [](ConvPage& c, SessionFiles&) { c.h.desktop.opensFolders = false; },
+         [](ConvPage& c, SessionFiles& f, const std::wstring& box) {
+             EXPECT_EQ(box.rfind(ConvertResultText(kXportFormatLimits) + L"\n", 0), 0u);
+             const std::wstring end = LoadLangString(IDS_CONV_DONE_IN) + L"\n" + plat::Utf8ToWide(f.dst);
+             EXPECT_EQ(box.substr(box.size() - std::min(box.size(), end.size())), end);
+             EXPECT_EQ(c.h.boxes.shown[0].style, static_cast<UINT>(MB_OK));
+             EXPECT_TRUE(c.h.desktop.folders.empty());
+         }},
+    };
+    const auto codec = CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so");
+    ASSERT_TRUE(codec->IsLoaded());
+    for (const testkit::UiLanguage language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English})
+        for (const Case& k : cases) {
+            const bool english = language == testkit::UiLanguage::English;
+            SCOPED_TRACE(std::string(k.what) + (english ? ", English" : ", Chinese"));
+            const Session s{k.what, k.type, {"net.dbc"}, nullptr, 0x107, 0, {}};
+            // The page binds the library as it opens, after its session's files are laid.
+            FrameXportFactory library;
+            ConvPage c(codec, [&library](std::string* error) { return library(error); });
+            SessionFiles files(c, s);
+            library = k.library(files);
+            c.Open();
+            ChooseBothLanguages(c, language);
+            k.before(c, files);
+            const std::vector<std::wstring> boxes = PressStart(c);
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_EQ(english, !HasChineseText(boxes[0]));
+            EXPECT_EQ(boxes[0].find(LoadLangString(IDS_CONV_OPEN_FOLDER)), std::wstring::npos);
+            k.check(c, files, boxes[0]);
+            CheckBoxesShown(c, std::string("told_") + (english ? "en_" : "zh_") + std::to_string(&k - cases));
+        }
 }
 
 // Pictures for a look (LS_SHOTS_DIR): the page at the size its window first

@@ -226,11 +226,14 @@ TEST(DataConverter, DamageAndFailedWritesNameTheirFiles) {
         std::wstring box;
         UINT style;
     };
+    // The library's verdict leads a damaged run's lines.
+    const std::wstring verdict = L"转换完成, 但有 3 帧未转换";
+    std::vector<std::wstring> judged = many;
+    judged.insert(judged.begin(), verdict);
     const Case cases[] = {
         // Damaged sources: a warning that names each block, never the success box.
-        {kXportDamaged, {L"/rec/a.CRF 第2块"}, LoadLangString(IDS_CONV_DAMAGED) + L"\n/rec/a.CRF 第2块",
-         MB_OK | MB_ICONWARNING},
-        {kXportDamaged, many, LoadLangString(IDS_CONV_DAMAGED) + listed + L"\n" + FormatCountText(LoadLangString(IDS_CONV_MORE_ISSUES), 2),
+        {kXportDamaged, {verdict, L"/rec/a.CRF 第2块"}, verdict + L"\n/rec/a.CRF 第2块", MB_OK | MB_ICONWARNING},
+        {kXportDamaged, judged, verdict + listed + L"\n" + FormatCountText(LoadLangString(IDS_CONV_MORE_ISSUES), 2),
          MB_OK | MB_ICONWARNING},
         // A full disk names the file it could not write.
         {kXportDiskFull, {L"/out/CH0_a.blf"}, ConvertResultText(kXportDiskFull) + L"\n/out/CH0_a.blf", MB_OK},
@@ -319,7 +322,8 @@ TEST(DataConverter, AStoppedRunIsNoSuccess) {
     c.StartHeld();
     c.h.Click(IDC_CONV_STOP);
     ASSERT_TRUE(c.WaitIdle());
-    EXPECT_TRUE(IsLogRow(LastLogRow(page), LoadLangString(IDS_CONV_STOP) + L" 0 s"));
+    // Said as a stop, after how long: not the button's own text with a number.
+    EXPECT_TRUE(IsLogRow(LastLogRow(page), FormatCountText(LoadLangString(IDS_CONV_STOPPED), 0)));
     EXPECT_TRUE(c.h.boxes.shown.empty());
 }
 
