@@ -27,6 +27,7 @@
 #include "app/convert/ui/DataConverterIds.h"
 #include "foundation/LangResource.h"
 #include "platform/NumText.h"
+#include "platform/ProfileIni.h"
 #include "recfiles/framexport/XportLog.h"
 #include "testkit/pages/DialogCatalog.h"
 #include "testkit/pages/PageChecks.h"
@@ -230,6 +231,9 @@ int ShootConvertBoxes(const std::string& out) {
     for (auto [language, tag] : kLanguages) {
         h.SetLanguage(language);
         frame.OnLanguageChanged(LangIdOf(language));
+        // The library reads its language where the program's is chosen.
+        plat::WriteProfileString(h.Folder() + "/language/config.ini", L"LAST", L"Sel",
+                                 language == UiLanguage::English ? L"1" : L"0");
         XportSettings::Instance().Reload();
         for (const Box& box : boxes) {
             const auto [body, style] = box.make();

@@ -202,12 +202,14 @@ BalanceCard WriteBalanceCard(testkit::Mutator& rng, const std::string& src) {
 // The frames the chosen time range or trigger windows leave out, by the
 // rules the user is told: a range [start, end) of UTC milliseconds; windows
 // of `minutes` around each trigger point of the file, in time order.
-std::uint64_t Outside(const BalanceCard& card, const FrameXportParams& p) {
+// Only the files `read` says were read (all when empty).
+std::uint64_t Outside(const BalanceCard& card, const FrameXportParams& p, const std::vector<bool>& read = {}) {
     const bool range = p.startTimeMs != 0 && p.endTimeMs != 0;
     const std::int64_t low = p.startTimeMs + 28800000, high = p.endTimeMs + 28800000;
     const std::int64_t w = static_cast<std::int64_t>(p.extractMinutes) * 60000;
     std::uint64_t outside = 0;
     for (std::size_t f = 0; f < card.millis.size(); ++f) {
+        if (!read.empty() && !read[f]) continue;
         const std::vector<std::int64_t>& ms = card.millis[f];
         std::vector<std::int64_t> points;
         for (std::size_t i = 0; i < ms.size(); ++i)
@@ -251,6 +253,17 @@ int BalanceResultOfLines(const std::vector<std::wstring>& issues) {
         limits = limits || line.find(L"帧未转换: ") != std::wstring::npos || line.find(L"只保存其前 8 字节") != std::wstring::npos;
     }
     return damaged ? kXportDamaged : missing ? kXportChosenMissing : limits ? kXportFormatLimits : kXportOk;
+}
+
+// The first of the card's files whose lines name frames dropped as damage
+// (`files` when none): with "abort" chosen the run ends after it.
+std::size_t FirstDamaged(const std::vector<std::wstring>& issues, const std::string& src, std::size_t files) {
+    for (std::size_t f = 0; f < files; ++f) {
+        const std::wstring path = plat::Utf8ToWide(src + "/" + std::to_string(f) + ".CRF: ");
+        for (const std::wstring& line : issues)
+            if (line.rfind(path, 0) == 0 && BalanceResultOfLines({line}) == kXportDamaged) return f;
+    }
+    return files;
 }
 
 // Counts the frames in the outputs of each "format folder" pair: ASC and
@@ -368,15 +381,20 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
         base.timedPeriod = 100;
         for (auto& ids : base.timedIds) ids = {0x100, 0x101, 0x102, 0x103};
         for (auto& ids : base.exportIds) ids = {0x100, 0x101, 0x102, 0x103};
-        const std::uint64_t outside = Outside(card, base);
+        // Now and then a card pulled: a source after the first gone since the
+        // scan. "Abort" ends the run there, "ignore" reads the sources after it.
+        const std::size_t files = card.millis.size();
+        const std::size_t lost = rng.Below(3) == 0 ? 1 + rng.Below(files - 1) : files;
+        const std::string lostPath = src + "/" + std::to_string(lost) + ".CRF";
+        const std::string lostBytes = lost < files ? testkit::ReadFile(lostPath) : std::string();
         const std::string options = "relativeTime " + std::to_string(base.relativeTime) + ", channelMerge " +
                                     std::to_string(base.channelMerge) + ", triggerMode " +
                                     std::to_string(base.triggerMode) + ", abortOnError " +
                                     std::to_string(base.abortOnError) + ", range " + std::to_string(base.startTimeMs) +
                                     "-" + std::to_string(base.endTimeMs) + ", around triggers " +
-                                    std::to_string(base.extractAroundTrigger);
-        SCOPED_TRACE("round " + std::to_string(round) + " (" + options + "), " + std::to_string(outside) +
-                     " frames outside, card:\n" + card.told);
+                                    std::to_string(base.extractAroundTrigger) +
+                                    (lost < files ? ", " + std::to_string(lost) + ".CRF gone since the scan" : "");
+        SCOPED_TRACE("round " + std::to_string(round) + " (" + options + "), card:\n" + card.told);
 
         std::vector<std::string> counted;  // "format folder" pairs for the outside readers
         std::map<std::string, framexport::SourceAccount> sums;  // of each format's files
@@ -390,14 +408,31 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             p.dstDir = plat::Utf8ToWide(dst);
             framexport::CFrameXportMgr manager;
             ASSERT_TRUE(manager.Init(&p));
+            if (lost < files) fs::remove(lostPath);
             const int code = manager.Start();
+            if (lost < files) ASSERT_TRUE(testkit::WriteFile(lostPath, lostBytes));
             std::vector<std::wstring> issues;
             manager.GetIssues(&issues);
             for (const std::wstring& issue : issues) said[format.name] += plat::WideToUtf8(issue) + "\n";
             const std::uint64_t lines = DroppedByLines(issues);
+            // The files read to their end: with "abort", none after the
+            // first damaged (the run ended there) or the one gone; with
+            // "ignore", all but the one gone.
+            const std::size_t damaged = base.abortOnError == 1 ? FirstDamaged(issues, src, files) : files;
+            std::vector<bool> read(files, true);
+            for (std::size_t f = 0; f < files; ++f)
+                read[f] = f != lost && (base.abortOnError == 0 || (f <= damaged && f < lost));
+            std::uint64_t frames = 0;
+            for (std::size_t f = 0; f < files; ++f) frames += read[f] ? card.millis[f].size() : 0;
+            const std::uint64_t outside = Outside(card, base, read);
             // Plain success only where nothing was dropped: a frame dropped as
-            // damage is the damaged result, one the format cannot hold its limit.
-            EXPECT_EQ(code, BalanceResultOfLines(issues)) << said[format.name];
+            // damage is the damaged result, one the format cannot hold its
+            // limit. A source gone fails the run's reading, unless "abort"
+            // ended the run at damage before it.
+            const int expected = lost < files ? (damaged < lost ? kXportEndedAtDamage : kXportReadFailed)
+                                 : damaged < files - 1 ? kXportEndedAtDamage
+                                                       : BalanceResultOfLines(issues);
+            EXPECT_EQ(code, expected) << said[format.name];
             // Every file read to its end, its account closed: what the lines
             // say is what it dropped, and no frame is left to "other".
             framexport::SourceAccount& sum = sums[format.name];
@@ -410,7 +445,7 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
                 sum.unchosen += account.unchosen;
                 for (int kind = 0; kind < framexport::kDropKinds; ++kind) sum.dropped[kind] += account.dropped[kind];
             }
-            EXPECT_EQ(sum.frames, card.frames);
+            EXPECT_EQ(sum.frames, frames);
             EXPECT_EQ(sum.outside, outside);
             EXPECT_EQ(sum.frames - sum.placed - sum.outside - sum.unchosen, lines) << said[format.name];
             // Only the signals export leaves frames out as carrying nothing chosen.
