@@ -393,4 +393,33 @@ TEST_F(HostKit, ProgramStarterTakesAbsolutePathsWithoutAShell) {
     EXPECT_TRUE(testkit::WaitUntil([&] { return QFile::exists(QString::fromStdString(mark)); }));
 }
 
+TEST_F(HostKit, TheDesktopOffersFoldersOnlyWhereAProgramOpensThem) {
+    // The desktop's opener (xdg-open) missing, present with no program set
+    // for folders, or with one: only the last opens a folder.
+    struct Case {
+        const char* what;
+        bool opener;
+        const char* handler;  // what the folders' query answers; null: no query program
+        bool opens;
+    };
+    const Case cases[] = {{"no opener", false, nullptr, false},
+                          {"an opener, no program set for folders", true, "", false},
+                          {"an opener and a file manager", true, "org.gnome.Nautilus.desktop", true},
+                          {"an opener that finds its own way", true, nullptr, true}};
+    const QByteArray path = qgetenv("PATH");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempDir dir;
+        const auto tool = [&](const char* name, const std::string& body) {
+            ASSERT_TRUE(testkit::WriteFile(dir.file(name), "#!/bin/sh\n" + body + "\n"));
+            QFile::setPermissions(QString::fromStdString(dir.file(name)), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        if (c.opener) tool("xdg-open", "exit 0");
+        if (c.handler) tool("xdg-mime", std::string("echo '") + c.handler + "'");
+        qputenv("PATH", QByteArray::fromStdString(dir.path()));
+        EXPECT_EQ(GetDesktopOpener().CanOpenFolders(), c.opens);
+        qputenv("PATH", path);
+    }
+}
+
 }  // namespace
