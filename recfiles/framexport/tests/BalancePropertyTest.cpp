@@ -410,7 +410,9 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             ASSERT_TRUE(manager.Init(&p));
             if (lost < files) fs::remove(lostPath);
             const int code = manager.Start();
-            if (lost < files) ASSERT_TRUE(testkit::WriteFile(lostPath, lostBytes));
+            if (lost < files) {
+                ASSERT_TRUE(testkit::WriteFile(lostPath, lostBytes));
+            }
             std::vector<std::wstring> issues;
             manager.GetIssues(&issues);
             for (const std::wstring& issue : issues) said[format.name] += plat::WideToUtf8(issue) + "\n";

@@ -508,7 +508,9 @@ TEST(RunVerdict, ASourceLostMidRunEndsTheRunUnderAbortAndIsPassedUnderIgnore) {
         EXPECT_EQ(LineOf(issues, b), 0);
         EXPECT_GE(LineOf(issues, c.removed ? "无法打开文件: " + b : b + " 读取失败"), 0);
         EXPECT_EQ(fs::exists(dst + "/CAN0_CHANNEL/CH0_c.csv"), c.abortOnError == 0);
-        if (c.abortOnError == 0) EXPECT_EQ(CsvIds(dst + "/CAN0_CHANNEL/CH0_c.csv").size(), 300000u);
+        if (c.abortOnError == 0) {
+            EXPECT_EQ(CsvIds(dst + "/CAN0_CHANNEL/CH0_c.csv").size(), 300000u);
+        }
         EXPECT_EQ(LineOf(issues, "未转换: " + card.src + "/c.CRF") >= 0, c.abortOnError == 1);
     }
 }
