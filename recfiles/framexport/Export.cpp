@@ -406,10 +406,15 @@ bool CExport::TakeOrigin(const SourceRecord& record) {
     // (ASC's date, BLF's start, TRC's start time) hold no finer part, and a
     // reader adds each frame's offset to what they hold.
     const std::uint64_t at = DeviceMicros(record, WordBase());
+    // Most frames lie at or after the origin: that is all they are asked.
+    if (firstBaseTime_ != 0 && at >= firstBaseTime_) {
+        originOpen_ = false;
+        return true;
+    }
     const std::uint64_t second = at - at % 1000000;
     // (A version-2 record's word counts from its header's start, which stays.)
     const bool ownTime = record.v3;
-    if (firstBaseTime_ == 0 || (originOpen_ && at < firstBaseTime_)) {
+    if (firstBaseTime_ == 0 || originOpen_) {
         // No start field, or one after the first record: the times count from
         // that record's second instead, so that none comes before their origin.
         firstBaseTime_ = second;
@@ -418,8 +423,6 @@ bool CExport::TakeOrigin(const SourceRecord& record) {
         originOpen_ = false;
         return true;
     }
-    originOpen_ = false;
-    if (at >= firstBaseTime_) return true;
     // A frame before the start of the outputs (a clock set back past the
     // start, a second recording joined that is the earlier): its offset
     // would be negative, which BLF cannot hold and readers of the text
