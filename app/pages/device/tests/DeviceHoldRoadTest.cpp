@@ -201,10 +201,12 @@ protected:
     // the window's thread does it between its events, whatever it waits for.
     // The first logger answers as soon as the other is chosen, before the
     // windows hear of it.
-    void SwitchAtStage(const DevConnectInfo& other, int cloudRow = 1) {
+    // With `ready`, the switch also waits for it: the operation has taken its
+    // hold (the logger may be at the stage before the window heard it started).
+    void SwitchAtStage(const DevConnectInfo& other, int cloudRow = 1, std::function<bool()> ready = {}) {
         switcher = std::make_unique<QTimer>();
-        QObject::connect(switcher.get(), &QTimer::timeout, [this, other, cloudRow] {
-            if (!stage.Waiting()) return;
+        QObject::connect(switcher.get(), &QTimer::timeout, [this, other, cloudRow, ready] {
+            if (!stage.Waiting() || (ready && !ready())) return;
             Choose(other, cloudRow, false);
             stage.Done();
             CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, other.Model, 1);
@@ -349,7 +351,7 @@ TEST_F(DeviceHoldRoadTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
         }
         auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
         ASSERT_TRUE(testkit::SettleDeviceAnswers());
-        SwitchAtStage(Other(r.to));
+        SwitchAtStage(Other(r.to), 1, [&page] { return page.IsUpdating(); });
         w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
         w.h.Click(IDC_FW_UPDATE);
         ASSERT_TRUE(page.IsUpdating());
@@ -876,11 +878,13 @@ TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
     }
 }
 
-// An update the page stopped following (its progress stood still) while the
-// cloud library still sends it: Update pressed then, on its logger or on
-// another of the account chosen meanwhile, sends nothing and says that the
-// earlier update of the logger that takes it is still being sent, without a
-// box; once that one has ended, Update sends the image.
+// A cloud update is followed while the library sends it, however long its
+// figure stands still: the library bounds each piece itself. Should another
+// logger become the program's all the same, the page stops following it while
+// the library still sends: Update pressed then, on the logger now chosen or on
+// the first one chosen back, sends nothing and says that the earlier update of
+// the logger that takes it is still being sent, without a box; once that one
+// has ended, Update sends the image.
 TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
     const DevConnectInfo first = First(Way::Cloud), other = Other(Way::Cloud);
     Window w(*this, first.Model);
@@ -895,17 +899,22 @@ TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
     w.h.Click(IDC_FW_UPDATE);
     ASSERT_TRUE(page.IsUpdating());
     ASSERT_TRUE(nvx->upgradeGate.WaitHeld());
-    // The progress stands still until the page follows it no longer.
-    for (int i = 0; i <= CFirmwarePoll::kMaxSameProgress + 1 && page.IsUpdating(); ++i) {
+    // The progress stands still for twice the page's limit of other connections.
+    for (int i = 0; i <= 2 * CFirmwarePoll::kMaxSameProgress && page.IsUpdating(); ++i) {
         w.h.timers.Fire(&page, kFwProgressTimer);
         ASSERT_TRUE(testkit::SettleDeviceAnswers());
     }
+    ASSERT_TRUE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
+    EXPECT_TRUE(w.h.Ctrl<QPushButton>(IDC_FW_CANCEL)->isEnabled());
+    Choose(other, 1);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
     ASSERT_FALSE(page.IsUpdating());
-    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(IDS_FW_STALLED));
+    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(),
+              FillPlaceholders(LoadLangString(IDS_FW_DEVICE_LEFT), {DeviceTitleText(first)}));
     const std::wstring earlier = FillPlaceholders(LoadLangString(IDS_FW_EARLIER_RUNNING), {DeviceTitleText(first)});
-    for (const bool switched : {false, true}) {
+    for (const bool switched : {true, false}) {
         SCOPED_TRACE(switched ? "another logger chosen" : "the same logger");
-        if (switched) Choose(other, 1);
+        if (!switched) Choose(first, 0);
         ASSERT_TRUE(testkit::SettleDeviceAnswers());
         w.h.boxes.shown.clear();
         w.h.Click(IDC_FW_UPDATE);
@@ -926,11 +935,13 @@ TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
     EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0);
     nvx->upgradeGate.Open();
     cloud.WaitUpgradeEnd();
-    // Once it has ended, the logger now chosen takes its image.
+    // Once it has ended, Update sends the image.
     w.h.Click(IDC_FW_UPDATE);
     EXPECT_TRUE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
     cloud.WaitUpgradeEnd();
-    EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 1);
+    EXPECT_EQ(CloudCommandsOf(0, {NVX_CMD_UPGRADE}), 2);
 }
+
+
 
 }  // namespace holdtest
