@@ -15,6 +15,8 @@
 #include "app/kit/ReportList.h"
 #include "app/pages/device/DialogBatchConfig.h"
 #include "app/pages/device/DialogBatchConfigIds.h"
+#include "app/pages/device/DialogClearStorage.h"
+#include "app/pages/device/DialogClearStorageIds.h"
 #include "app/pages/device/DialogCloudDeviceData.h"
 #include "app/pages/device/DialogCloudDeviceDataIds.h"
 #include "app/pages/device/DialogCloudDevices.h"
@@ -943,5 +945,107 @@ TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
 }
 
 
+// Storage clear, over each way of reaching a logger of each family, with a
+// logger that clears slowly (two reads say "clearing"), at once, or never
+// answers the status read. The loggers whose status tells the clean state
+// end the window with "clear done" only once they said so; those whose
+// status has no such field (the CAN FD loggers, on the network or through
+// the cloud) never end it as done: the window says at once that their end
+// cannot be seen. No answer ends the wait at its limit, saying so.
+TEST_F(DeviceHoldRoadTest, AStorageClearEndsWithWhatTheLoggerCanTell) {
+    enum class Clears { Slowly, AtOnce, NeverAnswers };
+    struct Family {
+        const char* name;
+        DevConnectInfo logger;
+        bool tellsEnd;
+        std::function<void(bool clearing)> report;  // what the next status reads say
+        std::function<void()> silence;              // the status reads get no answer
+    };
+    std::atomic<bool> silent{false};
+    const auto holdWhileSilent = [&silent] { testkit::WaitUntil([&silent] { return !silent.load(); }); };
+    const auto iniStatus = [](bool clearing) {
+        return std::string("[DevRTParam]\r\nRecordState=0\r\nStorageState=1\r\nStorageCleanState=") + (clearing ? "1" : "0") +
+               "\r\nCloudConnectState=1\r\n";
+    };
+    const std::string fdStatus =
+        R"({"DateTime":"2024-05-06T07:08:09","RunTime":100,"Cloud":{"Connected":1},"Recorder":{"RecordState":0,"StorageState":1},"NIC":{},"GPS":{}})";
+    DevConnectInfo fdCloud = First(Way::Cloud);
+    fdCloud.Model = kFdModel;
+    const NVX_DeviceHandle cloudHandle = testkit::ScriptedNvx::HandleOf(0);
+    const Family families[] = {
+        {"USB logger", First(Way::Usb), true,
+         [&](bool clearing) { usbLogger->Access([clearing](usbsim::SimStore& s) { s.status[2] = clearing ? 1 : 0; }); },
+         [&] { usbLogger->SetFault(usbsim::kStatus, usbsim::SimFault().Edit([&](std::vector<BYTE>&) { holdWhileSilent(); }).Times(-1)); }},
+        {"TERVIX UDP", First(Way::Tervix), true,
+         [&](bool clearing) { tervixA->SetParam("StorageCleanState", clearing ? "1" : "0"); },
+         [&] { tervixA->SetBeforeAnswer([&] { if (tervixA->Requests().back().cmd == 5 && tervixA->Requests().back().sub == 1) holdWhileSilent(); }); }},
+        {"TERVIXFD UDP", First(Way::TervixFd), false, [&](bool) { fdA->SetStatusJson(fdStatus); },
+         [&] { fdA->SetBeforeAnswer([&] { if (fdA->Requests().back().cmd == 8) holdWhileSilent(); }); }},
+        {"cloud, TERVIX-KE2", First(Way::Cloud), true, [&](bool clearing) { nvx->status[cloudHandle] = iniStatus(clearing); },
+         [&] { nvx->before = [&](NVX_DeviceHandle, int c) { if (c == NVX_CMD_GET_STATUS) holdWhileSilent(); }; }},
+        {"cloud, CAN FD", fdCloud, false, [&](bool) { nvx->status[cloudHandle] = fdStatus; },
+         [&] { nvx->before = [&](NVX_DeviceHandle, int c) { if (c == NVX_CMD_GET_STATUS) holdWhileSilent(); }; }},
+    };
+    // The cloud's status texts are kept a few seconds: the clock of that moves past them at each tick.
+    std::atomic<std::uint64_t> now{0};
+    cloud.SetTickSource([&now] { return now.load(); });
+    for (const Family& f : families) {
+        for (const Clears clears : {Clears::Slowly, Clears::AtOnce, Clears::NeverAnswers}) {
+            SCOPED_TRACE(std::string(f.name) + (clears == Clears::Slowly ? ", slowly" : clears == Clears::AtOnce ? ", at once" : ", never answers"));
+            Window w(*this, f.logger.Model);
+            Choose(f.logger, 0);
+            ASSERT_EQ(devices->ClearDeviceStorage(), TRUE);
+            f.report(clears == Clears::Slowly);
+            if (clears == Clears::NeverAnswers) {
+                silent = true;
+                f.silence();
+            }
+            CDialogClearStorage dlg;
+            dlg.EnsureBuilt();
+            int closed = 0;
+            QObject::connect(&dlg, &QDialog::finished, [&closed](int) { ++closed; });
+            const auto text = [&] { return testkit::TextIn(&dlg, clear_storage::IDC_STATUS).toStdWString(); };
+            const auto tick = [&](bool settle) {
+                now += CNimbraDevMgr::kCacheMs + 1;
+                EXPECT_TRUE(w.h.timers.Fire(&dlg, clear_storage::kTimerPoll));
+                if (settle) EXPECT_TRUE(testkit::SettleDeviceAnswers());
+            };
+            std::wstring said;
+            if (clears == Clears::NeverAnswers) {
+                // A tick while the question is still out asks nothing; the limit still comes.
+                for (int i = 0; i < clear_storage::kMaxTicks && w.h.timers.IsRunning(&dlg, clear_storage::kTimerPoll); ++i)
+                    tick(false);
+                said = FillPlaceholders(LoadLangString(clear_storage::IDS_CLEAR_STORAGE_NO_END),
+                                        {std::to_wstring(clear_storage::kMaxTicks * clear_storage::kPollMs / 1000)});
+            } else if (!f.tellsEnd) {
+                tick(true);
+                said = LoadLangString(clear_storage::IDS_CLEAR_STORAGE_NOT_TOLD);
+            } else {
+                if (clears == Clears::Slowly) {
+                    for (int i = 0; i < 2; ++i) {
+                        tick(true);
+                        EXPECT_EQ(text(), LoadLangString(clear_storage::IDS_CLEAR_STORAGE_CLEARING));
+                    }
+                    f.report(false);
+                }
+                tick(true);
+                said = LoadLangString(clear_storage::IDS_CLEAR_STORAGE_CLEARED);
+            }
+            EXPECT_EQ(text(), said);
+            const bool closes = f.tellsEnd && clears != Clears::NeverAnswers;
+            EXPECT_EQ(w.h.timers.IsRunning(&dlg, clear_storage::kTimerClose), closes);
+            EXPECT_FALSE(w.h.timers.IsRunning(&dlg, clear_storage::kTimerPoll));
+            if (closes) w.h.timers.Fire(&dlg, clear_storage::kTimerClose);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(closed, closes ? 1 : 0);
+            EXPECT_TRUE(w.h.boxes.shown.empty());
+            silent = false;
+            ASSERT_TRUE(testkit::SettleDeviceAnswers());
+            usbLogger->ClearFaults();
+            for (FakeNetDevice* fake : {tervixA.get(), fdA.get()}) fake->SetBeforeAnswer(nullptr);
+            nvx->before = nullptr;
+        }
+    }
+}
 
 }  // namespace holdtest
