@@ -62,6 +62,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -303,24 +304,35 @@ protected:
 // state would read as verified (a TERVIXFD logger's fixed 0, a cloud logger).
 // The page stops following the update and says so of the first logger; the
 // other was asked nothing about firmware, and the first got the whole image.
-TEST_F(DeviceHoldRoadTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
-    struct Row {
-        Way way;
-        bool checking;  // the switch comes while the logger checks the image (else while it takes it)
-        Way to;         // the kind of the logger chosen meanwhile
-    };
-    const Row rows[] = {
-        {Way::Usb, false, Way::Usb},     {Way::Usb, true, Way::Usb},       {Way::Tervix, false, Way::Tervix},
-        {Way::Tervix, true, Way::Tervix},
-        {Way::TervixFd, false, Way::TervixFd},  // a TERVIXFD logger reports no check
-        {Way::Cloud, false, Way::Cloud}, {Way::Cloud, true, Way::Cloud},
-        {Way::Tervix, true, Way::TervixFd}, {Way::Usb, true, Way::TervixFd}, {Way::Tervix, false, Way::Cloud},
-    };
+struct FirmwareSwitchRow {
+    Way way;
+    bool checking;  // the switch comes while the logger checks the image (else while it takes it)
+    Way to;         // the kind of the logger chosen meanwhile
+};
+std::string FirmwareSwitchName(const ::testing::TestParamInfo<FirmwareSwitchRow>& info) {
+    std::string name = std::string(WayName(info.param.way)) + (info.param.checking ? "_checking" : "_sending") + "_to_" +
+                       WayName(info.param.to);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+// Each row a test of its own: a row can be run by itself, and again.
+class FirmwareSwitchTest : public DeviceHoldRoadTest, public ::testing::WithParamInterface<FirmwareSwitchRow> {};
+INSTANTIATE_TEST_SUITE_P(
+    DeviceHoldRoadTest, FirmwareSwitchTest,
+    ::testing::Values(FirmwareSwitchRow{Way::Usb, false, Way::Usb}, FirmwareSwitchRow{Way::Usb, true, Way::Usb},
+                      FirmwareSwitchRow{Way::Tervix, false, Way::Tervix}, FirmwareSwitchRow{Way::Tervix, true, Way::Tervix},
+                      // a TERVIXFD logger reports no check
+                      FirmwareSwitchRow{Way::TervixFd, false, Way::TervixFd},
+                      FirmwareSwitchRow{Way::Cloud, false, Way::Cloud}, FirmwareSwitchRow{Way::Cloud, true, Way::Cloud},
+                      FirmwareSwitchRow{Way::Tervix, true, Way::TervixFd}, FirmwareSwitchRow{Way::Usb, true, Way::TervixFd},
+                      FirmwareSwitchRow{Way::Tervix, false, Way::Cloud}),
+    FirmwareSwitchName);
+
+TEST_P(FirmwareSwitchTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
     const std::string image(200000, 'f');
-    for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(WayName(r.way)) + (r.checking ? ", checking" : ", sending") + ", to " +
-                     WayName(r.to));
-        stage.Reset();
+    {
+        const FirmwareSwitchRow& r = GetParam();
         const DevConnectInfo first = First(r.way);
         Window w(*this, first.Model);
         Choose(first, 0);
