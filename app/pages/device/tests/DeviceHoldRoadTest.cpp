@@ -1020,7 +1020,9 @@ TEST_F(DeviceHoldRoadTest, AStorageClearEndsWithWhatTheLoggerCanTell) {
             const auto tick = [&](bool settle) {
                 now += CNimbraDevMgr::kCacheMs + 1;
                 EXPECT_TRUE(w.h.timers.Fire(&dlg, clear_storage::kTimerPoll));
-                if (settle) EXPECT_TRUE(testkit::SettleDeviceAnswers());
+                if (settle) {
+                    EXPECT_TRUE(testkit::SettleDeviceAnswers());
+                }
             };
             std::wstring said;
             if (clears == Clears::NeverAnswers) {
