@@ -632,12 +632,14 @@ QString CMainFrame::StatusText() const { return m_statusText ? m_statusText->Ful
 void CMainFrame::ShowStatus(const QString& text) {
     m_statusOfDevice = false;
     m_statusOfHold = false;
+    m_statusOfFile = false;
     if (m_statusText) m_statusText->ShowFixed(text);
 }
 
 void CMainFrame::ShowStatus(std::function<QString()> make) {
     m_statusOfDevice = false;
     m_statusOfHold = false;
+    m_statusOfFile = false;
     if (m_statusText) m_statusText->Show(std::move(make));
 }
 
@@ -1194,6 +1196,8 @@ void CMainFrame::OnLoadProjectConfig() {
     }
     if (const auto lines = cfg->UnreadLines(); !lines.empty())
         ShowUnreadLines(this, UnreadFileText(path, lines, cfg->DocumentForm().reading));
+    // The file saved or exported last is no longer what the window holds.
+    if (m_statusOfFile) ShowStatus(QString());
     if (model == m_selectedModel) {
         // The shown model: its pages take the file, the device stays connected.
         // The user chose what the pages now hold.
@@ -1253,6 +1257,7 @@ void CMainFrame::OnSaveDefaultConfig() {
     std::wstring folder;
     GetConfigDirectory(folder);
     ShowStatus([folder] { return TextWith(IDS_DEFAULTS_SAVED, folder); });
+    m_statusOfFile = true;
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
@@ -1310,6 +1315,7 @@ void CMainFrame::OnSaveProjectConfig() {
         return;
     }
     ShowStatus([path] { return TextWith(IDS_SAVED_TO, path); });
+    m_statusOfFile = true;
 }
 
 void CMainFrame::OnExportConfig() {
@@ -1324,6 +1330,7 @@ void CMainFrame::OnExportConfig() {
         return;
     }
     ShowStatus([path] { return TextWith(IDS_EXPORTED_TO, path); });
+    m_statusOfFile = true;
 }
 
 bool CMainFrame::PassDevicePasswordGate() {
