@@ -132,9 +132,12 @@ public:
     virtual void ReloadSettings(std::int32_t unused) = 0;
     // What the last Start met on the way, one line each naming its file:
     // damaged or unreadable source blocks and files, outputs that could not
-    // be written or that a Stop cut. A run that did not get through leads
-    // with how many whole outputs it left and the source files it did not
-    // convert, or converted only in part. Valid until the next Init.
+    // be written, that a Stop cut or that are no longer on the disk. A run
+    // that did not get through leads with why, then how many whole outputs
+    // it left and the source files it did not convert, or converted only in
+    // part. A damaged run (17) leads with its verdict: how many frames were
+    // not converted, or that none was lost; a run that wrote no output says
+    // so next. Valid until the next Init.
     virtual void GetIssues(std::vector<std::wstring>* out) {
         if (out) out->clear();
     }
