@@ -47,6 +47,7 @@ enum FrameXportResult : std::int32_t {
     kXportNoTimedData = 7,    // timed recording without timed data
     kXportDiskFull = 8,       // a write failed because the disk is full
     kXportBadHandle = 9,      // a write failed on an invalid handle
+    kXportNothingInRange = 11,  // every frame read lay outside the chosen time range: nothing was written
     kXportDbcMissing = 13,    // the format decodes signals but no DBC handle was given
     kXportConfigCount = 14,   // not exactly one ".ini" configuration beside the records
     kXportDamaged = 17,       // every readable record converted, but source blocks or files were damaged

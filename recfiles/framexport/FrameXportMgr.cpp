@@ -720,6 +720,22 @@ std::int32_t CFrameXportMgr::RefuseWhatCannotBe() {
 }
 
 std::int32_t CFrameXportMgr::JudgeWhatIsHeld(const CExport& exporter, std::int32_t result) {
+    // Every frame read outside the chosen time range (or trigger windows):
+    // nothing was written, and that is what the run says; what was chosen
+    // is in no output for that reason alone.
+    std::uint64_t read = 0, outside = 0;
+    for (const SourceAccount& account : accounts_.All()) {
+        read += account.frames;
+        outside += account.outside;
+    }
+    if (read != 0 && outside == read && !sourceDamaged_ && made_.empty() &&
+        (result == kXportOk || result == kXportFormatLimits)) {
+        const std::wstring line = XportSettings::Instance().GetString(kMsgNothingWritten);
+        issues_.push_back(line);
+        XportNotifier::Instance().Notify(line);
+        FX_TRACE_ISSUE("CFrameXportMgr::Start", line);
+        return kXportNothingInRange;
+    }
     // What was chosen and is in no output, then the frames placed that no
     // output kept (only where each frame placed shows in its output).
     std::vector<std::wstring> lines = ChosenMissingMessages(exporter.Chosen());

@@ -224,6 +224,8 @@ int ShootConvertBoxes(const std::string& out) {
                                              {text(framexport::kMsgNoCompleteCycle),
                                               plat::WFormat(text(framexport::kMsgIdsNeverCame).c_str(), 0u, 1u, L"0x1ff")}));
          }},
+        {"range_holds_nothing",
+         [&] { return report(MakeConvertReport(kXportNothingInRange, 1000, false, {text(framexport::kMsgNothingWritten)})); }},
         {"success_no_opener", [&] { return report(MakeConvertReport(kXportOk, 5000, false, {}, false, target)); }},
         {"mat_no_signal", [&] { return std::pair{LoadLangString(IDS_CONV_NO_SIGNAL), UINT(MB_OK | MB_ICONWARNING)}; }},
     };

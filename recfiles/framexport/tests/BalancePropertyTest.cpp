@@ -431,9 +431,11 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             // damage is the damaged result, one the format cannot hold its
             // limit. A source gone fails the run's reading, unless "abort"
             // ended the run at damage before it.
+            // A run whose every frame lay outside the range or windows wrote nothing, and says so.
             const int expected = lost < files ? (damaged < lost ? kXportEndedAtDamage : kXportReadFailed)
-                                 : damaged < files - 1 ? kXportEndedAtDamage
-                                                       : BalanceResultOfLines(issues);
+                                 : damaged < files - 1       ? kXportEndedAtDamage
+                                 : frames != 0 && outside == frames ? kXportNothingInRange
+                                                                    : BalanceResultOfLines(issues);
             EXPECT_EQ(code, expected) << said[format.name];
             // Every file read to its end, its account closed: what the lines
             // say is what it dropped, and no frame is left to "other".

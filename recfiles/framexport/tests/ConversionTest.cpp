@@ -680,13 +680,14 @@ TEST(TriggerWindows, OnlyRecordsAroundTriggerPoints) {
             got.push_back(std::stoi(lines[i].substr(lines[i].find("0x") + 2), nullptr, 16));
         EXPECT_EQ(got, expected) << minutes;
     }
-    // Without trigger points nothing is exported.
+    // Without trigger points nothing is exported: no success, the run says
+    // its windows held nothing (11, the caller's text of a range with no data).
     testkit::TempDir none, out;
     TenFrames(none.path());
     FrameXportParams p = Params(none.path(), out.path(), kExportCsv);
     p.extractAroundTrigger = 1;
     p.extractMinutes = 10;
-    ASSERT_EQ(Convert(p), kXportOk);
+    ASSERT_EQ(Convert(p), kXportNothingInRange);
     EXPECT_TRUE(ListFiles(out.path()).empty());
 }
 

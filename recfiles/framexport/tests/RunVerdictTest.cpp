@@ -409,6 +409,35 @@ TEST(RunVerdict, ADamagedRunSaysWhatWasLostOrThatNothingWas) {
     }
 }
 
+TEST(RunVerdict, ARunWhoseTimeRangeHoldsNoFrameWritesNothingAndSaysSo) {
+    // A time range after every frame of the card, in a format of frames and
+    // in one of signals: no output is written, and the run says that the
+    // range held nothing, never "Conversion succeeded".
+    SourceFolder card;
+    Held held;
+    std::uint32_t serial = 1;
+    WriteBusV2(card.src + "/rec.CRF", &serial, 800, 0, 0, &held);
+    SIGCODEC_Handle codec = LoadedCodec(card.dir, VerdictDbc().c_str());
+    for (const int type : {kExportCsv, kExportMat}) {
+        SCOPED_TRACE(type);
+        const std::string dst = card.dir.file(plat::Format("out-%d", type));
+        FrameXportParams p = Params(card.src, dst, type);
+        p.dbcPath = plat::Utf8ToWide(card.dir.file("net.dbc"));
+        p.dbcHandle = codec;
+        p.selectedSignals = {{"M100", {"S100"}}};
+        p.startTimeMs = static_cast<std::int64_t>(kStartUtc) * 1000 + 3600000;
+        p.endTimeMs = p.startTimeMs + 60000;
+        framexport::CFrameXportMgr manager;
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), kXportNothingInRange);
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        EXPECT_EQ(issues, std::vector<std::wstring>{L"未写入任何输出文件"});
+        EXPECT_TRUE(ListFiles(dst).empty());
+    }
+    SIGCODEC_Release(codec);
+}
+
 TEST(RunVerdict, OutputsRemovedWhileTheRunWritesAreNoSuccess) {
     // A clean-up tool or a share reset takes the target folder while the run
     // writes: during the one output of a file (its writes go on into a file
