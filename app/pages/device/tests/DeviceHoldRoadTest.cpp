@@ -836,22 +836,7 @@ TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
         w.h.Click(IDC_FW_UPDATE);
         ASSERT_TRUE(page.IsUpdating());
         EXPECT_TRUE(window.DropDownGrey());
-        const auto finishUpdate = [&] {
-            for (int i = 0; i < 2000 && page.IsUpdating(); ++i) {
-                if (w.h.timers.IsRunning(&page, kFwProgressTimer)) {
-                    const int shown = w.h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value();
-                    ASSERT_TRUE(testkit::WaitUntil([&] {
-                        int sent = 0;
-                        return devices->GetFirmwareUpdateProgress(&sent) && sent > shown;
-                    }));
-                    w.h.timers.Fire(&page, kFwProgressTimer);
-                } else {
-                    w.h.timers.Fire(&page, kFwVerifyTimer);
-                }
-                ASSERT_TRUE(testkit::SettleDeviceAnswers());
-            }
-            EXPECT_FALSE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
-        };
+        const auto finishUpdate = [&] { FollowUpdate(w.h, page, first); };
 
         // The data window of the way's page, as Device Data > View device data opens it.
         const auto openDataPage = [&] {
