@@ -79,6 +79,8 @@ CDeviceMgr::CDeviceMgr(DeviceMgrTransports transports) : m_t(std::move(transport
         CHeldDeviceCalls as(*this, &gone);
         CloseDevice(key.second);
     });
+    // A way no longer chosen whose answers a held device waited for is no longer read once that hold goes.
+    m_listenPins.SetCloser([](IDeviceTransport* const& way) { way->SetListening(false); });
 }
 
 CDeviceMgr::~CDeviceMgr() { StopUsbWatch(); }
@@ -130,6 +132,7 @@ HeldDevice CDeviceMgr::HoldCurrentDevice() {
     struct Held {
         DeviceHold hold;
         std::shared_ptr<void> pin;
+        std::shared_ptr<void> listened;
     };
     auto held = std::make_shared<Held>();
     held->hold.device = GetCurDevice();
@@ -139,6 +142,8 @@ HeldDevice CDeviceMgr::HoldCurrentDevice() {
     if (way.OpensDevices) held->pin = m_usbPins.Pin({held->hold.device.Model, held->hold.usbIndex});
     else if (way.CloudAccount && m_t.cloud && held->hold.cloudHandle != 0)
         held->pin = m_t.cloud->PinHandle(held->hold.cloudHandle);
+    // Its answers are read while it is held, whatever way the device chosen since is reached.
+    held->listened = m_listenPins.Pin(&TransportOf(held->hold.device.ConnKind, held->hold.device.Model));
     return HeldDevice(held, &held->hold);
 }
 
@@ -495,8 +500,15 @@ void CDeviceMgr::ListenFor(int kind) {
     const IDeviceTransport* chosen = &TransportOf(kind, m_curModel.load());
     for (IDeviceTransport* t : {static_cast<IDeviceTransport*>(m_usb.get()), static_cast<IDeviceTransport*>(m_usbVci.get()),
                                 static_cast<IDeviceTransport*>(m_usbQvxcan.get()), m_tervix.get(), m_tervixFd.get(),
-                                m_cloud.get()})
-        t->SetListening(t == chosen);
+                                m_cloud.get()}) {
+        if (t == chosen) {
+            m_listenPins.KeepOpen(t);
+            t->SetListening(true);
+        } else if (m_listenPins.CloseNowOrLater(t)) {
+            // A way a held device is reached by goes on being read until its last hold goes.
+            t->SetListening(false);
+        }
+    }
 }
 
 // Cloud ---------------------------------------------------------------------------------------------------

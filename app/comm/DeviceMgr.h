@@ -21,7 +21,9 @@
 // device as the current one: its transport, model, USB index, MAC text and
 // cloud handle are the held device's, whatever device is current for the
 // other threads. A held USB device is not closed when another model is
-// chosen or probed; it closes once its last hold goes.
+// chosen or probed; it closes once its last hold goes. The answers of the way
+// a held device is reached by are read until its last hold goes, whatever way
+// is chosen meanwhile.
 #include "app/comm/DeviceTransport.h"
 #include "app/config/IDeviceMgr.h"
 #include "app/config/NetDevInfo.h"
@@ -216,6 +218,8 @@ private:
     std::unique_ptr<IDeviceTransport> m_tervixFd;
     std::unique_ptr<IDeviceTransport> m_cloud;
     std::atomic<IDeviceTransport*> m_transport{&m_noTransport};
+    // The ways held devices are reached by, read while a hold lasts (ListenFor).
+    CPinBoard<IDeviceTransport*> m_listenPins;
     // USB devices (model, index) that operations hold open; last, so that it
     // goes first and a hold let go later closes nothing of a manager gone.
     CPinBoard<std::pair<int, int>> m_usbPins;

@@ -387,6 +387,7 @@ int CNetProtocolBase::StartFirmwareUpdate(const std::uint8_t* image, int size, c
     }
     m_fwSize.store(size);
     m_fwSent.store(0);
+    m_fwPiecesLeft.store(1);
     // Running from the start, so a progress query right after the start does
     // not read as a failed transfer.
     m_fwRunning.store(1);
@@ -414,9 +415,18 @@ DWORD CNetProtocolBase::RunFirmwareUpdate() {
         NetSessionPtr session = m_sessions.CreateSession(FirmwareCmd(), 0);
         session->SetMac(mac, 6);
         session->SetPayload(image.data(), static_cast<int>(image.size()));
+        m_fwPiecesLeft.store(session->GetRequestCount());
         // Progress follows every acknowledged packet; the transfer has its own
-        // thread and shows its progress, so it runs as long as packets are taken.
-        SendSessionImpl(*session, [this](int bytes) { m_fwSent.fetch_add(bytes); }, kNetAnyDocBytes, kNetNoSilenceLimit);
+        // thread and shows its progress, so it runs as long as packets are
+        // taken: each packet's tries are bounded, so it ends by itself.
+        SendSessionImpl(
+            *session,
+            [this](int bytes) {
+                // The piece counts first: a figure read between the two is never 100 too early.
+                m_fwPiecesLeft.fetch_sub(1);
+                m_fwSent.fetch_add(bytes);
+            },
+            kNetAnyDocBytes, kNetNoSilenceLimit);
         m_sessions.RemoveSession(session);
     }
     m_fwRunning.store(0);
@@ -435,6 +445,9 @@ int CNetProtocolBase::GetFirmwareUpdateProgress(int* out, const std::wstring& ma
     if (m_fwRunning.load()) {
         if (size <= 0 || sent > size) return 0;
         *out = static_cast<int>(static_cast<double>(sent) * 100.0 / size);
+        // Every byte taken, but the packet that closes the image (TERVIXFD)
+        // still unanswered: the device has not yet said it holds it whole.
+        if (*out >= 100 && m_fwPiecesLeft.load() > 0) *out = 99;
         return 1;
     }
     if (size > 0 && sent == size) {

@@ -87,9 +87,9 @@ public:
     // Firmware transfer on the firmware thread: 0 while one runs, for an empty
     // image or a MAC text that names no single device.
     int StartFirmwareUpdate(const std::uint8_t* image, int size, const std::wstring& mac);
-    // Percent of the transfer to that device while running, 100 after a
-    // complete one; 0 after an incomplete one, and for a device that is not
-    // the last one sent to.
+    // Percent of the transfer to that device while running (99 at most until
+    // every packet was answered), 100 after a complete one; 0 after an
+    // incomplete one, and for a device that is not the last one sent to.
     int GetFirmwareUpdateProgress(int* out, const std::wstring& mac) const;
     bool IsFirmwareRunning() const { return m_fwRunning.load() != 0; }
 
@@ -186,6 +186,7 @@ private:
     std::wstring m_fwMac;
     std::atomic<int> m_fwSize{0};
     std::atomic<int> m_fwSent{0};
+    std::atomic<int> m_fwPiecesLeft{0};  // packets not yet answered, the closing one too
     std::atomic<int> m_fwRunning{0};
     FirmwareThread m_fwThread{this};
 };

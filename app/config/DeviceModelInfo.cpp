@@ -368,6 +368,8 @@ constexpr ConnectionKindRow kConnectionKindRows[] = {
      .RestoresFactory = true,
      .Password = DevicePasswordGate::StateWord,
      .ConfigRead = JsonConfigRead::WholeImage,
+     // The CAN FD loggers' plug-in tells a percent of its transfer, nothing more.
+     .FirmwareEndsItself = 1u << FamilyUsbIni | 1u << FamilyMiniUsbIni,
      .ChecksFirmware = true},
     {.Kind = DevConnTervixNet,
      .MenuEntry = kNetworkDeviceEntry,
@@ -378,6 +380,7 @@ constexpr ConnectionKindRow kConnectionKindRows[] = {
      .RestoresFactory = true,
      .WritesFactoryConfigWhenRefused = true,
      .Versions = BoardVersionForm::BcdAndBuildByte,
+     .FirmwareEndsItself = 1u << FamilyNetIni,
      .ChecksFirmware = true},
     {.Kind = DevConnTervixFdNet,
      .MenuEntry = kNetworkDeviceEntry,
@@ -389,6 +392,7 @@ constexpr ConnectionKindRow kConnectionKindRows[] = {
      .Password = DevicePasswordGate::EachCommand,
      .ConfigRead = JsonConfigRead::WholeImage,
      .Versions = BoardVersionForm::BcdAndBuildWords,
+     .FirmwareEndsItself = 1u << FamilyFdNetJson,
      .DeviceFiles = true,
      .RestartCommand = true},
     {.Kind = DevConnCloud,
@@ -403,7 +407,7 @@ constexpr ConnectionKindRow kConnectionKindRows[] = {
      .ConfirmsRecordingCommands = true,
      .LinkSettingsReadOnly = true,
      .CancelsFirmwareUpdate = true,
-     .EndsFirmwareTransferItself = true,
+     .FirmwareEndsItself = 1u << FamilyUsbIni | 1u << FamilyNetIni | 1u << FamilyFdNetJson | 1u << FamilyFdUsbJson,
      // The upgrade ends with the device's answer to the result query.
      .ChecksFirmware = true},
 };
@@ -424,6 +428,12 @@ bool ConnectionKindRow::Reaches(int model) const {
     if (family < 0 || family >= FamilyUnknown || (Families >> family & 1u) == 0) return false;
     // The cloud account holds only the models that offer the cloud service.
     return !CloudAccount || FindDeviceModel(model)->Row().HasCloud != 0;
+}
+
+bool ConnectionKindRow::EndsFirmwareTransferItself(int model) const {
+    if (!IsDeviceModel(model)) return false;
+    const int family = GetModelFamily(model);
+    return family >= 0 && family < FamilyUnknown && (FirmwareEndsItself >> family & 1u) != 0;
 }
 
 int DeviceMenuEntry(int model, int kind) {

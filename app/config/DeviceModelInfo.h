@@ -281,11 +281,12 @@ struct ConnectionKindRow {
     bool LinkSettingsReadOnly = false;
     // A running firmware update can be told to stop between its steps.
     bool CancelsFirmwareUpdate = false;
-    // Its firmware transfer ends by itself within limits of its own (each
-    // piece's answer waited for a bounded time, a bounded number of tries) and
-    // says how it ended: a slow transfer is followed to that end, not judged
-    // by how fast its figure moves.
-    bool EndsFirmwareTransferItself = false;
+    // The model families (bit 1 << ModelFamily) whose firmware transfer over
+    // it ends by itself within limits of its own (each piece's answer waited
+    // for a bounded time, a bounded number of tries) and says how it ended: such
+    // a transfer is followed to that end, not judged by how fast its figure
+    // moves. The library of the others tells only a figure.
+    std::uint32_t FirmwareEndsItself = 0;
     // The device reports its check of a firmware image it got; without it the
     // firmware state it answers is a fixed word, not the device's.
     bool ChecksFirmware = false;
@@ -298,6 +299,8 @@ struct ConnectionKindRow {
     bool ChosenByModel() const { return MenuEntry < 0; }
     // A device of that model (a device model, not a menu entry) may be reached this way.
     bool Reaches(int model) const;
+    // The firmware transfer to a device of that model ends by itself (FirmwareEndsItself).
+    bool EndsFirmwareTransferItself(int model) const;
 };
 // The row of a connection kind; the row of "no device" for any other value.
 const ConnectionKindRow& GetConnectionKind(int kind);

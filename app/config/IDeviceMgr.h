@@ -387,7 +387,8 @@ public:
     // Receive loops -------------------------------------------------------------------------------
     // Reads the answers of the way devices of that connection kind are reached
     // (its protocol's receive loop runs), and of no other way; a kind reached
-    // otherwise leaves every loop off.
+    // otherwise leaves every loop off. The way of a device still held
+    // (HoldCurrentDevice) is read on until its last hold goes.
     virtual void ListenFor(int kind) = 0;
 };
 

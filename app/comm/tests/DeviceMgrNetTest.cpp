@@ -194,6 +194,30 @@ TEST_F(NetRouteTest, ListensForTheChosenWayOnly) {
     fd->SetReceive(true);
 }
 
+// A device an operation holds is answered whatever way is chosen since: its
+// way is read on until its last hold goes, and then no longer; a way chosen
+// again meanwhile is read on after it.
+TEST_F(NetRouteTest, AHeldDevicesWayIsReadUntilItsLastHoldGoes) {
+    for (const bool chosenBack : {false, true}) {
+        SCOPED_TRACE(chosenBack ? "chosen back" : "another way chosen");
+        Select(8, DevConnTervixNet, tervixFake->MacText());
+        mgr->ListenFor(DevConnTervixNet);
+        HeldDevice first = mgr->HoldCurrentDevice();
+        HeldDevice second = mgr->HoldCurrentDevice();
+        mgr->ListenFor(DevConnTervixFdNet);
+        EXPECT_TRUE(tervix->IsReceiving());
+        EXPECT_TRUE(fd->IsReceiving());
+        if (chosenBack) mgr->ListenFor(DevConnTervixNet);
+        first.reset();
+        EXPECT_TRUE(tervix->IsReceiving());
+        second.reset();
+        EXPECT_EQ(tervix->IsReceiving(), chosenBack);
+        EXPECT_EQ(fd->IsReceiving(), !chosenBack);
+    }
+    tervix->SetReceive(true);
+    fd->SetReceive(true);
+}
+
 TEST_F(NetRouteTest, AddressTextKeepsTheMacAfterADownload) {
     Select(16, DevConnTervixFdNet, fdFake->MacText());
     // The download worker copies the address into the device before selecting it again.

@@ -313,6 +313,30 @@ TEST_F(FdProtocol, FirmwareWithClosingPacket) {
     EXPECT_EQ(RequestsOf(*fake, 3, 0).back().index, 2);  // the closing packet
 }
 
+// Every byte of the image acknowledged is not yet the transfer's end: the
+// closing packet still goes, and the device may refuse it or say nothing. The
+// figure reaches 100 only once that packet was answered.
+TEST_F(FdProtocol, FirmwareIsWholeOnceItsClosingPacketIsAnswered) {
+    const auto image = Pattern(2048);
+    std::atomic<bool> reached{false}, held{true};
+    fake->SetBeforeAnswer([&] {
+        const auto requests = fake->Requests();
+        if (requests.empty() || requests.back().cmd != 3 || requests.back().index != 2) return;
+        reached = true;
+        testkit::WaitUntil([&] { return !held.load(); });
+    });
+    ASSERT_EQ(proto->StartFirmwareUpdate(image.data(), 2048, mac), 1);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return reached.load(); }));
+    int progress = -1;
+    EXPECT_EQ(proto->GetFirmwareUpdateProgress(&progress, mac), 1);
+    EXPECT_EQ(progress, 99);
+    held = false;
+    ASSERT_TRUE(testkit::WaitUntil([&] { return !proto->IsFirmwareRunning(); }));
+    ASSERT_EQ(proto->GetFirmwareUpdateProgress(&progress, mac), 1);
+    EXPECT_EQ(progress, 100);
+    fake->SetBeforeAnswer(nullptr);
+}
+
 // The fakes of tests that run beside each other each hold a port of their
 // own: a fake that shared a live one would take the other's requests (an
 // answer counted for the wrong test, a fault spent on another's request).

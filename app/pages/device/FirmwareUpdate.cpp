@@ -137,13 +137,8 @@ BOOL CFirmwareUpdate::CanClose() {
 void CFirmwareUpdate::OnEvent(int topic, int, int) {
     if (topic != EVT_DEVICE_SELECTED) return;
     if (m_updating) {
-        // The update holds its device: while that is still the program's, the
-        // update goes on. Another device (or none) in its place ends the
-        // following here, said of the device updated.
-        if (!GetDeviceMgr()->IsCurrent(*m_held)) {
-            const std::wstring name = DeviceTitleText(m_held->device);
-            End([name] { return FillPlaceholders(LoadLangString(IDS_FW_DEVICE_LEFT), {name}); }, true);
-        }
+        // The update holds its device, whatever device is the program's now:
+        // its transfer goes on, and the page follows it to its end, named.
         RefreshUpdateButton();
         return;
     }
@@ -226,6 +221,10 @@ void CFirmwareUpdate::OnUpdate() {
             return devices.UpdateFirmware(bytes->data(), static_cast<int>(bytes->size()), path);
         },
         held);
+    // Another device may have been chosen meanwhile: the words stay about the
+    // device the update went to.
+    m_about = held->device;
+    ShowDevice();
     if (!started) {
         // The user stopped waiting for the device: as a cancelled update, said
         // as far as the cancel reached.
@@ -248,11 +247,12 @@ void CFirmwareUpdate::OnUpdate() {
     SetBusy(true);
     ShowCancel();
     SetProgress(0);
-    // A connection that bounds its transfer itself (the cloud library: each
-    // piece and the result query) says how it ended: a slow link is followed
-    // to that end, however long one per cent of the bar takes, and never let
-    // go while the transfer still goes.
-    m_poll.StartTransfer(!GetConnectionKind(m_held->device.ConnKind).EndsFirmwareTransferItself);
+    // A transfer that bounds each piece itself says how it ended: a slow link
+    // is followed to that end, however long one per cent of the bar takes, and
+    // never let go while the transfer still goes. Only a library that tells
+    // nothing but its figure is given up on when the figure stands still.
+    const DevConnectInfo& device = m_held->device;
+    m_poll.StartTransfer(GetConnectionKind(device.ConnKind).EndsFirmwareTransferItself(device.Model));
     SetStatus(IDS_FW_STARTING);
     GetTimerHost().SetTimer(this, kFwProgressTimer, kFwTimerMs, [this] { OnProgressTick(); });
 }
@@ -336,6 +336,11 @@ void CFirmwareUpdate::OnProgress(const DeviceAnswer<std::optional<int>>& read) {
     switch (step) {
     // Each limit says itself which it was.
     case CFirmwarePoll::Step::NoAnswer: End(IDS_FW_NO_ANSWER_SENDING, true); break;
+    // The transfer says it ended without the whole image: said at once, as
+    // the failed transfer it is, not after the reads a silent device is given.
+    case CFirmwarePoll::Step::Ended: End(IDS_FW_SEND_FAILED, true); break;
+    // Only a library that tells nothing but its figure stalls: whether it still
+    // sends is not known, so its end is not said to be a failure.
     case CFirmwarePoll::Step::Stalled: End(IDS_FW_STALLED, true); break;
     case CFirmwarePoll::Step::Sent:
         // A device that reports no check of the image answers a fixed "verified":

@@ -9,8 +9,9 @@
 //
 // An update holds the device it began with: every question of its timers goes
 // to that device, and the page names it. Should another device become the
-// program's all the same, the page stops following the update and says so of
-// the first device; no answer of another device ends it.
+// program's all the same (even while the update starts), the transfer to the
+// first goes on, and so does the page: it follows the update to its end and
+// says that end of the first device; no answer of another device ends it.
 #include "app/device/DeviceHolds.h"
 #include "app/device/DeviceRequest.h"
 #include "foundation/EventBus.h"

@@ -41,7 +41,8 @@ constexpr UINT IDS_FW_CANCELLED = 1072;
 constexpr UINT IDS_FW_SENT_UNCHECKED = 4943;  // sent; the device reports no check
 // How a wait on the device ended when the device did not end it: the check
 // still under way at its limit ("%d" minutes), cancelled, or no longer
-// answered; the transfer's progress standing still, or no longer answered.
+// answered; the progress of a transfer that tells nothing but its figure
+// standing still, or no longer answered.
 constexpr UINT IDS_FW_CHECK_TIMED_OUT = 4972;
 constexpr UINT IDS_FW_CHECK_CANCELLED = 4973;
 constexpr UINT IDS_FW_STALLED = 4974;
@@ -49,9 +50,6 @@ constexpr UINT IDS_FW_NO_ANSWER_SENDING = 4975;
 constexpr UINT IDS_FW_CHECK_NO_ANSWER = 4976;
 // "%s": the device the page's words are about.
 constexpr UINT IDS_FW_DEVICE = 5300;
-// "%s": the device whose update the page follows no longer, another device
-// having become the program's.
-constexpr UINT IDS_FW_DEVICE_LEFT = 5301;
 // "%s (error code %s)": why the cloud library ended the transfer.
 constexpr UINT IDS_FW_CLOUD_SEND_FAILED = 5302;
 // "%s": the device that still takes an image sent before, which nobody cancelled.

@@ -116,13 +116,14 @@ DWORD FirmwareStateCodes(const DevConnectInfo& device) {
     return GetConnectionKind(device.ConnKind).OpensDevices ? GetModelDeviceType(device.Model) : 0;
 }
 
-void CFirmwarePoll::StartTransfer(bool judgeStall) {
+void CFirmwarePoll::StartTransfer(bool endsItself) {
     m_failed = 0;
     m_same = 0;
-    m_judgeStall = judgeStall;
+    m_endsItself = endsItself;
 }
 
 CFirmwarePoll::Step CFirmwarePoll::OnProgress(std::optional<int> value) {
+    if (!value && m_endsItself) return Step::Ended;
     if (!value) return ++m_failed > kMaxFailedReads ? Step::NoAnswer : Step::Going;
     if (*value == g_lastProgress) {
         ++m_same;
@@ -131,7 +132,7 @@ CFirmwarePoll::Step CFirmwarePoll::OnProgress(std::optional<int> value) {
         m_same = 0;
     }
     if (*value >= 100) return Step::Sent;
-    return m_judgeStall && m_same > kMaxSameProgress ? Step::Stalled : Step::Going;
+    return !m_endsItself && m_same > kMaxSameProgress ? Step::Stalled : Step::Going;
 }
 
 void CFirmwarePoll::StartVerify() {

@@ -85,15 +85,19 @@ public:
     // for no longer.
     static constexpr int kMaxCheckTicks = 360;
     // Going on; the image sent whole; no answer to more than 20 reads; the
-    // progress stood still for more than 120 reads.
-    enum class Step { Going, Sent, NoAnswer, Stalled };
+    // progress stood still for more than 120 reads; the transfer ended
+    // without the whole image.
+    enum class Step { Going, Sent, NoAnswer, Stalled, Ended };
 
-    // A transfer starts: both counters begin at 0. A transfer whose
-    // connection ends it by itself within its own limits is never Stalled:
-    // however slowly its figure moves, it is followed to the end it reports.
-    void StartTransfer(bool judgeStall = true);
+    // A transfer starts: both counters begin at 0. A transfer that ends by
+    // itself within limits of its own (`endsItself`) is followed to the end it
+    // reports: it never stalls, however slowly its figure moves, and a read
+    // that finds no transfer going is that end (the read is the transfer's
+    // own state, not a question to the device that may go unanswered).
+    void StartTransfer(bool endsItself = false);
     // One progress read (nullopt: it failed). Sent at 100 or more; NoAnswer
-    // after more than 20 failed reads, Stalled after more than 120 repeats of one value.
+    // after more than 20 failed reads, Stalled after more than 120 repeats of
+    // one value; for a transfer that ends itself, Ended at a failed read.
     Step OnProgress(std::optional<int> value);
     // The verification starts: its failed reads and ticks begin at 0.
     void StartVerify();
@@ -110,5 +114,5 @@ private:
     int m_failed = 0;
     int m_same = 0;
     int m_checkTicks = 0;
-    bool m_judgeStall = true;
+    bool m_endsItself = false;
 };

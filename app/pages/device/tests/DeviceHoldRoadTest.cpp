@@ -35,6 +35,7 @@
 #include "app/device/DeviceCommandIds.h"
 #include "app/device/CloudAccount.h"
 #include "app/device/DeviceHolds.h"
+#include "app/device/DeviceRequest.h"
 #include "app/kit/FormPage.h"
 #include "app/shell/bars/DevListBtn.h"
 #include "app/shell/frame/MainFrame.h"
@@ -204,12 +205,10 @@ protected:
     // the window's thread does it between its events, whatever it waits for.
     // The first logger answers as soon as the other is chosen, before the
     // windows hear of it.
-    // With `ready`, the switch also waits for it: the operation has taken its
-    // hold (the logger may be at the stage before the window heard it started).
-    void SwitchAtStage(const DevConnectInfo& other, int cloudRow = 1, std::function<bool()> ready = {}) {
+    void SwitchAtStage(const DevConnectInfo& other, int cloudRow = 1) {
         switcher = std::make_unique<QTimer>();
-        QObject::connect(switcher.get(), &QTimer::timeout, [this, other, cloudRow, ready] {
-            if (!stage.Waiting() || (ready && !ready())) return;
+        QObject::connect(switcher.get(), &QTimer::timeout, [this, other, cloudRow] {
+            if (!stage.Waiting()) return;
             Choose(other, cloudRow, false);
             stage.Done();
             CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, other.Model, 1);
@@ -277,6 +276,41 @@ protected:
         }
         return 0;
     }
+    // The bytes of firmware the USB logger took.
+    std::size_t UsbFirmwareBytes() const {
+        return usbLogger->Access([](usbsim::SimStore& s) {
+            std::size_t n = 0;
+            for (const auto& c : s.firmware) n += c.data.size();
+            return n;
+        });
+    }
+    // A logger as an update that began with it holds it.
+    static DeviceHold HoldOf(const DevConnectInfo& d) {
+        return DeviceHold{d, 0, GetConnectionKind(d.ConnKind).CloudAccount ? testkit::ScriptedNvx::HandleOf(0) : 0u};
+    }
+    // The page's clock ticks each time the transfer to that logger went
+    // further (or ended), then through the logger's check, until the update
+    // ends; or, without `throughCheck`, until the image has gone.
+    void FollowUpdate(testkit::PageHarness& h, CFirmwareUpdate& page, const DevConnectInfo& to,
+                      bool throughCheck = true) {
+        const DeviceHold hold = HoldOf(to);
+        for (int i = 0; i < 5000 && page.IsUpdating(); ++i) {
+            if (!throughCheck && !h.timers.IsRunning(&page, kFwProgressTimer)) return;
+            if (h.timers.IsRunning(&page, kFwProgressTimer)) {
+                const int shown = h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value();
+                ASSERT_TRUE(testkit::WaitUntil([&] {
+                    const CHeldDeviceCalls routed(*devices, &hold);
+                    int sent = 0;
+                    return !devices->GetFirmwareUpdateProgress(&sent) || sent > shown;
+                }));
+                h.timers.Fire(&page, kFwProgressTimer);
+            } else {
+                h.timers.Fire(&page, kFwVerifyTimer);
+            }
+            ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        }
+        EXPECT_FALSE(page.IsUpdating()) << h.Text(IDC_FW_STATUS).toStdString();
+    }
     static int NetRequests(const FakeNetDevice& fake, int cmd, int sub = -1) {
         int n = 0;
         for (const auto& r : fake.Requests()) n += r.cmd == cmd && (sub < 0 || r.sub == sub);
@@ -299,18 +333,22 @@ protected:
     std::unique_ptr<QTimer> switcher;
 };
 
-// Firmware: another logger chosen while the image goes to the first, or while
+// Firmware: another logger chosen while the update of the first starts (before
+// the page has taken its hold), while the image goes to the first, or while
 // the first checks it; the other is of the same kind, or of a kind whose idle
 // state would read as verified (a TERVIXFD logger's fixed 0, a cloud logger).
-// The page stops following the update and says so of the first logger; the
-// other was asked nothing about firmware, and the first got the whole image.
+// The page follows the update of the first logger to its end, naming that
+// logger, and says what it said of the image; the other was asked nothing
+// about firmware, and the first got the whole image.
+enum class FwStage { Start, Sending, Checking };
 struct FirmwareSwitchRow {
     Way way;
-    bool checking;  // the switch comes while the logger checks the image (else while it takes it)
+    FwStage stage;  // when the other logger is chosen
     Way to;         // the kind of the logger chosen meanwhile
 };
 std::string FirmwareSwitchName(const ::testing::TestParamInfo<FirmwareSwitchRow>& info) {
-    std::string name = std::string(WayName(info.param.way)) + (info.param.checking ? "_checking" : "_sending") + "_to_" +
+    const char* stages[] = {"_start", "_sending", "_checking"};
+    std::string name = std::string(WayName(info.param.way)) + stages[static_cast<int>(info.param.stage)] + "_to_" +
                        WayName(info.param.to);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -320,121 +358,184 @@ std::string FirmwareSwitchName(const ::testing::TestParamInfo<FirmwareSwitchRow>
 class FirmwareSwitchTest : public DeviceHoldRoadTest, public ::testing::WithParamInterface<FirmwareSwitchRow> {};
 INSTANTIATE_TEST_SUITE_P(
     DeviceHoldRoadTest, FirmwareSwitchTest,
-    ::testing::Values(FirmwareSwitchRow{Way::Usb, false, Way::Usb}, FirmwareSwitchRow{Way::Usb, true, Way::Usb},
-                      FirmwareSwitchRow{Way::Tervix, false, Way::Tervix}, FirmwareSwitchRow{Way::Tervix, true, Way::Tervix},
+    ::testing::Values(FirmwareSwitchRow{Way::Usb, FwStage::Start, Way::Usb},
+                      FirmwareSwitchRow{Way::Tervix, FwStage::Start, Way::Tervix},
+                      FirmwareSwitchRow{Way::TervixFd, FwStage::Start, Way::Cloud},
+                      FirmwareSwitchRow{Way::Cloud, FwStage::Start, Way::Cloud},
+                      FirmwareSwitchRow{Way::Usb, FwStage::Sending, Way::Usb},
+                      FirmwareSwitchRow{Way::Usb, FwStage::Checking, Way::Usb},
+                      FirmwareSwitchRow{Way::Tervix, FwStage::Sending, Way::Tervix},
+                      FirmwareSwitchRow{Way::Tervix, FwStage::Checking, Way::Tervix},
                       // a TERVIXFD logger reports no check
-                      FirmwareSwitchRow{Way::TervixFd, false, Way::TervixFd},
-                      FirmwareSwitchRow{Way::Cloud, false, Way::Cloud}, FirmwareSwitchRow{Way::Cloud, true, Way::Cloud},
-                      FirmwareSwitchRow{Way::Tervix, true, Way::TervixFd}, FirmwareSwitchRow{Way::Usb, true, Way::TervixFd},
-                      FirmwareSwitchRow{Way::Tervix, false, Way::Cloud}),
+                      FirmwareSwitchRow{Way::TervixFd, FwStage::Sending, Way::TervixFd},
+                      FirmwareSwitchRow{Way::Cloud, FwStage::Sending, Way::Cloud},
+                      FirmwareSwitchRow{Way::Cloud, FwStage::Checking, Way::Cloud},
+                      FirmwareSwitchRow{Way::Tervix, FwStage::Checking, Way::TervixFd},
+                      FirmwareSwitchRow{Way::Usb, FwStage::Checking, Way::TervixFd},
+                      FirmwareSwitchRow{Way::Tervix, FwStage::Sending, Way::Cloud}),
     FirmwareSwitchName);
 
-TEST_P(FirmwareSwitchTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
+TEST_P(FirmwareSwitchTest, AFirmwareUpdateIsFollowedToItsLoggersWord) {
     const std::string image(200000, 'f');
-    {
-        const FirmwareSwitchRow& r = GetParam();
+    const FirmwareSwitchRow& r = GetParam();
+    const DevConnectInfo first = First(r.way);
+    Window w(*this, first.Model);
+    Choose(first, 0);
+    testkit::WriteFile(w.h.Folder() + "/fw.bin", image);
+    usbLogger->ClearFaults();
+    usbLogger->Access([](usbsim::SimStore& s) {
+        s.firmware.clear();
+        s.firmwareState = 0;  // verified
+    });
+    tervixA->SetParam("FirmwareUpdateState", "0");
+    // The cloud logger reports its progress, is asked for its result (the check) and accepts.
+    std::vector<std::pair<NVX_DeviceHandle, std::size_t>> upgrades;  // the handle and the image length
+    nvx->handlers[NVX_CMD_UPGRADE] = [this, &upgrades](NVX_DeviceHandle h, void* in, void*) {
+        const auto* up = static_cast<const NVX_UpgradeRequest*>(in);
+        upgrades.emplace_back(h, up->length);
+        for (float p : {5.0F, 10.0F, 50.0F, 95.0F}) up->callback(up->context, p);
+        if (nvx->before) nvx->before(testkit::ScriptedNvx::HandleOf(0), -1);  // the result query
+        up->callback(up->context, 100.0F);
+        return 0;
+    };
+    if (r.stage == FwStage::Sending) {
+        switch (r.way) {
+        case Way::Usb: HookUsb(usbLogger, usbsim::kFirmwareChunk); break;
+        case Way::Tervix: HookNet(*tervixA, 4, 0); break;
+        case Way::TervixFd: HookNet(*fdA, 3, 0); break;
+        case Way::Cloud: HookCloud(NVX_CMD_UPGRADE); break;
+        }
+    } else if (r.stage == FwStage::Checking && r.way == Way::Cloud) {
+        HookCloud(-1);
+    }
+    auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
+    SwitchAtStage(Other(r.to));
+    // The device's calls wait behind this one, which waits for the switch:
+    // the update has begun with the first logger, and the page has not yet
+    // taken its hold, when the other is chosen.
+    if (r.stage == FwStage::Start) DeviceLane().Post([this] { stage.Came(); });
+    w.h.Click(IDC_FW_UPDATE);
+    ASSERT_TRUE(page.IsUpdating());
+    if (r.stage == FwStage::Checking && r.way != Way::Cloud) {
+        // The image goes whole; the logger's answer to the first question about its check waits.
+        FollowUpdate(w.h, page, first, false);
+        ASSERT_TRUE(w.h.timers.IsRunning(&page, kFwVerifyTimer));
+        if (r.way == Way::Usb) HookUsb(usbLogger, usbsim::kFirmwareState);
+        else HookNet(*tervixA, 5, 1);
+        w.h.timers.Fire(&page, kFwVerifyTimer);
+    }
+    ASSERT_TRUE(StageCame());
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    switcher.reset();
+    FollowUpdate(w.h, page, first);
+
+    const UINT said = r.way == Way::TervixFd ? IDS_FW_SENT_UNCHECKED : IDS_FW_VERIFIED;
+    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(said));
+    EXPECT_TRUE(w.h.boxes.shown.empty()) << plat::WideToUtf8(w.h.boxes.Texts().front());
+    EXPECT_EQ(w.h.Text(IDC_FW_DEVICE).toStdWString(),
+              FillPlaceholders(LoadLangString(IDS_FW_DEVICE), {DeviceTitleText(first)}));
+    // The first logger got the image whole; the other nothing of it.
+    switch (r.way) {
+    case Way::Usb:
+        EXPECT_EQ(UsbFirmwareBytes(), image.size());
+        break;
+    case Way::Tervix: EXPECT_EQ(tervixA->Firmware().size(), image.size()); break;
+    case Way::TervixFd: EXPECT_EQ(fdA->Firmware().size(), image.size()); break;
+    case Way::Cloud:
+        cloud.WaitUpgradeEnd();
+        EXPECT_EQ(upgrades, (std::vector<std::pair<NVX_DeviceHandle, std::size_t>>{
+                                {testkit::ScriptedNvx::HandleOf(0), image.size()}}));
+        break;
+    }
+    switch (r.to) {
+    case Way::Usb: EXPECT_EQ(UsbCodes(*usbMini, {usbsim::kFirmwareChunk, usbsim::kFirmwareState}), 0); break;
+    case Way::Tervix:
+        EXPECT_EQ(NetRequests(*tervixB, 4), 0);
+        EXPECT_EQ(NetRequests(*tervixB, 5, 1), 0);
+        break;
+    case Way::TervixFd: EXPECT_EQ(NetRequests(*fdB, 3), 0); break;
+    case Way::Cloud: EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0); break;
+    }
+}
+
+// A logger that takes the pieces of its image slowly, over each way whose
+// transfer bounds each piece itself: the answer to the second piece comes only
+// once the page's clock has seen the bar stand still for twice the minute it
+// gives a figure that does not move. The page follows the transfer to its end
+// and says what the logger said of the image.
+TEST_F(DeviceHoldRoadTest, ASlowTransferIsFollowedToTheLoggersWord) {
+    struct Row {
+        Way way;
+        UINT said;
+    };
+    const Row rows[] = {{Way::Usb, IDS_FW_VERIFIED}, {Way::Tervix, IDS_FW_VERIFIED}, {Way::TervixFd, IDS_FW_SENT_UNCHECKED}};
+    // A piece's answer may come as late as the test holds it back.
+    ShortLimits patient{testkit::kHangBoundMs, testkit::kHangBoundMs};
+    logger->SetTimeouts(testkit::kHangBoundMs);
+    const std::string image(10000, 'f');
+    for (const Row& r : rows) {
+        SCOPED_TRACE(WayName(r.way));
         const DevConnectInfo first = First(r.way);
         Window w(*this, first.Model);
         Choose(first, 0);
         testkit::WriteFile(w.h.Folder() + "/fw.bin", image);
-        usbLogger->ClearFaults();
         usbLogger->Access([](usbsim::SimStore& s) {
             s.firmware.clear();
-            s.firmwareState = 1;  // checking, as long as it is asked
+            s.firmwareState = 0;  // verified
         });
-        tervixA->SetParam("FirmwareUpdateState", "1");
-        // The cloud logger reports its progress, is asked for its result (the check) and accepts.
-        std::vector<std::pair<NVX_DeviceHandle, std::size_t>> upgrades;  // the handle and the image length
-        nvx->handlers[NVX_CMD_UPGRADE] = [this, &upgrades](NVX_DeviceHandle h, void* in, void*) {
-            const auto* up = static_cast<const NVX_UpgradeRequest*>(in);
-            upgrades.emplace_back(h, up->length);
-            for (float p : {5.0F, 10.0F, 50.0F, 95.0F}) up->callback(up->context, p);
-            if (nvx->before) nvx->before(testkit::ScriptedNvx::HandleOf(0), -1);  // the result query
-            up->callback(up->context, 100.0F);
-            return 0;
+        tervixA->SetParam("FirmwareUpdateState", "0");
+        std::atomic<bool> reached{false}, held{true};
+        // Whatever happens below, the logger is let go before the row ends.
+        const std::shared_ptr<void> letGo(nullptr, [&](void*) {
+            held = false;
+            usbLogger->ClearFaults();
+            for (FakeNetDevice* f : {tervixA.get(), fdA.get()}) f->SetBeforeAnswer(nullptr);
+        });
+        const auto hold = [&] {
+            reached = true;
+            testkit::WaitUntil([&] { return !held.load(); });
         };
-        if (!r.checking) {
-            switch (r.way) {
-            case Way::Usb: HookUsb(usbLogger, usbsim::kFirmwareChunk); break;
-            case Way::Tervix: HookNet(*tervixA, 4, 0); break;
-            case Way::TervixFd: HookNet(*fdA, 3, 0); break;
-            case Way::Cloud: HookCloud(NVX_CMD_UPGRADE); break;
-            }
-        } else if (r.way == Way::Cloud) {
-            HookCloud(-1);
+        const auto holdSecondPacket = [&](FakeNetDevice& fake, int cmd) {
+            fake.SetBeforeAnswer([&fake, cmd, hold] {
+                const auto requests = fake.Requests();
+                if (!requests.empty() && requests.back().cmd == cmd && requests.back().index == 1) hold();
+            });
+        };
+        switch (r.way) {
+        case Way::Usb:
+            usbLogger->SetFault(usbsim::kFirmwareChunk,
+                                usbsim::SimFault().Edit([hold](std::vector<BYTE>&) { hold(); }).After(1));
+            break;
+        case Way::Tervix: holdSecondPacket(*tervixA, 4); break;
+        case Way::TervixFd: holdSecondPacket(*fdA, 3); break;
+        case Way::Cloud: break;
         }
         auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
         ASSERT_TRUE(testkit::SettleDeviceAnswers());
-        SwitchAtStage(Other(r.to), 1, [&page] { return page.IsUpdating(); });
         w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
         w.h.Click(IDC_FW_UPDATE);
         ASSERT_TRUE(page.IsUpdating());
-        if (r.checking && r.way != Way::Cloud) {
-            // The image goes whole, a tick of the page's clock each time more of it went.
-            for (int i = 0; i < 5000 && w.h.timers.IsRunning(&page, kFwProgressTimer); ++i) {
-                const int shown = w.h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value();
-                ASSERT_TRUE(testkit::WaitUntil([&] {
-                    int sent = 0;
-                    return devices->GetFirmwareUpdateProgress(&sent) && sent > shown;
-                }));
-                w.h.timers.Fire(&page, kFwProgressTimer);
-                ASSERT_TRUE(testkit::SettleDeviceAnswers());
-            }
-            ASSERT_TRUE(w.h.timers.IsRunning(&page, kFwVerifyTimer));
-            if (r.way == Way::Usb) HookUsb(usbLogger, usbsim::kFirmwareState);
-            else HookNet(*tervixA, 5, 1);
-            w.h.timers.Fire(&page, kFwVerifyTimer);
+        ASSERT_TRUE(testkit::WaitUntil([&] { return reached.load(); }));
+        for (int i = 0; i < 2 * CFirmwarePoll::kMaxSameProgress && page.IsUpdating(); ++i) {
+            w.h.timers.Fire(&page, kFwProgressTimer);
+            ASSERT_TRUE(testkit::SettleDeviceAnswers());
         }
-        ASSERT_TRUE(StageCame());
-        ASSERT_TRUE(testkit::SettleDeviceAnswers());
-        switcher.reset();
-
-        const std::wstring said = FillPlaceholders(LoadLangString(IDS_FW_DEVICE_LEFT), {DeviceTitleText(first)});
-        EXPECT_FALSE(page.IsUpdating());
-        EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), said);
-        EXPECT_EQ(w.h.boxes.Texts(), std::vector<std::wstring>{said});
-        EXPECT_EQ(w.h.Text(IDC_FW_DEVICE).toStdWString(),
-                  FillPlaceholders(LoadLangString(IDS_FW_DEVICE), {DeviceTitleText(first)}));
-        // The first logger got the image whole; the other nothing of it. Once
-        // another kind is chosen the first kind's answers are no longer read:
-        // the first logger is chosen back, so that its transfer ends.
-        if (r.to != r.way) Choose(first, 0, false);
+        EXPECT_TRUE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
+        EXPECT_TRUE(w.h.boxes.shown.empty()) << plat::WideToUtf8(w.h.boxes.Texts().front());
+        held = false;
+        FollowUpdate(w.h, page, first);
+        EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(r.said));
+        EXPECT_TRUE(w.h.boxes.shown.empty()) << plat::WideToUtf8(w.h.boxes.Texts().front());
         switch (r.way) {
         case Way::Usb:
-            EXPECT_TRUE(testkit::WaitUntil([&] {
-                return usbLogger->Access([](usbsim::SimStore& s) {
-                    std::size_t n = 0;
-                    for (const auto& c : s.firmware) n += c.data.size();
-                    return n;
-                }) == image.size();
-            }));
+            EXPECT_EQ(UsbFirmwareBytes(), image.size());
             break;
-        case Way::Tervix:
-            EXPECT_TRUE(testkit::WaitUntil([&] { return tervixA->Firmware().size() == image.size(); }));
-            // The transfer ends once the logger's last acknowledgement came: the next row's update waits for that.
-            EXPECT_TRUE(testkit::WaitUntil([&] { return !tervix->IsFirmwareRunning(); }));
-            break;
-        case Way::TervixFd:
-            EXPECT_TRUE(testkit::WaitUntil([&] { return fdA->Firmware().size() == image.size(); }));
-            EXPECT_TRUE(testkit::WaitUntil([&] { return !fd->IsFirmwareRunning(); }));
-            break;
-        case Way::Cloud:
-            cloud.WaitUpgradeEnd();
-            EXPECT_EQ(upgrades, (std::vector<std::pair<NVX_DeviceHandle, std::size_t>>{
-                                    {testkit::ScriptedNvx::HandleOf(0), image.size()}}));
-            break;
+        case Way::Tervix: EXPECT_EQ(tervixA->Firmware().size(), image.size()); break;
+        case Way::TervixFd: EXPECT_EQ(fdA->Firmware().size(), image.size()); break;
+        case Way::Cloud: break;
         }
-        switch (r.to) {
-        case Way::Usb: EXPECT_EQ(UsbCodes(*usbMini, {usbsim::kFirmwareChunk, usbsim::kFirmwareState}), 0); break;
-        case Way::Tervix:
-            EXPECT_EQ(NetRequests(*tervixB, 4), 0);
-            EXPECT_EQ(NetRequests(*tervixB, 5, 1), 0);
-            break;
-        case Way::TervixFd: EXPECT_EQ(NetRequests(*fdB, 3), 0); break;
-        case Way::Cloud: EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0); break;
-        }
-        for (FakeNetDevice* f : {tervixA.get(), fdA.get()}) f->SetBeforeAnswer(nullptr);
-        nvx->before = nullptr;
     }
 }
 
@@ -735,22 +836,7 @@ TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
         w.h.Click(IDC_FW_UPDATE);
         ASSERT_TRUE(page.IsUpdating());
         EXPECT_TRUE(window.DropDownGrey());
-        const auto finishUpdate = [&] {
-            for (int i = 0; i < 2000 && page.IsUpdating(); ++i) {
-                if (w.h.timers.IsRunning(&page, kFwProgressTimer)) {
-                    const int shown = w.h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value();
-                    ASSERT_TRUE(testkit::WaitUntil([&] {
-                        int sent = 0;
-                        return devices->GetFirmwareUpdateProgress(&sent) && sent > shown;
-                    }));
-                    w.h.timers.Fire(&page, kFwProgressTimer);
-                } else {
-                    w.h.timers.Fire(&page, kFwVerifyTimer);
-                }
-                ASSERT_TRUE(testkit::SettleDeviceAnswers());
-            }
-            EXPECT_FALSE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
-        };
+        const auto finishUpdate = [&] { FollowUpdate(w.h, page, first); };
 
         // The data window of the way's page, as Device Data > View device data opens it.
         const auto openDataPage = [&] {
@@ -892,13 +978,67 @@ TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
     }
 }
 
-// A cloud update is followed while the library sends it, however long its
-// figure stands still: the library bounds each piece itself. Should another
-// logger become the program's all the same, the page stops following it while
-// the library still sends: Update pressed then, on the logger now chosen or on
-// the first one chosen back, sends nothing and says that the earlier update of
-// the logger that takes it is still being sent, without a box; once that one
-// has ended, Update sends the image.
+// A cloud update whose logger the program lets go of while the library still
+// sends the image: the account's device goes, then another logger is chosen.
+// The page goes on following the library to its end, naming the logger it
+// updates, with Cancel usable, and says what that logger said of the image;
+// the other logger is sent nothing.
+TEST_F(DeviceHoldRoadTest, ACloudUpdateIsFollowedWhenItsLoggerIsLetGo) {
+    const DevConnectInfo first = First(Way::Cloud), other = Other(Way::Cloud);
+    Window w(*this, first.Model);
+    Choose(first, 0);
+    testkit::WriteFile(w.h.Folder() + "/fw.bin", std::string(70000, 'f'));
+    auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
+    nvx->upgradeGate.Close();
+    w.h.Click(IDC_FW_UPDATE);
+    ASSERT_TRUE(page.IsUpdating());
+    ASSERT_TRUE(nvx->upgradeGate.WaitHeld());
+    w.h.timers.Fire(&page, kFwProgressTimer);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    const std::wstring progress = w.h.Text(IDC_FW_STATUS).toStdWString();
+    const std::wstring named = FillPlaceholders(LoadLangString(IDS_FW_DEVICE), {DeviceTitleText(first)});
+    // The account's device goes, as the main window lets go of it; then another logger is chosen.
+    DevConnectInfo gone = first;
+    gone.CloudId.clear();
+    devices->CloseCloudDevice();
+    devices->SetCurrentDevice(&gone);
+    CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, gone.Model, 0);
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "another logger chosen" : "no logger");
+        if (chosen) Choose(other, 1);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        w.h.timers.Fire(&page, kFwProgressTimer);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        EXPECT_TRUE(page.IsUpdating());
+        EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), progress);
+        EXPECT_EQ(w.h.Text(IDC_FW_DEVICE).toStdWString(), named);
+        EXPECT_TRUE(w.h.Ctrl<QPushButton>(IDC_FW_CANCEL)->isEnabled());
+        EXPECT_TRUE(w.h.boxes.shown.empty()) << plat::WideToUtf8(w.h.boxes.Texts().front());
+    }
+    page.resize(1366, 768);
+    for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        w.h.SetLanguage(language);
+        testkit::ShotIfAsked(&page, std::string("firmware_followed_other_chosen_") +
+                                        (language == testkit::UiLanguage::English ? "en" : "zh"));
+    }
+    w.h.SetLanguage(testkit::UiLanguage::Chinese);
+    nvx->upgradeGate.Open();
+    FollowUpdate(w.h, page, first);
+    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(IDS_FW_VERIFIED));
+    EXPECT_EQ(w.h.Text(IDC_FW_DEVICE).toStdWString(), named);
+    EXPECT_TRUE(w.h.boxes.shown.empty()) << plat::WideToUtf8(w.h.boxes.Texts().front());
+    EXPECT_EQ(CloudCommandsOf(0, {NVX_CMD_UPGRADE}), 1);
+    EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0);
+}
+
+// Cancel while a cloud logger is asked for its verdict on the image ends only
+// the page's wait: the library still waits for the logger's answer. Update
+// pressed then, on the logger now chosen or on the first one chosen back,
+// sends nothing and says that the earlier update of the logger that takes it
+// is still being sent, without a box; once that one has ended, Update sends
+// the image.
 TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
     const DevConnectInfo first = First(Way::Cloud), other = Other(Way::Cloud);
     Window w(*this, first.Model);
@@ -909,26 +1049,29 @@ TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
     auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
     ASSERT_TRUE(testkit::SettleDeviceAnswers());
     w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
-    nvx->upgradeGate.Close();
+    // The logger takes the image whole, then holds its verdict until the test lets it go.
+    std::atomic<bool> verdictHeld{true};
+    nvx->handlers[NVX_CMD_UPGRADE] = [&verdictHeld](NVX_DeviceHandle, void* in, void*) {
+        const auto* up = static_cast<const NVX_UpgradeRequest*>(in);
+        for (float p : {5.0F, 10.0F, 50.0F, 95.0F}) up->callback(up->context, p);
+        testkit::WaitUntil([&verdictHeld] { return !verdictHeld.load(); });
+        up->callback(up->context, 100.0F);
+        return 0;
+    };
+    const std::shared_ptr<void> letGo(nullptr, [&verdictHeld](void*) { verdictHeld = false; });
     w.h.Click(IDC_FW_UPDATE);
     ASSERT_TRUE(page.IsUpdating());
-    ASSERT_TRUE(nvx->upgradeGate.WaitHeld());
-    // The progress stands still for twice the page's limit of other connections.
-    for (int i = 0; i <= 2 * CFirmwarePoll::kMaxSameProgress && page.IsUpdating(); ++i) {
-        w.h.timers.Fire(&page, kFwProgressTimer);
-        ASSERT_TRUE(testkit::SettleDeviceAnswers());
-    }
-    ASSERT_TRUE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
-    EXPECT_TRUE(w.h.Ctrl<QPushButton>(IDC_FW_CANCEL)->isEnabled());
-    Choose(other, 1);
+    FollowUpdate(w.h, page, first, false);
+    w.h.timers.Fire(&page, kFwVerifyTimer);
     ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    ASSERT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(IDS_FW_CHECKING));
+    w.h.Click(IDC_FW_CANCEL);
     ASSERT_FALSE(page.IsUpdating());
-    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(),
-              FillPlaceholders(LoadLangString(IDS_FW_DEVICE_LEFT), {DeviceTitleText(first)}));
+    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(IDS_FW_CHECK_CANCELLED));
     const std::wstring earlier = FillPlaceholders(LoadLangString(IDS_FW_EARLIER_RUNNING), {DeviceTitleText(first)});
     for (const bool switched : {true, false}) {
         SCOPED_TRACE(switched ? "another logger chosen" : "the same logger");
-        if (!switched) Choose(first, 0);
+        Choose(switched ? other : first, switched ? 1 : 0);
         ASSERT_TRUE(testkit::SettleDeviceAnswers());
         w.h.boxes.shown.clear();
         w.h.Click(IDC_FW_UPDATE);
@@ -947,15 +1090,15 @@ TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
     }
     EXPECT_EQ(CloudCommandsOf(0, {NVX_CMD_UPGRADE}), 1);
     EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0);
-    nvx->upgradeGate.Open();
+    verdictHeld = false;
     cloud.WaitUpgradeEnd();
     // Once it has ended, Update sends the image.
     w.h.Click(IDC_FW_UPDATE);
     EXPECT_TRUE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
-    cloud.WaitUpgradeEnd();
+    FollowUpdate(w.h, page, first);
+    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(IDS_FW_VERIFIED));
     EXPECT_EQ(CloudCommandsOf(0, {NVX_CMD_UPGRADE}), 2);
 }
-
 
 // Storage clear, over each way of reaching a logger of each family, with a
 // logger that clears slowly (two reads say "clearing"), at once, or never

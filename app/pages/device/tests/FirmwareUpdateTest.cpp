@@ -160,42 +160,62 @@ TEST(FirmwareUpdate, FailedSendSecondPressAndClosing) {
     EXPECT_EQ(f.busy.values, (std::vector<int>{1}));
 }
 
-// A progress that stands still ends the wait, and says that it stood still.
-TEST(FirmwareUpdate, ProgressThatStallsFails) {
-    Fw f;
-    f.Started();
-    // Another value first: the last value seen is kept across updates.
-    f.Dev().firmwareProgress.Queue({5});
-    f.Dev().firmwareProgress = 37;
-    for (int i = 0; i < 1 + 1 + 120; ++i) ASSERT_TRUE(f.Fire(kFwProgressTimer)) << i;
-    EXPECT_TRUE(f.Running(kFwProgressTimer));
-    EXPECT_EQ(f.Progress(), 37);
-    EXPECT_EQ(f.Status(), FillSpecs(T(IDS_FW_PROGRESS), {{L"%d", L"37"}}));
-    EXPECT_TRUE(f.h.boxes.shown.empty());
-    f.Fire(kFwProgressTimer);  // the 121st repeat
-    EXPECT_FALSE(f.Running(kFwProgressTimer));
-    EXPECT_EQ(f.Status(), T(IDS_FW_STALLED));
-    EXPECT_EQ(f.h.boxes.Texts(), (std::vector<std::wstring>{T(IDS_FW_STALLED)}));
-    EXPECT_FALSE(f.page.IsUpdating());
-    EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
+// A progress that stands still ends the wait where the library tells nothing
+// but that figure (the CAN FD USB loggers' plug-in), and says that it stood
+// still, not that the transfer failed: the plug-in may still send. (The Part
+// ends it as a failed transfer.) A transfer that bounds each piece itself (a
+// USB logger's) is followed on, however long its figure stands still.
+TEST(FirmwareUpdate, ProgressThatStandsStill) {
+    for (const int model : {kFdUsb, kLogger}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        const bool givenUp = model == kFdUsb;
+        Fw f(model);
+        f.Started();
+        // Another value first: the last value seen is kept across updates.
+        f.Dev().firmwareProgress.Queue({5});
+        f.Dev().firmwareProgress = 37;
+        for (int i = 0; i < 1 + 1 + 120; ++i) ASSERT_TRUE(f.Fire(kFwProgressTimer)) << i;
+        EXPECT_TRUE(f.Running(kFwProgressTimer));
+        EXPECT_EQ(f.Progress(), 37);
+        EXPECT_EQ(f.Status(), FillSpecs(T(IDS_FW_PROGRESS), {{L"%d", L"37"}}));
+        EXPECT_TRUE(f.h.boxes.shown.empty());
+        for (int i = 0; i < (givenUp ? 1 : 2 * CFirmwarePoll::kMaxSameProgress); ++i) f.Fire(kFwProgressTimer);
+        EXPECT_EQ(f.Running(kFwProgressTimer), !givenUp);
+        EXPECT_EQ(f.page.IsUpdating(), !givenUp);
+        EXPECT_EQ(f.Status(), givenUp ? T(IDS_FW_STALLED) : FillSpecs(T(IDS_FW_PROGRESS), {{L"%d", L"37"}}));
+        EXPECT_EQ(f.h.boxes.Texts(), (givenUp ? std::vector<std::wstring>{T(IDS_FW_STALLED)} : std::vector<std::wstring>{}));
+        EXPECT_EQ(f.busy.values, (givenUp ? std::vector<int>{1, 0} : std::vector<int>{1}));
+    }
 }
 
-// Reads that go unanswered end the wait, and say that the device did not answer.
-TEST(FirmwareUpdate, FailedProgressReadsCountSinceTheStart) {
-    Fw f;
-    f.Started();
-    std::vector<std::optional<int>> reads(10, std::nullopt);
-    reads.push_back(3);  // a success in between does not start the count again
-    reads.insert(reads.end(), 10, std::nullopt);
-    f.Dev().firmwareProgress.Queue(reads);
-    for (size_t i = 0; i < reads.size(); ++i) f.Fire(kFwProgressTimer);
-    EXPECT_TRUE(f.Running(kFwProgressTimer));
-    EXPECT_EQ(f.Progress(), 3);
-    f.Fire(kFwProgressTimer);  // the 21st failure
-    EXPECT_FALSE(f.Running(kFwProgressTimer));
-    EXPECT_EQ(f.Status(), T(IDS_FW_NO_ANSWER_SENDING));
-    EXPECT_EQ(f.h.boxes.shown.size(), 1u);
-    EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
+// Reads that go unanswered end the wait, and say that the device did not
+// answer. Where the read is the transfer's own state (a transfer that ends by
+// itself: a USB logger's), the first read that finds no transfer going is its
+// end: said at once as a failed transfer (the Part waits for more than 20 such
+// reads, which tell nothing more).
+TEST(FirmwareUpdate, FailedProgressReads) {
+    for (const int model : {kFdUsb, kLogger}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        const bool counted = model == kFdUsb;
+        Fw f(model);
+        f.Started();
+        std::vector<std::optional<int>> reads = {3};
+        if (counted) {
+            reads.assign(10, std::nullopt);
+            reads.push_back(3);  // a success in between does not start the count again
+            reads.insert(reads.end(), 10, std::nullopt);
+        }
+        f.Dev().firmwareProgress.Queue(reads);
+        for (size_t i = 0; i < reads.size(); ++i) f.Fire(kFwProgressTimer);
+        EXPECT_TRUE(f.Running(kFwProgressTimer));
+        EXPECT_EQ(f.Progress(), 3);
+        f.Fire(kFwProgressTimer);  // the 21st failure; the first one
+        EXPECT_FALSE(f.Running(kFwProgressTimer));
+        const UINT said = counted ? IDS_FW_NO_ANSWER_SENDING : IDS_FW_SEND_FAILED;
+        EXPECT_EQ(f.Status(), T(said));
+        EXPECT_EQ(f.h.boxes.Texts(), std::vector<std::wstring>{T(said)});
+        EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
+    }
 }
 
 TEST(FirmwareUpdate, VerificationStatesByDeviceType) {
@@ -236,7 +256,7 @@ TEST(FirmwareUpdate, VerificationStatesByDeviceType) {
 // the status line says so rather than return to its first words as if
 // nothing had happened.
 TEST(FirmwareUpdate, FailedStateReadsEndTheCheckSayingSo) {
-    Fw f;
+    Fw f(kFdUsb);  // whose failed progress reads are counted
     f.Started();
     f.Dev().firmwareProgress.Queue({std::nullopt, std::nullopt, 100});  // failures of the transfer do not carry over
     for (int i = 0; i < 3; ++i) f.Fire(kFwProgressTimer);
@@ -369,17 +389,22 @@ TEST(FirmwareUpdate, DeviceChangesBrowseAndLanguage) {
     EXPECT_TRUE(f.page.IsUpdating());
     EXPECT_EQ(f.Progress(), 20);
     EXPECT_TRUE(f.Running(kFwProgressTimer));
-    // Another device becomes the program's: the update of the first is no
-    // longer followed, and the page says so of that device.
+    // Another device becomes the program's: the update of the first goes on,
+    // followed to its end and said of that device.
     const std::wstring first = DeviceTitleText(f.Dev().device);
     f.Dev().device.Model = 1;
     CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, 1, 1);
     EXPECT_TRUE(testkit::SettleDeviceAnswers());
+    EXPECT_TRUE(f.page.IsUpdating());
+    EXPECT_TRUE(f.Running(kFwProgressTimer));
+    EXPECT_EQ(f.Status(), FillSpecs(T(IDS_FW_PROGRESS), {{L"%d", L"20"}}));
+    f.Dev().firmwareProgress = 100;
+    f.Fire(kFwProgressTimer);
+    f.Dev().firmwareState = 0;
+    f.Fire(kFwVerifyTimer);
     EXPECT_FALSE(f.page.IsUpdating());
-    EXPECT_FALSE(f.Running(kFwProgressTimer));
-    const std::wstring left = FillPlaceholders(T(IDS_FW_DEVICE_LEFT), {first});
-    EXPECT_EQ(f.Status(), left);
-    EXPECT_EQ(f.h.boxes.Texts(), std::vector<std::wstring>{left});
+    EXPECT_EQ(f.Status(), T(IDS_FW_VERIFIED));
+    EXPECT_TRUE(f.h.boxes.shown.empty());
     EXPECT_EQ(f.h.Text(IDC_FW_DEVICE).toStdWString(), FillPlaceholders(T(IDS_FW_DEVICE), {first}));
     // The next change shows the device now chosen, ready for an update.
     CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, 1, 1);
@@ -390,33 +415,40 @@ TEST(FirmwareUpdate, DeviceChangesBrowseAndLanguage) {
 }
 
 // The page in the main window at a laptop's size, in both languages, with the
-// words it has for a device: the device it updates, and the longest of its
-// ends, another device chosen at 41 %. No text is cut (LS_SHOTS_DIR: pictures
-// for a look).
+// words it has for a device: the device it updates at 41 %, still after
+// another device was chosen, and the longest of its ends, a figure that stood
+// still (a CAN FD USB logger, whose plug-in tells nothing but its figure). No
+// text is cut (LS_SHOTS_DIR: pictures for a look).
 TEST(FirmwareUpdate, FitsTheFirstWindow) {
     RUN_ON_VIRTUAL_SCREEN("FW_FIT_ON_XVFB", "1366x768x24");
-    Fw f;
-    testkit::FirstWindow window(kLogger);
+    Fw f(kFdUsb);
+    testkit::FirstWindow window(kFdUsb);
     window.Show(IDD_FIRMWARE_PAGE, &f.page);
     f.Started();
     f.Dev().firmwareProgress = 41;
     f.Fire(kFwProgressTimer);
     const std::wstring first = DeviceTitleText(f.Dev().device);
-    for (const bool left : {false, true}) {
-        if (left) {
+    const struct {
+        const char* name;
+        UINT status;
+    } states[] = {{"sending", IDS_FW_PROGRESS}, {"other_chosen", IDS_FW_PROGRESS}, {"stalled", IDS_FW_STALLED}};
+    for (const auto& state : states) {
+        if (state.name == std::string("other_chosen")) {
             f.Dev().device.Model = 1;
             CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, 1, 1);
             EXPECT_TRUE(testkit::SettleDeviceAnswers());
+        } else if (state.name == std::string("stalled")) {
+            for (int i = 0; i <= CFirmwarePoll::kMaxSameProgress && f.page.IsUpdating(); ++i) f.Fire(kFwProgressTimer);
         }
         for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
-            SCOPED_TRACE(std::string(tag) + (left ? ", left" : ", sending"));
+            SCOPED_TRACE(std::string(tag) + ", " + state.name);
             f.h.SetLanguage(language);
             window.SetLanguage(language);
-            EXPECT_EQ(f.Status(), left ? FillPlaceholders(T(IDS_FW_DEVICE_LEFT), {first}) : FillSpecs(T(IDS_FW_PROGRESS), {{L"%d", L"41"}}));
+            EXPECT_EQ(f.Status(), FillSpecs(T(state.status), {{L"%d", L"41"}}));
             EXPECT_EQ(f.h.Text(IDC_FW_DEVICE).toStdWString(), FillPlaceholders(T(IDS_FW_DEVICE), {first}));
             const auto problems = window.LookProblems(language == testkit::UiLanguage::English);
             EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
-            window.ShotIfAsked(std::string("firmware_") + (left ? "device_left_" : "sending_") + tag);
+            window.ShotIfAsked(std::string("firmware_") + state.name + "_" + tag);
         }
     }
 }
