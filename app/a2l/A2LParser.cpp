@@ -321,7 +321,7 @@ bool A2LParser::skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& lin
 
 bool A2LParser::parseTopLevel(std::string_view text, A2lBlockTree& tree, bool noNul) {
     tokenizer_ = A2lTokenizer(text, noNul);
-    tokenizer_.setChoice(&choice_);
+    tokenizer_.setChoice(&choice_, &otherRuns_);
     std::int32_t line = 1;
     std::size_t pos = 0, next = 0;
     A2lToken tok;
@@ -569,6 +569,7 @@ A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::si
     notes_.choice = choice_;
     notes_.sortByLine();
     choice_ = A2lPageChoice{};
+    otherRuns_.clear();
     prepared_.clear();
     prepared_.shrink_to_fit();
     moduleUnits_ = std::vector<std::unique_ptr<UnitCompletion>>();
@@ -617,7 +618,7 @@ A2lResultCode ParseA2lText(std::string_view text, A2lAsap2& model, A2lReadNotes*
     A2lFileText file;
     if (!file.read(text)) return RefuseForm(file, model, notes);
     A2LParser parser;
-    parser.setChoice(file.choice());
+    parser.setChoice(file.choice(), file.otherRuns());
     A2lResultCode result = parser.parse(file.text(), {}, true);
     model = std::move(parser.model());
     if (notes) {
@@ -888,7 +889,7 @@ A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model, A2lReadNote
     if (!text.read(bytes, &known, [&file](std::size_t offset) { file.release(offset); }))
         return RefuseForm(text, model, notes);
     A2LParser parser;
-    parser.setChoice(text.choice());
+    parser.setChoice(text.choice(), text.otherRuns());
     std::function<void(std::size_t)> consumed;
     if (text.made()) {
         file.drop();  // the text is a copy: the bytes are done with

@@ -367,6 +367,7 @@ int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadL
         IniUnreadLine line{n.problem, 0, AnsiToWideText(n.object ? path : n.holder), AnsiToWideText(n.object ? path : n.name),
                            AnsiToWideText(n.found)};
         line.member = true;
+        line.secret = n.secret;
         if (held && !cJSON_IsObject(held)) line.held = ShownValue(held);
         told->push_back(std::move(line));
     }
@@ -383,7 +384,7 @@ bool CDeviceCfgFDJson::WriteDocument(const std::wstring& path, CANFDDocForm form
 
 std::string CDeviceCfgFDJson::Marked(const std::string& text) const {
     // The mark an editor gave the file stays before it.
-    return DocumentForm().mark ? std::string(plat::kUtf8ByteOrderMark) + text : text;
+    return plat::WithMark(DocumentForm(), text);
 }
 
 int CDeviceCfgFDJson::SaveDefault() {

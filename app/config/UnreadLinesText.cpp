@@ -100,13 +100,14 @@ std::wstring ShownName(const std::wstring& held, plat::TextReading reading, std:
 
 // Why the line is named, with the value the file holds where that is the
 // cause, and the value the configuration now holds.
+// A password's or key's values are masked, as its field masks them.
 std::wstring WhyText(const IniUnreadLine& l, plat::TextReading reading) {
     const UINT memberId = l.member ? MemberWhyId(l.problem) : 0;
-    std::wstring why =
-        FillPlaceholders(LoadLangString(memberId ? memberId : WhyId(l.problem)), {ShownName(l.found, reading)});
+    const auto value = [&](const std::wstring& v) { return l.secret ? std::wstring(8, L'*') : ShownName(v, reading); };
+    std::wstring why = FillPlaceholders(LoadLangString(memberId ? memberId : WhyId(l.problem)), {value(l.found)});
     if (l.held)
         why = FillPlaceholders(LoadLangString(kStrHeldNow),
-                               {why, l.held->empty() ? LoadLangString(kStrEmptyValue) : ShownName(*l.held, reading)});
+                               {why, l.held->empty() ? LoadLangString(kStrEmptyValue) : value(*l.held)});
     return why;
 }
 

@@ -8,6 +8,7 @@
 // ends at an '=' as the device reads it: a file holding one is named when it
 // loads, and the INI pages refuse '=' where it is typed.
 #include "app/config/IniDocument.h"
+#include "app/config/UnreadLinesText.h"
 #include "app/pages/network/FileTransferConfigIds.h"
 #include "foundation/Utility.h"
 #include "platform/CodePage.h"
@@ -15,6 +16,7 @@
 #include "testkit/pages/PageHarness.h"
 #include "testkit/pages/VariedDocument.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,12 @@ namespace {
 constexpr int kKe2 = 12;   // an INI logger with the file-transfer page
 constexpr int kPb2 = 15;   // a CAN FD logger
 constexpr char kMark[] = "\xEF\xBB\xBF";
+
+// The word beside an edit that says what it did not take, once it has refused something.
+const QLabel* WordBeside(const QLineEdit* edit) {
+    return edit->parentWidget() ? edit->parentWidget()->findChild<QLabel*>("refusedWord", Qt::FindDirectChildrenOnly)
+                                : nullptr;
+}
 
 // The key a row of the open page saves to.
 std::string KeyOfRow(testkit::PageHarness& h, int ctrlId) {
@@ -132,6 +140,24 @@ TEST(DocumentTextRoad, AnIniValueEndsAtItsEqualsSignAndTheIniPagesRefuseIt) {
         const std::string saved = h.SavedDocument();
         EXPECT_EQ(ValueAt(saved, key), "/upload/run7/");
         EXPECT_EQ(ValueAt(saved, KeyOfRow(h, IDC_FT_PASSWORD)), "pass");
+        // Each refusal is said beside its field; behind the mask without the character.
+        for (int id : {IDC_FT_PATH, IDC_FT_PASSWORD}) {
+            const QLabel* word = WordBeside(h.Ctrl<QLineEdit>(id));
+            ASSERT_NE(word, nullptr) << "no word beside field " << id;
+            EXPECT_FALSE(word->isHidden()) << id;
+            EXPECT_EQ(word->text().contains('='), id == IDC_FT_PATH) << word->text().toStdString();
+        }
+    }
+    {
+        // A password holding '=' is named at load, but not shown.
+        testkit::PageHarness h(kKe2, testkit::Registry::ItsModelOnly);
+        h.Open(IDD_FILE_TRANSFER_PAGE);
+        h.LoadDocument(DocumentWith(h, IDC_FT_PASSWORD, "qx=zw", false));
+        const std::vector<IniUnreadLine> told = h.Cfg().UnreadLines();
+        const std::wstring box = UnreadFileText(L"/cfg.dtu", told, h.Cfg().DocumentForm().reading);
+        EXPECT_NE(box.find(L"UPasswd"), std::wstring::npos) << plat::WideToUtf8(box);
+        EXPECT_EQ(box.find(L"qx"), std::wstring::npos) << plat::WideToUtf8(box);
+        EXPECT_EQ(box.find(L"zw"), std::wstring::npos) << plat::WideToUtf8(box);
     }
     {
         testkit::PageHarness h(kPb2, testkit::Registry::ItsModelOnly);
@@ -141,6 +167,38 @@ TEST(DocumentTextRoad, AnIniValueEndsAtItsEqualsSignAndTheIniPagesRefuseIt) {
         const std::string saved = h.SavedDocument();
         EXPECT_EQ(ValueAt(saved, KeyOfRow(h, IDC_FT_PATH)), "/upload/run=7/");
         EXPECT_EQ(ValueAt(saved, KeyOfRow(h, IDC_FT_PASSWORD)), "pa=ss");
+    }
+}
+
+// Chinese typed into a factory document (all ASCII, so in the legacy code page, as the devices
+// read it) comes back as typed when the saved file is opened again: also 状态, whose GBK bytes are
+// the UTF-8 of "״̬". A character the document cannot hold is refused where it is typed, with a
+// word beside the field, in both families.
+TEST(DocumentTextRoad, TypedTextComesBackAsTypedOrIsRefusedWithAWord) {
+    for (int model : {kKe2, kPb2}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        testkit::PageHarness h(model, testkit::Registry::ItsModelOnly);
+        h.Open(IDD_FILE_TRANSFER_PAGE);
+        for (const std::wstring typed : {L"/状态", L"/目录", L"/记录/状态", L"/Kühler"}) {
+            h.Type(IDC_FT_PATH, QString::fromStdWString(typed));
+            const std::string saved = h.SavedDocument();
+            EXPECT_EQ(testkit::EscapedBytes(ValueAt(saved, KeyOfRow(h, IDC_FT_PATH))),
+                      testkit::EscapedBytes(plat::WideToLegacy(typed)));
+            h.LoadDocument(saved);
+            h.Load();
+            EXPECT_EQ(h.Ctrl<QLineEdit>(IDC_FT_PATH)->text().toStdString(), plat::WideToUtf8(typed))
+                << "the saved file opened again shows another text";
+        }
+        h.Type(IDC_FT_PATH, QString::fromStdWString(L"/Messdaten/Größe_Ø"));
+        const QLabel* word = WordBeside(h.Ctrl<QLineEdit>(IDC_FT_PATH));
+        ASSERT_NE(word, nullptr) << "the refusal is not said";
+        EXPECT_FALSE(word->isHidden());
+        for (const wchar_t c : {L'ö', L'ß', L'Ø'})
+            EXPECT_TRUE(word->text().contains(QChar(c))) << word->text().toStdString();
+        EXPECT_EQ(h.Ctrl<QLineEdit>(IDC_FT_PATH)->text().toStdString(), "/Messdaten/Gre_");
+        // A load sets the field anew: the word goes.
+        h.Load();
+        EXPECT_TRUE(word->isHidden());
     }
 }
 
