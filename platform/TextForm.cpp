@@ -26,9 +26,9 @@ TextForm TextFormOf(std::string_view bytes) {
         return form;
     }
     const PageChoice choice = ChoosePage(text, kOwnFilePages);
-    form.doubt = choice.why == PageChoice::Why::Sure ? TextDoubt::None
+    form.doubt = choice.why == PageChoice::Why::AlikeWell ? TextDoubt::ReadsBothWays
                  : choice.why == PageChoice::Why::NotUtf8 ? TextDoubt::NotUtf8Throughout
-                                                           : TextDoubt::ReadsBothWays;
+                                                           : TextDoubt::None;
     if (choice.runs > 0 && choice.taken == TextPage::Utf8) form.reading = TextReading::Utf8;
     return form;
 }

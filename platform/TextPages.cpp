@@ -300,6 +300,7 @@ struct Verdict {
     bool unit = false;     // a unit's sign where units stand
     bool combining = false;  // read with a combining accent
     bool fits = false;     // a Latin letter that completes the Latin word it stands in ("Sjø", "Café")
+    bool undecoded = false;  // bytes the reading does not decode, or decodes as controls or box drawing
 };
 
 // How a run reads as the characters `cs`, with the ASCII characters `before` and `after` it
@@ -322,6 +323,7 @@ Verdict JudgeRun(const std::u32string& cs, char32_t before, char32_t after, Quot
         const char32_t next = i + 1 < cs.size() ? cs[i + 1] : after;
         if (c == 0 || IsOdd(c) || IsPhonetic(c)) {
             v.garbled = true;
+            v.undecoded = c == 0 || IsOdd(c);
         } else if (IsCombining(c)) {
             v.combining = true;
             const Script on = ScriptOf(base);
@@ -372,9 +374,13 @@ bool Better(const Tally& a, const Tally& b) {
     return a.fits > b.fits;
 }
 
-// Whether a text of a file read as UTF-8 (`taken`) is read in a page (`other`) instead: where
-// UTF-8 garbles it, or misses the sign of a unit the page reads, and the page reads it better.
-bool ReadsBetter(const Verdict& other, const Verdict& taken) {
+// Whether a text is read in the reading set beside the file's (`other`) rather than the file's
+// (`taken`). In a file read as UTF-8, a page's text: where UTF-8 garbles it, or misses the sign of
+// a unit the page reads, and the page reads it better. In a file of a page, a UTF-8 text: only
+// where the page cannot decode it and UTF-8 reads it as plain letters and signs (GBK glued
+// between Latin letters reads as a letter with a combining accent, "BMS苔V" as "BMȘV", and stays).
+bool ReadsBetter(const Verdict& other, const Verdict& taken, bool intoUtf8) {
+    if (intoUtf8) return taken.undecoded && !other.garbled && !other.unusual && !other.combining;
     if (!taken.garbled && !(other.unit && !taken.unit)) return false;
     if (other.garbled != taken.garbled) return !other.garbled;
     if (other.unusual != taken.unusual) return !other.unusual;
@@ -431,13 +437,18 @@ Verdict Weigh(std::string_view s, std::size_t a, std::size_t b, TextPage reading
     const char32_t before = a > 0 ? Byte(s, a - 1) : U' ';
     const char32_t after = b < s.size() ? Byte(s, b) : U' ';
     LegacyRead legacyRead;
-    if (!CharsOf(s, a, b, reading, legacy, cs, &legacyRead)) return {true, false, false};
+    if (!CharsOf(s, a, b, reading, legacy, cs, &legacyRead)) {
+        Verdict v;
+        v.garbled = v.undecoded = true;
+        return v;
+    }
     if (reading == TextPage::Legacy) {
         Verdict v;
         // One character wedged inside a Latin word is two European letters read as one ("Größe").
         const bool wedged = cs.size() == 1 && IsLetter(before) && IsLetter(after);
-        v.garbled = !legacyRead.lossless || (legacy.commonBlock && !legacyRead.common) || wedged ||
-                    std::any_of(cs.begin(), cs.end(), IsOdd);
+        v.undecoded = !legacyRead.lossless || (legacy.commonBlock && !legacyRead.common) ||
+                      std::any_of(cs.begin(), cs.end(), IsOdd);
+        v.garbled = v.undecoded || wedged;
         // Possible, rare: one of the rarer characters (where UTF-8's lead bytes of Chinese fall).
         v.unusual = !v.garbled && legacyRead.rare;
         return v;
@@ -600,12 +611,12 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages) {
     };
     const std::size_t taken = bestOf([](std::size_t) { return true; }, tallies);
     choice.taken = pages[taken];
-    // In a file read as UTF-8, the texts UTF-8 garbles that a page reads plainly: a text pasted
-    // from a tool of that page. (A file of a page reads all its bytes in it, a UTF-8 word pasted
-    // in as well, as the devices and the last tool that saved it did.)
-    const std::size_t partner = taken == u ? bestOf([u](std::size_t k) { return k != u; }, utf8Garbles) : count;
+    // The texts pasted from a tool of another reading: in a file read as UTF-8 those UTF-8
+    // garbles that a page reads plainly; in a file of a page those it cannot decode that are
+    // plain UTF-8.
+    const std::size_t partner = taken == u ? bestOf([u](std::size_t k) { return k != u; }, utf8Garbles) : u;
     if (partner < count) {
-        for (const Verdicts& run : verdicts) choice.runsInOther += ReadsBetter(run[partner], run[taken]);
+        for (const Verdicts& run : verdicts) choice.runsInOther += ReadsBetter(run[partner], run[taken], partner == u);
         if (choice.runsInOther) choice.runsIn = pages[partner];
     }
     const Tally& t = tallies[taken];
@@ -652,11 +663,12 @@ PageDecoder::~PageDecoder() { delete tables_; }
 std::size_t PageDecoder::run(std::string_view s, std::size_t a, std::size_t b, char*& out, bool* inOther) const {
     TextPage page = choice_.taken;
     if (choice_.runsInOther) {
-        // A run UTF-8 cannot hold goes to the other reading whatever it makes of it.
+        // In a file read as UTF-8 a run that is not UTF-8 goes to the page whatever it makes of it.
         std::u32string cs;
-        const bool holds = RunIsUtf8(s, a, b);
-        if (!holds || ReadsBetter(Weigh(s, a, b, choice_.runsIn, *tables_->legacy, cs),
-                                  Weigh(s, a, b, choice_.taken, *tables_->legacy, cs)))
+        const bool intoUtf8 = choice_.runsIn == TextPage::Utf8;
+        if ((!intoUtf8 && !RunIsUtf8(s, a, b)) ||
+            ReadsBetter(Weigh(s, a, b, choice_.runsIn, *tables_->legacy, cs),
+                        Weigh(s, a, b, choice_.taken, *tables_->legacy, cs), intoUtf8))
             page = choice_.runsIn;
     }
     if (inOther) *inOther = page != choice_.taken;

@@ -14,13 +14,17 @@
 // always does; for the legacy page a character that needs an ASCII byte, one outside its common
 // block (GB2312's, for GBK) or one wedged inside a Latin word, as two European letters look to
 // it. Then the one with the fewer unusual readings (a Greek letter against a Latin one, a rare
-// Latin letter), then the one under which most read as the signs of units where units stand
-// (°C, µs, m²), then the caller's order, which puts the legacy page first: a file whose weight
-// does not favour UTF-8 is read as this program and the devices have always read it.
+// Latin letter; for the legacy page one of GB2312's rarer characters, where UTF-8's Chinese
+// falls), then the one under which most read as the signs of units beside what they qualify
+// (°C, 90°, µs, m²; a sign alone is none), then the one under which most read as a Latin letter
+// completing its word (Sjø, Café), then the caller's order, which puts the legacy page first: a
+// file whose weight does not favour UTF-8 is read as this program and the devices have always
+// read it.
 //
 // A file read as UTF-8 reads a text UTF-8 garbles but a page reads plainly in that page: a UTF-8
 // file with one text pasted from another page reads each text in its own (a text that is not
-// UTF-8 at all always in the page). A file of a page reads all its bytes in that page.
+// UTF-8 at all always in the page). A file of a page reads all its bytes in that page but those
+// it cannot decode at all that are plain UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -62,8 +66,9 @@ struct PageChoice {
     std::size_t runs = 0;     // runs of bytes above 0x7F weighed
     std::size_t garbled = 0;  // Utf8Garbled: of them garbled as UTF-8
     std::int32_t line = 0;    // NotUtf8: the first line whose bytes are not UTF-8
-    // In a file read as UTF-8, the texts read in the page `runsIn` instead: those UTF-8 garbles,
-    // or misses a unit in, that the page reads better, and every run that is not UTF-8.
+    // The texts read in `runsIn` rather than `taken`: in a file read as UTF-8, those UTF-8
+    // garbles, or misses a unit in, that the page `runsIn` reads better, and every run that is
+    // not UTF-8; in a file of a page, those the page cannot decode that UTF-8 reads plainly.
     std::size_t runsInOther = 0;
     TextPage runsIn = TextPage::Utf8;
     // Whether the texts whose reading rests on the choice are named: read in a code page, or

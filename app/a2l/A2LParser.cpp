@@ -21,6 +21,7 @@
 
 #include "app/a2l/A2lBlockParams.h"
 #include "app/a2l/A2lFileText.h"
+#include "platform/TextForm.h"
 #include "app/a2l/A2lKeywords.h"
 #include "app/a2l/A2lLog.h"
 #include "app/a2l/A2lNameIndex.h"
@@ -926,6 +927,6 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
         text.clear();
         return false;
     }
-    if (text.size() > 2 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    text.erase(0, text.size() - plat::WithoutUtf8Mark(text).size());
     return true;
 }

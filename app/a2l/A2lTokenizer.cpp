@@ -122,12 +122,16 @@ void A2lTokenizer::readString(std::size_t pos, A2lToken& token, std::size_t& nex
 
 void A2lTokenizer::noteDecoded(std::size_t start, const A2lToken& token, std::int32_t line) {
     if (start < notedUpTo_ || !A2lFindHighByte(token.text.data(), token.text.size())) return;
-    // A file read as UTF-8 names only its texts read in a page (A2lPageChoice::runsInOther).
+    // Where texts were read in the reading beside the file's (A2lPageChoice::runsInOther), those
+    // read in a page are named: in a file read as UTF-8 those, in a file of a page the others.
     const bool mixed = choice_->runsInOther != 0;
     if (mixed) {
-        if (!otherRuns_) return;
-        const auto run = std::lower_bound(otherRuns_->begin(), otherRuns_->end(), start);
-        if (run == otherRuns_->end() || *run >= token.end) return;
+        bool readOtherwise = false;
+        if (otherRuns_) {
+            const auto run = std::lower_bound(otherRuns_->begin(), otherRuns_->end(), start);
+            readOtherwise = run != otherRuns_->end() && *run < token.end;
+        }
+        if (readOtherwise != (choice_->taken == A2lCodePage::Utf8)) return;
     }
     notedUpTo_ = token.end;
     A2lReadNote note;

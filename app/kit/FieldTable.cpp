@@ -21,6 +21,7 @@
 #include <QButtonGroup>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -155,7 +156,7 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f, CCtrlHost& texts) {
         [[fallthrough]];
     case FieldKind::Text:
         if (auto* edit = EditOf(host, f)) {
-            RefuseWhatTheDocumentCannotHold(host, edit, f.encodedText);
+            RefuseWhatTheDocumentCannotHold(texts, edit, f.encodedText);
             QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setProperty(kEdited, true); });
             if (f.maxChars > 0) {
                 edit->setMaxLength(f.maxChars);
@@ -354,40 +355,52 @@ QLayout* LayoutHolding(QLayout* root, QWidget* w) {
     return nullptr;
 }
 
+// The word's text in the language shown: the characters it names, or behind a
+// password's mask only that one was not taken.
+void SayRefused(QLabel* word, const QLineEdit* edit) {
+    const QString named = word->property(kRefusalWord).toString();
+    word->setText(edit->echoMode() != QLineEdit::Normal
+                      ? QString::fromStdWString(LoadLangString(kStrRefusedMasked))
+                      : QString::fromStdWString(FillPlaceholders(LoadLangString(kStrRefused), {named.toStdWString()})));
+}
+
 // The word beside an edit that says what it did not take: made on its first
-// refusal, the edit and the word then share the edit's place in its layout.
-QLabel* RefusalWordOf(QLineEdit* edit) {
+// refusal, the edit and the word under it then share the edit's place in its
+// layout, the word wrapped to the edit's width (the form grows no wider).
+QLabel* RefusalWordOf(CCtrlHost& host, QLineEdit* edit) {
     if (auto* word = edit->property(kRefusalWord).value<QLabel*>()) return word;
     QWidget* parent = edit->parentWidget();
     QLayout* holder = parent ? LayoutHolding(parent->layout(), edit) : nullptr;
     if (!holder) return nullptr;
     const bool focused = edit->hasFocus();
     auto* pair = new QWidget(parent);
-    auto* row = new QHBoxLayout(pair);
+    auto* row = new QVBoxLayout(pair);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
     delete holder->replaceWidget(edit, pair);
-    row->addWidget(edit, 1);
+    row->addWidget(edit);
     // Taken into the pair, the edit is shown and keeps the focus the user typed with.
     edit->show();
     if (focused) edit->setFocus();
     auto* word = new QLabel(pair);
     word->setObjectName(QStringLiteral("refusedWord"));
-    word->setWordWrap(false);
+    word->setWordWrap(true);
     row->addWidget(word);
     pair->show();
     edit->setProperty(kRefusalWord, QVariant::fromValue(word));
+    host.BindRetext(word, [word, edit] { SayRefused(word, edit); });
     return word;
 }
 
 }  // namespace
 
-void RefuseWhatTheDocumentCannotHold(const CCtrlHost& host, QLineEdit* edit, bool encoded) {
+void RefuseWhatTheDocumentCannotHold(CCtrlHost& host, QLineEdit* edit, bool encoded) {
     // Whether the host's document holds the character as it is typed (IDeviceCfg::HoldsTextChar).
     const auto holds = [&host, encoded](wchar_t c) {
         const IDeviceCfg* cfg = host.TextDocument();
         return cfg ? cfg->HoldsTextChar(c, encoded) : plat::CanWrite(c, plat::TextReading::Legacy);
     };
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, holds](const QString& typed) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [&host, edit, holds](const QString& typed) {
         QString held, refused;
         int caret = edit->cursorPosition();
         const QVector<uint> chars = typed.toUcs4();
@@ -408,16 +421,13 @@ void RefuseWhatTheDocumentCannotHold(const CCtrlHost& host, QLineEdit* edit, boo
         edit->setCursorPosition(std::max(caret, 0));
         // The word names every character refused since it appeared, until the
         // field is loaded again; a password's mask hides which they were.
-        QLabel* word = RefusalWordOf(edit);
+        QLabel* word = RefusalWordOf(host, edit);
         if (!word) return;
         QString named = word->isHidden() ? QString() : word->property(kRefusalWord).toString();
         for (const uint c : refused.toUcs4())
             if (!named.contains(QString::fromUcs4(&c, 1))) named += QString::fromUcs4(&c, 1);
         word->setProperty(kRefusalWord, named);
-        const bool masked = edit->echoMode() != QLineEdit::Normal;
-        word->setText(masked ? QString::fromStdWString(LoadLangString(kStrRefusedMasked))
-                             : QString::fromStdWString(
-                                   FillPlaceholders(LoadLangString(kStrRefused), {named.toStdWString()})));
+        SayRefused(word, edit);
         word->show();
     });
 }

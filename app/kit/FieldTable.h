@@ -183,7 +183,7 @@ void AssignText(const CCtrlHost& host, S& member, const std::wstring& text) {
 // is typed or pasted. A text a load shows is not touched (KeptText keeps it).
 // A word beside the edit says what was not taken (behind a password's mask,
 // that a character was not), until an edit takes all that is typed.
-void RefuseWhatTheDocumentCannotHold(const CCtrlHost& host, QLineEdit* edit, bool encoded = false);
+void RefuseWhatTheDocumentCannotHold(CCtrlHost& host, QLineEdit* edit, bool encoded = false);
 // The word beside an edit that refused a character; null before any refusal.
 QLabel* RefusalWord(const QLineEdit* edit);
 // A text a load gave a row that its control cannot show or take as it stands

@@ -21,7 +21,6 @@
 #include <initializer_list>
 #include <map>
 #include <random>
-#include <tuple>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +53,14 @@ struct WrittenFile {
     std::size_t chinese = 0;   // Chinese words of the legacy page written, and of them
     std::size_t chineseUtf8Alike = 0;  // those whose bytes form valid UTF-8
     std::vector<int> highStrings;  // the lines of the strings holding a byte above 0x7F
-    // A string of a file of a page that holds a UTF-8 word, as it reads where the file is read as
-    // UTF-8 with the page's texts in the page: that word as the UTF-8 it is. By its page reading.
-    std::map<std::string, std::string> utf8Readings;
+    // The UTF-8 words of a string of a file of a page, by the string's page reading: where each
+    // stands in that reading, its length there and the UTF-8 it is. A reader may read any of
+    // them as the UTF-8 it is (all, where UTF-8 reads the file best).
+    struct Utf8Word {
+        std::size_t at, length;
+        std::string utf8;
+    };
+    std::map<std::string, std::vector<Utf8Word>> utf8Words;
     const char* form = "bytes";    // "bytes", "UTF-8 mark", "UTF-16"
 };
 
@@ -98,7 +102,7 @@ inline const char* IconvName(Page page) {
 // A string as a file writes it (with its quotes) and the text a reader should make of it.
 struct Quoted {
     std::string written, read;
-    std::string utf8Read;  // where it holds a UTF-8 word in a file of a page: read as UTF-8 there
+    std::vector<WrittenFile::Utf8Word> utf8Words{};  // UTF-8 words in a file of a page
 };
 
 inline std::string Field(const char* key, std::string_view value) { return std::string(key) + "=" + std::string(value); }
@@ -415,7 +419,7 @@ private:
         ++file_.strings;
         Gap();
         if (A2lFindHighByte(q.written.data(), q.written.size())) file_.highStrings.push_back(line_);
-        if (!q.utf8Read.empty()) file_.utf8Readings[q.read] = q.utf8Read;
+        if (!q.utf8Words.empty()) file_.utf8Words[q.read] = q.utf8Words;
         Raw(q.written);
         return q.read;
     }
@@ -436,15 +440,13 @@ private:
                                              "/end",    "/begin",  "MEASUREMENT",  "x y",      "",
                                              "http://host/a", "/* no comment */", "a*b", "it's", "5 mm"};
         Quoted s{"\"", ""};
-        // The UTF-8 words' places in s.read and how they read as UTF-8.
-        std::vector<std::tuple<std::size_t, std::size_t, std::string>> utf8Words;
         const std::size_t parts = Pick(5);
         for (std::size_t p = 0; p < parts; ++p) {
             if (Pick(5) == 0) {
                 // Blanks around it, as words stand: a letter right before or after is another word.
                 const Word w = Foreign();
                 s.written += " " + w.written + " ";
-                if (!w.utf8Read.empty()) utf8Words.emplace_back(s.read.size() + 1, w.read.size(), w.utf8Read);
+                if (!w.utf8Read.empty()) s.utf8Words.push_back({s.read.size() + 1, w.read.size(), w.utf8Read});
                 s.read += " " + w.read + " ";
                 continue;
             }
@@ -481,11 +483,6 @@ private:
             }
             [[fallthrough]];
         default: s.written += "end\""; s.read += "end"; break;
-        }
-        if (!utf8Words.empty()) {
-            s.utf8Read = s.read;
-            for (auto at = utf8Words.rbegin(); at != utf8Words.rend(); ++at)
-                s.utf8Read.replace(std::get<0>(*at), std::get<1>(*at), std::get<2>(*at));
         }
         return s;
     }
@@ -540,14 +537,15 @@ private:
         Token("ANNOTATION_ORIGIN");
         const std::string origin = String();
         Begin("ANNOTATION_TEXT", nullptr, Pick(2));
-        std::string text, utf8Read;
+        std::string text;
+        std::vector<WrittenFile::Utf8Word> words;
         for (std::size_t i = 0, n = 1 + Pick(2); i < n; ++i) {
             const std::string part = String();
-            const auto alt = file_.utf8Readings.find(part);
+            if (const auto at = file_.utf8Words.find(part); at != file_.utf8Words.end())
+                for (WrittenFile::Utf8Word w : at->second) words.push_back({w.at + text.size(), w.length, w.utf8});
             text += part;
-            utf8Read += alt == file_.utf8Readings.end() ? part : alt->second;
         }
-        if (utf8Read != text) file_.utf8Readings[text] = utf8Read;
+        if (!words.empty()) file_.utf8Words[text] = words;
         End("ANNOTATION_TEXT");
         End("ANNOTATION");
         ++count;

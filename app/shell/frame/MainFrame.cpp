@@ -1192,8 +1192,9 @@ void CMainFrame::OnLoadProjectConfig() {
         ShowFileError(IDS_LOAD_FAILED, path, reason);
         return;
     }
-    if (const auto lines = cfg->UnreadLines(); !lines.empty())
-        ShowUnreadLines(this, UnreadFileText(path, lines, cfg->DocumentForm().reading));
+    // What the load could not read as written, and a doubt of how its texts read.
+    if (const auto lines = cfg->UnreadLines(); !lines.empty() || cfg->DocumentForm().doubt != plat::TextDoubt::None)
+        ShowUnreadLines(this, UnreadFileText(path, lines, cfg->DocumentForm()));
     if (model == m_selectedModel) {
         // The shown model: its pages take the file, the device stays connected.
         // The user chose what the pages now hold.
