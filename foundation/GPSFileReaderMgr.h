@@ -1,13 +1,16 @@
 #pragma once
-// Process-wide cache of GPS track readers: each file is read once per run, and a
-// file that failed stays failed (null) until the program restarts. Files are
-// told apart by their canonical path, so two spellings of one file share a
-// reader and two different files never do. Used on the user-interface thread.
+// Process-wide cache of GPS track readers: a file is read once and its reader
+// kept while the file stays as it was read; a file written since (or made
+// readable since it failed) is read again, so a track rewritten at the same
+// path never shows the times it held before. Files are told apart by their
+// canonical path, so two spellings of one file share a reader and two
+// different files never do. Used on the user-interface thread.
 #include "foundation/GPXFileReader.h"
 
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 class CGPSFileReaderMgr {
 public:
@@ -19,9 +22,18 @@ public:
     static CGPSFileReaderMgr* GetInstance();
 
     // The reader of the file, or null when it cannot be loaded. The manager keeps
-    // ownership; callers never delete it.
+    // ownership; callers never delete it. It stays valid until the next call for
+    // the same file finds the file changed.
     IGPSFileReader* GetReader(const std::wstring& path);
 
 private:
-    std::map<std::string, std::unique_ptr<IGPSFileReader>> readers_;
+    // What tells one state of a file from another: its inode, size and the
+    // times of its last write and change (all zero for a file that is not there).
+    using FileStamp = std::tuple<unsigned long long, long long, long long, long long, long long, long long>;
+    struct Entry {
+        FileStamp stamp;
+        std::unique_ptr<IGPSFileReader> reader;
+    };
+    static FileStamp StampOf(const std::string& native);
+    std::map<std::string, Entry> readers_;
 };

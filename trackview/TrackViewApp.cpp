@@ -6,8 +6,11 @@
 #include "platform/CodePage.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
+#include "trackview/TrackViewTexts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +21,7 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace trackview {
@@ -26,22 +30,33 @@ CTrackViewApp::CTrackViewApp(const QString& instanceName) : name_(instanceName) 
 
 CTrackViewApp::~CTrackViewApp() = default;
 
-bool CTrackViewApp::BecomeSingleInstance() {
+CTrackViewApp::Start CTrackViewApp::BecomeSingleInstance(int answerMs) {
     {
         QLocalSocket probe;
         probe.connectToServer(name_);
         if (probe.waitForConnected(500)) {
             probe.write("raise\n");
             probe.waitForBytesWritten(500);
+            // The running copy answers once its window came forward; one that
+            // hangs still takes the connection, but never answers.
+            QByteArray answer;
+            QElapsedTimer waited;
+            waited.start();
+            while (!answer.contains('\n') && waited.elapsed() < answerMs &&
+                   probe.state() == QLocalSocket::ConnectedState) {
+                if (probe.waitForReadyRead(static_cast<int>(std::max<qint64>(1, answerMs - waited.elapsed()))))
+                    answer += probe.readAll();
+            }
+            answer += probe.readAll();
             probe.disconnectFromServer();
-            return false;
+            return answer.startsWith("raised\n") ? Start::HandedOver : Start::RunningSilent;
         }
     }
     // No one answered: a socket left by a crashed copy is stale.
     QLocalServer::removeServer(name_);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(name_)) return true;  // runs alone all the same
+    if (!server_->listen(name_)) return Start::First;  // runs alone all the same
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
@@ -50,10 +65,26 @@ bool CTrackViewApp::BecomeSingleInstance() {
                 window_->raise();
                 window_->activateWindow();
             }
+            // A box or file picker the viewer shows comes forward above it.
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_) {
+                modal->raise();
+                modal->activateWindow();
+            }
             emit raiseRequested();
+            s->write("raised\n");
+            s->flush();
         }
     });
-    return true;
+    return Start::First;
+}
+
+std::wstring CTrackViewApp::StartText(Start start) {
+    switch (start) {
+    case Start::First: return {};
+    case Start::HandedOver: return LoadLangString(IDS_TV_HANDED_OVER);
+    case Start::RunningSilent: return LoadLangString(IDS_TV_RUNNING_SILENT);
+    }
+    return {};
 }
 
 namespace {

@@ -1,8 +1,11 @@
 #pragma once
 // The viewer program: one running copy per user; starting it again raises the
-// window of the running one.
+// window of the running one, which answers once it did. A running copy that
+// does not answer is told to the user, not taken for one that came forward.
 #include <QObject>
 #include <QString>
+
+#include <string>
 
 class QLocalServer;
 class QWidget;
@@ -14,14 +17,25 @@ class CTrackViewApp : public QObject {
 public:
     explicit CTrackViewApp(const QString& instanceName);
     ~CTrackViewApp() override;
-    // True when this is the first copy; otherwise the running copy has been
-    // asked to come forward and this one should end.
-    bool BecomeSingleInstance();
+
+    enum class Start {
+        First,         // no copy runs: this one is the viewer
+        HandedOver,    // the running copy brought its window forward: this one ends
+        RunningSilent  // a copy runs but did not answer within the bound: this one ends, saying so
+    };
+    // How long a second start waits for the running copy's answer.
+    static constexpr int kAnswerMs = 3000;
+    Start BecomeSingleInstance(int answerMs = kAnswerMs);
     // The window to raise when another copy starts.
     void SetMainWindow(QWidget* window) { window_ = window; }
 
 signals:
     void raiseRequested();
+
+public:
+    // What a second start says on its error output, and in a box when the
+    // running copy did not answer (empty for the first copy).
+    static std::wstring StartText(Start start);
 
 private:
     QString name_;

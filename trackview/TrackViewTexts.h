@@ -30,5 +30,8 @@ constexpr UINT IDS_TV_FILE_FILTER = 5020;
 constexpr UINT IDS_TV_DAYS = 5021;             // the unit after the days of a duration
 constexpr UINT IDS_TV_NO_TILES = 5022;         // on the map while it has no tiles
 // Why a file shows no track: 5023 to 5055, foundation/GpxFileProblem.cpp.
+// A second start: the running viewer came forward, or did not answer.
+constexpr UINT IDS_TV_HANDED_OVER = 5371;
+constexpr UINT IDS_TV_RUNNING_SILENT = 5372;
 
 }  // namespace trackview

@@ -1,10 +1,15 @@
 // trackview: shows one GPS track on a map.
+#include "app/kit/MessageBoxHost.h"
+#include "platform/CodePage.h"
 #include "platform/CrashHandler.h"
 #include "platform/ProgramDir.h"
 #include "trackview/TrackViewApp.h"
 #include "trackview/TrackViewDlg.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <string>
 
 #include <unistd.h>
 
@@ -15,7 +20,16 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     trackview::ApplyLogstudioLanguage();
     trackview::CTrackViewApp single(QStringLiteral("trackview-%1").arg(getuid()));
-    if (!single.BecomeSingleInstance()) return 0;
+    const auto start = single.BecomeSingleInstance();
+    if (start != trackview::CTrackViewApp::Start::First) {
+        // Said on the error output whatever happened, and in a box when the
+        // running viewer did not come forward: the user sees no window then.
+        const std::wstring said = trackview::CTrackViewApp::StartText(start);
+        std::fprintf(stderr, "trackview: %s\n", plat::WideToUtf8(said).c_str());
+        if (start == trackview::CTrackViewApp::Start::HandedOver) return 0;
+        GetMessageBoxHost().Show(nullptr, L"TrackView", said, MB_OK | MB_ICONWARNING);
+        return 1;
+    }
     trackview::CTrackViewDlg dlg;
     dlg.SetTileUrl(trackview::ReadTileUrl());
     single.SetMainWindow(&dlg);

@@ -74,7 +74,7 @@ BOOL CCloudTransport::GetDeviceStatus(DevStatusBytes& out) {
     if (!GetModelTraits(m_cloud.GetModel()).CloudStatusIni) return m_cloud.GetDeviceStatus(&out);
     // An INI status has the first four bytes.
     BYTE four[4];
-    if (!m_cloud.GetDeviceStatusIni(four)) return FALSE;
+    if (!m_cloud.GetDeviceStatusIni(four, &out.CleanStateKnown)) return FALSE;
     std::memcpy(out.Bytes, four, 4);
     return TRUE;
 }

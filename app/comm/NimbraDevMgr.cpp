@@ -290,13 +290,13 @@ int CNimbraDevMgr::GetDeviceStatus(DevStatusBytes* out) {
     return 1;
 }
 
-int CNimbraDevMgr::GetDeviceStatusIni(BYTE out[4]) {
+int CNimbraDevMgr::GetDeviceStatusIni(BYTE out[4], bool* cleanStateKnown) {
     if (!out) return 0;
     const std::string text = GetDevStatusString();
     TervixNetPayload payload;
     if (!payload.ParseDevRTParam(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) return 0;
-    const wchar_t* keys[4] = {L"RecordState", L"StorageState", L"StorageCleanState", L"CloudConnectState"};
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<BYTE>(payload.GetInt(L"DevRTParam", keys[i], L"0"));
+    const bool known = payload.ReadStatusBytes(out);
+    if (cleanStateKnown) *cleanStateKnown = known;
     return 1;
 }
 

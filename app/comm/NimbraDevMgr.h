@@ -119,7 +119,8 @@ public:
     int ReadBoardInfo(NetBoardInfo* out);
     int GetDeviceInfo(NetDevInfo* out);
     int GetDeviceStatus(DevStatusBytes* out);
-    int GetDeviceStatusIni(BYTE out[4]);
+    // Whether the status held the storage-clean state (byte 2), in cleanStateKnown.
+    int GetDeviceStatusIni(BYTE out[4], bool* cleanStateKnown = nullptr);
     int GetCloudSN(char out[33]);
     int GetMobileNetStatus(BYTE out[4]);
     // 1 started; 0 no image; IDeviceMgr::kFirmwareEarlierRunning, one that

@@ -185,16 +185,14 @@ int CTERVIXNetProtocol::ClearDeviceStorage(const std::wstring& mac) {
     return Command(mac, 5, 2, &req);
 }
 
-int CTERVIXNetProtocol::GetDeviceStatus(std::uint8_t out[4], const std::wstring& mac) {
+int CTERVIXNetProtocol::GetDeviceStatus(std::uint8_t out[4], const std::wstring& mac, bool* cleanStateKnown) {
     if (!out) return 0;
     TervixNetPayload req, answer;
     for (const wchar_t* key : {L"CloudConnectState", L"RecordState", L"StorageCleanState", L"StorageState"})
         req.SetText(kRt, key, L"0");
     if (!Query(mac, 5, 1, req, answer)) return 0;
-    out[0] = static_cast<std::uint8_t>(answer.GetInt(kRt, L"RecordState", L"0"));
-    out[1] = static_cast<std::uint8_t>(answer.GetInt(kRt, L"StorageState", L"0"));
-    out[2] = static_cast<std::uint8_t>(answer.GetInt(kRt, L"StorageCleanState", L"0"));
-    out[3] = static_cast<std::uint8_t>(answer.GetInt(kRt, L"CloudConnectState", L"0"));
+    const bool known = answer.ReadStatusBytes(out);
+    if (cleanStateKnown) *cleanStateKnown = known;
     return 1;
 }
 

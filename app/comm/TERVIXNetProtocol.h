@@ -43,7 +43,8 @@ public:
     int ReadBoardInfo(NetBoardInfo* out, const std::wstring& mac);
     int SetRecording(int start, const std::wstring& mac);
     int ClearDeviceStorage(const std::wstring& mac);
-    int GetDeviceStatus(std::uint8_t out[4], const std::wstring& mac);
+    // Whether the answer held the storage-clean state (byte 2), in cleanStateKnown.
+    int GetDeviceStatus(std::uint8_t out[4], const std::wstring& mac, bool* cleanStateKnown = nullptr);
     int GetCloudSN(char out[33], const std::wstring& mac);
     int GetMobileNetStatus(std::uint8_t out[4], const std::wstring& mac);
     int GetFirmwareUpdateState(int* out, const std::wstring& mac);

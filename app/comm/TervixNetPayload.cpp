@@ -74,3 +74,9 @@ void TervixNetPayload::WriteNetInfo(const NetInfoRecord& info) {
 }
 
 void TervixNetPayload::ReadNetInfo(NetInfoRecord& info) const { IniRead(m_answer, NetInfoDesc(), info); }
+
+bool TervixNetPayload::ReadStatusBytes(std::uint8_t out[4]) const {
+    const wchar_t* keys[4] = {L"RecordState", L"StorageState", L"StorageCleanState", L"CloudConnectState"};
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(GetInt(L"DevRTParam", keys[i], L"0"));
+    return HasKey(L"DevRTParam", L"StorageCleanState");
+}

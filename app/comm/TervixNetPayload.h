@@ -37,6 +37,12 @@ public:
     void WriteNetInfo(const NetInfoRecord& info);
     void ReadNetInfo(NetInfoRecord& info) const;
 
+    // The four status bytes of a [DevRTParam] answer: recording, storage,
+    // storage-clean and cloud-connection state, a missing key read as 0. True
+    // when the answer held the storage-clean state: without it, byte 2 is no
+    // word of the device's.
+    bool ReadStatusBytes(std::uint8_t out[4]) const;
+
 private:
     bool ParseAnswer(const std::uint8_t* data, size_t size);
 

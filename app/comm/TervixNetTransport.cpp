@@ -22,7 +22,7 @@ BOOL CTervixNetTransport::SetRecording(int start) { return m_protocol.SetRecordi
 
 BOOL CTervixNetTransport::GetDeviceStatus(DevStatusBytes& out) {
     std::uint8_t four[4];
-    if (!m_protocol.GetDeviceStatus(four, Mac())) return FALSE;
+    if (!m_protocol.GetDeviceStatus(four, Mac(), &out.CleanStateKnown)) return FALSE;
     std::memcpy(out.Bytes, four, 4);
     return TRUE;
 }

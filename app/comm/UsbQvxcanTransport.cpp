@@ -47,7 +47,9 @@ bool ParseDevStatusJson(const std::string& text, DevStatusBytes* out) {
     const cJSON* recorder = Item(doc.get(), "Recorder");
     out->Bytes[0] = ByteOf(Item(recorder, "RecordState"));
     out->Bytes[1] = ByteOf(Item(recorder, "StorageState"));
+    // The document tells no storage-clean state.
     out->Bytes[2] = 0;
+    out->CleanStateKnown = false;
     out->Bytes[3] = ByteOf(Item(Item(doc.get(), "Cloud"), "Connected"));
     if (const cJSON* gps = Item(doc.get(), "GPS"); gps && cJSON_IsObject(gps)) {
         out->Bytes[4] = ByteOf(Item(gps, "State"));

@@ -403,6 +403,7 @@ constexpr ConnectionKindRow kConnectionKindRows[] = {
      .ConfirmsRecordingCommands = true,
      .LinkSettingsReadOnly = true,
      .CancelsFirmwareUpdate = true,
+     .EndsFirmwareTransferItself = true,
      // The upgrade ends with the device's answer to the result query.
      .ChecksFirmware = true},
 };

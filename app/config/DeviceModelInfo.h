@@ -281,6 +281,11 @@ struct ConnectionKindRow {
     bool LinkSettingsReadOnly = false;
     // A running firmware update can be told to stop between its steps.
     bool CancelsFirmwareUpdate = false;
+    // Its firmware transfer ends by itself within limits of its own (each
+    // piece's answer waited for a bounded time, a bounded number of tries) and
+    // says how it ended: a slow transfer is followed to that end, not judged
+    // by how fast its figure moves.
+    bool EndsFirmwareTransferItself = false;
     // The device reports its check of a firmware image it got; without it the
     // firmware state it answers is a fixed word, not the device's.
     bool ChecksFirmware = false;

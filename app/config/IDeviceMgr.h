@@ -51,6 +51,10 @@ struct MiniDevInfo {
 // (non-zero recording, 0 paused). Callers preset all six to 0xFF.
 struct DevStatusBytes {
     BYTE Bytes[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    // Whether byte [2], the storage-clean state, is the device's word. The
+    // status documents of the CAN FD loggers have no such field: the byte is
+    // then no answer, and never reads as a storage cleared.
+    bool CleanStateKnown = true;
 };
 
 // One record file of a USB logger: 80 bytes on the wire (path of 76 bytes in

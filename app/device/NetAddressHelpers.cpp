@@ -325,5 +325,7 @@ int StatusInfoToBytes(const CANFDDeviceStatus& info, DevStatusBytes* out) {
     out->Bytes[3] = info.Connected ? 1 : 0;
     out->Bytes[4] = static_cast<BYTE>(info.GpsState);
     out->Bytes[5] = static_cast<BYTE>(info.NumSat);
+    // The document tells no storage-clean state.
+    out->CleanStateKnown = false;
     return 1;
 }

@@ -293,13 +293,19 @@ TEST_F(GpxTest, ManagerKeepsOneReaderPerFile) {
     EXPECT_NE(upper, a);
     EXPECT_EQ(upper->GetPointCount(), 2);
 
-    // A file is read once: a failure stays cached, and so does the first content.
+    // A file is read once while it stays as it was read; one written since
+    // is read again: a track rewritten in place never keeps its old times.
     const std::string later = dir.file("dir/later.gpx");
     EXPECT_EQ(mgr.GetReader(W(later)), nullptr);
-    ASSERT_TRUE(testkit::WriteFile(later, Gpx("gpx", point)));
     EXPECT_EQ(mgr.GetReader(W(later)), nullptr);
+    ASSERT_TRUE(testkit::WriteFile(later, Gpx("gpx", point)));
+    ASSERT_NE(mgr.GetReader(W(later)), nullptr);
+    EXPECT_EQ(mgr.GetReader(W(later))->GetPointCount(), 1);
     ASSERT_TRUE(testkit::WriteFile(dir.file("dir/a.gpx"), Gpx("gpx", point + point + point)));
-    EXPECT_EQ(mgr.GetReader(W(dir.file("dir/a.gpx")))->GetPointCount(), 1);
+    IGPSFileReader* rewritten = mgr.GetReader(W(dir.file("dir/a.gpx")));
+    ASSERT_NE(rewritten, nullptr);
+    EXPECT_EQ(rewritten->GetPointCount(), 3);
+    EXPECT_EQ(mgr.GetReader(W(dir.file("link.gpx"))), rewritten);
 
     EXPECT_EQ(CGPSFileReaderMgr::GetInstance(), CGPSFileReaderMgr::GetInstance());
 }

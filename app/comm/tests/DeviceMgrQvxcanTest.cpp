@@ -111,12 +111,14 @@ TEST_F(QvxcanRouteTest, EveryOperationOverQvxcan) {
     ASSERT_EQ(mgr_->ReadDeviceConfig(image), 1);
     EXPECT_EQ(std::string(image.begin(), image.end()), json);
 
-    // Status without "GPS" keeps bytes 4 and 5; byte 2 is always 0.
+    // Status without "GPS" keeps bytes 4 and 5; byte 2 is always 0, and no
+    // word of the logger's: its document has no storage-clean state.
     stub_.Answer(206, R"({"Recorder":{"RecordState":1,"StorageState":3.7},"Cloud":{"Connected":1},"NIC":{"MobileState":2,"MobileSignal":25}})");
     DevStatusBytes status;
     status.Bytes[2] = 9;
     ASSERT_EQ(mgr_->GetDeviceStatus(&status), TRUE);
     EXPECT_EQ(std::vector<BYTE>(status.Bytes, status.Bytes + 6), (std::vector<BYTE>{1, 3, 0, 1, 0xFF, 0xFF}));
+    EXPECT_FALSE(status.CleanStateKnown);
     BYTE mobile[4] = {};
     ASSERT_EQ(mgr_->GetMobileNetStatus(mobile), 1);
     EXPECT_EQ(mobile[0], 2);

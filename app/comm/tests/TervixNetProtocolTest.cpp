@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 #include <thread>
 
@@ -225,8 +226,13 @@ TEST_F(TervixProtocol, NetworkSettingsTravelEncoded) {
 
 TEST_F(TervixProtocol, FirmwareProgress) {
     const auto image = Pattern(2500);
+    // The logger answers the first packet once the second start was refused:
+    // the first transfer is under way then, however fast the machine.
+    std::atomic<bool> secondTried{false};
+    fake->SetBeforeAnswer([&] { testkit::WaitUntil([&] { return secondTried.load(); }); });
     ASSERT_EQ(proto->StartFirmwareUpdate(image.data(), 2500, mac), 1);
     EXPECT_EQ(proto->StartFirmwareUpdate(image.data(), 2500, mac), 0);  // one at a time
+    secondTried = true;
     int progress = -1;
     std::vector<int> seen;
     // Until the transfer ends, however long a loaded machine makes it take.
@@ -244,6 +250,7 @@ TEST_F(TervixProtocol, FirmwareProgress) {
     ASSERT_EQ(packets.size(), 3u);
     EXPECT_EQ(packets[2].payload.size(), 452u);
     for (int p : seen) EXPECT_TRUE(p == 0 || p == 40 || p == 81 || p == 100) << p;
+    fake->SetBeforeAnswer(nullptr);
 }
 
 TEST_F(TervixProtocol, FailedFirmwareReportsFailure) {

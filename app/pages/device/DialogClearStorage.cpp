@@ -74,7 +74,8 @@ void CDialogClearStorage::ReserveStatusRoom() {
     auto* status = Ctrl<QLabel>(clear_storage::IDC_STATUS);
     int height = 0;
     for (UINT id : {clear_storage::IDS_CLEAR_STORAGE_CLEARING, clear_storage::IDS_CLEAR_STORAGE_CLEARED,
-                    clear_storage::IDS_CLEAR_STORAGE_DEVICE_GONE, clear_storage::IDS_CLEAR_STORAGE_NO_END}) {
+                    clear_storage::IDS_CLEAR_STORAGE_DEVICE_GONE, clear_storage::IDS_CLEAR_STORAGE_NO_END,
+                    clear_storage::IDS_CLEAR_STORAGE_NOT_TOLD}) {
         ShowStatus(id);
         height = std::max(height, status->heightForWidth(status->width()));
     }
@@ -116,6 +117,12 @@ void CDialogClearStorage::OnPolled(bool present, const std::optional<DevStatusBy
         return;
     }
     if (!status) return;  // asked again at the next tick
+    // A status without the clean state has no byte to wait for: the window
+    // says so at once rather than read the byte left there as "erased".
+    if (!status->CleanStateKnown) {
+        EndUnseen(clear_storage::IDS_CLEAR_STORAGE_NOT_TOLD);
+        return;
+    }
     if (status->Bytes[2] != 0) {
         ShowStatus(clear_storage::IDS_CLEAR_STORAGE_CLEARING);
         return;

@@ -3,7 +3,8 @@
 // took the request to clear its record storage, it asks the device once a
 // second whether the clearing has finished and closes itself when it has.
 // When the device is gone, or 300 seconds pass without the end, it stops
-// asking and says that the end was not seen, until the user closes it. The
+// asking and says that the end was not seen, until the user closes it; a
+// device whose status tells no clean state is said to give no end to wait for. The
 // user may close it at any time; the device goes on clearing. The device is
 // asked off the window's thread; a tick while the last question is still out
 // asks nothing.

@@ -16,4 +16,7 @@ constexpr UINT IDS_CLEAR_STORAGE_CLEARED = 468;
 // within the limit ("%s": its seconds).
 constexpr UINT IDS_CLEAR_STORAGE_DEVICE_GONE = 5100;
 constexpr UINT IDS_CLEAR_STORAGE_NO_END = 5101;
+// The device's status tells no storage-clean state (the CAN FD loggers): the
+// end of the erase cannot be seen at all.
+constexpr UINT IDS_CLEAR_STORAGE_NOT_TOLD = 5370;
 }  // namespace clear_storage

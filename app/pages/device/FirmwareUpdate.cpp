@@ -248,7 +248,11 @@ void CFirmwareUpdate::OnUpdate() {
     SetBusy(true);
     ShowCancel();
     SetProgress(0);
-    m_poll.StartTransfer();
+    // A connection that bounds its transfer itself (the cloud library: each
+    // piece and the result query) says how it ended: a slow link is followed
+    // to that end, however long one per cent of the bar takes, and never let
+    // go while the transfer still goes.
+    m_poll.StartTransfer(!GetConnectionKind(m_held->device.ConnKind).EndsFirmwareTransferItself);
     SetStatus(IDS_FW_STARTING);
     GetTimerHost().SetTimer(this, kFwProgressTimer, kFwTimerMs, [this] { OnProgressTick(); });
 }

@@ -69,7 +69,6 @@ void CGPSTrackOnline::LoadTrack() {
         GetFilePicker().BrowseForFolder(LoadLangString(IDS_TRACK_PICK_FOLDER), m_folder, this);
     if (folder.empty()) return;
     m_folder = folder;
-    Ctrl<QLineEdit>(IDC_TRACK_FOLDER)->setText(QString::fromStdWString(m_folder));
     std::vector<std::wstring> files;
     if (!ListFilesByExt(files, m_folder, L"gpx")) {
         ShowPlainMessageById(this, IDS_TRACK_NO_FILES);
@@ -77,6 +76,9 @@ void CGPSTrackOnline::LoadTrack() {
     }
     CDialogGPXFileSelection dlg(files, this);
     if (dlg.DoModal() != IDOK) return;
+    // The folder shown is the one whose figures are shown: it changes with
+    // them, once its files are loaded, and not while the earlier figures stay.
+    Ctrl<QLineEdit>(IDC_TRACK_FOLDER)->setText(QString::fromStdWString(m_folder));
 
     m_points.clear();
     m_times.clear();
@@ -105,12 +107,12 @@ void CGPSTrackOnline::LoadTrack() {
 }
 
 void CGPSTrackOnline::ShowSummary() {
-    if (m_total <= 0) return;
-    const TrackSummary summary = SummariseTrack(m_times);
-    if (!summary.any) return;
-    Ctrl<QLineEdit>(IDC_TRACK_START)->setText(QString::fromStdWString(summary.start));
-    Ctrl<QLineEdit>(IDC_TRACK_END)->setText(QString::fromStdWString(summary.end));
-    Ctrl<QLineEdit>(IDC_TRACK_SPAN)->setText(QString::fromStdWString(summary.duration));
+    // Nothing that counts (every file cut, or none ticked) shows no times:
+    // the earlier folder's figures beside this folder's name would read as its own.
+    const TrackSummary summary = m_total > 0 ? SummariseTrack(m_times) : TrackSummary{};
+    Ctrl<QLineEdit>(IDC_TRACK_START)->setText(summary.any ? QString::fromStdWString(summary.start) : QString());
+    Ctrl<QLineEdit>(IDC_TRACK_END)->setText(summary.any ? QString::fromStdWString(summary.end) : QString());
+    Ctrl<QLineEdit>(IDC_TRACK_SPAN)->setText(summary.any ? QString::fromStdWString(summary.duration) : QString());
 }
 
 std::wstring CGPSTrackOnline::LeftOutText(const std::vector<std::wstring>& paths) {
@@ -120,8 +122,8 @@ std::wstring CGPSTrackOnline::LeftOutText(const std::vector<std::wstring>& paths
     std::wstring text = LoadLangString(IDS_TRACK_FILES_LEFT_OUT);
     for (std::size_t i = 0; i < paths.size() && i < kListed; ++i) {
         const std::wstring name = paths[i].substr(paths[i].rfind(L'/') + 1);
-        // A file mended since it first failed has no fault left to tell: the
-        // reader that failed is kept for the run, so it is named alone.
+        // A file mended between its load and now has no fault left to tell:
+        // it is named alone.
         const std::wstring why = DescribeGpxFileProblem(paths[i]);
         text += L"\n" + (why.empty() ? name : FillPlaceholders(LoadLangString(IDS_TRACK_LEFT_OUT_LINE), {name, why}));
     }

@@ -50,7 +50,7 @@ GpsAreaCheck CheckGpsArea(const GpsAreaCfg& typed);
 // Start, end and duration texts of a track from its point times (local time).
 // The earliest and latest times are used, whatever order the files came in.
 struct TrackSummary {
-    bool any = false;       // false: no points, the page keeps its texts
+    bool any = false;       // false: no points, the page shows no times
     std::wstring start;     // "%4d-%02d-%02d %02d:%02d:%02d"
     std::wstring end;
     std::wstring duration;  // "h:m:s", hours not limited to 24, e.g. "25:1:1"

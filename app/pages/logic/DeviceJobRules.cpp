@@ -116,9 +116,10 @@ DWORD FirmwareStateCodes(const DevConnectInfo& device) {
     return GetConnectionKind(device.ConnKind).OpensDevices ? GetModelDeviceType(device.Model) : 0;
 }
 
-void CFirmwarePoll::StartTransfer() {
+void CFirmwarePoll::StartTransfer(bool judgeStall) {
     m_failed = 0;
     m_same = 0;
+    m_judgeStall = judgeStall;
 }
 
 CFirmwarePoll::Step CFirmwarePoll::OnProgress(std::optional<int> value) {
@@ -130,7 +131,7 @@ CFirmwarePoll::Step CFirmwarePoll::OnProgress(std::optional<int> value) {
         m_same = 0;
     }
     if (*value >= 100) return Step::Sent;
-    return m_same > kMaxSameProgress ? Step::Stalled : Step::Going;
+    return m_judgeStall && m_same > kMaxSameProgress ? Step::Stalled : Step::Going;
 }
 
 void CFirmwarePoll::StartVerify() {

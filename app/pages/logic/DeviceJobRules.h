@@ -88,8 +88,10 @@ public:
     // progress stood still for more than 120 reads.
     enum class Step { Going, Sent, NoAnswer, Stalled };
 
-    // A transfer starts: both counters begin at 0.
-    void StartTransfer();
+    // A transfer starts: both counters begin at 0. A transfer whose
+    // connection ends it by itself within its own limits is never Stalled:
+    // however slowly its figure moves, it is followed to the end it reports.
+    void StartTransfer(bool judgeStall = true);
     // One progress read (nullopt: it failed). Sent at 100 or more; NoAnswer
     // after more than 20 failed reads, Stalled after more than 120 repeats of one value.
     Step OnProgress(std::optional<int> value);
@@ -108,4 +110,5 @@ private:
     int m_failed = 0;
     int m_same = 0;
     int m_checkTicks = 0;
+    bool m_judgeStall = true;
 };

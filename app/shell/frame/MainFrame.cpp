@@ -632,12 +632,14 @@ QString CMainFrame::StatusText() const { return m_statusText ? m_statusText->Ful
 void CMainFrame::ShowStatus(const QString& text) {
     m_statusOfDevice = false;
     m_statusOfHold = false;
+    m_statusOfFile = false;
     if (m_statusText) m_statusText->ShowFixed(text);
 }
 
 void CMainFrame::ShowStatus(std::function<QString()> make) {
     m_statusOfDevice = false;
     m_statusOfHold = false;
+    m_statusOfFile = false;
     if (m_statusText) m_statusText->Show(std::move(make));
 }
 
@@ -1195,6 +1197,8 @@ void CMainFrame::OnLoadProjectConfig() {
     // What the load could not read as written, and a doubt of how its texts read.
     if (const auto lines = cfg->UnreadLines(); !lines.empty() || cfg->DocumentForm().doubt != plat::TextDoubt::None)
         ShowUnreadLines(this, UnreadFileText(path, lines, cfg->DocumentForm()));
+    // The file saved or exported last is no longer what the window holds.
+    if (m_statusOfFile) ShowStatus(QString());
     if (model == m_selectedModel) {
         // The shown model: its pages take the file, the device stays connected.
         // The user chose what the pages now hold.
@@ -1254,6 +1258,7 @@ void CMainFrame::OnSaveDefaultConfig() {
     std::wstring folder;
     GetConfigDirectory(folder);
     ShowStatus([folder] { return TextWith(IDS_DEFAULTS_SAVED, folder); });
+    m_statusOfFile = true;
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
@@ -1311,6 +1316,7 @@ void CMainFrame::OnSaveProjectConfig() {
         return;
     }
     ShowStatus([path] { return TextWith(IDS_SAVED_TO, path); });
+    m_statusOfFile = true;
 }
 
 void CMainFrame::OnExportConfig() {
@@ -1325,6 +1331,7 @@ void CMainFrame::OnExportConfig() {
         return;
     }
     ShowStatus([path] { return TextWith(IDS_EXPORTED_TO, path); });
+    m_statusOfFile = true;
 }
 
 bool CMainFrame::PassDevicePasswordGate() {

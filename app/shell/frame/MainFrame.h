@@ -278,6 +278,9 @@ private:
     bool m_statusOfDevice = false;
     // The pane says what holds the device: it goes when the hold ends.
     bool m_statusOfHold = false;
+    // The pane names the file the configuration shown was saved or exported
+    // to: it goes when a file is opened, as the window then holds another.
+    bool m_statusOfFile = false;
     QLabel* m_lockPanes[3] = {};
     std::function<plat::KeyboardLocks()> m_readLocks;
     bool m_configNotFromDevice = false;

@@ -526,6 +526,29 @@ TEST_F(MainFrameTest, SaveAndExportSayWhereTheFileWentOnTheStatusBar) {
     EXPECT_FALSE(BoxStartingWith(IDS_EXPORT_FAILED).empty());
     EXPECT_TRUE(frame->StatusText().isEmpty());
 
+    // A file opened since (of another model, then of the model shown): the
+    // window no longer holds what the line named, and the line goes. A file
+    // that cannot be opened changes nothing the window holds.
+    RecordingCfg::saveResult = true;
+    const std::string opened = folder.file("opened.dtu");
+    for (const char* devType : {"8", "3", "3"}) {
+        SCOPED_TRACE(devType);
+        frame->Action(ID_SAVE_PROJECT_CONFIG)->trigger();
+        ASSERT_EQ(frame->StatusText().toStdWString(), L"配置已保存到 " + picker.next + L".dtu");
+        testkit::WriteFile(opened, std::string("[GEN]\nDevType=") + devType + "\n");
+        picker.next = PathFromNative(opened);
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+        EXPECT_EQ(frame->GetSelectedModel(), std::atoi(devType));
+        EXPECT_TRUE(frame->StatusText().isEmpty()) << frame->StatusText().toStdString();
+        picker.next = PathFromNative(folder.file("project"));
+    }
+    frame->Action(ID_SAVE_PROJECT_CONFIG)->trigger();
+    picker.next = PathFromNative(folder.file("gone.dtu"));
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    EXPECT_FALSE(BoxStartingWith(IDS_LOAD_FAILED).empty());
+    EXPECT_EQ(frame->StatusText().toStdWString(), L"配置已保存到 " + PathFromNative(folder.file("project")) + L".dtu");
+    picker.next = PathFromNative(folder.file("project"));
+
     // In English too.
     RecordingCfg::saveResult = true;
     auto english = std::make_shared<CLangResource>();

@@ -29,6 +29,13 @@ DevStatusBytes Cleaning(BYTE state) {
     return s;
 }
 
+// The status of a CAN FD logger: no clean state, byte 2 left 0.
+DevStatusBytes NoCleanState() {
+    DevStatusBytes s = Cleaning(0);
+    s.CleanStateKnown = false;
+    return s;
+}
+
 struct OpenedClear {
     explicit OpenedClear(PageHarness& h) : harness(h) {
         dlg.EnsureBuilt();
@@ -65,10 +72,11 @@ TEST(ClearStorageDialogTest, ClosesShortlyAfterTheDeviceIsClean) {
     EXPECT_TRUE(h.boxes.shown.empty());
 }
 
-// The wait ends in one of three ways, and the window tells them apart: a
+// The wait ends in one of four ways, and the window tells them apart: a
 // finished clear shows its text and closes by itself; a device gone before the
-// end was seen, or no end reported within the limit, stops the asking and
-// stays open saying so until the user closes it. Each in both languages.
+// end was seen, no end reported within the limit, or a status that tells no
+// clean state at all, stops the asking and stays open saying so until the
+// user closes it. Each in both languages.
 TEST(ClearStorageDialogTest, EachEndOfTheWaitIsSaidForWhatItIs) {
     // In the language shown when asked.
     const auto noEnd = [] {
@@ -100,6 +108,8 @@ TEST(ClearStorageDialogTest, EachEndOfTheWaitIsSaidForWhatItIs) {
          noEnd, false},
         {"status_unread", [](testkit::FakeDeviceManager& d) { d.status = std::nullopt; }, {}, kMaxTicks, kMaxTicks - 1,
          noEnd, false},
+        {"no_clean_state", [](testkit::FakeDeviceManager& d) { d.status = NoCleanState(); }, {}, 1, 1,
+         [] { return plat::WideToUtf8(LoadLangString(IDS_CLEAR_STORAGE_NOT_TOLD)); }, false},
     };
     std::set<std::string> shownEnds;
     for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, {testkit::UiLanguage::English, "en"}}) {
@@ -140,8 +150,8 @@ TEST(ClearStorageDialogTest, EachEndOfTheWaitIsSaidForWhatItIs) {
             EXPECT_EQ(open.closed, 1);
         }
     }
-    // Three endings, each in two languages: six texts, no two alike.
-    EXPECT_EQ(shownEnds.size(), 6u);
+    // Four endings, each in two languages: eight texts, no two alike.
+    EXPECT_EQ(shownEnds.size(), 8u);
 }
 
 TEST(ClearStorageDialogTest, TheButtonClosesAtAnyTime) {

@@ -1216,6 +1216,66 @@ TEST_F(CloudRoadTest, ACloudFirmwareUpdateEndsWithWhatTheLoggerSaid) {
     EXPECT_EQ(CommandsNamed(ke2a, "UpgradeReq"), 3);
 }
 
+// A slow link: one piece of the image takes longer than the page's minute of
+// a bar that stands still (here two minutes of the page's clock while the
+// logger holds its answer to piece 2). The library waits for each piece
+// within its own bounds, so the page follows it: still updating, Cancel there
+// and usable in both languages; then the logger takes the rest, accepts the
+// image, and the page says so. Update after that sends again.
+TEST_F(CloudRoadTest, ASlowCloudUpdateIsFollowedToTheLoggersWord) {
+    CloudWindow window(h, cloud.get());
+    ASSERT_TRUE(window.created);
+    window.ChooseFromMenu(CloudWindow::OpenRow(0));
+    ASSERT_TRUE(window.Shows(cloudtest::ValidId(1)));
+    // The piece held is not sent again meanwhile: the library waits for it.
+    std::int32_t wait = testkit::kHangBoundMs;
+    ASSERT_EQ(nvx->ExecCmd(static_cast<NVX_DeviceHandle>(devices->GetCloudHandle()), NVX_CMD_RESPONSE_TIMEOUT, &wait,
+                           nullptr),
+              0);
+    std::atomic<bool> held{true};
+    TakeFirmware(ke2a, 1, [&](std::uint32_t number) {
+        if (number == 2) testkit::WaitUntil([&] { return !held.load(); });
+    });
+    CFirmwareUpdate& page = FirmwarePage();
+    page.resize(1366, 768);
+    h.Click(IDC_FW_UPDATE);
+    ASSERT_TRUE(page.IsUpdating());
+    ASSERT_TRUE(ke2a.WaitForRaw(2, testkit::kHangBoundMs));
+    for (int i = 0; i < 2 * CFirmwarePoll::kMaxSameProgress && page.IsUpdating(); ++i) {
+        h.timers.Fire(&page, kFwProgressTimer);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    }
+    EXPECT_TRUE(page.IsUpdating()) << plat::WideToUtf8(FirmwareStatus());
+    EXPECT_TRUE(h.boxes.shown.empty());
+    const int shown = h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value();
+    for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        h.SetLanguage(language);
+        auto* cancel = h.Ctrl<QPushButton>(IDC_FW_CANCEL);
+        EXPECT_TRUE(cancel->isVisible());
+        EXPECT_TRUE(cancel->isEnabled());
+        EXPECT_EQ(cancel->text().toStdWString(), LoadLangString(IDS_FW_CANCEL));
+        EXPECT_EQ(FirmwareStatus(), FillSpecs(LoadLangString(IDS_FW_PROGRESS), {{L"%d", std::to_wstring(shown)}}));
+        testkit::ShotIfAsked(&page, std::string("firmware_cloud_slow_") +
+                                        (language == testkit::UiLanguage::English ? "en" : "zh"));
+    }
+    h.SetLanguage(testkit::UiLanguage::Chinese);
+    held = false;
+    FollowTransfer(page);
+    EXPECT_EQ(h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value(), 100);
+    FollowCheck(page);
+    EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_VERIFIED));
+    EXPECT_TRUE(h.boxes.shown.empty());
+    EXPECT_FALSE(page.IsUpdating());
+    EXPECT_EQ(ke2a.RawPackages().size(), 4u);
+    // The update has ended: the next one goes.
+    h.Click(IDC_FW_UPDATE);
+    EXPECT_TRUE(page.IsUpdating()) << plat::WideToUtf8(FirmwareStatus());
+    FollowTransfer(page);
+    FollowCheck(page);
+    EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_VERIFIED));
+    EXPECT_EQ(CommandsNamed(ke2a, "UpgradeReq"), 2);
+}
+
 // Update right after a Cancel, while the library still waits for the
 // logger's answer to the package under way: the new update waits for the
 // cancelled one to end, then sends the image whole.

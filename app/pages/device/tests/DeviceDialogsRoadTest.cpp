@@ -309,7 +309,11 @@ TEST_F(DeviceDialogsRoadTest, ReadsOfTheWindowsOwnGoOnBeforeTheSlowLoggerAnswers
          [&] { return testkit::TextIn(&info, tervix_info::IDC_RECORD) == "正在记录"; }},
         {"storage clearing: poll", [&] { clearing.EnsureBuilt(); },
          [&] { h.timers.Fire(&clearing, clear_storage::kTimerPoll); },
-         [&] { return testkit::TextIn(&clearing, clear_storage::IDC_STATUS) == "清除完成..."; }},
+         // A CAN FD logger's status tells no clean state: the window says so.
+         [&] {
+             return testkit::TextIn(&clearing, clear_storage::IDC_STATUS).toStdWString() ==
+                    LoadLangString(clear_storage::IDS_CLEAR_STORAGE_NOT_TOLD);
+         }},
         {"clock: read by itself",
          [&] {
              clock.EnsureBuilt();

@@ -15,6 +15,8 @@
 #include "app/kit/ReportList.h"
 #include "app/pages/device/DialogBatchConfig.h"
 #include "app/pages/device/DialogBatchConfigIds.h"
+#include "app/pages/device/DialogClearStorage.h"
+#include "app/pages/device/DialogClearStorageIds.h"
 #include "app/pages/device/DialogCloudDeviceData.h"
 #include "app/pages/device/DialogCloudDeviceDataIds.h"
 #include "app/pages/device/DialogCloudDevices.h"
@@ -60,6 +62,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -201,10 +204,12 @@ protected:
     // the window's thread does it between its events, whatever it waits for.
     // The first logger answers as soon as the other is chosen, before the
     // windows hear of it.
-    void SwitchAtStage(const DevConnectInfo& other, int cloudRow = 1) {
+    // With `ready`, the switch also waits for it: the operation has taken its
+    // hold (the logger may be at the stage before the window heard it started).
+    void SwitchAtStage(const DevConnectInfo& other, int cloudRow = 1, std::function<bool()> ready = {}) {
         switcher = std::make_unique<QTimer>();
-        QObject::connect(switcher.get(), &QTimer::timeout, [this, other, cloudRow] {
-            if (!stage.Waiting()) return;
+        QObject::connect(switcher.get(), &QTimer::timeout, [this, other, cloudRow, ready] {
+            if (!stage.Waiting() || (ready && !ready())) return;
             Choose(other, cloudRow, false);
             stage.Done();
             CEventBus::GetInstance().Publish(EVT_DEVICE_SELECTED, other.Model, 1);
@@ -299,24 +304,35 @@ protected:
 // state would read as verified (a TERVIXFD logger's fixed 0, a cloud logger).
 // The page stops following the update and says so of the first logger; the
 // other was asked nothing about firmware, and the first got the whole image.
-TEST_F(DeviceHoldRoadTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
-    struct Row {
-        Way way;
-        bool checking;  // the switch comes while the logger checks the image (else while it takes it)
-        Way to;         // the kind of the logger chosen meanwhile
-    };
-    const Row rows[] = {
-        {Way::Usb, false, Way::Usb},     {Way::Usb, true, Way::Usb},       {Way::Tervix, false, Way::Tervix},
-        {Way::Tervix, true, Way::Tervix},
-        {Way::TervixFd, false, Way::TervixFd},  // a TERVIXFD logger reports no check
-        {Way::Cloud, false, Way::Cloud}, {Way::Cloud, true, Way::Cloud},
-        {Way::Tervix, true, Way::TervixFd}, {Way::Usb, true, Way::TervixFd}, {Way::Tervix, false, Way::Cloud},
-    };
+struct FirmwareSwitchRow {
+    Way way;
+    bool checking;  // the switch comes while the logger checks the image (else while it takes it)
+    Way to;         // the kind of the logger chosen meanwhile
+};
+std::string FirmwareSwitchName(const ::testing::TestParamInfo<FirmwareSwitchRow>& info) {
+    std::string name = std::string(WayName(info.param.way)) + (info.param.checking ? "_checking" : "_sending") + "_to_" +
+                       WayName(info.param.to);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+// Each row a test of its own: a row can be run by itself, and again.
+class FirmwareSwitchTest : public DeviceHoldRoadTest, public ::testing::WithParamInterface<FirmwareSwitchRow> {};
+INSTANTIATE_TEST_SUITE_P(
+    DeviceHoldRoadTest, FirmwareSwitchTest,
+    ::testing::Values(FirmwareSwitchRow{Way::Usb, false, Way::Usb}, FirmwareSwitchRow{Way::Usb, true, Way::Usb},
+                      FirmwareSwitchRow{Way::Tervix, false, Way::Tervix}, FirmwareSwitchRow{Way::Tervix, true, Way::Tervix},
+                      // a TERVIXFD logger reports no check
+                      FirmwareSwitchRow{Way::TervixFd, false, Way::TervixFd},
+                      FirmwareSwitchRow{Way::Cloud, false, Way::Cloud}, FirmwareSwitchRow{Way::Cloud, true, Way::Cloud},
+                      FirmwareSwitchRow{Way::Tervix, true, Way::TervixFd}, FirmwareSwitchRow{Way::Usb, true, Way::TervixFd},
+                      FirmwareSwitchRow{Way::Tervix, false, Way::Cloud}),
+    FirmwareSwitchName);
+
+TEST_P(FirmwareSwitchTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
     const std::string image(200000, 'f');
-    for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(WayName(r.way)) + (r.checking ? ", checking" : ", sending") + ", to " +
-                     WayName(r.to));
-        stage.Reset();
+    {
+        const FirmwareSwitchRow& r = GetParam();
         const DevConnectInfo first = First(r.way);
         Window w(*this, first.Model);
         Choose(first, 0);
@@ -349,7 +365,7 @@ TEST_F(DeviceHoldRoadTest, AFirmwareUpdateEndsSayingSoOfItsLogger) {
         }
         auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
         ASSERT_TRUE(testkit::SettleDeviceAnswers());
-        SwitchAtStage(Other(r.to));
+        SwitchAtStage(Other(r.to), 1, [&page] { return page.IsUpdating(); });
         w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
         w.h.Click(IDC_FW_UPDATE);
         ASSERT_TRUE(page.IsUpdating());
@@ -876,11 +892,13 @@ TEST_F(DeviceHoldRoadTest, TheDeviceIsHeldUntilTheLastOperationHasEnded) {
     }
 }
 
-// An update the page stopped following (its progress stood still) while the
-// cloud library still sends it: Update pressed then, on its logger or on
-// another of the account chosen meanwhile, sends nothing and says that the
-// earlier update of the logger that takes it is still being sent, without a
-// box; once that one has ended, Update sends the image.
+// A cloud update is followed while the library sends it, however long its
+// figure stands still: the library bounds each piece itself. Should another
+// logger become the program's all the same, the page stops following it while
+// the library still sends: Update pressed then, on the logger now chosen or on
+// the first one chosen back, sends nothing and says that the earlier update of
+// the logger that takes it is still being sent, without a box; once that one
+// has ended, Update sends the image.
 TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
     const DevConnectInfo first = First(Way::Cloud), other = Other(Way::Cloud);
     Window w(*this, first.Model);
@@ -895,17 +913,22 @@ TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
     w.h.Click(IDC_FW_UPDATE);
     ASSERT_TRUE(page.IsUpdating());
     ASSERT_TRUE(nvx->upgradeGate.WaitHeld());
-    // The progress stands still until the page follows it no longer.
-    for (int i = 0; i <= CFirmwarePoll::kMaxSameProgress + 1 && page.IsUpdating(); ++i) {
+    // The progress stands still for twice the page's limit of other connections.
+    for (int i = 0; i <= 2 * CFirmwarePoll::kMaxSameProgress && page.IsUpdating(); ++i) {
         w.h.timers.Fire(&page, kFwProgressTimer);
         ASSERT_TRUE(testkit::SettleDeviceAnswers());
     }
+    ASSERT_TRUE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
+    EXPECT_TRUE(w.h.Ctrl<QPushButton>(IDC_FW_CANCEL)->isEnabled());
+    Choose(other, 1);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
     ASSERT_FALSE(page.IsUpdating());
-    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(IDS_FW_STALLED));
+    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(),
+              FillPlaceholders(LoadLangString(IDS_FW_DEVICE_LEFT), {DeviceTitleText(first)}));
     const std::wstring earlier = FillPlaceholders(LoadLangString(IDS_FW_EARLIER_RUNNING), {DeviceTitleText(first)});
-    for (const bool switched : {false, true}) {
+    for (const bool switched : {true, false}) {
         SCOPED_TRACE(switched ? "another logger chosen" : "the same logger");
-        if (switched) Choose(other, 1);
+        if (!switched) Choose(first, 0);
         ASSERT_TRUE(testkit::SettleDeviceAnswers());
         w.h.boxes.shown.clear();
         w.h.Click(IDC_FW_UPDATE);
@@ -926,11 +949,117 @@ TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
     EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0);
     nvx->upgradeGate.Open();
     cloud.WaitUpgradeEnd();
-    // Once it has ended, the logger now chosen takes its image.
+    // Once it has ended, Update sends the image.
     w.h.Click(IDC_FW_UPDATE);
     EXPECT_TRUE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
     cloud.WaitUpgradeEnd();
-    EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 1);
+    EXPECT_EQ(CloudCommandsOf(0, {NVX_CMD_UPGRADE}), 2);
+}
+
+
+// Storage clear, over each way of reaching a logger of each family, with a
+// logger that clears slowly (two reads say "clearing"), at once, or never
+// answers the status read. The loggers whose status tells the clean state
+// end the window with "clear done" only once they said so; those whose
+// status has no such field (the CAN FD loggers, on the network or through
+// the cloud) never end it as done: the window says at once that their end
+// cannot be seen. No answer ends the wait at its limit, saying so.
+TEST_F(DeviceHoldRoadTest, AStorageClearEndsWithWhatTheLoggerCanTell) {
+    enum class Clears { Slowly, AtOnce, NeverAnswers };
+    struct Family {
+        const char* name;
+        DevConnectInfo logger;
+        bool tellsEnd;
+        std::function<void(bool clearing)> report;  // what the next status reads say
+        std::function<void()> silence;              // the status reads get no answer
+    };
+    std::atomic<bool> silent{false};
+    const auto holdWhileSilent = [&silent] { testkit::WaitUntil([&silent] { return !silent.load(); }); };
+    const auto iniStatus = [](bool clearing) {
+        return std::string("[DevRTParam]\r\nRecordState=0\r\nStorageState=1\r\nStorageCleanState=") + (clearing ? "1" : "0") +
+               "\r\nCloudConnectState=1\r\n";
+    };
+    const std::string fdStatus =
+        R"({"DateTime":"2024-05-06T07:08:09","RunTime":100,"Cloud":{"Connected":1},"Recorder":{"RecordState":0,"StorageState":1},"NIC":{},"GPS":{}})";
+    DevConnectInfo fdCloud = First(Way::Cloud);
+    fdCloud.Model = kFdModel;
+    const NVX_DeviceHandle cloudHandle = testkit::ScriptedNvx::HandleOf(0);
+    const Family families[] = {
+        {"USB logger", First(Way::Usb), true,
+         [&](bool clearing) { usbLogger->Access([clearing](usbsim::SimStore& s) { s.status[2] = clearing ? 1 : 0; }); },
+         [&] { usbLogger->SetFault(usbsim::kStatus, usbsim::SimFault().Edit([&](std::vector<BYTE>&) { holdWhileSilent(); }).Times(-1)); }},
+        {"TERVIX UDP", First(Way::Tervix), true,
+         [&](bool clearing) { tervixA->SetParam("StorageCleanState", clearing ? "1" : "0"); },
+         [&] { tervixA->SetBeforeAnswer([&] { if (tervixA->Requests().back().cmd == 5 && tervixA->Requests().back().sub == 1) holdWhileSilent(); }); }},
+        {"TERVIXFD UDP", First(Way::TervixFd), false, [&](bool) { fdA->SetStatusJson(fdStatus); },
+         [&] { fdA->SetBeforeAnswer([&] { if (fdA->Requests().back().cmd == 8) holdWhileSilent(); }); }},
+        {"cloud, TERVIX-KE2", First(Way::Cloud), true, [&](bool clearing) { nvx->status[cloudHandle] = iniStatus(clearing); },
+         [&] { nvx->before = [&](NVX_DeviceHandle, int c) { if (c == NVX_CMD_GET_STATUS) holdWhileSilent(); }; }},
+        {"cloud, CAN FD", fdCloud, false, [&](bool) { nvx->status[cloudHandle] = fdStatus; },
+         [&] { nvx->before = [&](NVX_DeviceHandle, int c) { if (c == NVX_CMD_GET_STATUS) holdWhileSilent(); }; }},
+    };
+    // The cloud's status texts are kept a few seconds: the clock of that moves past them at each tick.
+    std::atomic<std::uint64_t> now{0};
+    cloud.SetTickSource([&now] { return now.load(); });
+    for (const Family& f : families) {
+        for (const Clears clears : {Clears::Slowly, Clears::AtOnce, Clears::NeverAnswers}) {
+            SCOPED_TRACE(std::string(f.name) + (clears == Clears::Slowly ? ", slowly" : clears == Clears::AtOnce ? ", at once" : ", never answers"));
+            Window w(*this, f.logger.Model);
+            Choose(f.logger, 0);
+            ASSERT_EQ(devices->ClearDeviceStorage(), TRUE);
+            f.report(clears == Clears::Slowly);
+            if (clears == Clears::NeverAnswers) {
+                silent = true;
+                f.silence();
+            }
+            CDialogClearStorage dlg;
+            dlg.EnsureBuilt();
+            int closed = 0;
+            QObject::connect(&dlg, &QDialog::finished, [&closed](int) { ++closed; });
+            const auto text = [&] { return testkit::TextIn(&dlg, clear_storage::IDC_STATUS).toStdWString(); };
+            const auto tick = [&](bool settle) {
+                now += CNimbraDevMgr::kCacheMs + 1;
+                EXPECT_TRUE(w.h.timers.Fire(&dlg, clear_storage::kTimerPoll));
+                if (settle) {
+                    EXPECT_TRUE(testkit::SettleDeviceAnswers());
+                }
+            };
+            std::wstring said;
+            if (clears == Clears::NeverAnswers) {
+                // A tick while the question is still out asks nothing; the limit still comes.
+                for (int i = 0; i < clear_storage::kMaxTicks && w.h.timers.IsRunning(&dlg, clear_storage::kTimerPoll); ++i)
+                    tick(false);
+                said = FillPlaceholders(LoadLangString(clear_storage::IDS_CLEAR_STORAGE_NO_END),
+                                        {std::to_wstring(clear_storage::kMaxTicks * clear_storage::kPollMs / 1000)});
+            } else if (!f.tellsEnd) {
+                tick(true);
+                said = LoadLangString(clear_storage::IDS_CLEAR_STORAGE_NOT_TOLD);
+            } else {
+                if (clears == Clears::Slowly) {
+                    for (int i = 0; i < 2; ++i) {
+                        tick(true);
+                        EXPECT_EQ(text(), LoadLangString(clear_storage::IDS_CLEAR_STORAGE_CLEARING));
+                    }
+                    f.report(false);
+                }
+                tick(true);
+                said = LoadLangString(clear_storage::IDS_CLEAR_STORAGE_CLEARED);
+            }
+            EXPECT_EQ(text(), said);
+            const bool closes = f.tellsEnd && clears != Clears::NeverAnswers;
+            EXPECT_EQ(w.h.timers.IsRunning(&dlg, clear_storage::kTimerClose), closes);
+            EXPECT_FALSE(w.h.timers.IsRunning(&dlg, clear_storage::kTimerPoll));
+            if (closes) w.h.timers.Fire(&dlg, clear_storage::kTimerClose);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(closed, closes ? 1 : 0);
+            EXPECT_TRUE(w.h.boxes.shown.empty());
+            silent = false;
+            ASSERT_TRUE(testkit::SettleDeviceAnswers());
+            usbLogger->ClearFaults();
+            for (FakeNetDevice* fake : {tervixA.get(), fdA.get()}) fake->SetBeforeAnswer(nullptr);
+            nvx->before = nullptr;
+        }
+    }
 }
 
 }  // namespace holdtest

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,16 @@ struct Track {
         testkit::WriteFile(path, bytes);
         return QString::fromStdString(path).toStdWString();
     }
-    void Browse() {
-        h.files.nextFolder = QString::fromStdString(dir.path()).toStdWString();
+    void Browse(const std::string& folder = {}) {
+        h.files.nextFolder = QString::fromStdString(folder.empty() ? dir.path() : folder).toStdWString();
         h.Click(IDC_TRACK_BROWSE);
+    }
+    // The folder, start, end and duration the page shows.
+    std::vector<std::string> Shown() {
+        std::vector<std::string> out;
+        for (int id : {IDC_TRACK_FOLDER, IDC_TRACK_START, IDC_TRACK_END, IDC_TRACK_SPAN})
+            out.push_back(h.Text(id).toStdString());
+        return out;
     }
     testkit::PageHarness h{3};
     testkit::TempDir dir;
@@ -80,14 +88,66 @@ TEST(GPSTrackOnline, FilesInAnyOrderGiveTheWholeSpan) {
     EXPECT_EQ(t.h.Text(IDC_TRACK_SPAN), "25:1:1");
     EXPECT_EQ(t.h.Text(IDC_TRACK_START).left(10), "2020-01-01");
 
-    // Nothing checked: nothing loaded, nothing left out, the texts stay.
+    // Nothing checked: nothing loaded, nothing left out, no times shown.
     t.h.boxes.shown.clear();
     t.h.modal.hook = Choose({}, {false, false, false});
     t.Browse();
     EXPECT_TRUE(t.h.boxes.shown.empty());
     EXPECT_EQ(t.page.PointTotal(), 0);
     EXPECT_TRUE(t.page.Times().empty());
-    EXPECT_EQ(t.h.Text(IDC_TRACK_SPAN), "25:1:1");
+    EXPECT_EQ(t.h.Text(IDC_TRACK_SPAN), "");
+}
+
+// The page shows figures only of what it read, beside the folder they are of.
+// A second folder in which nothing counts (every file cut, or none ticked)
+// shows its name and no times, never the first folder's; one given up on
+// (no GPX file, or the choice cancelled) leaves the first folder and its
+// times as they were. A file rewritten in place shows its new times.
+TEST(GPSTrackOnline, FiguresAreOnlyOfTheFolderShown) {
+    Track t;
+    const std::wstring a = t.Add("a.gpx", Gpx({"2020-01-01T08:00:00Z", "2020-01-01T09:00:00Z"}));
+    t.h.modal.hook = Choose({a}, {true});
+    t.Browse();
+    const std::vector<std::string> first = t.Shown();
+    ASSERT_EQ(first[3], "1:0:0");
+    testkit::TempDir other;
+    testkit::WriteFile(other.file("cut.gpx"), "<gpx><trk>");
+    testkit::WriteFile(other.file("day.gpx"), Gpx({"2021-05-05T08:00:00Z"}));
+    const std::wstring cut = QString::fromStdString(other.file("cut.gpx")).toStdWString();
+    const std::wstring day = QString::fromStdString(other.file("day.gpx")).toStdWString();
+    const struct {
+        const char* name;
+        std::function<int(QDialog&)> choose;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"every file cut", Choose({cut, day}, {true, false}), {other.path(), "", "", ""}},
+        {"none ticked", Choose({cut, day}, {false, false}), {other.path(), "", "", ""}},
+        {"the choice cancelled", [](QDialog&) { return int(IDCANCEL); }, first},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.h.modal.hook = Choose({a}, {true});
+        t.Browse();
+        ASSERT_EQ(t.Shown(), first);
+        t.h.modal.hook = c.choose;
+        t.Browse(other.path());
+        EXPECT_EQ(t.Shown(), c.shown);
+    }
+    testkit::TempDir empty;
+    t.Browse(empty.path());
+    EXPECT_EQ(t.Shown(), first);
+    // The same file written again since it was read.
+    t.Add("a.gpx", Gpx({"2020-01-01T08:00:00Z", "2020-01-01T10:30:00Z"}));
+    t.h.modal.hook = Choose({a}, {true});
+    t.Browse();
+    EXPECT_EQ(t.h.Text(IDC_TRACK_SPAN), "2:30:0");
+    t.page.resize(1366, 768);
+    for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, {testkit::UiLanguage::English, "en"}}) {
+        t.h.SetLanguage(language);
+        t.h.modal.hook = Choose({cut, day}, {true, false});
+        t.Browse(other.path());
+        testkit::ShotIfAsked(&t.page, std::string("gps_track_nothing_counts_") + tag);
+    }
 }
 
 // A logger that loses power mid-write leaves its last track cut at any byte,
@@ -169,9 +229,8 @@ TEST(GPSTrackOnline, ManyFilesLeftOutAreCountedBeyondTheListed) {
     EXPECT_EQ(lines[11], "…另有 2 个文件未列出");
 }
 
-// A file that failed stays failed for the run, also once it is mended: it is
-// still left out, and named without a fault it no longer has.
-TEST(GPSTrackOnline, AFileMendedSinceItFailedIsNamedAlone) {
+// A file that failed and is mended since is read again: it counts.
+TEST(GPSTrackOnline, AFileMendedSinceItFailedCounts) {
     Track t;
     const std::wstring good = t.Add("a.gpx", Gpx({"2020-01-01T08:00:00Z"}));
     const std::wstring cut = t.Add("b.gpx", "<gpx><trk>");
@@ -179,9 +238,9 @@ TEST(GPSTrackOnline, AFileMendedSinceItFailedIsNamedAlone) {
     t.Browse();
     t.Add("b.gpx", Gpx({"2020-01-01T09:00:00Z"}));
     t.Browse();
-    ASSERT_EQ(t.h.boxes.shown.size(), 2u);
-    EXPECT_EQ(t.h.boxes.shown[1].text, L"下列文件未计入开始时间、结束时间和持续时间：\nb.gpx");
-    EXPECT_EQ(t.page.PointTotal(), 1);
+    EXPECT_EQ(t.h.boxes.shown.size(), 1u);
+    EXPECT_EQ(t.page.PointTotal(), 2);
+    EXPECT_EQ(t.h.Text(IDC_TRACK_SPAN), "1:0:0");
 }
 
 TEST(DialogGPXFileSelection, SelectAllFirstUnchecksAndMovesKeepChecks) {
