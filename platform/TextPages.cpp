@@ -663,13 +663,21 @@ PageDecoder::~PageDecoder() { delete tables_; }
 std::size_t PageDecoder::run(std::string_view s, std::size_t a, std::size_t b, char*& out, bool* inOther) const {
     TextPage page = choice_.taken;
     if (choice_.runsInOther) {
-        // In a file read as UTF-8 a run that is not UTF-8 goes to the page whatever it makes of it.
+        // Each run weighed only as far as it may go the other way: in a file read as UTF-8 a run
+        // that is not UTF-8 goes to the page whatever it makes of it, and a long run UTF-8 reads
+        // plainly stays (a page's sign of a unit is one or two bytes); in a file of a page only a
+        // run that is UTF-8 and that the page cannot decode may go.
         std::u32string cs;
         const bool intoUtf8 = choice_.runsIn == TextPage::Utf8;
-        if ((!intoUtf8 && !RunIsUtf8(s, a, b)) ||
-            ReadsBetter(Weigh(s, a, b, choice_.runsIn, *tables_->legacy, cs),
-                        Weigh(s, a, b, choice_.taken, *tables_->legacy, cs), intoUtf8))
-            page = choice_.runsIn;
+        const bool utf8 = RunIsUtf8(s, a, b);
+        if (!utf8) {
+            if (!intoUtf8) page = choice_.runsIn;
+        } else {
+            const Verdict taken = Weigh(s, a, b, choice_.taken, *tables_->legacy, cs);
+            const bool open = intoUtf8 ? taken.undecoded : taken.garbled || b - a <= 2;
+            if (open && ReadsBetter(Weigh(s, a, b, choice_.runsIn, *tables_->legacy, cs), taken, intoUtf8))
+                page = choice_.runsIn;
+        }
     }
     if (inOther) *inOther = page != choice_.taken;
     if (page == TextPage::Utf8) {

@@ -54,7 +54,8 @@ bool SaveConvertSettings(const std::string& iniPath, const GeneralSettingInfo& g
                          const AdvancedSettingInfo& advanced) {
     bool ok = true;
     // A folder the legacy code page cannot hold turns the file into UTF-8 with a mark
-    // (plat::WriteProfileString), so that every value comes back as chosen.
+    // (plat::WriteProfileString), so that every value comes back as chosen: the file is the
+    // program's own, and a legacy-page file lost such a folder (or kept an older one) before.
     const auto put = [&](const wchar_t* section, const wchar_t* key, const std::wstring& value) {
         ok = plat::WriteProfileString(iniPath, section, key, value) && ok;
     };

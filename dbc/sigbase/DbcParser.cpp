@@ -285,6 +285,8 @@ void DbcParser::Parse(std::string_view text, const char* path, SIGBASE_ErrorCall
     path_ = path;
     callback_ = callback;
     context_ = context;
+    // The file's reading is weighed, not taken from its bytes being valid UTF-8: a GBK comment whose
+    // bytes happen to be UTF-8 (状态) read as "״̬", and a Windows-1252 file as GBK ("°C" as 癈).
     page_ = plat::ChoosePage(text, plat::kForeignFilePages);
     if (text.empty()) return;
     hasContent_ = true;

@@ -90,7 +90,8 @@ TEST(ConfigIni, RoundTripReadableByConfigparser) {
 // The folders remembered come back after a restart as they were chosen, in
 // any language: alone in the file (目录 is the GBK bytes of "Ŀ¼" too), beside
 // each other, and where the legacy code page lacks a character (the file then
-// turns UTF-8 with a mark, which outside readers take as such).
+// turns UTF-8 with a mark, which outside readers take as such, rather than
+// staying in the legacy code page that cannot hold the folder).
 TEST(ConfigIni, FoldersInAnyLanguageComeBackAsChosen) {
     const std::vector<std::vector<std::wstring>> rounds = {
         {L"/目录"},

@@ -417,7 +417,7 @@ std::string Latin1(const std::wstring& text) {
 }  // namespace
 
 // The file's texts are read in the one page the whole file reads best in, as every file of
-// another tool is: a GBK comment whose bytes happen to be UTF-8 (状态) is Chinese, a German file
+// another tool is, not in UTF-8 wherever the bytes are valid UTF-8 and else in the legacy page: a GBK comment whose bytes happen to be UTF-8 (状态) is Chinese, a German file
 // written in Windows-1252 is German, not GBK (°C, not 癈), and a UTF-8 file with one word pasted
 // from a GBK tool keeps both.
 TEST(DbcParser, TextsAreReadInThePageTheFileReadsBestIn) {
