@@ -9,6 +9,7 @@
 // document cannot hold it. The device gets no mark. An INI value ends at an
 // '=' as the device reads it: a file holding one is named when it loads (a
 // password masked), and the INI pages refuse '=' where it is typed.
+#include "app/config/DeviceCfgMgr.h"
 #include "app/config/IniDocument.h"
 #include "app/config/UnreadLinesText.h"
 #include "app/pages/network/FileTransferConfigIds.h"
@@ -256,9 +257,33 @@ TEST(DocumentTextRoad, WhatIsTypedComesBackInEitherReadingOrIsRefused) {
                 if (wrong++ == 0) first = plat::WideToUtf8(text) + " shown as " + shown;
             }
             EXPECT_EQ(wrong, 0u) << "of " << typed.size() << " typed, first " << first;
-            if (!utf8) EXPECT_GT(refused, 0u);
+            if (!utf8) {
+                EXPECT_GT(refused, 0u);
+            }
         }
     }
+}
+
+// A page reads and writes its own document's texts in that document's reading, whichever
+// configuration is current: a CAN FD page over a UTF-8 document while an INI model's factory
+// configuration (the legacy code page) is the current one.
+TEST(DocumentTextRoad, APageReadsItsOwnDocumentWhicheverIsCurrent) {
+    testkit::PageHarness h(kPb2);
+    h.Open(IDD_FILE_TRANSFER_PAGE);
+    const std::string key = KeyOfRow(h, IDC_FT_PATH);
+    h.LoadDocument(DocumentWith(h, IDC_FT_PATH, plat::WideToUtf8(L"/上传/记录"), false));
+    CDeviceCfgMgr* cfgs = CDeviceCfgMgr::GetInstance();
+    const int current = cfgs->GetCurrent();
+    const IDeviceCfg* own = &h.Cfg();
+    cfgs->SetCurrent(kKe2);
+    ASSERT_NE(cfgs->GetCurCfg(), own);
+    h.Load();
+    EXPECT_EQ(h.Ctrl<QLineEdit>(IDC_FT_PATH)->text().toStdString(), plat::WideToUtf8(L"/上传/记录"));
+    h.Type(IDC_FT_PATH, QString::fromStdWString(L"/新/目录"));
+    h.Save();
+    cfgs->SetCurrent(current);
+    EXPECT_EQ(testkit::EscapedBytes(ValueAt(h.WrittenDocument(), key)),
+              testkit::EscapedBytes(plat::WideToUtf8(L"/新/目录")));
 }
 
 }  // namespace
