@@ -336,7 +336,7 @@ int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadL
     if (!cJSON_IsObject(doc.get()) || !HoldsFamilyMember(doc.get())) return 0;
     ResetToDefaults();
     // A file's mark stays with the configuration; a device's document has none
-    // and leaves the file's. JSON texts are UTF-8 where they are as a whole.
+    // and leaves the file's. JSON texts are UTF-8 where UTF-8 reads them better.
     std::string texts;
     CollectTexts(doc->child, texts);
     SetDocumentForm(told ? plat::TextFormOf(text).mark : DocumentForm().mark, texts);
