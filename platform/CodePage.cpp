@@ -1,5 +1,7 @@
 #include "CodePage.h"
 
+#include "TextPages.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -194,31 +196,11 @@ std::string WideToLegacy(std::wstring_view text, bool* lossless, char substitute
 std::wstring Utf8ToWide(std::string_view s) {
     std::wstring out;
     out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        unsigned need = 0;
+    for (std::size_t i = 0; i < s.size();) {
         char32_t cp = 0;
-        if (c < 0x80) { out.push_back(c); ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { need = 1; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { need = 2; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { need = 3; cp = c & 0x07; }
-        else { out.push_back(L'\xFFFD'); ++i; continue; }
-        if (i + need >= s.size()) { out.push_back(L'\xFFFD'); ++i; continue; }
-        bool ok = true;
-        for (unsigned k = 1; k <= need; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) { ok = false; break; }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static const char32_t minFor[] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < minFor[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(L'\xFFFD');
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<wchar_t>(cp));
-        i += need + 1;
+        const std::size_t n = Utf8SequenceAt(s, i, s.size(), cp);
+        out.push_back(n ? static_cast<wchar_t>(cp) : L'\xFFFD');
+        i += n ? n : 1;
     }
     return out;
 }

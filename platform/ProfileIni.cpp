@@ -103,9 +103,15 @@ std::optional<std::wstring> ReadProfileString(const std::string& path, std::wstr
 
 bool WriteProfileString(const std::string& path, std::wstring_view section, std::wstring_view key,
                         std::wstring_view value) {
-    bool exists = false;
+    std::string bytes;
+    ReadFileBytes(path, bytes);
+    return WriteFileAtomic(path, WithProfileString(bytes, section, key, value));
+}
+
+std::string WithProfileString(std::string_view bytes, std::wstring_view section, std::wstring_view key,
+                              std::wstring_view value) {
     TextForm form;
-    const std::wstring oldText = ReadProfileDocument(path, &exists, &form);
+    const std::wstring oldText = DocumentToWide(bytes, &form);
     const std::vector<ini::Line<wchar_t>> read = ReadLines(oldText);
     std::vector<std::wstring> lines;
     for (const ini::Line<wchar_t>& line : read) lines.emplace_back(line.text);
@@ -141,7 +147,7 @@ bool WriteProfileString(const std::string& path, std::wstring_view section, std:
     }
     std::wstring text;
     for (const std::wstring& l : lines) text += l + L"\r\n";
-    return WriteFileAtomic(path, WideToDocument(text, form));
+    return WideToDocument(text, FormToWrite(form, text));
 }
 
 }  // namespace plat

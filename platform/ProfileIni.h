@@ -107,5 +107,9 @@ std::optional<std::wstring> ReadProfileString(const std::string& path, std::wstr
 // file and its folder must exist or be creatable. False when it cannot be written.
 bool WriteProfileString(const std::string& path, std::wstring_view section, std::wstring_view key,
                         std::wstring_view value);
+// The bytes of a file that held `bytes` once WriteProfileString has set section/key to value:
+// its mark and reading kept, UTF-8 with a mark where the legacy code page lacks a character.
+std::string WithProfileString(std::string_view bytes, std::wstring_view section, std::wstring_view key,
+                              std::wstring_view value);
 
 }  // namespace plat

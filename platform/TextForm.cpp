@@ -1,46 +1,10 @@
 #include "platform/TextForm.h"
 
 #include "platform/CodePage.h"
+#include "platform/TextPages.h"
 
 namespace plat {
-namespace {
-
-// The length of the whole UTF-8 sequence at `at` and its character, or 0.
-std::size_t SequenceAt(std::string_view s, std::size_t at, char32_t* out) {
-    const auto c = static_cast<unsigned char>(s[at]);
-    if (c < 0x80) {
-        *out = c;
-        return 1;
-    }
-    std::size_t need = 0;
-    char32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) need = 1, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) need = 2, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) need = 3, cp = c & 0x07;
-    else return 0;
-    if (at + need >= s.size()) return 0;
-    for (std::size_t k = 1; k <= need; ++k) {
-        const auto cc = static_cast<unsigned char>(s[at + k]);
-        if ((cc & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    *out = cp;
-    return need + 1;
-}
-
-}  // namespace
-
-bool IsUtf8(std::string_view bytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        char32_t cp = 0;
-        const std::size_t n = SequenceAt(bytes, at, &cp);
-        if (n == 0) return false;
-        at += n;
-    }
-    return true;
-}
+bool IsUtf8(std::string_view bytes) { return RunIsUtf8(bytes, 0, bytes.size()); }
 
 bool HoldsHighByte(std::string_view bytes) {
     for (char c : bytes)
@@ -57,8 +21,23 @@ TextForm TextFormOf(std::string_view bytes) {
     TextForm form;
     const std::string_view text = WithoutUtf8Mark(bytes);
     form.mark = text.size() != bytes.size();
-    if (form.mark || (HoldsHighByte(text) && IsUtf8(text))) form.reading = TextReading::Utf8;
+    if (form.mark) {
+        form.reading = TextReading::Utf8;
+        return form;
+    }
+    const PageChoice choice = ChoosePage(text, kOwnFilePages);
+    form.doubt = choice.why == PageChoice::Why::AlikeWell ? TextDoubt::ReadsBothWays
+                 : choice.why == PageChoice::Why::NotUtf8 ? TextDoubt::NotUtf8Throughout
+                                                           : TextDoubt::None;
+    if (choice.runs > 0 && choice.taken == TextPage::Utf8) form.reading = TextReading::Utf8;
     return form;
+}
+
+TextForm FormToWrite(const TextForm& held, std::wstring_view text) {
+    if (held.reading == TextReading::Utf8) return held;
+    for (wchar_t c : text)
+        if (!CanWrite(c, TextReading::Legacy)) return TextForm{true, TextReading::Utf8};
+    return held;
 }
 
 std::wstring Utf8ToWideKeepingBytes(std::string_view bytes) {
@@ -66,7 +45,7 @@ std::wstring Utf8ToWideKeepingBytes(std::string_view bytes) {
     out.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
         char32_t cp = 0;
-        if (const std::size_t n = SequenceAt(bytes, at, &cp)) {
+        if (const std::size_t n = Utf8SequenceAt(bytes, at, bytes.size(), cp)) {
             out.push_back(static_cast<wchar_t>(cp));
             at += n;
         } else {
@@ -114,9 +93,13 @@ std::wstring DocumentToWide(std::string_view bytes, TextForm* form) {
     return ReadText(WithoutUtf8Mark(bytes), f.reading);
 }
 
-std::string WideToDocument(std::wstring_view text, const TextForm& form) {
+std::string WithMark(const TextForm& form, std::string_view bytes) {
     std::string out = form.mark ? std::string(kUtf8ByteOrderMark) : std::string();
-    return out + WriteText(text, form.reading);
+    return out.append(bytes);
+}
+
+std::string WideToDocument(std::wstring_view text, const TextForm& form) {
+    return WithMark(form, WriteText(text, form.reading));
 }
 
 }  // namespace plat

@@ -2,10 +2,11 @@
 // How the bytes of a text file read: one decision per document, the same for
 // every reader of such files (configurations, settings, profile INI files).
 // A UTF-8 byte-order mark is the mark, not text, and says the text is UTF-8;
-// without one the text is UTF-8 when its bytes above 0x7F are UTF-8 as a
-// whole, and otherwise in the legacy code page. Either way every byte is kept:
-// what a reading does not decode stays the byte it is (plat::IsKeptByte), so
-// that the text is written again as it came, mark and all.
+// without one the legacy code page and UTF-8 are weighed over the whole text
+// (plat::ChoosePage, TextPages.h) and the legacy page is kept unless UTF-8
+// reads the text better. Either way every byte is kept: what a reading does
+// not decode stays the byte it is (plat::IsKeptByte), so that the text is
+// written again as it came, mark and all.
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,18 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 enum class TextReading { Legacy, Utf8 };
 
+// Why the reading of a text without a mark is in doubt.
+enum class TextDoubt {
+    None,
+    ReadsBothWays,      // the other reading reads the text as plausibly
+    NotUtf8Throughout,  // read as UTF-8, which reads it best, but some bytes are not UTF-8
+};
+
 struct TextForm {
     bool mark = false;  // the bytes began with a UTF-8 byte-order mark
     TextReading reading = TextReading::Legacy;
-    bool operator==(const TextForm&) const = default;
+    TextDoubt doubt = TextDoubt::None;
+    bool operator==(const TextForm& o) const { return mark == o.mark && reading == o.reading; }
 };
 
 // Whether the bytes are UTF-8 throughout: every sequence whole, shortest and
@@ -29,9 +38,15 @@ bool HoldsHighByte(std::string_view bytes);
 
 // The bytes without a leading UTF-8 byte-order mark.
 std::string_view WithoutUtf8Mark(std::string_view bytes);
-// The form of a whole text: its mark, and UTF-8 when it has one or when its
-// bytes after it hold a byte above 0x7F and are UTF-8 as a whole.
+// The bytes of a text with the form's mark before them, where it has one.
+std::string WithMark(const TextForm& form, std::string_view bytes);
+// The form of a whole text: its mark, and UTF-8 when it has one or when UTF-8
+// reads its bytes better than the legacy code page.
 TextForm TextFormOf(std::string_view bytes);
+// The form a file the program owns alone (its settings) is written in to hold
+// `text` as it is: the form it has, or UTF-8 with a mark where the legacy code
+// page lacks a character of the text, so that it reads back as written.
+TextForm FormToWrite(const TextForm& held, std::wstring_view text);
 
 // UTF-8 to wide text that keeps every byte: a byte that begins no whole
 // sequence is a kept byte. WideToUtf8KeepingBytes gives the bytes back.

@@ -3,6 +3,8 @@
 // program's legacy code page, in UTF-8, in Latin-1, and bytes the legacy code
 // page does not decode (a byte no character starts with, the first byte of a
 // character cut off). None holds '=', a quote, a line end or blanks at its ends.
+#include <iconv.h>
+
 #include <string>
 #include <vector>
 
@@ -35,6 +37,61 @@ inline std::string EscapedBytes(const std::string& bytes) {
         else out += std::string("\\x") + "0123456789abcdef"[c >> 4] + "0123456789abcdef"[c & 15];
     }
     return out;
+}
+
+// The common characters of GB2312 (level 1, rows 16 to 55: 3,755), in code
+// order, as their GB2312 forms read through iconv.
+inline const std::vector<std::wstring>& CommonChineseCharacters() {
+    static const std::vector<std::wstring> chars = [] {
+        std::vector<std::wstring> out;
+        iconv_t cd = iconv_open("WCHAR_T", "GB2312");
+        for (unsigned lead = 0xB0; lead <= 0xD7; ++lead) {
+            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                wchar_t wide[2] = {};
+                char* inPtr = in;
+                char* outPtr = reinterpret_cast<char*>(wide);
+                size_t inLeft = 2, outLeft = sizeof wide;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0)
+                    out.emplace_back(1, wide[0]);
+            }
+        }
+        iconv_close(cd);
+        return out;
+    }();
+    return chars;
+}
+
+// Names of two common characters: each with the next in code order, and each
+// with the one half the list away.
+inline const std::vector<std::wstring>& CommonChineseNames() {
+    static const std::vector<std::wstring> names = [] {
+        const std::vector<std::wstring>& c = CommonChineseCharacters();
+        std::vector<std::wstring> out;
+        for (size_t i = 0; i < c.size(); ++i) {
+            out.push_back(c[i] + c[(i + 1) % c.size()]);
+            out.push_back(c[i] + c[(i + c.size() / 2) % c.size()]);
+        }
+        return out;
+    }();
+    return names;
+}
+
+// European names and signs as German, French and Nordic users write them.
+inline const std::vector<std::wstring>& EuropeanNames() {
+    static const std::vector<std::wstring> names = {
+        L"Größe", L"Kühler", L"Öl", L"Ärger", L"Straße", L"Sjø", L"Øl", L"Café", L"Élan", L"°C", L"90°",
+        L"Temperatur in °C", L"/Messdaten/Größe_Ø", L"Dauer µs", L"Fläche m²", L"Toleranz ±5",
+    };
+    return names;
+}
+
+// The letters and signs of those names, each alone. In UTF-8 each is the bytes of a common
+// GB2312 character too (ä is 茫, ° is 掳): a text of nothing else reads in the legacy page there.
+inline const std::vector<std::wstring>& EuropeanLetters() {
+    static const std::vector<std::wstring> letters = {L"ä", L"ö", L"ü", L"ß", L"ø", L"é", L"°"};
+    return letters;
 }
 
 }  // namespace testkit

@@ -35,8 +35,10 @@ sys.stdout.buffer.write(out.encode('utf-8'))
 
 IniAsRead ReadIniWithConfigParser(const std::string& path) {
     IniAsRead r;
-    const CommandResult run = RunCommand("iconv -f CP936 -t UTF-8 " + ShellQuote(path) + " | " + SystemPython() +
-                                         " -c " + ShellQuote(kIniDump));
+    // A byte-order mark is the mark, and says the text is UTF-8; other files are in the legacy page.
+    const bool marked = ReadFile(path).rfind("\xEF\xBB\xBF", 0) == 0;
+    const std::string text = marked ? "tail -c +4 " + ShellQuote(path) : "iconv -f CP936 -t UTF-8 " + ShellQuote(path);
+    const CommandResult run = RunCommand(text + " | " + SystemPython() + " -c " + ShellQuote(kIniDump));
     r.ok = run.exitCode == 0;
     if (!r.ok) {
         r.error = run.out.empty() ? "exit code " + std::to_string(run.exitCode) : run.out;
@@ -75,10 +77,8 @@ for i, path in enumerate(open(sys.argv[1], encoding='utf-8').read().split('\n')[
     try:
         with open(path, 'rb') as f:
             data = f.read()
-        # A byte-order mark is the mark, as Python's 'utf-8-sig' reads it.
-        if data.startswith(b'\xef\xbb\xbf'):
-            data = data[3:]
-        c.read_string(data.decode('cp936'))
+        # A byte-order mark is the mark, and says the text is UTF-8, as Python's 'utf-8-sig' reads it.
+        c.read_string(data[3:].decode('utf-8') if data.startswith(b'\xef\xbb\xbf') else data.decode('cp936'))
     except Exception as e:
         out.append('%d\t!%s: %s' % (i, type(e).__name__, str(e).replace('\n', ' ')))
         continue

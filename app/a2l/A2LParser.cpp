@@ -21,6 +21,7 @@
 
 #include "app/a2l/A2lBlockParams.h"
 #include "app/a2l/A2lFileText.h"
+#include "platform/TextForm.h"
 #include "app/a2l/A2lKeywords.h"
 #include "app/a2l/A2lLog.h"
 #include "app/a2l/A2lNameIndex.h"
@@ -321,7 +322,7 @@ bool A2LParser::skipInclude(std::size_t& pos, A2lToken& token, std::int32_t& lin
 
 bool A2LParser::parseTopLevel(std::string_view text, A2lBlockTree& tree, bool noNul) {
     tokenizer_ = A2lTokenizer(text, noNul);
-    tokenizer_.setChoice(&choice_);
+    tokenizer_.setChoice(&choice_, &otherRuns_);
     std::int32_t line = 1;
     std::size_t pos = 0, next = 0;
     A2lToken tok;
@@ -569,6 +570,7 @@ A2lResultCode A2LParser::parse(std::string_view text, std::function<void(std::si
     notes_.choice = choice_;
     notes_.sortByLine();
     choice_ = A2lPageChoice{};
+    otherRuns_.clear();
     prepared_.clear();
     prepared_.shrink_to_fit();
     moduleUnits_ = std::vector<std::unique_ptr<UnitCompletion>>();
@@ -617,7 +619,7 @@ A2lResultCode ParseA2lText(std::string_view text, A2lAsap2& model, A2lReadNotes*
     A2lFileText file;
     if (!file.read(text)) return RefuseForm(file, model, notes);
     A2LParser parser;
-    parser.setChoice(file.choice());
+    parser.setChoice(file.choice(), file.otherRuns());
     A2lResultCode result = parser.parse(file.text(), {}, true);
     model = std::move(parser.model());
     if (notes) {
@@ -888,7 +890,7 @@ A2lResultCode ParseA2lFile(const std::string& path, A2lAsap2& model, A2lReadNote
     if (!text.read(bytes, &known, [&file](std::size_t offset) { file.release(offset); }))
         return RefuseForm(text, model, notes);
     A2LParser parser;
-    parser.setChoice(text.choice());
+    parser.setChoice(text.choice(), text.otherRuns());
     std::function<void(std::size_t)> consumed;
     if (text.made()) {
         file.drop();  // the text is a copy: the bytes are done with
@@ -925,6 +927,6 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
         text.clear();
         return false;
     }
-    if (text.size() > 2 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    text.erase(0, text.size() - plat::WithoutUtf8Mark(text).size());
     return true;
 }

@@ -42,7 +42,11 @@ public:
     A2lAsap2& model() { return model_; }
     // How the reading of the next parse's text was chosen (A2lFileText): where it names texts,
     // each text that holds a byte above 0x7F is named in the notes.
-    void setChoice(const A2lPageChoice& choice) { choice_ = choice; }
+    // `otherRuns`: where the texts read in the choice's other page begin (A2lFileText::otherRuns).
+    void setChoice(const A2lPageChoice& choice, std::vector<std::size_t> otherRuns = {}) {
+        choice_ = choice;
+        otherRuns_ = std::move(otherRuns);
+    }
     // What the last parse could not read as the file plainly writes it, in file order.
     A2lReadNotes& notes() { return notes_; }
 
@@ -166,6 +170,7 @@ private:
     std::vector<HeldLine>* heldLines_ = nullptr;
     std::vector<A2lReadNote>* heldNotes_ = nullptr;
     A2lPageChoice choice_;
+    std::vector<std::size_t> otherRuns_;
     std::vector<A2lBlock> spare_;
     ModuleGenerator* generator_ = nullptr;  // of the module being read
     std::function<void(std::size_t)> consumed_;

@@ -11,510 +11,30 @@
 #include <mutex>
 
 #include "platform/CodePage.h"
+#include "platform/TextPages.h"
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr std::size_t kMostGrowth = plat::PageDecoder::kMostGrowth;
 
 unsigned char Byte(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
-// ---- single-byte pages ------------------------------------------------------------------
-
-// The characters of bytes 0x80 to 0xFF of a single-byte page, 0 where it defines none; taken
-// from iconv once.
-using HighTable = std::array<char32_t, 128>;
-
-HighTable MakeTable(const char* iconvName) {
-    HighTable table{};
-    iconv_t cd = iconv_open("UTF-32LE", iconvName);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return table;
-    for (unsigned b = 0x80; b <= 0xFF; ++b) {
-        char in = static_cast<char>(b);
-        unsigned char out[8] = {};
-        char* inPtr = &in;
-        char* outPtr = reinterpret_cast<char*>(out);
-        std::size_t inLeft = 1, outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 4)
-            table[b - 0x80] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
-    }
-    iconv_close(cd);
-    return table;
-}
-
-const HighTable* TableOf(A2lCodePage page) {
-    static std::once_flag once;
-    static HighTable w1252, cp437, cp850;
-    std::call_once(once, [] {
-        w1252 = MakeTable("CP1252");
-        cp437 = MakeTable("CP437");
-        cp850 = MakeTable("CP850");
-    });
-    switch (page) {
-    case A2lCodePage::Windows1252: return &w1252;
-    case A2lCodePage::Cp437: return &cp437;
-    case A2lCodePage::Cp850: return &cp850;
-    default: return nullptr;
-    }
-}
-
-// ---- the legacy page ----------------------------------------------------------------------
-
-// The legacy page's characters of one and two bytes, taken from iconv once per page: a table
-// reads a large file's texts many times faster than a conversion per run. A page with longer
-// characters (GB18030's four bytes) is read through iconv.
-struct LegacyTable {
-    std::string name;
-    bool usable = false;
-    // The page keeps its common characters in one block of two bytes from 0xA1 to 0xFE each
-    // (GB2312's in GBK, KS X 1001's in UHC); a text hardly holds a character outside it.
-    bool commonBlock = false;
-    std::array<char32_t, 128> single{};  // a byte above 0x7F that is a character by itself
-    std::array<bool, 128> lead{};
-    std::vector<char32_t> pairs;  // [(lead - 0x80) * 256 + second byte], 0 where none
-
-    char32_t pair(unsigned char first, unsigned char second) const { return pairs[(first - 0x80u) * 256u + second]; }
-};
-
-std::shared_ptr<const LegacyTable> MakeLegacyTable(const std::string& name) {
-    auto table = std::make_shared<LegacyTable>();
-    table->name = name;
-    iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return table;
-    // 0: one character from all of `n` bytes; otherwise iconv's errno (EINVAL: more bytes due).
-    auto convert = [cd](const unsigned char* bytes, std::size_t n, char32_t& out) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* inPtr = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
-        unsigned char buf[16] = {};
-        char* outPtr = reinterpret_cast<char*>(buf);
-        std::size_t inLeft = n, outLeft = sizeof buf;
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return errno;
-        if (inLeft != 0 || outLeft != sizeof buf - 4) return EILSEQ;
-        out = static_cast<char32_t>(buf[0] | buf[1] << 8 | buf[2] << 16 | buf[3] << 24);
-        return 0;
-    };
-    table->pairs.assign(128 * 256, 0);
-    bool usable = true;
-    for (unsigned b = 0x80; b <= 0xFF && usable; ++b) {
-        const unsigned char one[1] = {static_cast<unsigned char>(b)};
-        char32_t c = 0;
-        const int single = convert(one, 1, c);
-        if (single == 0) table->single[b - 0x80] = c;
-        if (single != EINVAL) continue;
-        table->lead[b - 0x80] = true;
-        for (unsigned t = 0x30; t <= 0xFF; ++t) {
-            const unsigned char two[2] = {static_cast<unsigned char>(b), static_cast<unsigned char>(t)};
-            const int pair = convert(two, 2, c);
-            if (pair == 0) table->pairs[(b - 0x80) * 256 + t] = c;
-            if (pair == EINVAL) usable = false;
-        }
-    }
-    iconv_close(cd);
-    table->usable = usable;
-    std::string upper;
-    for (char ch : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    for (const char* euc : {"CP936", "GBK", "GB2312", "EUC-CN", "CP949", "UHC", "EUC-KR"})
-        table->commonBlock = table->commonBlock || upper == euc;
-    return table;
-}
-
-std::shared_ptr<const LegacyTable> CurrentLegacyTable() {
-    static std::mutex mutex;
-    static std::shared_ptr<const LegacyTable> table;
-    const std::string name = plat::GetLegacyCodePage();
-    std::lock_guard lock(mutex);
-    if (!table || table->name != name) table = MakeLegacyTable(name);
-    return table;
-}
-
-bool InCommonBlock(unsigned char first, unsigned char second) {
-    return first >= 0xA1 && first <= 0xFE && second >= 0xA1 && second <= 0xFE;
-}
-
-// What reading a run in the legacy page met.
-struct LegacyRead {
-    std::size_t end = 0;    // where the bytes taken end
-    bool lossless = true;   // every byte was part of a character
-    bool common = true;     // every character lies in the page's common block
-};
-
-// Reads the run [a, b) of `s` in the legacy page through its table, giving each character to
-// `emit`. `takeAscii`: a last lead byte may take the ASCII byte after the run as its second,
-// as a double-byte character may have one.
-template <class Emit>
-LegacyRead ReadLegacy(const LegacyTable& t, std::string_view s, std::size_t a, std::size_t b, bool takeAscii,
-                      Emit&& emit) {
-    LegacyRead r;
-    std::size_t i = a;
-    while (i < b) {
-        const unsigned char c = Byte(s, i);
-        if (const char32_t one = t.single[c - 0x80u]) {
-            emit(one);
-            r.common = false;
-            ++i;
-            continue;
-        }
-        if (t.lead[c - 0x80u]) {
-            const bool inRun = i + 1 < b;
-            const bool ascii = !inRun && takeAscii && b < s.size() && Byte(s, b) >= 0x40 && Byte(s, b) <= 0x7E;
-            if (inRun || ascii) {
-                const unsigned char second = Byte(s, i + 1);
-                if (const char32_t two = t.pair(c, second)) {
-                    emit(two);
-                    r.common = r.common && InCommonBlock(c, second);
-                    i += 2;
-                    continue;
-                }
-            }
-        }
-        emit(kReplacement);
-        r.lossless = false;
-        r.common = false;
-        ++i;
-    }
-    r.end = i;
-    return r;
-}
-
-// ---- UTF-8 --------------------------------------------------------------------------------
-
-// The length of the UTF-8 sequence at `i`, which lies within [i, end), or 0 when none does;
-// `cp` receives its character.
-std::size_t SequenceAt(std::string_view s, std::size_t i, std::size_t end, char32_t& cp) {
-    const unsigned char c = Byte(s, i);
-    std::size_t n;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
-    else return 0;
-    if (end - i < n) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        const unsigned char cc = Byte(s, i + k);
-        if ((cc & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
-bool RunIsUtf8(std::string_view s, std::size_t a, std::size_t b) {
-    char32_t cp = 0;
-    for (std::size_t i = a; i < b;) {
-        const std::size_t n = SequenceAt(s, i, b, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
-// The next run [a, b) of bytes above 0x7F at or after `from`.
-bool NextHighRun(std::string_view s, std::size_t from, std::size_t& a, std::size_t& b) {
-    if (from >= s.size()) return false;
-    const char* high = A2lFindHighByte(s.data() + from, s.size() - from);
-    if (!high) return false;
-    a = static_cast<std::size_t>(high - s.data());
-    b = a;
-    while (b < s.size() && Byte(s, b) >= 0x80) ++b;
-    return true;
-}
-
-void AppendUtf8(char32_t c, char*& out) {
-    if (c < 0x80) {
-        *out++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (c >> 6));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (c >> 12));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (c >> 18));
-        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// ---- what reads plausibly -----------------------------------------------------------------
-
-bool IsLetter(char32_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0xAA || c == 0xB5 || c == 0xBA ||
-           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F) ||
-           (c >= 0x531 && c <= 0x556) || (c >= 0x561 && c <= 0x587) || (c >= 0x5D0 && c <= 0x5EA) ||
-           (c >= 0x5EF && c <= 0x5F2) || (c >= 0x620 && c <= 0x64A) || (c >= 0x1E00 && c <= 0x1FFF) ||
-           (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-           (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF21 && c <= 0xFF3A) ||
-           (c >= 0xFF41 && c <= 0xFF5A);
-}
-
-enum class Script : std::uint8_t { None, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Cjk };
-
-// The alphabet of a letter; None for a sign, and for the letters units are written with.
-Script ScriptOf(char32_t c) {
-    if (!IsLetter(c) || c == 0xB5 || c == 0x3A9) return Script::None;
-    if (c < 0x370 || (c >= 0x1E00 && c <= 0x1EFF)) return Script::Latin;
-    if (c < 0x400 || (c >= 0x1F00 && c <= 0x1FFF)) return Script::Greek;
-    if (c < 0x530) return Script::Cyrillic;
-    if (c < 0x590) return Script::Armenian;
-    if (c < 0x600) return Script::Hebrew;
-    if (c < 0x700) return Script::Arabic;
-    return Script::Cjk;
-}
-
-bool IsCombining(char32_t c) {
-    return (c >= 0x300 && c <= 0x36F) || (c >= 0x483 && c <= 0x489) || (c >= 0x591 && c <= 0x5BD) || c == 0x5BF ||
-           c == 0x5C1 || c == 0x5C2 || c == 0x5C4 || c == 0x5C5 || c == 0x5C7 || (c >= 0x610 && c <= 0x61A) ||
-           (c >= 0x64B && c <= 0x65F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-           (c >= 0x20D0 && c <= 0x20FF);
-}
-
-// Controls, box drawing and blocks, technical signs, private use and the replacement mark: no
-// text of a description is written with them.
-bool IsOdd(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x2300 && c <= 0x23FF) || (c >= 0x2500 && c <= 0x259F) ||
-           (c >= 0xE000 && c <= 0xF8FF) || c == kReplacement;
-}
-
-// IPA and spacing modifiers: a European or Cyrillic text has none (the legacy page keeps a few
-// among its pinyin signs, and is not weighed by them).
-bool IsPhonetic(char32_t c) { return c >= 0x250 && c <= 0x2FF; }
-
-// Signs East Asian text stands beside its characters: they take no part in word shapes.
-bool IsEastAsianSign(char32_t c) {
-    return (c >= 0x2100 && c <= 0x21FF) || (c >= 0x2460 && c <= 0x24FF) || (c >= 0x25A0 && c <= 0x27BF) ||
-           (c >= 0x3000 && c <= 0x303F) || (c >= 0x3200 && c <= 0x33FF) || (c >= 0xFF00 && c <= 0xFFEF);
-}
-
-// Signs that stand between letters in words: apostrophes, dashes, the middle dot, a soft hyphen.
-bool JoinsWords(char32_t c) { return c == 0x2019 || c == 0x2018 || c == 0x2013 || c == 0x2014 || c == 0xB7 || c == 0xAD; }
-
-bool IsUnitSign(char32_t c) {
-    return c == 0xB0 || c == 0xB5 || c == 0xB2 || c == 0xB3 || c == 0xB1 || c == 0x3A9 || c == 0x2126 ||
-           c == 0x2030 || c == 0x20AC;
-}
-
-bool IsQuoteMark(char32_t c) {
-    return c == 0xAB || c == 0xBB || c == 0x2039 || c == 0x203A || (c >= 0x201A && c <= 0x201E);
-}
-
-// Signs that may open a word: quotes, brackets, inverted marks, and the signs of units (not
-// those of money, which stand before numbers: "¥l" is CP850's "Øl" read as CP437).
-bool OpensWords(char32_t c) {
-    return (IsUnitSign(c) && c != 0x20AC) || IsQuoteMark(c) || c == 0x2018 || c == 0xA1 || c == 0xBF || c == 0xA7 ||
-           c == 0xA9 || c == 0xAE;
-}
-
-// Signs that may close a word: quotes (one opened before), an ellipsis, superscripts, the
-// degree, trade and registered marks.
-bool ClosesWords(char32_t c) {
-    return JoinsWords(c) || IsQuoteMark(c) || c == 0x2026 || c == 0xB2 || c == 0xB3 || c == 0xB9 || c == 0xB0 ||
-           c == 0x2122 || c == 0xAE || c == 0xA9 || c == 0x2030 || c == 0xAA || c == 0xBA;
-}
-
-// A sign that stands where a unit's sign stands: °C, 90°, µs, m², kΩ, ±5.
-bool IsUnitWhereUnitsStand(char32_t c, char32_t before, char32_t after) {
-    switch (c) {
-    case 0xB0: case 0xB1: case 0x20AC: return !IsLetter(before);
-    case 0xB5: return !IsLetter(before) && IsLetter(after);
-    case 0xB2: case 0xB3: return IsLetter(before) && !IsLetter(after);
-    case 0x3A9: case 0x2126: case 0x2030: return !IsLetter(after);
-    default: return false;
-    }
-}
-
-struct Verdict {
-    bool garbled = false;  // no writer writes it so
-    bool unusual = false;  // possible, rare
-    bool unit = false;     // a unit's sign where units stand
-};
-
-// How a run reads as the characters `cs`, with the ASCII characters `before` and `after` it
-// (a blank at the text's ends); `quoteBefore` tells whether a quote was opened earlier in its
-// string.
-template <class QuoteBefore>
-Verdict JudgeRun(const std::u32string& cs, char32_t before, char32_t after, QuoteBefore&& quoteBefore) {
-    Verdict v;
-    char32_t prev = before;
-    char32_t base = IsLetter(before) ? before : 0;  // the letter a combining accent would sit on
-    auto mix = [&v](char32_t x, char32_t y) {
-        const Script a = ScriptOf(x), b = ScriptOf(y);
-        if (a == b || a == Script::None || b == Script::None || a == Script::Cjk || b == Script::Cjk) return;
-        // A Greek letter beside Latin ones is a symbol (Δp, λ-Sonde); other alphabets do not mix.
-        if ((a == Script::Greek && b == Script::Latin) || (a == Script::Latin && b == Script::Greek)) v.unusual = true;
-        else v.garbled = true;
-    };
-    for (std::size_t i = 0; i < cs.size() && !v.garbled; ++i) {
-        const char32_t c = cs[i];
-        const char32_t next = i + 1 < cs.size() ? cs[i + 1] : after;
-        if (c == 0 || IsOdd(c) || IsPhonetic(c)) {
-            v.garbled = true;
-        } else if (IsCombining(c)) {
-            const Script on = ScriptOf(base);
-            const bool hebrewPoint = c >= 0x591 && c <= 0x5C7;
-            v.garbled = base == 0 || (hebrewPoint ? on != Script::Hebrew
-                                                  : on != Script::Latin && on != Script::Greek && on != Script::Cyrillic);
-        } else if (IsLetter(c)) {
-            if (IsLetter(prev) || IsCombining(prev)) mix(base ? base : prev, c);
-            if (c >= 0x180 && c <= 0x24F) v.unusual = true;  // Latin letters of Africa and phonetics
-            base = c;
-        } else if (!IsEastAsianSign(c)) {
-            const bool letterBefore = IsLetter(prev) || (IsCombining(prev) && base != 0);
-            const bool letterAfter = IsLetter(next);
-            v.garbled = (letterBefore && letterAfter && !JoinsWords(c)) ||
-                        (!letterBefore && letterAfter && !OpensWords(c)) ||
-                        (letterBefore && !letterAfter && !ClosesWords(c)) ||
-                        (letterBefore && IsQuoteMark(c) && !quoteBefore());
-            base = 0;
-        } else {
-            base = 0;
-        }
-        prev = c;
-    }
-    if (!v.garbled && IsLetter(after) && (IsLetter(prev) || IsCombining(prev))) mix(base ? base : prev, after);
-    v.unit = !v.garbled && cs.size() == 1 && IsUnitWhereUnitsStand(cs[0], before, after);
-    return v;
-}
-
-// ---- weighing a file's runs ---------------------------------------------------------------
-
-constexpr A2lCodePage kReadings[] = {A2lCodePage::Utf8, A2lCodePage::Legacy, A2lCodePage::Windows1252,
-                                     A2lCodePage::Cp437, A2lCodePage::Cp850};
-constexpr std::size_t kReadingCount = std::size(kReadings);
-constexpr std::size_t kRunsWeighed = 4096;  // enough to tell a file's page, bounded for a large one
-constexpr std::size_t kQuoteLookBack = 256;
-
-struct Tally {
-    std::size_t garbled = 0;
-    std::size_t unusual = 0;
-    std::size_t units = 0;
-};
-
-// Whether `a` reads the file better than `b`.
-bool Better(const Tally& a, const Tally& b) {
-    if (a.garbled != b.garbled) return a.garbled < b.garbled;
-    if (a.unusual != b.unusual) return a.unusual < b.unusual;
-    return a.units > b.units;
-}
-
-// The characters of [a, b) as `reading` reads them, without the ASCII byte a double-byte
-// character could take; false when the bytes are not of that reading (UTF-8 that is not).
-bool CharsOf(std::string_view s, std::size_t a, std::size_t b, A2lCodePage reading, const LegacyTable& legacy,
-             std::u32string& cs, LegacyRead* legacyRead = nullptr) {
-    cs.clear();
-    if (reading == A2lCodePage::Utf8) {
-        for (std::size_t i = a; i < b;) {
-            char32_t cp = 0;
-            const std::size_t n = SequenceAt(s, i, b, cp);
-            if (n == 0) return false;
-            cs.push_back(cp);
-            i += n;
-        }
-        return true;
-    }
-    if (const HighTable* table = TableOf(reading)) {
-        for (std::size_t i = a; i < b; ++i) cs.push_back((*table)[Byte(s, i) - 0x80]);
-        return true;
-    }
-    if (legacy.usable) {
-        const LegacyRead r = ReadLegacy(legacy, s, a, b, false, [&cs](char32_t c) { cs.push_back(c); });
-        if (legacyRead) *legacyRead = r;
-        return true;
-    }
-    bool lossless = false;
-    for (wchar_t c : plat::LegacyToWide(s.substr(a, b - a), &lossless)) cs.push_back(static_cast<char32_t>(c));
-    if (legacyRead) {
-        legacyRead->lossless = lossless;
-        legacyRead->common = true;  // not known: a page read through iconv is not held to a block
-    }
-    return true;
-}
-
-// Whether a quote mark as `reading` reads it stands before `a` in the same string and line.
-bool QuoteBefore(std::string_view s, std::size_t a, A2lCodePage reading, const LegacyTable& legacy) {
-    std::size_t from = a;
-    while (from > 0 && a - from < kQuoteLookBack && s[from - 1] != '"' && s[from - 1] != '\n') --from;
-    std::u32string cs;
-    for (std::size_t x = from, y = 0; NextHighRun(s, x, x, y) && x < a; x = y) {
-        if (!CharsOf(s, x, std::min(y, a), reading, legacy, cs)) continue;
-        if (std::any_of(cs.begin(), cs.end(), IsQuoteMark)) return true;
-    }
-    return false;
-}
-
-Verdict Weigh(std::string_view s, std::size_t a, std::size_t b, A2lCodePage reading, const LegacyTable& legacy,
-              std::u32string& cs) {
-    const char32_t before = a > 0 ? Byte(s, a - 1) : U' ';
-    const char32_t after = b < s.size() ? Byte(s, b) : U' ';
-    LegacyRead legacyRead;
-    if (!CharsOf(s, a, b, reading, legacy, cs, &legacyRead)) return {true, false, false};
-    if (reading == A2lCodePage::Legacy) {
-        Verdict v;
-        // One character wedged inside a Latin word is two European letters read as one ("Größe").
-        const bool wedged = cs.size() == 1 && IsLetter(before) && IsLetter(after);
-        v.garbled = !legacyRead.lossless || (legacy.commonBlock && !legacyRead.common) || wedged ||
-                    std::any_of(cs.begin(), cs.end(), IsOdd);
-        return v;
-    }
-    auto quote = [&] { return QuoteBefore(s, a, reading, legacy); };
-    Verdict v = JudgeRun(cs, before, after, quote);
-    if (reading != A2lCodePage::Utf8 && cs.size() >= 3) v.garbled = true;
-    return v;
-}
-
-std::int32_t LineAt(std::string_view s, std::size_t offset) {
-    return 1 + static_cast<std::int32_t>(std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
-
-// ---- decoding ---------------------------------------------------------------------------------
-
-// Writes the run [a, b) decoded from `page` at `out`; returns where the bytes it took end (a
-// double-byte page may take the ASCII byte after the run as the second byte of its last
-// character).
-std::size_t DecodeRun(std::string_view s, std::size_t a, std::size_t b, A2lCodePage page, const LegacyTable& legacy,
-                      char*& out) {
-    if (const HighTable* table = TableOf(page)) {
-        for (std::size_t i = a; i < b; ++i) {
-            const char32_t c = (*table)[Byte(s, i) - 0x80];
-            AppendUtf8(c ? c : kReplacement, out);
-        }
-        return b;
-    }
-    if (legacy.usable) return ReadLegacy(legacy, s, a, b, true, [&out](char32_t c) { AppendUtf8(c, out); }).end;
-    bool lossless = false;
-    std::wstring wide = plat::LegacyToWide(s.substr(a, b - a), &lossless);
-    if (!lossless && b < s.size() && Byte(s, b) >= 0x40 && Byte(s, b) <= 0x7E) {
-        bool withNext = false;
-        std::wstring longer = plat::LegacyToWide(s.substr(a, b + 1 - a), &withNext);
-        if (withNext) {
-            wide = std::move(longer);
-            ++b;
-        }
-    }
-    for (wchar_t c : wide) AppendUtf8(static_cast<char32_t>(c), out);
-    return b;
-}
-
-// A run decodes to at most three bytes for each of its bytes: the replacement mark for a byte
-// no page defines, a character of the basic plane for one or two bytes.
-constexpr std::size_t kMostGrowth = 3;
-
-// Decodes every run of `text` from `page` into `out` (room for kMostGrowth times the text);
-// returns the length written. `letGo` is told now and then how far the text has been read.
-std::size_t DecodeAll(std::string_view text, A2lCodePage page, char* out, const A2lFileText::LetGo& letGo) {
+// Decodes every run of `text` as `choice` reads it into `out` (room for kMostGrowth times the
+// text); returns the length written. `letGo` is told now and then how far the text has been read;
+// `otherRuns` gets where each run read in the choice's other page begins in what was written.
+std::size_t DecodeAll(std::string_view text, const A2lPageChoice& choice, char* out, const A2lFileText::LetGo& letGo,
+                      std::vector<std::size_t>& otherRuns) {
     constexpr std::size_t kLetGoStep = A2lPages::kMapFrom;
-    const std::shared_ptr<const LegacyTable> legacy = CurrentLegacyTable();
+    const plat::PageDecoder decoder(choice);
     char* const start = out;
     std::size_t done = 0, a = 0, b = 0, toldAt = 0;
-    while (NextHighRun(text, done, a, b)) {
+    while (plat::NextHighRun(text, done, a, b)) {
         std::memcpy(out, text.data() + done, a - done);
         out += a - done;
-        done = DecodeRun(text, a, b, page, *legacy, out);
+        bool inOther = false;
+        char* const runAt = out;
+        done = decoder.run(text, a, b, out, &inOther);
+        if (inOther) otherRuns.push_back(static_cast<std::size_t>(runAt - start));
         if (letGo && done - toldAt >= kLetGoStep) letGo(toldAt = done);
     }
     std::memcpy(out, text.data() + done, text.size() - done);
@@ -526,134 +46,21 @@ std::size_t DecodeAll(std::string_view text, A2lCodePage page, char* out, const 
 
 // ---- the rule ---------------------------------------------------------------------------------
 
-const char* A2lFindHighByte(const char* data, std::size_t size) {
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        if (word & 0x8080808080808080ull) break;
-    }
-    for (; i < size; ++i)
-        if (static_cast<unsigned char>(data[i]) >= 0x80) return data + i;
-    return nullptr;
-}
-
-std::string A2lCodePageName(A2lCodePage page) {
-    switch (page) {
-    case A2lCodePage::Utf8: return "UTF-8";
-    case A2lCodePage::Legacy: {
-        const std::string name = plat::GetLegacyCodePage();
-        return name == "CP936" ? "CP936 (GBK)" : name;
-    }
-    case A2lCodePage::Windows1252: return "Windows-1252 (Latin-1)";
-    case A2lCodePage::Cp437: return "CP437 (DOS)";
-    case A2lCodePage::Cp850: return "CP850 (DOS Latin-1)";
-    }
-    return {};
-}
-
 bool A2lFileText::IsUtf8(std::string_view text) {
     std::size_t a = 0, b = 0;
-    for (std::size_t from = 0; NextHighRun(text, from, a, b); from = b)
-        if (!RunIsUtf8(text, a, b)) return false;
+    for (std::size_t from = 0; plat::NextHighRun(text, from, a, b); from = b)
+        if (!plat::RunIsUtf8(text, a, b)) return false;
     return true;
 }
 
-A2lPageChoice A2lFileText::Choose(std::string_view text) {
-    const std::shared_ptr<const LegacyTable> legacy = CurrentLegacyTable();
-    std::array<Tally, kReadingCount> tallies{};
-    std::array<bool, 128> seen{};  // the bytes above 0x7F the weighed runs hold
-    bool utf8 = true;
-    std::size_t firstNotUtf8 = 0, runs = 0, a = 0, b = 0;
-    std::u32string cs;
-    for (std::size_t from = 0; NextHighRun(text, from, a, b); from = b) {
-        if (utf8 && !RunIsUtf8(text, a, b)) {
-            utf8 = false;
-            firstNotUtf8 = a;
-        }
-        if (runs == kRunsWeighed) {
-            if (!utf8) break;  // nothing more to learn
-            continue;
-        }
-        ++runs;
-        for (std::size_t i = a; i < b; ++i) seen[Byte(text, i) - 0x80] = true;
-        for (std::size_t k = 0; k < kReadingCount; ++k) {
-            const Verdict v = Weigh(text, a, b, kReadings[k], *legacy, cs);
-            tallies[k].garbled += v.garbled;
-            tallies[k].unusual += v.unusual && !v.garbled;
-            tallies[k].units += v.unit;
-        }
-    }
-    A2lPageChoice choice;
-    choice.runs = runs;
-    if (runs == 0) return choice;
-    // The first reading that reads better than every one after it.
-    auto bestOf = [&](auto&& allowed) {
-        std::size_t best = kReadingCount;
-        for (std::size_t k = 0; k < kReadingCount; ++k)
-            if (allowed(k) && (best == kReadingCount || Better(tallies[k], tallies[best]))) best = k;
-        return best;
-    };
-    const std::size_t taken = bestOf([&](std::size_t k) { return k != 0 || utf8; });
-    // Two single-byte pages that give the file's bytes the same characters read it alike.
-    auto sameReading = [&](std::size_t k) {
-        const HighTable* x = TableOf(kReadings[k]);
-        const HighTable* y = TableOf(kReadings[taken]);
-        if (!x || !y) return k == taken;
-        for (std::size_t i = 0; i < 128; ++i)
-            if (seen[i] && (*x)[i] != (*y)[i]) return false;
-        return true;
-    };
-    const std::size_t other = bestOf([&](std::size_t k) { return (k != 0 || utf8) && !sameReading(k); });
-    choice.taken = kReadings[taken];
-    const Tally& t = tallies[taken];
-    if (taken != 0 && utf8) {
-        choice.other = A2lCodePage::Utf8;
-        choice.why = tallies[0].garbled > 0 ? A2lPageChoice::Why::Utf8Garbled : A2lPageChoice::Why::AlikeWell;
-        choice.garbled = tallies[0].garbled;
-    } else if (taken != 0 && tallies[0].garbled < t.garbled) {
-        choice.other = A2lCodePage::Utf8;
-        choice.why = A2lPageChoice::Why::NotUtf8;
-        choice.line = LineAt(text, firstNotUtf8);
-    } else if (other < kReadingCount && tallies[other].garbled <= t.garbled + t.unusual &&
-               tallies[other].units >= t.units) {
-        // Another reading garbles no more than this one, its unusual runs counted as garbled.
-        choice.other = kReadings[other];
-        choice.why = A2lPageChoice::Why::AlikeWell;
-    }
-    return choice;
-}
+A2lPageChoice A2lFileText::Choose(std::string_view text) { return plat::ChoosePage(text, plat::kForeignFilePages); }
 
-std::string A2lFileText::ToUtf8(std::string_view text, A2lCodePage page) {
-    if (page == A2lCodePage::Utf8) return std::string(text);
-    std::string out(text.size() * kMostGrowth, '\0');
-    out.resize(DecodeAll(text, page, out.data(), {}));
-    return out;
-}
+std::string A2lFileText::ToUtf8(std::string_view text, A2lCodePage page) { return plat::PageTextToUtf8(text, page); }
 
-std::string A2lFileText::ToUtf8(std::string_view text) { return ToUtf8(text, Decide(text)); }
+std::string A2lFileText::ToUtf8(std::string_view text) { return plat::PageTextToUtf8(text, Choose(text)); }
 
 std::string A2lFileText::FromUtf8(std::string_view text, A2lCodePage page, bool* lossless) {
-    if (lossless) *lossless = true;
-    if (page == A2lCodePage::Utf8) return std::string(text);
-    const std::wstring wide = plat::Utf8ToWide(text);
-    if (page == A2lCodePage::Legacy) return plat::WideToLegacy(wide, lossless);
-    const HighTable& table = *TableOf(page);
-    std::string out;
-    for (wchar_t c : wide) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        const auto at = std::find(table.begin(), table.end(), static_cast<char32_t>(c));
-        if (at == table.end()) {
-            if (lossless) *lossless = false;
-            out += '?';
-        } else {
-            out += static_cast<char>(0x80 + (at - table.begin()));
-        }
-    }
-    return out;
+    return plat::Utf8ToPageText(text, page, lossless);
 }
 
 // ---- the file ---------------------------------------------------------------------------------
@@ -695,6 +102,7 @@ bool A2lFileText::read(std::string_view bytes, const Known* known, const LetGo& 
     copy_.clear();
     block_ = A2lPageBlock();
     choice_ = A2lPageChoice{};
+    otherRuns_.clear();
     made_ = false;
     badOffset_ = 0;
     nulLine_ = 0;
@@ -727,14 +135,15 @@ void A2lFileText::readBytes(std::string_view body, const Known* known, const Let
     endAtNul(body, nul);
     if (known && !known->high) return;
     choice_ = Choose(text_);
-    if (choice_.taken == A2lCodePage::Utf8) return;
+    if (choice_.taken == A2lCodePage::Utf8 && !choice_.runsInOther) return;
     // Decoded into memory that is taken only as it is written, while the bytes behind are let
     // go: the file and its text are held at once only where the reading stands.
     if (block_.allocate(text_.size() * kMostGrowth + 1, true)) {
-        const std::size_t size = DecodeAll(text_, choice_.taken, block_.data(), letGo);
+        const std::size_t size = DecodeAll(text_, choice_, block_.data(), letGo, otherRuns_);
         text_ = std::string_view(block_.data(), size);
     } else {
-        copy_ = ToUtf8(text_, choice_.taken);
+        copy_.assign(text_.size() * kMostGrowth, '\0');
+        copy_.resize(DecodeAll(text_, choice_, copy_.data(), {}, otherRuns_));
         text_ = copy_;
     }
     made_ = true;

@@ -9,65 +9,27 @@
 //   UTF-16's or UTF-32's is read in that form, and refused, with the byte where it stops being
 //   so, when its bytes do not keep the form.
 // - The text ends at its first NUL byte.
-// - A file has one encoding: it is UTF-8 as a whole, or all its bytes above 0x7F are in one code
-//   page. In GBK a fifth of the common characters happen to form valid UTF-8 (状态 is the bytes
-//   of "״̬"), so a file's being valid UTF-8 does not settle it: every reading the file allows
-//   is weighed over its runs of such bytes (the non-ASCII part of a word), and the one under
-//   which the fewest read garbled is taken. Garbled is what no writer writes: a byte the page
-//   leaves undefined; a control, box-drawing or private character; letters of two alphabets in
-//   one word (Hebrew beside Cyrillic, as GBK read as UTF-8 gives); a combining accent or an IPA
-//   sign where no letter takes it; a sign wedged between letters, opening a word it does not
-//   open or closing one it does not close (a closing quote with none opened before it); three
-//   or more single-byte characters in a row, which European words hardly hold and double-byte
-//   text always does; for the legacy page a character that needs an ASCII byte, one outside
-//   its common block (GB2312's, for GBK) or one wedged inside a Latin word, as two European
-//   letters look to it. Then the one with the fewer unusual readings (a Greek letter against a
-//   Latin one, a rare Latin letter), then the one under which most read as the signs of units
-//   where units stand (°C, µs, m²), then in this order: UTF-8, the legacy page, Windows-1252,
-//   CP437, CP850.
-// - Where the choice is in doubt the result says which reading was taken and why
-//   (A2lPageChoice): another reading reads the file as plausibly; the file is valid UTF-8 but
-//   was not read so; UTF-8 would read better but some bytes are not UTF-8. The load's result
-//   names the texts so read (A2lReadNote::Kind::TextDecoded, TextInDoubt): those that hold a
-//   byte above 0x7F, as every such byte of the text was read by the choice.
+// - A file's bytes above 0x7F are read as the program reads every file it did not write alone
+//   (plat::ChoosePage over plat::kForeignFilePages, platform/TextPages.h): UTF-8 or one code page
+//   weighed over the whole file, UTF-8 where a file that reads best so holds a text of another
+//   page. Where the choice is in doubt the result says which reading was taken and why
+//   (A2lPageChoice); the load's result names the texts so read (A2lReadNote::Kind::TextDecoded,
+//   TextInDoubt): those that hold a byte above 0x7F whose reading rests on the choice.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/a2l/A2lPages.h"
+#include "platform/TextPages.h"
 
-enum class A2lCodePage : std::uint8_t {
-    Utf8,         // nothing was decoded: every text is UTF-8
-    Legacy,       // the program's legacy code page (plat::GetLegacyCodePage, CP936 by default)
-    Windows1252,  // Latin-1 as European Windows tools write it
-    Cp437,        // DOS
-    Cp850,        // DOS, Western European
-};
+using A2lCodePage = plat::TextPage;
+using A2lPageChoice = plat::PageChoice;
 
 // The name a user knows the page by, as "Windows-1252 (Latin-1)".
-std::string A2lCodePageName(A2lCodePage page);
-
-// The reading taken for a file's bytes above 0x7F, and why when it is in doubt.
-struct A2lPageChoice {
-    enum class Why : std::uint8_t {
-        Sure,         // every other reading garbles more of the file
-        AlikeWell,    // `other` reads the file as plausibly; `taken` came first
-        Utf8Garbled,  // the file is valid UTF-8, but as UTF-8 `garbled` of its `runs` read garbled
-        NotUtf8,      // as UTF-8 fewer would read garbled, but the bytes on `line` are not UTF-8
-    };
-    A2lCodePage taken = A2lCodePage::Utf8;
-    A2lCodePage other = A2lCodePage::Utf8;  // the reading set against it (Why other than Sure)
-    Why why = Why::Sure;
-    std::size_t runs = 0;     // runs of bytes above 0x7F weighed
-    std::size_t garbled = 0;  // Utf8Garbled: of them garbled as UTF-8
-    std::int32_t line = 0;    // NotUtf8: the first line whose bytes are not UTF-8
-    // Whether the texts whose reading rests on the choice are named: read in a code page, or
-    // as UTF-8 in doubt.
-    bool namesTexts() const { return taken != A2lCodePage::Utf8 || why != Why::Sure; }
-    bool operator==(const A2lPageChoice&) const = default;
-};
+inline std::string A2lCodePageName(A2lCodePage page) { return plat::TextPageName(page); }
 
 class A2lFileText {
 public:
@@ -95,6 +57,9 @@ public:
     Form form() const { return form_; }
     A2lCodePage codePage() const { return choice_.taken; }
     const A2lPageChoice& choice() const { return choice_; }
+    // Where in text() each run of a file read as UTF-8 that was not UTF-8 begins, in order
+    // (A2lPageChoice::Why::NotUtf8: read in its `other` page).
+    const std::vector<std::size_t>& otherRuns() const { return otherRuns_; }
     // Whether text() is a copy made here rather than a part of the bytes given.
     bool made() const { return made_; }
     // Hands back the memory of a decoded text below `offset` (see A2lPageBlock).
@@ -106,10 +71,10 @@ public:
     std::int32_t nulLine() const { return nulLine_; }
     std::size_t bytesAfterNul() const { return bytesAfterNul_; }
 
-    // The reading of `text`'s bytes above 0x7F: UTF-8 or one code page (see above).
+    // The reading of `text`'s bytes above 0x7F (see above).
     static A2lPageChoice Choose(std::string_view text);
     static A2lCodePage Decide(std::string_view text) { return Choose(text).taken; }
-    // `text` with every run of bytes above 0x7F decoded from `page` (unchanged for Utf8).
+    // `text` with every run of bytes above 0x7F decoded from `page` (unchanged for UTF-8).
     static std::string ToUtf8(std::string_view text, A2lCodePage page);
     // One text by itself, read by the same rule as a file.
     static std::string ToUtf8(std::string_view text);
@@ -130,6 +95,7 @@ private:
     A2lPageBlock block_;  // a decoded text
     Form form_ = Form::Bytes;
     A2lPageChoice choice_;
+    std::vector<std::size_t> otherRuns_;
     bool made_ = false;
     std::size_t badOffset_ = 0;
     std::int32_t nulLine_ = 0;
@@ -137,4 +103,4 @@ private:
 };
 
 // The first byte above 0x7F in [data, data + size), or null.
-const char* A2lFindHighByte(const char* data, std::size_t size);
+inline const char* A2lFindHighByte(const char* data, std::size_t size) { return plat::FindHighByte(data, size); }

@@ -122,9 +122,20 @@ void A2lTokenizer::readString(std::size_t pos, A2lToken& token, std::size_t& nex
 
 void A2lTokenizer::noteDecoded(std::size_t start, const A2lToken& token, std::int32_t line) {
     if (start < notedUpTo_ || !A2lFindHighByte(token.text.data(), token.text.size())) return;
+    // Where texts were read in the reading beside the file's (A2lPageChoice::runsInOther), those
+    // read in a page are named: in a file read as UTF-8 those, in a file of a page the others.
+    const bool mixed = choice_->runsInOther != 0;
+    if (mixed) {
+        bool readOtherwise = false;
+        if (otherRuns_) {
+            const auto run = std::lower_bound(otherRuns_->begin(), otherRuns_->end(), start);
+            readOtherwise = run != otherRuns_->end() && *run < token.end;
+        }
+        if (readOtherwise != (choice_->taken == A2lCodePage::Utf8)) return;
+    }
     notedUpTo_ = token.end;
     A2lReadNote note;
-    const bool asUtf8 = choice_->taken == A2lCodePage::Utf8;
+    const bool asUtf8 = choice_->taken == A2lCodePage::Utf8 && !mixed;
     note.kind = asUtf8 ? A2lReadNote::Kind::TextInDoubt : A2lReadNote::Kind::TextDecoded;
     note.line = line;
     // Enough of it for the user to know it by, cut where a character begins.
@@ -135,7 +146,7 @@ void A2lTokenizer::noteDecoded(std::size_t start, const A2lToken& token, std::in
     if (cut < token.text.size()) note.name += "...";
     // Where UTF-8 and a page were weighed against each other, the text as the other reads it,
     // for the texts the result lists.
-    const bool weighed = choice_->why != A2lPageChoice::Why::Sure && choice_->why != A2lPageChoice::Why::NotUtf8 &&
+    const bool weighed = choice_->why != A2lPageChoice::Why::Sure && choice_->why != A2lPageChoice::Why::NotUtf8 && !mixed &&
                          (asUtf8 || choice_->other == A2lCodePage::Utf8);
     if (weighed && notes_.count(note.kind) < A2lReadNotes::kMaxListedOfKind) {
         const std::string_view shown(note.name.data(), cut);

@@ -47,7 +47,11 @@ public:
     // How the reading of the text's bytes above 0x7F was chosen (A2lFileText): where it names
     // texts, every token that holds such a byte is named in the notes. It outlives the
     // tokenizer's use.
-    void setChoice(const A2lPageChoice* choice) { choice_ = choice && choice->namesTexts() ? choice : nullptr; }
+    // `otherRuns`: where the texts of a file read as UTF-8 that were read in another page begin.
+    void setChoice(const A2lPageChoice* choice, const std::vector<std::size_t>* otherRuns = nullptr) {
+        choice_ = choice && choice->namesTexts() ? choice : nullptr;
+        otherRuns_ = otherRuns;
+    }
 
     // What the text could not be read as plainly written, so far; the reader adds its own.
     A2lReadNotes& notes() { return notes_; }
@@ -73,6 +77,7 @@ private:
     int doubts_ = 0;  // lines logged as in doubt
     A2lReadNotes notes_;
     const A2lPageChoice* choice_ = nullptr;
+    const std::vector<std::size_t>* otherRuns_ = nullptr;
     std::size_t notedUpTo_ = 0;  // the end of the last token named
     // Quoted strings that held escapes, stored resolved, and kept copies; tokens view into
     // these (a deque never moves its elements). Both are rare, so this stays small.

@@ -120,7 +120,7 @@ const RecordDesc<CANFDWifiModuleCfg>& WifiModuleDesc() {
     static const auto d = RecordDesc<R>("NIC/WiFiModule")
                               .Member("EnWlan", &R::EnWlan)
                               .Member("Ssid", &R::Ssid).Factory(L"TERVIXFD-PB2")
-                              .Member("WpaPw", &R::WpaPw).Factory(L"90731546")  // the devices' own default key
+                              .Member("WpaPw", &R::WpaPw).Secret().Factory(L"90731546")  // the devices' own default key
                               .JsonRule("Freq", &R::Freq, WriteBand, ReadBand).Factory(0)  // 2.4 GHz
                               .Member("Channel", &R::Channel).Factory(7)
                               .JsonRule("WlanMode", &R::WlanMode, WriteRadioMode, ReadRadioMode).Factory(1)  // access point
@@ -249,7 +249,7 @@ const RecordDesc<CANFDMqttCfg>& MqttDesc() {
                               .Member("StatusUploadPeriod", &R::StatusUploadPeriod)
                               .Member("ServerAddr", &R::ServerAddr)
                               .Member("UserName", &R::UserName)
-                              .Member("Password", &R::Password)
+                              .Member("Password", &R::Password).Secret()
                               .Member("ClientId", &R::ClientId);
     return d;
 }

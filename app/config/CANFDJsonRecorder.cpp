@@ -174,7 +174,8 @@ const RecordDesc<FtpAccountCfg>& CanFdFtpAccountDesc() {
                               .JsonRule("FtpUser", &R::User, WriteFtpUser, ReadFtpUser)
                               .WrittenIf(UserSet)
                               .JsonRule("FtpPw", &R::Pw, WriteFtpPw, ReadFtpPw)
-                              .WrittenIf(PwSet);
+                              .WrittenIf(PwSet)
+                              .Secret();
     return d;
 }
 
@@ -240,7 +241,7 @@ const RecordDesc<FileTransferCfg>& FileTransferDesc() {
                               .Member("Port", &R::Port).Factory(23)
                               .Member("Path", &R::Path)
                               .Member("User", &R::User)
-                              .Member("Pwd", &R::Pwd);
+                              .Member("Pwd", &R::Pwd).Secret();
     return d;
 }
 
@@ -252,7 +253,7 @@ const RecordDesc<ObsStorageCfg>& ObsDesc() {
                               .Member("OBSAk", &R::AccessKey)
                               .Member("OBSBucket", &R::Bucket)
                               .Member("OBSEPoint", &R::EndPoint)
-                              .Member("OBSSk", &R::SecretKey);
+                              .Member("OBSSk", &R::SecretKey).Secret();
     return d;
 }
 

@@ -158,10 +158,21 @@ void CJsonReadNotes::TakenOtherwise(const cJSON* written) {
     walk(walk, m_root);
 }
 
+void CJsonReadNotes::Secret(const cJSON* obj, const std::string& key) {
+    std::string path;
+    if (obj != m_root) {
+        const auto at = m_places.find(obj);
+        if (at == m_places.end()) return;
+        path = JsonPlace(at->second.holder, at->second.name);
+    }
+    m_secrets.insert(JsonPlace(path, key));
+}
+
 std::vector<CJsonReadNotes::Note> CJsonReadNotes::Take(const std::vector<std::string>& ignored,
                                                         const cJSON* written) {
     if (m_root) Unread(m_root, ignored);
     if (written) TakenOtherwise(written);
+    for (Note& n : m_notes) n.secret = m_secrets.count(JsonPlace(n.holder, n.name)) != 0;
     return std::move(m_notes);
 }
 

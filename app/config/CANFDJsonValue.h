@@ -30,6 +30,7 @@ public:
         std::string found;    // a value not held as written: as the document writes it
         bool object = false;  // an object or an array
         bool needed = false;  // told whatever this model writes (a member not used for want of another)
+        bool secret = false;  // a password or key: its values are not shown
     };
 
     explicit CJsonReadNotes(const cJSON* root);
@@ -52,6 +53,8 @@ public:
     void Value(const cJSON* item, ini::LineProblem problem, bool needed = false);
     // The item and all it holds count as read.
     void ReadWhole(const cJSON* item);
+    // The member at `key` (a path) below `obj` is a password or key (RecordDesc::Secret).
+    void Secret(const cJSON* obj, const std::string& key);
 
 private:
     struct Place {
@@ -69,6 +72,7 @@ private:
     std::unordered_set<const cJSON*> m_later;  // names written again after the first: named with it
     std::vector<Note> m_notes;
     std::unordered_map<std::string, size_t> m_noted;  // problem, holder and name of each note -> the note
+    std::unordered_set<std::string> m_secrets;        // paths of the passwords and keys read
 };
 
 // A path below an object: "holder/name", or the name alone for the document's own members.

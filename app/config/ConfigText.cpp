@@ -1,7 +1,5 @@
 #include "app/config/ConfigText.h"
 
-#include "app/config/DeviceCfgMgr.h"
-#include "app/config/IDeviceCfg.h"
 #include "platform/CodePage.h"
 
 #include <cstdint>
@@ -52,16 +50,10 @@ bool SameWrittenValue(std::string_view written, std::string_view held) {
     return a && b && *a == *b;
 }
 
-plat::TextReading CurrentTextReading() {
-    const IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
-    return cfg ? cfg->DocumentForm().reading : plat::TextReading::Legacy;
+std::wstring ShownConfigValue(std::string_view bytes, plat::TextReading reading) {
+    return plat::ReadText(bytes, reading);
 }
 
-std::wstring ShownConfigValue(std::string_view bytes) { return plat::ReadText(bytes, CurrentTextReading()); }
-
-std::string TypedConfigValue(const std::wstring& text) { return plat::WriteText(text, CurrentTextReading()); }
-
-bool CurrentConfigHoldsChar(wchar_t c, bool encoded) {
-    const IDeviceCfg* cfg = CDeviceCfgMgr::GetInstance()->GetCurCfg();
-    return cfg ? cfg->HoldsTextChar(c, encoded) : plat::CanWrite(c, plat::TextReading::Legacy);
+std::string TypedConfigValue(const std::wstring& text, plat::TextReading reading) {
+    return plat::WriteText(text, reading);
 }

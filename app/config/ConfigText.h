@@ -24,17 +24,13 @@ std::wstring ConfigTextToWide(std::string_view bytes);
 std::wstring AnsiToWideText(std::string_view bytes);
 std::string WideToAnsiText(const std::wstring& text);
 
-// The texts of the current configuration on a screen: a value's bytes as its
+// The texts of a configuration on a screen: a value's bytes as its own
 // document's reading reads them (IDeviceCfg::DocumentForm: UTF-8 or the legacy
 // code page), and what is typed as the bytes that reading writes; a byte the
 // reading does not decode stays the byte it is (plat::IsKeptByte), so that the
 // bytes go back unchanged.
-plat::TextReading CurrentTextReading();
-std::wstring ShownConfigValue(std::string_view bytes);
-std::string TypedConfigValue(const std::wstring& text);
-// Whether a text value of the current configuration holds the character as it
-// is typed (IDeviceCfg::HoldsTextChar); `encoded`: an INI value stored encoded.
-bool CurrentConfigHoldsChar(wchar_t c, bool encoded);
+std::wstring ShownConfigValue(std::string_view bytes, plat::TextReading reading);
+std::string TypedConfigValue(const std::wstring& text, plat::TextReading reading);
 
 // Whether a value a document holds is the value held, as written (legacy
 // code-page bytes, or a JSON value as the document writes it): the same bytes,

@@ -336,7 +336,7 @@ int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadL
     if (!cJSON_IsObject(doc.get()) || !HoldsFamilyMember(doc.get())) return 0;
     ResetToDefaults();
     // A file's mark stays with the configuration; a device's document has none
-    // and leaves the file's. JSON texts are UTF-8 where they are as a whole.
+    // and leaves the file's. JSON texts are UTF-8 where UTF-8 reads them better.
     std::string texts;
     CollectTexts(doc->child, texts);
     SetDocumentForm(told ? plat::TextFormOf(text).mark : DocumentForm().mark, texts);
@@ -367,6 +367,7 @@ int CDeviceCfgFDJson::ReadDocument(std::string_view text, std::vector<IniUnreadL
         IniUnreadLine line{n.problem, 0, AnsiToWideText(n.object ? path : n.holder), AnsiToWideText(n.object ? path : n.name),
                            AnsiToWideText(n.found)};
         line.member = true;
+        line.secret = n.secret;
         if (held && !cJSON_IsObject(held)) line.held = ShownValue(held);
         told->push_back(std::move(line));
     }
@@ -383,7 +384,7 @@ bool CDeviceCfgFDJson::WriteDocument(const std::wstring& path, CANFDDocForm form
 
 std::string CDeviceCfgFDJson::Marked(const std::string& text) const {
     // The mark an editor gave the file stays before it.
-    return DocumentForm().mark ? std::string(plat::kUtf8ByteOrderMark) + text : text;
+    return plat::WithMark(DocumentForm(), text);
 }
 
 int CDeviceCfgFDJson::SaveDefault() {

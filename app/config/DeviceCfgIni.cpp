@@ -82,7 +82,7 @@ std::string CDeviceCfgIni::FileText() {
 
 std::string CDeviceCfgIni::BuildFileImage() {
     // The mark an editor gave the file stays before it.
-    return DocumentForm().mark ? std::string(plat::kUtf8ByteOrderMark) + FileText() : FileText();
+    return plat::WithMark(DocumentForm(), FileText());
 }
 
 bool CDeviceCfgIni::SaveToFile(const std::wstring& path) {
@@ -109,6 +109,7 @@ bool CDeviceCfgIni::LoadFromFile(const std::wstring& path) {
     m_unread.insert(m_unread.end(), doc.ValueNotes().begin(), doc.ValueNotes().end());
     NoteKeysNotRead(doc, own);
     NoteValuesHeld(doc, own);
+    for (IniUnreadLine& u : m_unread) u.secret = doc.IsSecret(u.section, u.key);
     return true;
 }
 

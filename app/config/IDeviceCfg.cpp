@@ -36,8 +36,9 @@ bool IDeviceCfg::HoldsTextChar(wchar_t c, bool) const {
 }
 
 void IDeviceCfg::SetDocumentForm(bool mark, std::string_view image) {
-    const plat::TextForm own = plat::TextFormOf(image);
-    m_documentForm = {mark, mark ? plat::TextReading::Utf8 : own.reading};
+    m_documentForm = plat::TextFormOf(image);
+    m_documentForm.mark = mark;
+    if (mark) m_documentForm = {true, plat::TextReading::Utf8};
 }
 int IDeviceCfg::SetDeviceType(int) { NoteNotKept(__func__); return 0; }
 int IDeviceCfg::DownloadToDevice(int) { NoteNotKept(__func__); return 0; }

@@ -118,10 +118,10 @@ public:
     // The form of the document the configuration was last read from: a UTF-8
     // byte-order mark the file had, which a save of the file writes again (the
     // device form never carries one), and the reading of the texts the
-    // configuration holds: UTF-8 where the file had the mark or where they are
-    // UTF-8 as a whole, else the legacy code page (plat::TextFormOf). A page
-    // shows the texts in that reading and writes what is typed in it; the
-    // bytes held stay the file's either way.
+    // configuration holds: UTF-8 where the file had the mark or where UTF-8
+    // reads them better, else the legacy code page (plat::TextFormOf), with
+    // what is in doubt of it. A page shows the texts in that reading and
+    // writes what is typed in it; the bytes held stay the file's either way.
     plat::TextForm DocumentForm() const { return m_documentForm; }
     // Whether a text value of the configuration holds the character as it is
     // typed: no line break or other control character (a tab aside), and one

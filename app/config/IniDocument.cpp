@@ -86,6 +86,14 @@ bool IniDocument::WasAsked(const std::wstring& section, const std::wstring& key)
     return k != s->second.end() && m_asked.values.count(&k->second) != 0;
 }
 
+void IniDocument::NoteSecret(const std::wstring& section, const std::wstring& key) const {
+    m_asked.secrets.emplace(section, key);
+}
+
+bool IniDocument::IsSecret(const std::wstring& section, const std::wstring& key) const {
+    return m_asked.secrets.count({section, key}) != 0;
+}
+
 std::wstring IniDocument::GetValue(const std::wstring& section, const std::wstring& key,
                                    const std::wstring& defaultValue) const {
     const std::wstring* v = Find(section, key);
@@ -114,6 +122,7 @@ void IniDocument::Parse(std::wstring text) {
     m_unread.clear();
     m_asked.values.clear();
     m_asked.missing.clear();
+    m_asked.secrets.clear();
     m_asked.notes.clear();
     ini::ParseSections(
         text, m_sections, ini::LineEnd::Any,

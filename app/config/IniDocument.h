@@ -34,6 +34,7 @@ struct IniUnreadLine {
     std::wstring found = {};                 // the value the text holds, where it could not be held as written
     std::optional<std::wstring> held = {};   // the value the configuration now holds for the key, as a save writes it
     bool member = false;                     // a member of a JSON document (the key is the section's path for an object)
+    bool secret = false;                     // its values are a password or key: not shown
     bool operator==(const IniUnreadLine&) const = default;
 };
 
@@ -71,6 +72,10 @@ public:
     // cannot hold as written (not a number, out of the range asked for), in
     // the order asked: problem, section, key and the value found.
     const std::vector<IniUnreadLine>& ValueNotes() const { return m_asked.notes; }
+    // A reader of a password or key names it so (RecordDesc::Secret): what a
+    // load tells of its line does not show its values.
+    void NoteSecret(const std::wstring& section, const std::wstring& key) const;
+    bool IsSecret(const std::wstring& section, const std::wstring& key) const;
     // Drops the key (a value the reader must not take).
     void RemoveValue(const std::wstring& section, const std::wstring& key);
 
@@ -112,12 +117,14 @@ private:
         std::unordered_set<const std::wstring*> values;
         std::set<std::pair<std::wstring, std::wstring>> missing;
         std::vector<IniUnreadLine> notes;
+        std::set<std::pair<std::wstring, std::wstring>> secrets;
         AskedValues() = default;
         AskedValues(const AskedValues&) {}
         AskedValues& operator=(const AskedValues&) {
             values.clear();
             missing.clear();
             notes.clear();
+            secrets.clear();
             return *this;
         }
         AskedValues(AskedValues&&) = default;

@@ -89,7 +89,7 @@ const RecordDesc<WifiCfg>& WifiDesc() {
             .Member("Ap", &R::Ap).Factory(1)
             .Member("Ssid", &R::Ssid).Encoded().Default(kDefaultWifiSsid)
             .Member("Scrt", &R::Scrt).Factory(1)
-            .Member("Key", &R::Key).Encoded().Default(kDefaultWifiKey)
+            .Member("Key", &R::Key).Encoded().Secret().Default(kDefaultWifiKey)
             .Member("Channel", &R::Channel).Default(3)
             .IniRule("Freq", &R::Freq, nullptr, AlwaysTheLowBand).Factory(0);
         return d;
@@ -128,7 +128,7 @@ const RecordDesc<NetInfoRecord>& NetInfoDesc() {
         NumberForm(d, "WIFIMode", &R::WifiMode, NonZeroAsOne, AsItIs);
         d.Member("WIFISSID", &R::WifiSsid).Encoded()
             .Member("WIFIEncrypt", &R::WifiEncrypt)
-            .Member("WIFIPasswd", &R::WifiPasswd).Encoded()
+            .Member("WIFIPasswd", &R::WifiPasswd).Encoded().Secret()
             .Member("WIFIChnl", &R::WifiChnl)
             .Member("WIFIFreq", &R::WifiFreq);
         NumberForm(d, "NTPEnable", &R::NtpEnable, NonZeroAsOne, AboveZeroAsOne);
@@ -148,7 +148,7 @@ const RecordDesc<FileTransferCfg>& FileTransferIniDesc() {
                               .Member("RPort", &R::Port).Missing(22).Factory(23)
                               .Member("RPath", &R::Path).Missing(L"/shared/")
                               .Member("UName", &R::User).Missing(L"tervix")
-                              .Member("UPasswd", &R::Pwd).Missing(L"570294");
+                              .Member("UPasswd", &R::Pwd).Secret().Missing(L"570294");
     return d;
 }
 
@@ -156,7 +156,7 @@ const RecordDesc<ObsStorageCfg>& ObsStorageIniDesc() {
     using R = ObsStorageCfg;
     static const auto d = RecordDesc<R>("FTrans")
                               .Member("OBSAk", &R::AccessKey).Factory(L"0")
-                              .Member("OBSSk", &R::SecretKey).Factory(L"0")
+                              .Member("OBSSk", &R::SecretKey).Secret().Factory(L"0")
                               .Member("OBSEPoint", &R::EndPoint).Factory(L"0")
                               .Member("OBSBucket", &R::Bucket).Factory(L"0");
     return d;

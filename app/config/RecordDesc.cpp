@@ -164,6 +164,14 @@ const cJSON* JsonObjectAt(const cJSON* obj, const std::string& path) {
     return at;
 }
 
+void IniNoteSecret(const IniDocument& doc, const std::wstring& section, const std::string& key) {
+    doc.NoteSecret(section, Widen(key));
+}
+
+void JsonNoteSecret(const cJSON* obj, const std::string& path) {
+    if (CJsonReadNotes* notes = CJsonReadNotes::Current()) notes->Secret(obj, path);
+}
+
 bool JsonGetValue(const cJSON* obj, const std::string& path, Stored form, Held held, const StoredValue& missing,
                   HeldRange range, StoredValue& out) {
     const auto [parent, leaf] = SplitLast(path);

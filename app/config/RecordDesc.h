@@ -119,6 +119,7 @@ struct MemberDesc {
     StoredValue missing;  // what a missing key reads as
     StoredValue factory;
     bool factoryNamed = false;          // Default or Factory given (a Rule member takes its factory value only then)
+    bool secret = false;                // a password or key: never shown in what a load tells
     std::size_t offset = 0, size = 0;   // where the member lies in R
     std::int64_t least = 0;             // an integer member: the numbers its type holds
     std::uint64_t most = 0;
@@ -224,6 +225,10 @@ void JsonCheckObject(const cJSON* obj);
 // The value at the path; false (nothing read) when the object holding it is
 // missing. A value of another kind or a number outside `range` is noted
 // (CJsonReadNotes).
+// Tells the document that the key a reader asks for holds a password or key.
+void IniNoteSecret(const IniDocument& doc, const std::wstring& section, const std::string& key);
+// Tells the read's notes that the member at `path` below `obj` is a password or key.
+void JsonNoteSecret(const cJSON* obj, const std::string& path);
 bool JsonGetValue(const cJSON* obj, const std::string& path, Stored form, Held held, const StoredValue& missing,
                   HeldRange range, StoredValue& out);
 }  // namespace recorddesc
@@ -327,6 +332,7 @@ public:
     RecordDesc& Unsigned64() { return Last([](auto& m) { m.form = Stored::Unsigned64; }); }
     RecordDesc& Signed() { return Last([](auto& m) { m.form = Stored::Number; }); }
     RecordDesc& Encoded() { return Last([](auto& m) { m.form = Stored::Encoded; }); }
+    RecordDesc& Secret() { return Last([](auto& m) { m.secret = true; }); }
     RecordDesc& OnRead(std::int64_t (*fn)(std::int64_t, const StoredValue&)) {
         return Last([fn](auto& m) { m.onRead = fn; });
     }
@@ -467,6 +473,7 @@ void IniRead(const IniDocument& doc, const RecordDesc<R>& desc, R& r, const std:
                 m.iniReadEntry(doc, recorddesc::Widen(recorddesc::IndexedKey(m.key, i)), r, i, ctx);
             continue;
         }
+        if (m.secret) recorddesc::IniNoteSecret(doc, section, m.key);
         StoredValue v = recorddesc::IniGet(doc, section, m.key, m.form, m.Holds(), m.missing,
                                            HeldRangeOf(m.form, m.least, m.most, DocFormat::Ini));
         if (m.onRead) v.number = m.onRead(v.number, m.missing);
@@ -520,6 +527,7 @@ void JsonRead(const cJSON* obj, const RecordDesc<R>& desc, R& r, const DocContex
     recorddesc::JsonCheckObject(obj);
     for (const MemberDesc<R>& m : desc.Members()) {
         if ((m.only && !m.only(ctx)) || (m.heldIf && !m.heldIf(r, ctx))) continue;
+        if (m.secret) recorddesc::JsonNoteSecret(obj, m.key);
         if (m.form == Stored::Rule) {
             if (m.jsonRuleRead) m.jsonRuleRead(obj, m.key, r, ctx);
             continue;

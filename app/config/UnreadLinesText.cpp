@@ -3,6 +3,7 @@
 #include "foundation/LangResource.h"
 #include "platform/CodePage.h"
 #include "platform/NumText.h"
+#include "platform/TextPages.h"
 
 #include <algorithm>
 
@@ -41,6 +42,8 @@ constexpr UINT kStrNotReadObject = 4882;
 constexpr UINT kStrWithoutPartner = 4883;
 constexpr UINT kStrTakenOtherwise = 4884;
 constexpr UINT kStrHoldsEquals = 5140;     // "%s": the value's whole text
+constexpr UINT kStrReadsBothWays = 5146;   // "%s", "%s": the reading taken, the other
+constexpr UINT kStrNotUtf8Throughout = 5147;
 constexpr std::size_t kNameShown = 40;
 constexpr std::size_t kPathShown = 80;     // a member's path names the objects above it
 
@@ -100,13 +103,14 @@ std::wstring ShownName(const std::wstring& held, plat::TextReading reading, std:
 
 // Why the line is named, with the value the file holds where that is the
 // cause, and the value the configuration now holds.
+// A password's or key's values are masked, as its field masks them.
 std::wstring WhyText(const IniUnreadLine& l, plat::TextReading reading) {
     const UINT memberId = l.member ? MemberWhyId(l.problem) : 0;
-    std::wstring why =
-        FillPlaceholders(LoadLangString(memberId ? memberId : WhyId(l.problem)), {ShownName(l.found, reading)});
+    const auto value = [&](const std::wstring& v) { return l.secret ? std::wstring(8, L'*') : ShownName(v, reading); };
+    std::wstring why = FillPlaceholders(LoadLangString(memberId ? memberId : WhyId(l.problem)), {value(l.found)});
     if (l.held)
         why = FillPlaceholders(LoadLangString(kStrHeldNow),
-                               {why, l.held->empty() ? LoadLangString(kStrEmptyValue) : ShownName(*l.held, reading)});
+                               {why, l.held->empty() ? LoadLangString(kStrEmptyValue) : value(*l.held)});
     return why;
 }
 
@@ -165,4 +169,22 @@ std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& told, std::size_t
 std::wstring UnreadFileText(const std::wstring& path, const std::vector<IniUnreadLine>& lines,
                             plat::TextReading reading) {
     return LoadLangString(kStrUnreadHead) + L"\n" + path + L"\n" + UnreadLinesText(lines, 8, reading);
+}
+
+std::wstring UnreadFileText(const std::wstring& path, const std::vector<IniUnreadLine>& lines,
+                            const plat::TextForm& form) {
+    std::wstring doubt;
+    const auto name = [](plat::TextReading r) {
+        return plat::Utf8ToWide(plat::TextPageName(r == plat::TextReading::Utf8 ? plat::TextPage::Utf8 : plat::TextPage::Legacy));
+    };
+    const plat::TextReading other =
+        form.reading == plat::TextReading::Utf8 ? plat::TextReading::Legacy : plat::TextReading::Utf8;
+    if (form.doubt == plat::TextDoubt::ReadsBothWays)
+        doubt = FillPlaceholders(LoadLangString(kStrReadsBothWays), {name(form.reading), name(other)});
+    else if (form.doubt == plat::TextDoubt::NotUtf8Throughout)
+        doubt = LoadLangString(kStrNotUtf8Throughout);
+    if (lines.empty()) return path + L"\n" + doubt;
+    std::wstring text = LoadLangString(kStrUnreadHead) + L"\n" + path + L"\n";
+    if (!doubt.empty()) text += doubt + L"\n";
+    return text + UnreadLinesText(lines, 8, form.reading);
 }

@@ -20,3 +20,7 @@ std::wstring UnreadLinesText(const std::vector<IniUnreadLine>& lines, std::size_
 // The whole notice of a file: the head (string 4790), the file and the lines.
 std::wstring UnreadFileText(const std::wstring& path, const std::vector<IniUnreadLine>& lines,
                             plat::TextReading reading = plat::TextReading::Legacy);
+// The same for a file opened, with what is in doubt of its reading (TextForm::doubt) after the
+// file: the notice of a file whose lines were all read holds only that.
+std::wstring UnreadFileText(const std::wstring& path, const std::vector<IniUnreadLine>& lines,
+                            const plat::TextForm& form);

@@ -15,7 +15,6 @@ namespace {
 constexpr wchar_t kPath[] = L"PATH";
 constexpr wchar_t kSel[] = L"SEL";
 constexpr wchar_t kTrigger[] = L"TRIGGER";
-constexpr unsigned kIdsSettingsUnsaved = 10530005;
 
 }  // namespace
 
@@ -52,16 +51,12 @@ ConvertSettings LoadConvertSettings(const std::string& iniPath) {
 }
 
 bool SaveConvertSettings(const std::string& iniPath, const GeneralSettingInfo& general,
-                         const AdvancedSettingInfo& advanced, std::vector<std::wstring>* unsaved) {
+                         const AdvancedSettingInfo& advanced) {
     bool ok = true;
+    // A folder the legacy code page cannot hold turns the file into UTF-8 with a mark
+    // (plat::WriteProfileString), so that every value comes back as chosen: the file is the
+    // program's own, and a legacy-page file lost such a folder (or kept an older one) before.
     const auto put = [&](const wchar_t* section, const wchar_t* key, const std::wstring& value) {
-        // The file is legacy code-page text: a value that would change on the
-        // way in would come back as another folder. The key keeps what it
-        // held, which the user chose before and which still reads right.
-        if (!ToAnsiLossless(value)) {
-            if (unsaved) unsaved->push_back(value);
-            return;
-        }
         ok = plat::WriteProfileString(iniPath, section, key, value) && ok;
     };
     const auto putNumber = [&](const wchar_t* section, const wchar_t* key, long long value) {
@@ -146,16 +141,10 @@ std::optional<CAdvancedSettingModel::TypeControls> LoadConvertPanels(const std::
 }
 
 bool SaveConvertPanels(const std::string& iniPath, const std::string& signalsPath, CGeneralSettingModel& general,
-                       const CAdvancedSettingModel& advanced, std::vector<std::wstring>* unsaved) {
-    const bool ini = SaveConvertSettings(iniPath, general.GetSettingInfo(), advanced.GetSettingInfo(), unsaved);
+                       const CAdvancedSettingModel& advanced) {
+    const bool ini = SaveConvertSettings(iniPath, general.GetSettingInfo(), advanced.GetSettingInfo());
     const bool signalsSaved = SaveSelectedSignals(signalsPath, general.mat.selectedSignals);
     return ini && signalsSaved;
-}
-
-std::wstring UnsavedSettingsText(const std::vector<std::wstring>& unsaved) {
-    std::wstring text = LoadLangString(kIdsSettingsUnsaved);
-    for (const std::wstring& value : unsaved) text += L"\n" + value;
-    return text;
 }
 
 std::string ConvertSettingsPath() { return PathToNative(GetModuleFolder()) + "config.ini"; }

@@ -20,11 +20,11 @@ struct ConvertSettings {
 };
 
 ConvertSettings LoadConvertSettings(const std::string& iniPath);
-// Writes the keys one by one. A folder or text that the legacy code page
-// cannot hold is not written (its key keeps the value stored before) and goes
-// to *unsaved. False when the file could not be written.
+// Writes the keys one by one, each as it is (a value the legacy code page
+// cannot hold makes the file UTF-8 with a mark). False when the file could not
+// be written.
 bool SaveConvertSettings(const std::string& iniPath, const GeneralSettingInfo& general,
-                         const AdvancedSettingInfo& advanced, std::vector<std::wstring>* unsaved = nullptr);
+                         const AdvancedSettingInfo& advanced);
 
 // signals.txt: "message:signal:signal;message:signal;" in byte order.
 std::string SignalsToText(const SelectedSignals& chosen);
@@ -51,9 +51,7 @@ std::optional<CAdvancedSettingModel::TypeControls> LoadConvertPanels(const std::
                                                                      CAdvancedSettingModel& advanced);
 // Program close: the two panels into config.ini and signals.txt.
 bool SaveConvertPanels(const std::string& iniPath, const std::string& signalsPath, CGeneralSettingModel& general,
-                       const CAdvancedSettingModel& advanced, std::vector<std::wstring>* unsaved = nullptr);
-// The message that tells the user which values were not saved.
-std::wstring UnsavedSettingsText(const std::vector<std::wstring>& unsaved);
+                       const CAdvancedSettingModel& advanced);
 
 // The two files in the settings folder.
 std::string ConvertSettingsPath();

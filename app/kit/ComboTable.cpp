@@ -92,7 +92,7 @@ void AddNameItems(QComboBox* combo, std::initializer_list<const char*> names) {
     for (const char* name : names) AddComboItem(combo, place++, QString::fromLatin1(name));
 }
 
-void SelectNameOrKeep(QComboBox* combo, const std::string& bytes) {
+void SelectNameOrKeep(QComboBox* combo, const std::string& bytes, plat::TextReading reading) {
     if (!combo) return;
     DropKeptChoice(combo);
     const QString name = QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
@@ -101,7 +101,7 @@ void SelectNameOrKeep(QComboBox* combo, const std::string& bytes) {
             combo->setCurrentIndex(i);
             return;
         }
-    const QString shown = QString::fromStdWString(plat::ShownText(ShownConfigValue(bytes)));
+    const QString shown = QString::fromStdWString(plat::ShownText(ShownConfigValue(bytes, reading)));
     ShowKeptChoice(combo, QVariant(QByteArray::fromStdString(bytes)), shown);
 }
 

@@ -2,6 +2,7 @@
 // Combo boxes filled from constant {value, string id} tables: the item shows
 // the text of the string id in the current language and stores the value.
 #include "foundation/ComboItem.h"
+#include "platform/TextForm.h"
 
 #include <QVariant>
 
@@ -43,6 +44,6 @@ void RetextKeptChoices(QWidget* root);
 // values are their places): the item named exactly as the bytes, or the bytes
 // as a kept choice, shown as the document reads them.
 void AddNameItems(QComboBox* combo, std::initializer_list<const char*> names);
-void SelectNameOrKeep(QComboBox* combo, const std::string& bytes);
+void SelectNameOrKeep(QComboBox* combo, const std::string& bytes, plat::TextReading reading);
 // The bytes of the name chosen: the kept bytes while they are chosen.
 std::string ChosenName(const QComboBox* combo);

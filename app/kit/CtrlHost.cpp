@@ -39,6 +39,12 @@ void ReportMissingCtrl(const QObject* root, int ctrlId, const char* typeName) {
              root ? qPrintable(root->objectName()) : "(none)");
 }
 
+const IDeviceCfg* CCtrlHost::TextDocument() const {
+    for (const QWidget* w = m_root ? m_root->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (const auto* host = dynamic_cast<const CCtrlHost*>(w)) return host->TextDocument();
+    return nullptr;
+}
+
 void CCtrlHost::BindTemplateText(int ctrlId) {
     QWidget* ctrl = GetDlgItem(ctrlId);
     if (!ctrl) {

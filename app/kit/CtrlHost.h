@@ -18,6 +18,7 @@
 
 class QComboBox;
 class CCtrlHost;
+class IDeviceCfg;
 
 // Called with the host's root, the id and the expected type name when Ctrl<T>
 // finds nothing. The default writes a warning; returns the previous handler.
@@ -41,6 +42,10 @@ public:
     CCtrlHost& operator=(const CCtrlHost&) = delete;
 
     int TemplateId() const { return m_templateId; }
+    // The configuration whose document the host's texts are read from and
+    // written into: a page's own; a dialog's is the page's (or dialog's) it
+    // was opened over; null for none (the legacy code page then).
+    virtual const IDeviceCfg* TextDocument() const;
     QWidget* HostWidget() const { return m_root; }
 
     // The control with the id, or null (no report).

@@ -9,6 +9,7 @@
 #include "platform/NumText.h"
 
 #include "app/config/ConfigText.h"
+#include "app/config/IDeviceCfg.h"
 #include "platform/CodePage.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include <QButtonGroup>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -154,7 +156,7 @@ void PrepareField(CCtrlHost& host, const FieldInfo& f, CCtrlHost& texts) {
         [[fallthrough]];
     case FieldKind::Text:
         if (auto* edit = EditOf(host, f)) {
-            RefuseWhatTheDocumentCannotHold(edit, f.encodedText);
+            RefuseWhatTheDocumentCannotHold(texts, edit, f.encodedText);
             QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setProperty(kEdited, true); });
             if (f.maxChars > 0) {
                 edit->setMaxLength(f.maxChars);
@@ -273,6 +275,8 @@ void ShowText(CCtrlHost& host, const FieldInfo& f, const std::wstring& text) {
         if (auto* show = host.Ctrl<QCheckBox>(f.toggleId)) show->setChecked(false);
     edit->setProperty(kShowingLoaded, true);
     edit->setProperty(kEdited, QVariant());
+    // What a refusal said was of the text typed before.
+    if (QLabel* word = RefusalWord(edit)) word->hide();
     const auto shown = qScopeGuard([edit] { edit->setProperty(kShowingLoaded, QVariant()); });
     if (f.maxChars > 0) {
         // Shown whole, however long: nothing changes without an edit. (Raised
@@ -311,36 +315,124 @@ std::span<const ComboItem> LastingItems(const std::vector<ComboItem>& items) {
     return kept.emplace_back(items);
 }
 
-std::string TextToRecord(const std::wstring& text) { return TypedConfigValue(text); }
-std::wstring TextFromRecord(const std::string& text) { return ShownConfigValue(text); }
+plat::TextReading TextReadingOf(const CCtrlHost& host) {
+    const IDeviceCfg* cfg = host.TextDocument();
+    return cfg ? cfg->DocumentForm().reading : plat::TextReading::Legacy;
+}
 
-std::wstring TextFromRecord(const std::wstring& text) {
+std::string TextToRecord(const CCtrlHost& host, const std::wstring& text) {
+    return TypedConfigValue(text, TextReadingOf(host));
+}
+
+std::wstring TextFromRecord(const CCtrlHost& host, const std::string& text) {
+    return ShownConfigValue(text, TextReadingOf(host));
+}
+
+std::wstring TextFromRecord(const CCtrlHost& host, const std::wstring& text) {
     // The legacy reading is the wide text itself; another reads its bytes.
-    return CurrentTextReading() == plat::TextReading::Legacy ? text : ShownConfigValue(plat::WideToLegacy(text));
+    const plat::TextReading reading = TextReadingOf(host);
+    return reading == plat::TextReading::Legacy ? text : ShownConfigValue(plat::WideToLegacy(text), reading);
 }
 
-std::wstring WideTextToRecord(const std::wstring& text) {
-    return CurrentTextReading() == plat::TextReading::Legacy ? text
-                                                            : plat::LegacyToWideKeepingBytes(TypedConfigValue(text));
+std::wstring WideTextToRecord(const CCtrlHost& host, const std::wstring& text) {
+    const plat::TextReading reading = TextReadingOf(host);
+    return reading == plat::TextReading::Legacy ? text
+                                                : plat::LegacyToWideKeepingBytes(TypedConfigValue(text, reading));
 }
 
-void RefuseWhatTheDocumentCannotHold(QLineEdit* edit, bool encoded) {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, encoded](const QString& typed) {
-        QString held;
+namespace {
+
+constexpr UINT kStrRefused = 5144;        // "%s": the characters not taken
+constexpr UINT kStrRefusedMasked = 5145;  // behind a password's mask: no character named
+constexpr char kRefusalWord[] = "refusalWord";
+
+// The layout below `root` that holds `w` itself.
+QLayout* LayoutHolding(QLayout* root, QWidget* w) {
+    if (!root) return nullptr;
+    if (root->indexOf(w) >= 0) return root;
+    for (int i = 0; i < root->count(); ++i)
+        if (QLayout* held = LayoutHolding(root->itemAt(i)->layout(), w)) return held;
+    return nullptr;
+}
+
+// The word's text in the language shown: the characters it names, or behind a
+// password's mask only that one was not taken.
+void SayRefused(QLabel* word, const QLineEdit* edit) {
+    const QString named = word->property(kRefusalWord).toString();
+    word->setText(edit->echoMode() != QLineEdit::Normal
+                      ? QString::fromStdWString(LoadLangString(kStrRefusedMasked))
+                      : QString::fromStdWString(FillPlaceholders(LoadLangString(kStrRefused), {named.toStdWString()})));
+}
+
+// The word beside an edit that says what it did not take: made on its first
+// refusal, the edit and the word under it then share the edit's place in its
+// layout, the word wrapped to the edit's width (the form grows no wider).
+QLabel* RefusalWordOf(CCtrlHost& host, QLineEdit* edit) {
+    if (auto* word = edit->property(kRefusalWord).value<QLabel*>()) return word;
+    QWidget* parent = edit->parentWidget();
+    QLayout* holder = parent ? LayoutHolding(parent->layout(), edit) : nullptr;
+    if (!holder) return nullptr;
+    const bool focused = edit->hasFocus();
+    auto* pair = new QWidget(parent);
+    auto* row = new QVBoxLayout(pair);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    delete holder->replaceWidget(edit, pair);
+    row->addWidget(edit);
+    // Taken into the pair, the edit is shown and keeps the focus the user typed with.
+    edit->show();
+    if (focused) edit->setFocus();
+    auto* word = new QLabel(pair);
+    word->setObjectName(QStringLiteral("refusedWord"));
+    word->setWordWrap(true);
+    row->addWidget(word);
+    pair->show();
+    edit->setProperty(kRefusalWord, QVariant::fromValue(word));
+    host.BindRetext(word, [word, edit] { SayRefused(word, edit); });
+    return word;
+}
+
+}  // namespace
+
+void RefuseWhatTheDocumentCannotHold(CCtrlHost& host, QLineEdit* edit, bool encoded) {
+    // Whether the host's document holds the character as it is typed (IDeviceCfg::HoldsTextChar).
+    const auto holds = [&host, encoded](wchar_t c) {
+        const IDeviceCfg* cfg = host.TextDocument();
+        return cfg ? cfg->HoldsTextChar(c, encoded) : plat::CanWrite(c, plat::TextReading::Legacy);
+    };
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [&host, edit, holds](const QString& typed) {
+        QString held, refused;
         int caret = edit->cursorPosition();
         const QVector<uint> chars = typed.toUcs4();
         int at = 0;  // UTF-16 units before the character
         for (uint c : chars) {
             const int units = c > 0xFFFF ? 2 : 1;
-            if (CurrentConfigHoldsChar(static_cast<wchar_t>(c), encoded)) held += QString::fromUcs4(&c, 1);
-            else if (at < edit->cursorPosition()) caret -= units;
+            const QString one = QString::fromUcs4(&c, 1);
+            if (holds(static_cast<wchar_t>(c))) {
+                held += one;
+            } else {
+                if (!refused.contains(one)) refused += one;
+                if (at < edit->cursorPosition()) caret -= units;
+            }
             at += units;
         }
         if (held == typed) return;
         edit->setText(held);
         edit->setCursorPosition(std::max(caret, 0));
+        // The word names every character refused since it appeared, until the
+        // field is loaded again; a password's mask hides which they were.
+        QLabel* word = RefusalWordOf(host, edit);
+        if (!word) return;
+        QString named = word->isHidden() ? QString() : word->property(kRefusalWord).toString();
+        for (const uint c : refused.toUcs4())
+            if (!named.contains(QString::fromUcs4(&c, 1))) named += QString::fromUcs4(&c, 1);
+        word->setProperty(kRefusalWord, named);
+        SayRefused(word, edit);
+        word->show();
     });
 }
+
+QLabel* RefusalWord(const QLineEdit* edit) { return edit->property(kRefusalWord).value<QLabel*>(); }
 
 QByteArray TextBytes(const std::string& text) { return QByteArray(text.data(), static_cast<int>(text.size())); }
 

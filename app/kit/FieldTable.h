@@ -105,6 +105,7 @@
 #include <vector>
 
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 
 enum class FieldKind { Check, Combo, Number, Text, Password, Radio, Ip };
@@ -163,23 +164,28 @@ void ConnectEnableRules(CCtrlHost& host, std::span<const FieldInfo> fields, cons
 void ApplyEnableRules(CCtrlHost& host);
 bool IsChecked(const CCtrlHost& host, int checkId);
 // A record's text as the screen shows it and what is typed as the record
-// holds it: in the reading of the current configuration's document (UTF-8 or
-// the legacy code page, ShownConfigValue), every byte kept. A wide member
-// holds the legacy code page's reading of the bytes (as the INI document).
-std::string TextToRecord(const std::wstring& text);
-std::wstring TextFromRecord(const std::string& text);
-std::wstring TextFromRecord(const std::wstring& text);
-std::wstring WideTextToRecord(const std::wstring& text);
+// holds it: in the reading of the host's document (CCtrlHost::TextDocument:
+// UTF-8 or the legacy code page, ShownConfigValue), every byte kept. A wide
+// member holds the legacy code page's reading of the bytes (as the INI document).
+plat::TextReading TextReadingOf(const CCtrlHost& host);
+std::string TextToRecord(const CCtrlHost& host, const std::wstring& text);
+std::wstring TextFromRecord(const CCtrlHost& host, const std::string& text);
+std::wstring TextFromRecord(const CCtrlHost& host, const std::wstring& text);
+std::wstring WideTextToRecord(const CCtrlHost& host, const std::wstring& text);
 template <class S>
-void AssignText(S& member, const std::wstring& text) {
-    if constexpr (std::is_same_v<S, std::wstring>) member = WideTextToRecord(text);
-    else member = TextToRecord(text);
+void AssignText(const CCtrlHost& host, S& member, const std::wstring& text) {
+    if constexpr (std::is_same_v<S, std::wstring>) member = WideTextToRecord(host, text);
+    else member = TextToRecord(host, text);
 }
 // What the user types into the edit that the current configuration cannot
 // hold in a text value (IDeviceCfg::HoldsTextChar: a line break, '=' in a plain
 // INI value, a character its reading cannot write) is refused: left out as it
 // is typed or pasted. A text a load shows is not touched (KeptText keeps it).
-void RefuseWhatTheDocumentCannotHold(QLineEdit* edit, bool encoded = false);
+// A word beside the edit says what was not taken (behind a password's mask,
+// that a character was not), until an edit takes all that is typed.
+void RefuseWhatTheDocumentCannotHold(CCtrlHost& host, QLineEdit* edit, bool encoded = false);
+// The word beside an edit that refused a character; null before any refusal.
+QLabel* RefusalWord(const QLineEdit* edit);
 // A text a load gave a row that its control cannot show or take as it stands
 // (bytes the code page does not decode, characters the edit does not take, a
 // text a rule of the edit changes) is kept: the row saves it unchanged while
@@ -207,17 +213,17 @@ bool IsShowingLoadedText(const QObject* control);
 bool EditedSinceLoad(const QObject* control);
 template <class S>
 void LoadText(CCtrlHost& host, const FieldInfo& f, const S& value) {
-    const std::wstring text = TextFromRecord(value);
+    const std::wstring text = TextFromRecord(host, value);
     ShowText(host, f, text);
     S back{};
-    AssignText(back, ReadText(host, f));
+    AssignText(host, back, ReadText(host, f));
     const bool takes = back == value && TakesShownText(host, f, text);
     KeepLoadedText(host, f, takes ? std::nullopt : std::optional<QByteArray>(TextBytes(value)));
 }
 template <class S>
 void SaveText(CCtrlHost& host, const FieldInfo& f, S& member) {
     if (const std::optional<QByteArray> kept = KeptText(host, f)) TextFromBytes(*kept, member);
-    else AssignText(member, ReadText(host, f));
+    else AssignText(host, member, ReadText(host, f));
 }
 // The items a page offers now (a PageItems row's options), kept for the
 // program's life: the rows handed out stay valid when the page refills its

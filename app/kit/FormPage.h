@@ -24,6 +24,7 @@ public:
     // The configuration the page shows. Before the registry has handed one
     // over (while the page is being built) it is the current model's.
     IDeviceCfg* CurCfg() const;
+    const IDeviceCfg* TextDocument() const override { return CurCfg(); }
 
     // The texts bound through the host are set again; pages that build
     // further texts themselves override and call the base.

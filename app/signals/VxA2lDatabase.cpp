@@ -65,11 +65,15 @@ std::wstring A2lReadNotesText(const A2lReadNotes& notes, bool loaded) {
         else if (c.why == Why::Utf8Garbled)
             lines.push_back(Fill(IDS_A2L_PAGE_OVER_UTF8, {Number(c.garbled), Number(c.runs), taken}));
         else if (c.why == Why::NotUtf8)
-            lines.push_back(Fill(IDS_A2L_NOT_UTF8_AT, {Number(static_cast<std::uint64_t>(c.line)), taken}));
-        // Texts whose bytes are UTF-8 too are not said to be other than UTF-8.
-        const bool validUtf8 = c.other == A2lCodePage::Utf8 && (c.why == Why::Utf8Garbled || c.why == Why::AlikeWell);
+            lines.push_back(Fill(IDS_A2L_NOT_UTF8_AT, {Number(static_cast<std::uint64_t>(c.line)), other}));
+        // Texts whose bytes are UTF-8 too are not said to be other than UTF-8. In a file read as
+        // UTF-8 the texts named were read in the page set beside it.
+        const bool inUtf8File = c.taken == A2lCodePage::Utf8;
+        const bool validUtf8 = (c.other == A2lCodePage::Utf8 && (c.why == Why::Utf8Garbled || c.why == Why::AlikeWell)) ||
+                               (inUtf8File && c.why != Why::NotUtf8);
         if (const std::size_t texts = notes.count(Kind::TextDecoded))
-            lines.push_back(Fill(validUtf8 ? IDS_A2L_TEXTS_READ_IN : IDS_A2L_TEXTS_DECODED, {Number(texts), taken}));
+            lines.push_back(Fill(validUtf8 ? IDS_A2L_TEXTS_READ_IN : IDS_A2L_TEXTS_DECODED,
+                                 {Number(texts), inUtf8File ? Wide(A2lCodePageName(c.runsIn)) : taken}));
         constexpr std::size_t kShown = 3;
         std::size_t shown = 0;
         for (const A2lReadNote& n : notes.listed) {

@@ -7,6 +7,7 @@
 #include "dbc/sigbase/Diagnostics.h"
 #include "platform/CodePage.h"
 #include "platform/NumText.h"
+#include "platform/TextPages.h"
 
 namespace sigbase {
 namespace {
@@ -196,26 +197,6 @@ void DbcParser::Reset() {
     line_ = 1;
 }
 
-bool DbcParser::IsUtf8(std::string_view text) {
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t follow;
-        if (c < 0x80) follow = 0;
-        else if (c >= 0xC0 && c <= 0xDF) follow = 1;
-        else if (c >= 0xE0 && c <= 0xEF) follow = 2;
-        else if (c >= 0xF0 && c <= 0xF7) follow = 3;  // four-byte forms (emoji and the like) are UTF-8 too
-        else return false;                            // stray continuation byte or impossible lead
-        ++i;
-        for (size_t k = 0; k < follow && i < n; ++k, ++i) {
-            unsigned char f = static_cast<unsigned char>(text[i]);
-            if (f < 0x80 || f > 0xBF) return false;
-        }
-    }
-    return true;
-}
-
 void DbcParser::Restore(const Position& p) {
     cursor_ = p.cursor;
     tokenStart_ = p.tokenStart;
@@ -255,7 +236,8 @@ const char* DbcParser::ReadQuoted(bool convert) {
         text.push_back(*cursor_++);
     }
     if (cursor_ < end_) ++cursor_;  // the closing quote
-    if (convert && high && !utf8_) text = plat::WideToUtf8(plat::LegacyToWide(text));
+    // One reading for the whole file: a text of another page in a UTF-8 file is read in that page.
+    if (convert && high) text = plat::PageTextToUtf8(text, page_);
     return intern_.Intern(text);
 }
 
@@ -303,7 +285,9 @@ void DbcParser::Parse(std::string_view text, const char* path, SIGBASE_ErrorCall
     path_ = path;
     callback_ = callback;
     context_ = context;
-    utf8_ = IsUtf8(text);
+    // The file's reading is weighed, not taken from its bytes being valid UTF-8: a GBK comment whose
+    // bytes happen to be UTF-8 (状态) read as "״̬", and a Windows-1252 file as GBK ("°C" as 癈).
+    page_ = plat::ChoosePage(text, plat::kForeignFilePages);
     if (text.empty()) return;
     hasContent_ = true;
 

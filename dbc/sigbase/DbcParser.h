@@ -14,6 +14,7 @@
 
 #include "dbc/sigbase/InternTable.h"
 #include "dbc/sigbase/SigBase.h"
+#include "platform/TextPages.h"
 
 namespace sigbase {
 
@@ -101,8 +102,9 @@ public:
     const ParsedNode* FindNode(const char* name) const;
     InternTable& Interned() { return intern_; }
 
-    // The UTF-8 rule the reader applies before parsing (sequences cut off by the end count as valid).
-    static bool IsUtf8(std::string_view text);
+    // How the file's bytes above 0x7F were read: UTF-8 or a code page, weighed over the whole file
+    // as every file from another tool is (plat::ChoosePage).
+    const plat::PageChoice& Reading() const { return page_; }
 
 private:
     struct Position {
@@ -151,7 +153,7 @@ private:
     const char* cursor_ = nullptr;
     const char* tokenStart_ = nullptr;
     std::int32_t line_ = 1;
-    bool utf8_ = true;
+    plat::PageChoice page_;
     const char* path_ = nullptr;
     SIGBASE_ErrorCallback callback_ = nullptr;
     void* context_ = nullptr;

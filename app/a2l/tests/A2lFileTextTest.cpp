@@ -14,6 +14,8 @@
 #include "A2lTestSupport.h"
 #include "app/a2l/A2LParser.h"
 #include "app/a2l/A2lFileText.h"
+#include "platform/CodePage.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/TestUtil.h"
 
 namespace {
@@ -89,11 +91,13 @@ TEST(A2lFileText, TheChoiceSaysWhyWhereItIsInDoubt) {
          A2lCodePage::Utf8, Why::Utf8Garbled, 2},
         {"GBK that is an unusual UTF-8 name (位 as λ)", {"BMS\xCE\xBB"}, A2lCodePage::Legacy, A2lCodePage::Utf8,
          Why::AlikeWell},
-        {"UTF-8 that GBK reads as a common character (λ as 位)", {"\xCE\xBB"}, A2lCodePage::Utf8, A2lCodePage::Legacy,
+        // Where the weight does not favour UTF-8 the legacy page is kept, UTF-8 named beside it.
+        {"a common character GBK reads, UTF-8 as λ (位)", {"\xCE\xBB"}, A2lCodePage::Legacy, A2lCodePage::Utf8,
          Why::AlikeWell},
-        {"UTF-8 with one Latin-1 byte on line 3",
+        // UTF-8 reads the file best: the text that is not UTF-8 is read in the page that reads it.
+        {"UTF-8 with one Latin-1 text on line 3",
          {"\xE5\x8F\x91\xE5\x8A\xA8\xE6\x9C\xBA", "Temperatur \xC3\xBC" "ber K\xC3\xBC" "hler", "\xB0" "C"},
-         A2lCodePage::Windows1252, A2lCodePage::Utf8, Why::NotUtf8, 0, 3},
+         A2lCodePage::Utf8, A2lCodePage::Windows1252, Why::NotUtf8, 0, 3},
         {"a unit where units stand", {"\xC2\xB0" "C"}, A2lCodePage::Utf8, A2lCodePage::Utf8, Why::Sure},
         {"Latin words", {"K\xC3\xBChler", "Gr\xC3\xB6\xC3\x9F" "e"}, A2lCodePage::Utf8, A2lCodePage::Utf8, Why::Sure},
         {"a CP850 letter", {"Vannstand Sj\x9B"}, A2lCodePage::Cp850, A2lCodePage::Utf8, Why::Sure},
@@ -282,6 +286,82 @@ TEST(A2lFileText, ALargeFileInTheLegacyPageIsHeldOnceWhileItIsDecoded) {
     }
     // Beside a tenth of the file, two huge pages: the step in which each block is let go.
     EXPECT_LE(reads[0].rise, reads[1].rise + static_cast<long long>(reads[0].size / 10 + 2 * A2lPages::kMapFrom));
+}
+
+// Measurements M0, M1, ... with the texts as their long identifiers, in one module.
+std::string NamedMeasurements(const std::vector<std::string>& texts) {
+    std::string body;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        body += "/begin MEASUREMENT M" + std::to_string(i) + " \"" + texts[i] +
+                "\" UBYTE NO_COMPU_METHOD 0 0 0 1 /end MEASUREMENT\n";
+    return a2ltest::WrapModule(body);
+}
+
+// A Chinese UTF-8 file with one text pasted from a GBK tool: every UTF-8 text reads as UTF-8, the
+// other in the legacy page, and that one alone is named as not UTF-8.
+TEST(A2lFileText, AUtf8FileWithOneTextOfAnotherPageReadsEachTextInItsOwn) {
+    const std::vector<std::wstring> words = {L"发动机转速", L"冷却液温度", L"进气压力", L"节气门开度", L"车速",
+                                             L"电池电压",   L"油门踏板",   L"点火角",   L"喷油量",     L"空燃比",
+                                             L"机油压力",   L"档位",       L"扭矩",     L"里程"};
+    std::vector<std::string> texts;
+    for (const std::wstring& w : words) texts.push_back(plat::WideToUtf8(w));
+    texts.push_back(plat::WideToLegacy(L"状态"));  // GBK, and valid UTF-8 as "״̬"
+    a2ltest::LogCapture quiet;
+    A2lAsap2 model;
+    A2lReadNotes notes;
+    ASSERT_EQ(ParseA2lText(NamedMeasurements(texts), model, &notes), A2lResultCode::OK);
+    ASSERT_EQ(model.project.modules.size(), 1u);
+    const auto& ms = model.project.modules[0].measurements;
+    ASSERT_EQ(ms.size(), words.size() + 1);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+        const std::string expected = plat::WideToUtf8(i < words.size() ? words[i] : L"状态");
+        wrong += std::string(ms[i].longIdentifier) != expected;
+        EXPECT_EQ(std::string(ms[i].longIdentifier), expected) << "text " << i;
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << ms.size() << " texts";
+    EXPECT_EQ(notes.count(A2lReadNote::Kind::TextDecoded), 1u) << "texts named as not UTF-8";
+    EXPECT_EQ(notes.count(A2lReadNote::Kind::TextInDoubt), 0u);
+    EXPECT_EQ(notes.choice.taken, A2lCodePage::Utf8);
+}
+
+// Every common GB2312 character alone and in two-character names, and European names, as the one
+// text of a file written in each page that holds it: each comes back as written. A file of one
+// text is the hardest case, as no other word weighs for its page.
+TEST(A2lFileText, TheOneTextOfAFileComesBackAsWrittenInEachPage) {
+    struct Page {
+        const char* name;
+        const std::vector<std::wstring>* words;
+        std::string (*bytes)(const std::wstring&);
+    };
+    const auto utf8 = [](const std::wstring& w) { return plat::WideToUtf8(w); };
+    const auto legacy = [](const std::wstring& w) { return plat::WideToLegacy(w); };
+    const auto latin1 = [](const std::wstring& w) {
+        return A2lFileText::FromUtf8(plat::WideToUtf8(w), A2lCodePage::Windows1252);
+    };
+    const Page pages[] = {
+        {"GBK characters", &testkit::CommonChineseCharacters(), legacy},
+        {"GBK names", &testkit::CommonChineseNames(), legacy},
+        {"UTF-8 characters", &testkit::CommonChineseCharacters(), utf8},
+        {"UTF-8 names", &testkit::CommonChineseNames(), utf8},
+        {"Windows-1252 names", &testkit::EuropeanNames(), latin1},
+        {"Windows-1252 letters", &testkit::EuropeanLetters(), latin1},
+        {"UTF-8 European names", &testkit::EuropeanNames(), utf8},
+    };
+    a2ltest::LogCapture quiet;
+    for (const Page& page : pages) {
+        std::size_t wrong = 0;
+        std::string first;
+        for (const std::wstring& word : *page.words) {
+            A2lAsap2 model;
+            const bool read = ParseA2lText(NamedMeasurements({page.bytes(word)}), model) == A2lResultCode::OK &&
+                              model.project.modules.size() == 1 && model.project.modules[0].measurements.size() == 1;
+            const std::string got = read ? std::string(model.project.modules[0].measurements[0].longIdentifier) : "";
+            if (got == plat::WideToUtf8(word)) continue;
+            if (wrong++ == 0) first = plat::WideToUtf8(word) + " read as " + got;
+        }
+        EXPECT_EQ(wrong, 0u) << page.name << ": of " << page.words->size() << " read otherwise, first " << first;
+    }
 }
 
 }  // namespace

@@ -265,6 +265,26 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
             }
             t.fields += w.fields.size();
             if (r->fields == w.fields) continue;
+            // A file of a page holding UTF-8 words, some read as the UTF-8 they are (all where
+            // UTF-8 reads the file best, its page's texts in the page).
+            auto asUtf8 = [&](const std::string& written, const std::string& got) {
+                const std::size_t eq = written.find('=');
+                if (!notes.choice.runsInOther || eq == std::string::npos) return false;
+                const auto words = file.utf8Words.find(written.substr(eq + 1));
+                if (words == file.utf8Words.end() || words->second.size() > 10) return false;
+                const std::size_t n = words->second.size();
+                for (std::size_t mask = 1; mask < (std::size_t{1} << n); ++mask) {
+                    std::string text = words->first;
+                    for (std::size_t k = n; k-- > 0;)
+                        if (mask >> k & 1) text.replace(words->second[k].at, words->second[k].length, words->second[k].utf8);
+                    if (got == written.substr(0, eq + 1) + text) return true;
+                }
+                return false;
+            };
+            if (r->fields.size() == w.fields.size() &&
+                std::equal(w.fields.begin(), w.fields.end(), r->fields.begin(),
+                           [&](const std::string& a, const std::string& b) { return a == b || asUtf8(a, b); }))
+                continue;
             // A text read otherwise than the file means is named, read in another reading than the
             // file's, which only a file of a page holding UTF-8 words too, or one valid as UTF-8
             // too, may be read in: in the file's own reading it reads as the file means it.
@@ -300,18 +320,26 @@ TEST(A2lQuotedString, SeededFilesReadAsWritten) {
         t.utf16 += std::string(file.form) == "UTF-16";
         std::string misnamed;
         const std::vector<int> high = clear(file.highStrings);
+        const std::vector<int> decoded = clear(decodedTexts);
         if (notes.codePage == A2lCodePage::Utf8) {
-            // Read as UTF-8: nothing decoded; a string named in doubt holds bytes above 0x7F. A
-            // file of a page read so must be in doubt, with every such string named.
+            // Read as UTF-8: nothing decoded but texts of a page pasted in; a string named in
+            // doubt holds bytes above 0x7F. A file of a page read so must be in doubt, with every
+            // such string named.
             const std::vector<int> doubted = clear(textsInDoubt);
-            if (!decodedTexts.empty() || !std::includes(high.begin(), high.end(), doubted.begin(), doubted.end()))
+            if ((!decodedTexts.empty() && !notes.choice.runsInOther) ||
+                !std::includes(high.begin(), high.end(), decoded.begin(), decoded.end()) ||
+                !std::includes(high.begin(), high.end(), doubted.begin(), doubted.end()))
                 misnamed = "texts named that are UTF-8";
             else if (page != A2lCodePage::Utf8 && !high.empty() &&
-                     (notes.choice.why == A2lPageChoice::Why::Sure || doubted != high))
+                     (notes.choice.runsInOther ? decoded.empty() && !file.mixed  // its page's texts named
+                                               : notes.choice.why == A2lPageChoice::Why::Sure || doubted != high))
                 misnamed = "a file of a page read as UTF-8 without naming its texts";
         } else {
-            // One page for every byte above 0x7F: every string holding one is named, and no other.
-            if (!textsInDoubt.empty() || clear(decodedTexts) != high) misnamed = "the decoded texts named otherwise";
+            // One page for every byte above 0x7F: every string holding one is named, and no other;
+            // a UTF-8 word pasted in that the page cannot decode may be read as UTF-8, unnamed.
+            const bool named = notes.choice.runsInOther ? std::includes(high.begin(), high.end(), decoded.begin(), decoded.end())
+                                                        : decoded == high;
+            if (!textsInDoubt.empty() || !named) misnamed = "the decoded texts named otherwise";
             // A file of one page is read in it; one of a page holding UTF-8 words too may be
             // read in another, said so where UTF-8 was weighed against it.
             else if (notes.codePage != page && (!file.mixed || page == A2lCodePage::Utf8))

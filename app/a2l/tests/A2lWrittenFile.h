@@ -8,7 +8,9 @@
 // the legacy page drawn from GB2312's 3,755 common characters, a fifth of which form valid UTF-8
 // (some files hold only those, so that the whole file is valid UTF-8), glued to ASCII names as
 // Chinese tools write them. A file of a page may hold words in UTF-8 too, which are bytes of its
-// page as any other. A file may begin with UTF-8's byte-order mark or be written in UTF-16.
+// page as any other where the file is read in its page, and the UTF-8 they are where UTF-8 reads
+// the file best (its page's texts then read in the page). A file may begin with UTF-8's
+// byte-order mark or be written in UTF-16.
 // What a text means is what the file's one encoding makes of its bytes, decoded here by iconv.
 // Used by the seeded property test of the reader.
 #include <iconv.h>
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -50,6 +53,14 @@ struct WrittenFile {
     std::size_t chinese = 0;   // Chinese words of the legacy page written, and of them
     std::size_t chineseUtf8Alike = 0;  // those whose bytes form valid UTF-8
     std::vector<int> highStrings;  // the lines of the strings holding a byte above 0x7F
+    // The UTF-8 words of a string of a file of a page, by the string's page reading: where each
+    // stands in that reading, its length there and the UTF-8 it is. A reader may read any of
+    // them as the UTF-8 it is (all, where UTF-8 reads the file best).
+    struct Utf8Word {
+        std::size_t at, length;
+        std::string utf8;
+    };
+    std::map<std::string, std::vector<Utf8Word>> utf8Words;
     const char* form = "bytes";    // "bytes", "UTF-8 mark", "UTF-16"
 };
 
@@ -91,6 +102,7 @@ inline const char* IconvName(Page page) {
 // A string as a file writes it (with its quotes) and the text a reader should make of it.
 struct Quoted {
     std::string written, read;
+    std::vector<WrittenFile::Utf8Word> utf8Words{};  // UTF-8 words in a file of a page
 };
 
 inline std::string Field(const char* key, std::string_view value) { return std::string(key) + "=" + std::string(value); }
@@ -264,6 +276,7 @@ private:
     // A word of another country: as the file's tool wrote it, and as a reader shows it (UTF-8).
     struct Word {
         std::string written, read;
+        std::string utf8Read{};  // a UTF-8 word in a file of a page: the UTF-8 it is
     };
 
     // A Chinese word of one to four characters as the legacy page (GBK) writes it, from the
@@ -323,7 +336,7 @@ private:
         // A word in UTF-8 in a file of a page is bytes of that page like any other: read so. The
         // file's first word is one only its page writes so, or it would be a UTF-8 file.
         if (file_.page == Page::None || (file_.mixed && notUtf8Written_ && Pick(3) == 0))
-            return {w.utf8, Decoded(w.utf8, IconvName(file_.page))};
+            return {w.utf8, Decoded(w.utf8, IconvName(file_.page)), file_.page == Page::None ? "" : w.utf8};
         Word word;
         // Norwegian in CP850, whose ø and Ø CP437 writes as ¢ and ¥ ("Åpen" both write alike).
         static const Word kNorwegian[] = {{"Sj\x9B", "Sj\xC3\xB8"},
@@ -406,6 +419,7 @@ private:
         ++file_.strings;
         Gap();
         if (A2lFindHighByte(q.written.data(), q.written.size())) file_.highStrings.push_back(line_);
+        if (!q.utf8Words.empty()) file_.utf8Words[q.read] = q.utf8Words;
         Raw(q.written);
         return q.read;
     }
@@ -432,6 +446,7 @@ private:
                 // Blanks around it, as words stand: a letter right before or after is another word.
                 const Word w = Foreign();
                 s.written += " " + w.written + " ";
+                if (!w.utf8Read.empty()) s.utf8Words.push_back({s.read.size() + 1, w.read.size(), w.utf8Read});
                 s.read += " " + w.read + " ";
                 continue;
             }
@@ -523,7 +538,14 @@ private:
         const std::string origin = String();
         Begin("ANNOTATION_TEXT", nullptr, Pick(2));
         std::string text;
-        for (std::size_t i = 0, n = 1 + Pick(2); i < n; ++i) text += String();
+        std::vector<WrittenFile::Utf8Word> words;
+        for (std::size_t i = 0, n = 1 + Pick(2); i < n; ++i) {
+            const std::string part = String();
+            if (const auto at = file_.utf8Words.find(part); at != file_.utf8Words.end())
+                for (WrittenFile::Utf8Word w : at->second) words.push_back({w.at + text.size(), w.length, w.utf8});
+            text += part;
+        }
+        if (!words.empty()) file_.utf8Words[text] = words;
         End("ANNOTATION_TEXT");
         End("ANNOTATION");
         ++count;

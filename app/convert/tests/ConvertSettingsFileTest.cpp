@@ -4,6 +4,7 @@
 #include "app/convert/ConvertSettingsFile.h"
 
 #include "ConvertTestUtil.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/OutsideReaders.h"
 
 #include <QDir>
@@ -86,31 +87,36 @@ TEST(ConfigIni, RoundTripReadableByConfigparser) {
     EXPECT_NE(testkit::ReadFile(path).find("btimepart=0"), std::string::npos);
 }
 
-TEST(ConfigIni, AValueTheCodePageCannotHoldLeavesTheStoredOne) {
-    testkit::TempDir dir;
-    const std::string path = dir.file("config.ini");
-    GeneralSettingInfo g;
-    g.srcDir = L"/first";
-    g.dstDir = L"/out";
-    ASSERT_TRUE(SaveConvertSettings(path, g, AdvancedSettingInfo{}));
-    AdvancedSettingInfo a;
-    a.triggerText = L"开始";
-    ASSERT_TRUE(SaveConvertSettings(path, g, a));
-    g.srcDir = L"/데이터";  // Korean has no GBK form
-    g.dstDir = L"/out2";
-    a.triggerText = L"시작";
-    std::vector<std::wstring> unsaved;
-    ASSERT_TRUE(SaveConvertSettings(path, g, a, &unsaved));
-    EXPECT_EQ(unsaved, (std::vector<std::wstring>{L"/데이터", L"시작"}));
-    const ConvertSettings s = LoadConvertSettings(path);
-    // Not a folder of question marks, nor nothing: what the file held before.
-    EXPECT_EQ(s.general.srcDir, L"/first");
-    EXPECT_EQ(s.advanced.triggerText, L"开始");
-    EXPECT_EQ(s.general.dstDir, L"/out2");
-    // A value never stored before stays missing: its default comes back.
-    testkit::TempDir fresh;
-    ASSERT_TRUE(SaveConvertSettings(fresh.file("config.ini"), g, a));
-    EXPECT_EQ(LoadConvertSettings(fresh.file("config.ini")).advanced.triggerText, L"Trigger");
+// The folders remembered come back after a restart as they were chosen, in
+// any language: alone in the file (目录 is the GBK bytes of "Ŀ¼" too), beside
+// each other, and where the legacy code page lacks a character (the file then
+// turns UTF-8 with a mark, which outside readers take as such, rather than
+// staying in the legacy code page that cannot hold the folder).
+TEST(ConfigIni, FoldersInAnyLanguageComeBackAsChosen) {
+    const std::vector<std::vector<std::wstring>> rounds = {
+        {L"/目录"},
+        {L"/状态", L"/out"},
+        {L"/Messdaten/Größe_Ø", L"/记录/源"},
+        {L"/데이터", L"/Sjø/°C"},
+    };
+    for (const std::vector<std::wstring>& folders : rounds) {
+        SCOPED_TRACE(testkit::EscapedBytes(plat::WideToUtf8(folders[0])));
+        testkit::TempDir dir;
+        const std::string path = dir.file("config.ini");
+        GeneralSettingInfo g;
+        g.srcDir = folders[0];
+        if (folders.size() > 1) g.dstDir = folders[1];
+        AdvancedSettingInfo a;
+        a.triggerText = folders[0];
+        ASSERT_TRUE(SaveConvertSettings(path, g, a));
+        const ConvertSettings s = LoadConvertSettings(path);
+        EXPECT_EQ(plat::WideToUtf8(s.general.srcDir), plat::WideToUtf8(g.srcDir));
+        EXPECT_EQ(plat::WideToUtf8(s.general.dstDir), plat::WideToUtf8(g.dstDir));
+        EXPECT_EQ(plat::WideToUtf8(s.advanced.triggerText), plat::WideToUtf8(a.triggerText));
+        const testkit::IniAsRead ini = testkit::ReadIniWithConfigParser(path);
+        ASSERT_TRUE(ini.ok) << ini.error;
+        EXPECT_EQ(ini["PATH/srcpath"], plat::WideToUtf8(g.srcDir));
+    }
 }
 
 TEST(ConfigIni, EveryDbcPathIsMergedIntoTheCodec) {

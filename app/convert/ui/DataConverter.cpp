@@ -395,9 +395,6 @@ void CDataConverter::LoadSettings() {
 void CDataConverter::SaveSettings() {
     m_general->UpdateData(true);
     m_advanced->UpdateData(true);
-    std::vector<std::wstring> unsaved;
-    SaveConvertPanels(ConvertSettingsPath(), SelectedSignalsPath(), m_general->Model(), m_advanced->Model(), &unsaved);
-    // The panels keep what the user chose; only the file could not hold it.
-    if (!unsaved.empty()) ShowBox(UnsavedSettingsText(unsaved), MB_OK | MB_ICONWARNING);
+    SaveConvertPanels(ConvertSettingsPath(), SelectedSignalsPath(), m_general->Model(), m_advanced->Model());
     m_general->UpdateData(false);
 }

@@ -99,7 +99,6 @@ constexpr UINT IDS_CONV_NO_LIBRARY = 10530001;  // page 105's own: the library d
 constexpr UINT IDS_CONV_WAITING = 10530002;     // page 105's own: the closing wait
 constexpr UINT IDS_CONV_DAMAGED = 10530003;     // page 105's own: result 17
 constexpr UINT IDS_CONV_MORE_ISSUES = 10530004; // page 105's own: issues beyond those listed
-constexpr UINT IDS_CONV_UNSAVED = 10530005;     // page 105's own: settings the file cannot hold
 constexpr UINT IDS_CONV_ENDED_AT_DAMAGE = 10530006;  // page 105's own: result 18
 constexpr UINT IDS_CONV_NO_SIGNAL_FILE = 10530011;  // page 105's own: MAT with no signal, the signals file missing
 constexpr UINT IDS_CONV_NO_SIGNAL = 10530012;       // page 105's own: MAT with no signal chosen

@@ -1,30 +1,14 @@
 #include "app/pages/logic/DeviceLogDisplay.h"
 
 #include "platform/CodePage.h"
+#include "platform/TextForm.h"
+#include "platform/TextPages.h"
 
 #include <algorithm>
 
 namespace {
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Whole, well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool IsUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || i + n > text.size()) return false;
-        char32_t value = n == 1 ? c : c & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) {
-            if (!IsContinuation(text[i + k])) return false;
-            value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (value < kLeast[n] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-        i += n;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -36,9 +20,11 @@ void CDeviceLogDisplay::StartLineAtNeed() {
     // Each line is read as UTF-8, as the loggers write their logs. A line that
     // is none (a logger writing GBK) is read in the legacy code page instead
     // of showing U+FFFD for each of its bytes; a line that is UTF-8 keeps
-    // every character, also those the code page lacks.
+    // every character, also those the code page lacks. A GBK line whose bytes
+    // happen to be UTF-8 is told by its weight (plat::ChoosePage).
     m_lineEnd = std::min(m_bytes.find('\n', m_at), m_bytes.size() - 1) + 1;
-    m_legacyLine = !IsUtf8(m_bytes.substr(m_at, m_lineEnd - m_at));
+    const std::string_view line = m_bytes.substr(m_at, m_lineEnd - m_at);
+    m_legacyLine = !plat::IsUtf8(line) || plat::ChoosePage(line, plat::kOwnFilePages).taken != plat::TextPage::Utf8;
 }
 
 std::size_t CDeviceLogDisplay::CharacterEnd(std::size_t end) const {

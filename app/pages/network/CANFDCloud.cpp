@@ -2,6 +2,7 @@
 
 #include "app/config/CANFDJson.h"
 #include "app/config/ConfigText.h"
+#include "app/kit/FieldTable.h"
 #include "app/shell/settings/GenGlobal.h"
 #include "foundation/LangResource.h"
 #include "foundation/Utility.h"
@@ -208,7 +209,7 @@ void CCANFDCloud::ShowKeptNames() {
     for (const std::string& name : m_loadedNames) {
         if (name == kEth || name == kMobile || name == kWifi) continue;
         if (!names.empty()) names += L", ";
-        names += plat::ShownText(ShownConfigValue(name));
+        names += plat::ShownText(fieldkit::TextFromRecord(*this, name));
     }
     auto* kept = Ctrl<QLabel>(IDC_CLOUD_NIC_KEPT);
     kept->setText(QString::fromStdWString(FillPlaceholders(LoadLangString(kStrNamesKept), {names})));

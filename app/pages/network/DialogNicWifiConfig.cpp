@@ -154,7 +154,9 @@ void CDialogNicWifiConfig::GetWifiCfg(CANFDWifiModuleCfg& out) {
     const bool kept = fieldkit::KeptText(*this, *Fields().Find(IDC_WIFI_PASSWORD)).has_value();
     Fields().Save(*this, m_cfg);
     // A typed key the device gets padded; a kept one as it stands.
-    if (!kept) m_cfg.WpaPw = fieldkit::TextToRecord(SavedKey(QString::fromStdWString(fieldkit::TextFromRecord(m_cfg.WpaPw))).toStdWString());
+    if (!kept)
+        m_cfg.WpaPw = fieldkit::TextToRecord(
+            *this, SavedKey(QString::fromStdWString(fieldkit::TextFromRecord(*this, m_cfg.WpaPw))).toStdWString());
     out = m_cfg;
 }
 

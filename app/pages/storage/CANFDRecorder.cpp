@@ -5,6 +5,7 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/ComboTable.h"
+#include "app/kit/FieldTable.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/RangeNumber.h"
@@ -358,9 +359,9 @@ void CCANFDRecorder::ShowRecord() {
     m_sizeDefaulted = r.FileSize / kMegabyte == 0;
     if (m_sizeDefaulted) Ctrl<CRangeNumber>(IDC_REC_SIZE)->SetValue(kDefaultFileMb);
     // A format the list does not offer (another tool's, lower case) is shown and kept as it stands.
-    SelectNameOrKeep(Ctrl<QComboBox>(IDC_REC_CAN_FORMAT), r.CAN.Format);
-    SelectNameOrKeep(Ctrl<QComboBox>(IDC_REC_LIN_FORMAT), r.LIN.Format);
-    SelectNameOrKeep(Ctrl<QComboBox>(IDC_REC_MIRROR_FORMAT), r.BusMirror.Format);
+    SelectNameOrKeep(Ctrl<QComboBox>(IDC_REC_CAN_FORMAT), r.CAN.Format, fieldkit::TextReadingOf(*this));
+    SelectNameOrKeep(Ctrl<QComboBox>(IDC_REC_LIN_FORMAT), r.LIN.Format, fieldkit::TextReadingOf(*this));
+    SelectNameOrKeep(Ctrl<QComboBox>(IDC_REC_MIRROR_FORMAT), r.BusMirror.Format, fieldkit::TextReadingOf(*this));
 
     const std::vector<int> can = FittedShares(r.CAN.Space, m_canCount, 80);
     for (int i = 0; i < m_canCount; ++i) shares.SetValue(StorageCan, i, can[static_cast<size_t>(i)]);

@@ -214,7 +214,7 @@ void CStorageShareDlg::EnableVideoCtrls(bool enable) {
 void CStorageShareDlg::SetFormat(const std::string& format) {
     EnsureBuilt();
     // A format the list does not offer is shown and kept as it stands.
-    SelectNameOrKeep(Ctrl<QComboBox>(IDC_SHARE_ETH_FORMAT), format);
+    SelectNameOrKeep(Ctrl<QComboBox>(IDC_SHARE_ETH_FORMAT), format, fieldkit::TextReadingOf(*this));
 }
 
 std::string CStorageShareDlg::GetFormat() const { return ChosenName(Ctrl<QComboBox>(IDC_SHARE_ETH_FORMAT)); }

@@ -1194,8 +1194,9 @@ void CMainFrame::OnLoadProjectConfig() {
         ShowFileError(IDS_LOAD_FAILED, path, reason);
         return;
     }
-    if (const auto lines = cfg->UnreadLines(); !lines.empty())
-        ShowUnreadLines(this, UnreadFileText(path, lines, cfg->DocumentForm().reading));
+    // What the load could not read as written, and a doubt of how its texts read.
+    if (const auto lines = cfg->UnreadLines(); !lines.empty() || cfg->DocumentForm().doubt != plat::TextDoubt::None)
+        ShowUnreadLines(this, UnreadFileText(path, lines, cfg->DocumentForm()));
     // The file saved or exported last is no longer what the window holds.
     if (m_statusOfFile) ShowStatus(QString());
     if (model == m_selectedModel) {

@@ -128,14 +128,20 @@ void SplitSettingsFile(const std::string& bytes, std::vector<std::string>& pream
 // section of the document with its keys, followed by the lines of that section
 // in the old file that hold no key this program owns; then every other section
 // of the old file as it stood. Lines end with CR LF; the file keeps its mark
-// and its reading.
+// and its reading, unless a value needs UTF-8 to come back as written
+// (plat::FormToWrite): then every line is written again in UTF-8 with a mark.
 std::string MergeSettingsFile(const std::string& oldBytes, const IniDocument& doc) {
     std::vector<std::string> preamble;
     std::vector<SettingsBlock> blocks;
     SplitSettingsFile(oldBytes, preamble, blocks);
-    const plat::TextForm form = plat::TextFormOf(oldBytes);
-    std::string out = form.mark ? std::string(plat::kUtf8ByteOrderMark) : std::string();
-    auto put = [&out](const std::string& line) { out += line + "\r\n"; };
+    const plat::TextForm held = plat::TextFormOf(oldBytes);
+    const plat::TextForm form = plat::FormToWrite(held, doc.Serialize());
+    std::string out = plat::WithMark(form, "");
+    auto put = [&](const std::string& line) {
+        out += (form.reading == held.reading ? line
+                                             : plat::WriteText(plat::ReadText(line, held.reading), form.reading)) +
+               "\r\n";
+    };
     for (const std::string& line : preamble) put(line);
     auto written = [&doc](const std::wstring& name) {
         const auto it = doc.Sections().find(name);

@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
 
@@ -316,6 +317,25 @@ TEST_F(GenGlobalTest, FieldsChangedDuringTheRunAreSavedAtExit) {
     EXPECT_EQ(again.GetUsbDataFolder(), L"/媒体/数据");
     EXPECT_EQ(again.GetDstFolder(), L"/tmp/dl");
     EXPECT_EQ(again.BindAdapter, 1);
+}
+
+// What the program saves comes back after a restart as it was, in any
+// language: 目录 alone (whose GBK bytes are UTF-8 too), and names the legacy
+// code page lacks (the file then turns UTF-8 with a mark), beside what the
+// file held before in its own page.
+TEST_F(GenGlobalTest, TextsSavedComeBackAfterARestartAsTheyWere) {
+    for (const std::wstring folder : {L"/目录", L"/状态", L"/Messdaten/Größe_Ø", L"Größe", L"/데이터"}) {
+        SCOPED_TRACE(testkit::EscapedBytes(plat::WideToUtf8(folder)));
+        ASSERT_TRUE(testkit::WriteFile(SettingsFile(), "[Main]\r\nSearchType=7\r\n[Nimbra]\r\nUser=\xD3\xC3\xBB\xA7\r\n"));
+        {
+            CGenGlobal g;
+            g.UsbDataFolder = folder;
+        }
+        CGenGlobal again;
+        EXPECT_EQ(plat::WideToUtf8(again.GetUsbDataFolder()), plat::WideToUtf8(folder));
+        EXPECT_EQ(again.User, L"用户");
+        EXPECT_EQ(again.SearchType, 7);
+    }
 }
 
 // A key of the program's own that the user writes into the file while the

@@ -4,6 +4,8 @@
 // are saved over it.
 #include "app/shell/frame/MainFrame.h"
 
+#include <cstring>
+
 #include "app/shell/frame/ShellDialogs.h"
 #include "app/shell/ids/ShellIds.h"
 #include "app/config/DeviceCfgFamilies.h"
@@ -396,6 +398,47 @@ TEST_F(UnreadConfigLinesTest, AValueHoldingAnEqualsSignIsNamedWithTheValueHeld) 
         picker.next = PathFromNative(file);
         frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
     });
+}
+
+// A password holding '=' is named as any value, but its values are masked as
+// its field masks them; a file whose texts read alike in the legacy page and in
+// UTF-8 (é alone is the GBK bytes of 茅) opens in the legacy page and says so.
+TEST_F(UnreadConfigLinesTest, APasswordIsNamedMaskedAndAReadingInDoubtIsSaid) {
+    constexpr int kKe2 = 12;
+    OpenFrame();
+    struct Case {
+        const char* key;
+        std::string value;
+        const char* shot;
+    };
+    const Case cases[] = {{"UPasswd=", "qx=zw", "unread-equals-password"}, {"RPath=", "/\xC3\xA9", "reading-in-doubt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        std::string text = ShippedFile(kKe2);
+        const size_t at = text.find(std::string("\r\n") + c.key, text.find("[FTrans]\r\n")) + 2;
+        ASSERT_NE(at, std::string::npos + 2);
+        const size_t from = at + std::strlen(c.key);
+        text.replace(from, text.find("\r\n", at) - from, c.value);
+        const std::string file = folder.file(std::string(c.shot) + ".dtu");
+        testkit::WriteFile(file, text);
+        boxes.shown.clear();
+        picker.next = PathFromNative(file);
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        const std::string box = QString::fromStdWString(boxes.Texts()[0]).toStdString();
+        if (c.value == "qx=zw") {
+            EXPECT_NE(box.find("UPasswd"), std::string::npos) << box;
+            EXPECT_EQ(box.find("qx"), std::string::npos) << box;
+            EXPECT_EQ(box.find("zw"), std::string::npos) << box;
+        } else {
+            EXPECT_NE(box.find("CP936 (GBK)"), std::string::npos) << box;
+            EXPECT_NE(box.find("UTF-8"), std::string::npos) << box;
+        }
+        ShotBoxes(c.shot, [&] {
+            picker.next = PathFromNative(file);
+            frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+        });
+    }
 }
 
 // Files cut before they tell their model: refused as cut, not as no

@@ -68,7 +68,7 @@ private:
         self->reportPaths.push_back(e->path ? e->path : "");
     }
 
-    testkit::TempDir dir_;
+    testkit::TempDir dir_{testkit::MemoryTempBase()};  // many small loads: no disk behind them
     std::string path_;
 };
 

@@ -7,6 +7,7 @@
 #include "dbc/sigbase/SigBase.h"
 #include "dbc/sigbase/tests/DbcFixture.h"
 #include "platform/CodePage.h"
+#include "testkit/ForeignTexts.h"
 
 namespace {
 
@@ -396,4 +397,83 @@ TEST(DbcParser, LegacyCodePageTextsBecomeUtf8) {
         " SG_ S : 0|8@1+ (1,0) [0|255] \"\" Vector__XXX\n"
         "CM_ SG_ 1 S \"" + utf8Text + "\";\n");
     EXPECT_EQ(std::string(utf8.Signal(1, "S")->comment), utf8Text);
+}
+
+namespace {
+
+// A message whose signal S has the unit and the comment as written.
+std::string TextsDbc(const std::string& unit, const std::string& comment) {
+    return "BO_ 1 M: 8 Vector__XXX\n"
+           " SG_ S : 0|8@1+ (1,0) [0|255] \"" + unit + "\" Vector__XXX\n"
+           "CM_ SG_ 1 S \"" + comment + "\";\n";
+}
+
+std::string Latin1(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) out += static_cast<char>(c);  // the names below are all Latin-1
+    return out;
+}
+
+}  // namespace
+
+// The file's texts are read in the one page the whole file reads best in, as every file of
+// another tool is, not in UTF-8 wherever the bytes are valid UTF-8 and else in the legacy page: a GBK comment whose bytes happen to be UTF-8 (状态) is Chinese, a German file
+// written in Windows-1252 is German, not GBK (°C, not 癈), and a UTF-8 file with one word pasted
+// from a GBK tool keeps both.
+TEST(DbcParser, TextsAreReadInThePageTheFileReadsBestIn) {
+    struct Case {
+        const char* what;
+        std::string unit, comment;
+        std::wstring unitRead, commentRead;
+    };
+    const Case cases[] = {
+        {"a GBK comment that is UTF-8 too", "", plat::WideToLegacy(L"状态"), L"", L"状态"},
+        {"a German file in Windows-1252", Latin1(L"°C"), Latin1(L"Kühler"), L"°C", L"Kühler"},
+        {"a Windows-1252 unit alone", Latin1(L"°C"), "", L"°C", L""},
+        {"UTF-8 German", plat::WideToUtf8(L"°C"), plat::WideToUtf8(L"Kühler"), L"°C", L"Kühler"},
+        {"UTF-8 Chinese", plat::WideToUtf8(L"摄氏度"), plat::WideToUtf8(L"冷却液温度"), L"摄氏度", L"冷却液温度"},
+        {"UTF-8 with one GBK word", plat::WideToUtf8(L"摄氏度"),
+         plat::WideToUtf8(L"冷却液 温度 ") + plat::WideToLegacy(L"状态"), L"摄氏度", L"冷却液 温度 状态"},
+        {"UTF-8 with one GBK word that is not UTF-8", plat::WideToUtf8(L"摄氏度"),
+         plat::WideToUtf8(L"冷却液 ") + plat::WideToLegacy(L"温度"), L"摄氏度", L"冷却液 温度"},
+    };
+    for (const Case& c : cases) {
+        DbcFixture db(TextsDbc(c.unit, c.comment));
+        const SIGBASE_Signal* s = db.Signal(1, "S");
+        ASSERT_NE(s, nullptr) << c.what;
+        EXPECT_EQ(std::string(s->unit), plat::WideToUtf8(c.unitRead)) << c.what;
+        EXPECT_EQ(std::string(s->comment), plat::WideToUtf8(c.commentRead)) << c.what;
+    }
+}
+
+// Every common GB2312 character alone and in two-character names, and European names, as the one
+// comment of a file written in each page that holds it: each comes back as written.
+TEST(DbcParser, TheOneCommentOfAFileComesBackAsWrittenInEachPage) {
+    struct Page {
+        const char* name;
+        const std::vector<std::wstring>* words;
+        std::string (*bytes)(const std::wstring&);
+    };
+    const Page pages[] = {
+        {"GBK characters", &testkit::CommonChineseCharacters(), [](const std::wstring& w) { return plat::WideToLegacy(w); }},
+        {"GBK names", &testkit::CommonChineseNames(), [](const std::wstring& w) { return plat::WideToLegacy(w); }},
+        {"UTF-8 characters", &testkit::CommonChineseCharacters(), [](const std::wstring& w) { return plat::WideToUtf8(w); }},
+        {"UTF-8 names", &testkit::CommonChineseNames(), [](const std::wstring& w) { return plat::WideToUtf8(w); }},
+        {"Windows-1252 names", &testkit::EuropeanNames(), Latin1},
+        {"Windows-1252 letters", &testkit::EuropeanLetters(), Latin1},
+        {"UTF-8 European names", &testkit::EuropeanNames(), [](const std::wstring& w) { return plat::WideToUtf8(w); }},
+    };
+    DbcFixture db(TextsDbc("", ""));
+    for (const Page& page : pages) {
+        std::size_t wrong = 0;
+        std::string first;
+        for (const std::wstring& word : *page.words) {
+            const bool loaded = db.Reload(TextsDbc("", page.bytes(word))) == SIGBASE_OK;
+            const SIGBASE_Signal* s = loaded ? db.Signal(1, "S") : nullptr;
+            const std::string got = s ? std::string(s->comment) : "(not loaded)";
+            if (got == plat::WideToUtf8(word)) continue;
+            if (wrong++ == 0) first = plat::WideToUtf8(word) + " read as " + got;
+        }
+        EXPECT_EQ(wrong, 0u) << page.name << ": of " << page.words->size() << " read otherwise, first " << first;
+    }
 }

@@ -7,6 +7,7 @@
 #include "app/shell/settings/GenGlobal.h"
 #include "app/convert/ConvertSettingsFile.h"
 #include "app/convert/ConvertText.h"
+#include "platform/CodePage.h"
 #include "app/convert/ui/AdvancedSetting.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/RangeSlider.h"
@@ -296,19 +297,20 @@ TEST(ConvertSettings, StoredAtReleaseAndTakenAtStart) {
     EXPECT_NE(ini.find("nto=5"), std::string::npos) << ini;
 }
 
-TEST(ConvertSettings, AFolderTheFileCannotHoldIsSaidAndTheStoredOneKept) {
-    ConvPage c;
-    testkit::WriteFile(c.h.Folder() + "/config.ini", "[PATH]\r\ndstpath=/data/older\r\n");
-    CDataConverter& page = c.Open();
-    const std::wstring chosen = L"/데이터/out";  // Korean has no form in the legacy code page
-    page.General()->Ctrl<QLineEdit>(IDC_GEN_DST)->setText(QString::fromStdWString(chosen));
-    page.Release();
-    ASSERT_EQ(c.h.boxes.shown.size(), 1u);
-    EXPECT_EQ(c.h.boxes.shown[0].text, LoadLangString(IDS_CONV_UNSAVED) + L"\n" + chosen);
-    EXPECT_EQ(c.h.boxes.shown[0].style, MB_OK | MB_ICONWARNING);
-    // The choice stays for the rest of the session; the file keeps the folder it held.
-    EXPECT_EQ(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST)->text().toStdWString(), chosen);
-    EXPECT_EQ(LoadConvertSettings(c.h.Folder() + "/config.ini").general.dstDir, L"/data/older");
+// A folder the legacy code page cannot hold is stored as chosen, without a word: the settings
+// file turns UTF-8 with a mark, and the next start brings the folder back.
+TEST(ConvertSettings, AFolderInAnyLanguageIsStoredAndTakenAtTheNextStart) {
+    const std::wstring chosen = L"/데이터/Größe_Ø";  // no form in the legacy code page
+    {
+        ConvPage c;
+        testkit::WriteFile(c.h.Folder() + "/config.ini", "[PATH]\r\ndstpath=/data/older\r\n");
+        CDataConverter& page = c.Open();
+        page.General()->Ctrl<QLineEdit>(IDC_GEN_DST)->setText(QString::fromStdWString(chosen));
+        page.Release();
+        EXPECT_TRUE(c.h.boxes.shown.empty());
+        EXPECT_EQ(plat::WideToUtf8(LoadConvertSettings(c.h.Folder() + "/config.ini").general.dstDir),
+                  plat::WideToUtf8(chosen));
+    }
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include "app/config/FileTransferCfg.h"
 #include "app/pages/network/FileTransferConfig.h"
 #include "app/pages/network/FileTransferConfigIds.h"
+#include "testkit/VirtualScreen.h"
+#include "testkit/pages/FirstWindow.h"
 #include "testkit/pages/PageHarness.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -191,6 +194,41 @@ TEST(FileTransferConfig, PortAndLengthsAreLimited) {
 
 TEST(FileTransferConfig, ModelsOfThePage) {
     EXPECT_EQ(testkit::ModelsOfPage(IDD_FILE_TRANSFER_PAGE), (std::vector<int>{8, 10, 12, 15, 16, 17, 18, 19, 20, 21, 22, 24}));
+}
+
+// What the document cannot hold, refused where it is typed, is said beside the field in words
+// that fit, in both languages, behind the password's mask too, in the window as large as a
+// laptop's screen lets it be (LS_SHOTS_DIR: pictures).
+TEST(FileTransferConfig, TheWordsOfARefusalFitTheFirstWindow) {
+    RUN_ON_VIRTUAL_SCREEN("FT_REFUSAL_FIT_ON_XVFB", "1366x768x24");
+    constexpr int kKe2 = 12;
+    testkit::PageHarness h(kKe2);
+    CFormPage& page = h.Open(IDD_FILE_TRANSFER_PAGE);
+    testkit::FirstWindow window(kKe2);
+    window.Show(IDD_FILE_TRANSFER_PAGE, &page);
+    window.FillScreen();
+    h.Type(IDC_FT_PATH, QString::fromStdWString(L"/Messdaten/Größe_Ø"));
+    h.Type(IDC_FT_PASSWORD, "pa=ss");
+    for (auto [language, tag] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, std::pair{testkit::UiLanguage::English, "en"}}) {
+        SCOPED_TRACE(tag);
+        h.SetLanguage(language);
+        window.SetLanguage(language);
+        // A refusal said before the language changed is said again in the new one when it recurs.
+        h.Type(IDC_FT_PATH, QString::fromStdWString(L"/Messdaten/Größe_Ø"));
+        h.Type(IDC_FT_PASSWORD, "pa=ss");
+        window.Settle();
+        for (int id : {IDC_FT_PATH, IDC_FT_PASSWORD}) {
+            const auto* edit = h.Ctrl<QLineEdit>(id);
+            const auto* word = edit->parentWidget()->findChild<QLabel*>("refusedWord", Qt::FindDirectChildrenOnly);
+            ASSERT_NE(word, nullptr) << id;
+            EXPECT_TRUE(word->isVisible()) << id;
+            EXPECT_GE(word->height(), word->heightForWidth(word->width())) << word->text().toStdString();
+        }
+        EXPECT_FALSE(window.ScrollsSideways());
+        const auto problems = window.LookProblems(language == testkit::UiLanguage::English);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+        window.ShotIfAsked(std::string("file_transfer_refused_") + tag);
+    }
 }
 
 }  // namespace

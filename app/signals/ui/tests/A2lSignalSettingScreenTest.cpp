@@ -161,7 +161,8 @@ TEST(SignalRecordScreen, XcpPaneInTheMainWindow) {
 // The boxes a load shows, in front of the main window at a laptop's size, in both languages:
 // the warning of a file read with texts in an assumed code page and objects left out; of a GBK
 // file valid as UTF-8 too, read in GBK with the reason and each text's UTF-8 reading, that holds
-// a whole project in a module; of a file read as UTF-8 that GBK reads as plausibly; and the
+// a whole project in a module; of a file whose one text UTF-8 reads as plausibly as GBK; of a
+// UTF-8 file with one text of GBK, read so; and the
 // error of a file whose byte-order mark it does not keep. No text is cut (LS_SHOTS_DIR:
 // pictures for a look).
 TEST(SignalRecordScreen, TheLoadsBoxesInTheMainWindow) {
@@ -190,6 +191,14 @@ TEST(SignalRecordScreen, TheLoadsBoxesInTheMainWindow) {
                            "PHYS_UNIT \"\xD0\xA1\xCA\xB1\" /end MEASUREMENT\n"
                            "/begin MEASUREMENT Can1 \"CAN1\xC4\xA3\xCA\xBD\" UWORD NO_COMPU_METHOD 0 0 0 1 /end MEASUREMENT\n"
                            "/begin PROJECT Pasted \"\" /begin MODULE Engine \"\" /end MODULE /end PROJECT"));
+    // A Chinese UTF-8 file with one text pasted from a GBK tool (温度, not UTF-8) on line 6.
+    testkit::WriteFile(dir.file("mixed.a2l"),
+                       sigtest::WrapA2lModule("/begin MEASUREMENT Rpm \"\xE5\x8F\x91\xE5\x8A\xA8\xE6\x9C\xBA\" UBYTE "
+                                              "NO_COMPU_METHOD 0 0 0 1 /end MEASUREMENT\n"
+                                              "/begin MEASUREMENT Coolant \"\xE5\x86\xB7\xE5\x8D\xB4\xE6\xB6\xB2\" UBYTE "
+                                              "NO_COMPU_METHOD 0 0 0 1 /end MEASUREMENT\n"
+                                              "/begin MEASUREMENT Temp \"\xCE\xC2\xB6\xC8\" UBYTE NO_COMPU_METHOD 0 0 0 1 "
+                                              "/end MEASUREMENT\n"));
     // λ in UTF-8, which GBK reads as 位.
     testkit::WriteFile(dir.file("doubt.a2l"),
                        sigtest::WrapA2lModule("/begin MEASUREMENT Lambda \"\xCE\xBB\" UBYTE NO_COMPU_METHOD 0 0 0 1 "
@@ -206,7 +215,8 @@ TEST(SignalRecordScreen, TheLoadsBoxesInTheMainWindow) {
             page.UpdateLanguage();
             window.SetLanguage(language);
             for (auto [file, name] : {std::pair{"partial.a2l", "warning"}, std::pair{"gbk.a2l", "gbk"},
-                                      std::pair{"doubt.a2l", "doubt"}, std::pair{"broken.a2l", "error"}}) {
+                                      std::pair{"doubt.a2l", "doubt"}, std::pair{"mixed.a2l", "mixed"},
+                                      std::pair{"broken.a2l", "error"}}) {
                 SCOPED_TRACE(std::string(name) + " " + tag);
                 h.boxes.shown.clear();
                 h.files.next = QString::fromStdString(dir.file(file)).toStdWString();

@@ -1,0 +1,738 @@
+#include "platform/TextPages.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/CodePage.h"
+
+namespace plat {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+unsigned char Byte(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+
+// ---- single-byte pages ------------------------------------------------------------------
+
+// The characters of bytes 0x80 to 0xFF of a single-byte page, 0 where it defines none; taken
+// from iconv once.
+using HighTable = std::array<char32_t, 128>;
+
+HighTable MakeTable(const char* iconvName) {
+    HighTable table{};
+    iconv_t cd = iconv_open("UTF-32LE", iconvName);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+        char in = static_cast<char>(b);
+        unsigned char out[8] = {};
+        char* inPtr = &in;
+        char* outPtr = reinterpret_cast<char*>(out);
+        std::size_t inLeft = 1, outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 4)
+            table[b - 0x80] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+    }
+    iconv_close(cd);
+    return table;
+}
+
+const HighTable* TableOf(TextPage page) {
+    static std::once_flag once;
+    static HighTable w1252, cp437, cp850;
+    std::call_once(once, [] {
+        w1252 = MakeTable("CP1252");
+        cp437 = MakeTable("CP437");
+        cp850 = MakeTable("CP850");
+    });
+    switch (page) {
+    case TextPage::Windows1252: return &w1252;
+    case TextPage::Cp437: return &cp437;
+    case TextPage::Cp850: return &cp850;
+    default: return nullptr;
+    }
+}
+
+// ---- the legacy page ----------------------------------------------------------------------
+
+// The legacy page's characters of one and two bytes, taken from iconv once per page: a table
+// reads a large file's texts many times faster than a conversion per run. A page with longer
+// characters (GB18030's four bytes) is read through iconv.
+struct LegacyTable {
+    std::string name;
+    bool usable = false;
+    // The page keeps its common characters in one block of two bytes from 0xA1 to 0xFE each
+    // (GB2312's in GBK, KS X 1001's in UHC); a text hardly holds a character outside it.
+    bool commonBlock = false;
+    // GB2312's pages: its second level (rows 0xD8 to 0xF7) holds the rarer characters.
+    bool gb = false;
+    std::array<char32_t, 128> single{};  // a byte above 0x7F that is a character by itself
+    std::array<bool, 128> lead{};
+    std::vector<char32_t> pairs;  // [(lead - 0x80) * 256 + second byte], 0 where none
+
+    char32_t pair(unsigned char first, unsigned char second) const { return pairs[(first - 0x80u) * 256u + second]; }
+};
+
+std::shared_ptr<const LegacyTable> MakeLegacyTable(const std::string& name) {
+    auto table = std::make_shared<LegacyTable>();
+    table->name = name;
+    iconv_t cd = iconv_open("UTF-32LE", name.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+    // 0: one character from all of `n` bytes; otherwise iconv's errno (EINVAL: more bytes due).
+    auto convert = [cd](const unsigned char* bytes, std::size_t n, char32_t& out) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* inPtr = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
+        unsigned char buf[16] = {};
+        char* outPtr = reinterpret_cast<char*>(buf);
+        std::size_t inLeft = n, outLeft = sizeof buf;
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return errno;
+        if (inLeft != 0 || outLeft != sizeof buf - 4) return EILSEQ;
+        out = static_cast<char32_t>(buf[0] | buf[1] << 8 | buf[2] << 16 | buf[3] << 24);
+        return 0;
+    };
+    table->pairs.assign(128 * 256, 0);
+    bool usable = true;
+    for (unsigned b = 0x80; b <= 0xFF && usable; ++b) {
+        const unsigned char one[1] = {static_cast<unsigned char>(b)};
+        char32_t c = 0;
+        const int single = convert(one, 1, c);
+        if (single == 0) table->single[b - 0x80] = c;
+        if (single != EINVAL) continue;
+        table->lead[b - 0x80] = true;
+        for (unsigned t = 0x30; t <= 0xFF; ++t) {
+            const unsigned char two[2] = {static_cast<unsigned char>(b), static_cast<unsigned char>(t)};
+            const int pair = convert(two, 2, c);
+            if (pair == 0) table->pairs[(b - 0x80) * 256 + t] = c;
+            if (pair == EINVAL) usable = false;
+        }
+    }
+    iconv_close(cd);
+    table->usable = usable;
+    std::string upper;
+    for (char ch : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const char* euc : {"CP936", "GBK", "GB2312", "EUC-CN", "CP949", "UHC", "EUC-KR"})
+        table->commonBlock = table->commonBlock || upper == euc;
+    for (const char* gb : {"CP936", "GBK", "GB2312", "EUC-CN", "GB18030"}) table->gb = table->gb || upper == gb;
+    return table;
+}
+
+std::shared_ptr<const LegacyTable> CurrentLegacyTable() {
+    static std::mutex mutex;
+    static std::shared_ptr<const LegacyTable> table;
+    const std::string name = plat::GetLegacyCodePage();
+    std::lock_guard lock(mutex);
+    if (!table || table->name != name) table = MakeLegacyTable(name);
+    return table;
+}
+
+bool InCommonBlock(unsigned char first, unsigned char second) {
+    return first >= 0xA1 && first <= 0xFE && second >= 0xA1 && second <= 0xFE;
+}
+
+// What reading a run in the legacy page met.
+struct LegacyRead {
+    std::size_t end = 0;    // where the bytes taken end
+    bool lossless = true;   // every byte was part of a character
+    bool common = true;     // every character lies in the page's common block
+    bool rare = false;      // a character of GB2312's second level
+};
+
+// Reads the run [a, b) of `s` in the legacy page through its table, giving each character to
+// `emit`. `takeAscii`: a last lead byte may take the ASCII byte after the run as its second,
+// as a double-byte character may have one.
+template <class Emit>
+LegacyRead ReadLegacy(const LegacyTable& t, std::string_view s, std::size_t a, std::size_t b, bool takeAscii,
+                      Emit&& emit) {
+    LegacyRead r;
+    std::size_t i = a;
+    while (i < b) {
+        const unsigned char c = Byte(s, i);
+        if (const char32_t one = t.single[c - 0x80u]) {
+            emit(one);
+            r.common = false;
+            ++i;
+            continue;
+        }
+        if (t.lead[c - 0x80u]) {
+            const bool inRun = i + 1 < b;
+            const bool ascii = !inRun && takeAscii && b < s.size() && Byte(s, b) >= 0x40 && Byte(s, b) <= 0x7E;
+            if (inRun || ascii) {
+                const unsigned char second = Byte(s, i + 1);
+                if (const char32_t two = t.pair(c, second)) {
+                    emit(two);
+                    r.common = r.common && InCommonBlock(c, second);
+                    r.rare = r.rare || (t.gb && c >= 0xD8 && c <= 0xF7);
+                    i += 2;
+                    continue;
+                }
+            }
+        }
+        emit(kReplacement);
+        r.lossless = false;
+        r.common = false;
+        ++i;
+    }
+    r.end = i;
+    return r;
+}
+
+// ---- UTF-8 --------------------------------------------------------------------------------
+
+void AppendUtf8(char32_t c, char*& out) {
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// ---- what reads plausibly -----------------------------------------------------------------
+
+bool IsLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0xAA || c == 0xB5 || c == 0xBA ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F) ||
+           (c >= 0x531 && c <= 0x556) || (c >= 0x561 && c <= 0x587) || (c >= 0x5D0 && c <= 0x5EA) ||
+           (c >= 0x5EF && c <= 0x5F2) || (c >= 0x620 && c <= 0x64A) || (c >= 0x1E00 && c <= 0x1FFF) ||
+           (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF21 && c <= 0xFF3A) ||
+           (c >= 0xFF41 && c <= 0xFF5A);
+}
+
+enum class Script : std::uint8_t { None, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Cjk };
+
+// The alphabet of a letter; None for a sign, and for the letters units are written with.
+Script ScriptOf(char32_t c) {
+    if (!IsLetter(c) || c == 0xB5 || c == 0x3A9) return Script::None;
+    if (c < 0x370 || (c >= 0x1E00 && c <= 0x1EFF)) return Script::Latin;
+    if (c < 0x400 || (c >= 0x1F00 && c <= 0x1FFF)) return Script::Greek;
+    if (c < 0x530) return Script::Cyrillic;
+    if (c < 0x590) return Script::Armenian;
+    if (c < 0x600) return Script::Hebrew;
+    if (c < 0x700) return Script::Arabic;
+    return Script::Cjk;
+}
+
+bool IsCombining(char32_t c) {
+    return (c >= 0x300 && c <= 0x36F) || (c >= 0x483 && c <= 0x489) || (c >= 0x591 && c <= 0x5BD) || c == 0x5BF ||
+           c == 0x5C1 || c == 0x5C2 || c == 0x5C4 || c == 0x5C5 || c == 0x5C7 || (c >= 0x610 && c <= 0x61A) ||
+           (c >= 0x64B && c <= 0x65F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF);
+}
+
+// Controls, box drawing and blocks, technical signs, private use and the replacement mark: no
+// text of a description is written with them.
+bool IsOdd(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x2300 && c <= 0x23FF) || (c >= 0x2500 && c <= 0x259F) ||
+           (c >= 0xE000 && c <= 0xF8FF) || c == kReplacement;
+}
+
+// IPA and spacing modifiers: a European or Cyrillic text has none (the legacy page keeps a few
+// among its pinyin signs, and is not weighed by them).
+bool IsPhonetic(char32_t c) { return c >= 0x250 && c <= 0x2FF; }
+
+// Signs East Asian text stands beside its characters: they take no part in word shapes.
+bool IsEastAsianSign(char32_t c) {
+    return (c >= 0x2100 && c <= 0x21FF) || (c >= 0x2460 && c <= 0x24FF) || (c >= 0x25A0 && c <= 0x27BF) ||
+           (c >= 0x3000 && c <= 0x303F) || (c >= 0x3200 && c <= 0x33FF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// Signs that stand between letters in words: apostrophes, dashes, the middle dot, a soft hyphen.
+bool JoinsWords(char32_t c) { return c == 0x2019 || c == 0x2018 || c == 0x2013 || c == 0x2014 || c == 0xB7 || c == 0xAD; }
+
+bool IsUnitSign(char32_t c) {
+    return c == 0xB0 || c == 0xB5 || c == 0xB2 || c == 0xB3 || c == 0xB1 || c == 0x3A9 || c == 0x2126 ||
+           c == 0x2030 || c == 0x20AC;
+}
+
+bool IsQuoteMark(char32_t c) {
+    return c == 0xAB || c == 0xBB || c == 0x2039 || c == 0x203A || (c >= 0x201A && c <= 0x201E);
+}
+
+// Signs that may open a word: quotes, brackets, inverted marks, and the signs of units (not
+// those of money, which stand before numbers: "¥l" is CP850's "Øl" read as CP437).
+bool OpensWords(char32_t c) {
+    return (IsUnitSign(c) && c != 0x20AC) || IsQuoteMark(c) || c == 0x2018 || c == 0xA1 || c == 0xBF || c == 0xA7 ||
+           c == 0xA9 || c == 0xAE;
+}
+
+// Signs that may close a word: quotes (one opened before), an ellipsis, superscripts, the
+// degree, trade and registered marks.
+bool ClosesWords(char32_t c) {
+    return JoinsWords(c) || IsQuoteMark(c) || c == 0x2026 || c == 0xB2 || c == 0xB3 || c == 0xB9 || c == 0xB0 ||
+           c == 0x2122 || c == 0xAE || c == 0xA9 || c == 0x2030 || c == 0xAA || c == 0xBA;
+}
+
+// A sign that stands where a unit's sign stands: °C, 90°, µs, m², kΩ, ±5.
+bool IsUnitWhereUnitsStand(char32_t c, char32_t before, char32_t after) {
+    // A sign alone is no unit's: only beside the number or the letter it qualifies.
+    const auto digit = [](char32_t x) { return x >= '0' && x <= '9'; };
+    switch (c) {
+    case 0xB0: return !IsLetter(before) && (digit(before) || IsLetter(after));
+    case 0xB1: return !IsLetter(before) && digit(after);
+    case 0x20AC: return !IsLetter(before) && (digit(before) || digit(after));
+    case 0xB5: return !IsLetter(before) && IsLetter(after);
+    case 0xB2: case 0xB3: return IsLetter(before) && !IsLetter(after);
+    case 0x3A9: case 0x2126: case 0x2030: return !IsLetter(after) && (IsLetter(before) || digit(before));
+    default: return false;
+    }
+}
+
+struct Verdict {
+    bool garbled = false;  // no writer writes it so
+    bool unusual = false;  // possible, rare
+    bool unit = false;     // a unit's sign where units stand
+    bool combining = false;  // read with a combining accent
+    bool fits = false;     // a Latin letter that completes the Latin word it stands in ("Sjø", "Café")
+    bool undecoded = false;  // bytes the reading does not decode, or decodes as controls or box drawing
+};
+
+// How a run reads as the characters `cs`, with the ASCII characters `before` and `after` it
+// (a blank at the text's ends); `quoteBefore` tells whether a quote was opened earlier in its
+// string.
+template <class QuoteBefore>
+Verdict JudgeRun(const std::u32string& cs, char32_t before, char32_t after, QuoteBefore&& quoteBefore) {
+    Verdict v;
+    char32_t prev = before;
+    char32_t base = IsLetter(before) ? before : 0;  // the letter a combining accent would sit on
+    auto mix = [&v](char32_t x, char32_t y) {
+        const Script a = ScriptOf(x), b = ScriptOf(y);
+        if (a == b || a == Script::None || b == Script::None || a == Script::Cjk || b == Script::Cjk) return;
+        // A Greek letter beside Latin ones is a symbol (Δp, λ-Sonde); other alphabets do not mix.
+        if ((a == Script::Greek && b == Script::Latin) || (a == Script::Latin && b == Script::Greek)) v.unusual = true;
+        else v.garbled = true;
+    };
+    for (std::size_t i = 0; i < cs.size() && !v.garbled; ++i) {
+        const char32_t c = cs[i];
+        const char32_t next = i + 1 < cs.size() ? cs[i + 1] : after;
+        if (c == 0 || IsOdd(c) || IsPhonetic(c)) {
+            v.garbled = true;
+            v.undecoded = c == 0 || IsOdd(c);
+        } else if (IsCombining(c)) {
+            v.combining = true;
+            const Script on = ScriptOf(base);
+            const bool hebrewPoint = c >= 0x591 && c <= 0x5C7;
+            v.garbled = base == 0 || (hebrewPoint ? on != Script::Hebrew
+                                                  : on != Script::Latin && on != Script::Greek && on != Script::Cyrillic);
+        } else if (IsLetter(c)) {
+            if (IsLetter(prev) || IsCombining(prev)) mix(base ? base : prev, c);
+            if (c >= 0x180 && c <= 0x24F) v.unusual = true;  // Latin letters of Africa and phonetics
+            base = c;
+        } else if (!IsEastAsianSign(c)) {
+            const bool letterBefore = IsLetter(prev) || (IsCombining(prev) && base != 0);
+            const bool letterAfter = IsLetter(next);
+            v.garbled = (letterBefore && letterAfter && !JoinsWords(c)) ||
+                        (!letterBefore && letterAfter && !OpensWords(c)) ||
+                        (letterBefore && !letterAfter && !ClosesWords(c)) ||
+                        (letterBefore && IsQuoteMark(c) && !quoteBefore());
+            base = 0;
+        } else {
+            base = 0;
+        }
+        prev = c;
+    }
+    if (!v.garbled && IsLetter(after) && (IsLetter(prev) || IsCombining(prev))) mix(base ? base : prev, after);
+    v.unit = !v.garbled && cs.size() == 1 && IsUnitWhereUnitsStand(cs[0], before, after);
+    v.fits = !v.garbled && !v.unusual && !v.combining && cs.size() == 1 && ScriptOf(cs[0]) == Script::Latin &&
+             (IsLetter(before) || IsLetter(after));
+    return v;
+}
+
+// ---- weighing a file's runs ---------------------------------------------------------------
+
+constexpr std::size_t kRunsWeighed = 4096;  // enough to tell a file's page, bounded for a large one
+constexpr std::size_t kQuoteLookBack = 256;
+
+struct Tally {
+    std::size_t garbled = 0;
+    std::size_t unusual = 0;
+    std::size_t units = 0;
+    std::size_t fits = 0;
+};
+
+// Whether `a` reads the file better than `b`.
+bool Better(const Tally& a, const Tally& b) {
+    if (a.garbled != b.garbled) return a.garbled < b.garbled;
+    if (a.unusual != b.unusual) return a.unusual < b.unusual;
+    if (a.units != b.units) return a.units > b.units;
+    return a.fits > b.fits;
+}
+
+// Whether a text is read in the reading set beside the file's (`other`) rather than the file's
+// (`taken`). In a file read as UTF-8, a page's text: where UTF-8 garbles it, or misses the sign of
+// a unit the page reads, and the page reads it better. In a file of a page, a UTF-8 text: only
+// where the page cannot decode it and UTF-8 reads it as plain letters and signs (GBK glued
+// between Latin letters reads as a letter with a combining accent, "BMS苔V" as "BMȘV", and stays).
+bool ReadsBetter(const Verdict& other, const Verdict& taken, bool intoUtf8) {
+    if (intoUtf8) return taken.undecoded && !other.garbled && !other.unusual && !other.combining;
+    if (!taken.garbled && !(other.unit && !taken.unit)) return false;
+    if (other.garbled != taken.garbled) return !other.garbled;
+    if (other.unusual != taken.unusual) return !other.unusual;
+    return other.unit && !taken.unit;
+}
+
+// The characters of [a, b) as `reading` reads them, without the ASCII byte a double-byte
+// character could take; false when the bytes are not of that reading (UTF-8 that is not).
+bool CharsOf(std::string_view s, std::size_t a, std::size_t b, TextPage reading, const LegacyTable& legacy,
+             std::u32string& cs, LegacyRead* legacyRead = nullptr) {
+    cs.clear();
+    if (reading == TextPage::Utf8) {
+        for (std::size_t i = a; i < b;) {
+            char32_t cp = 0;
+            const std::size_t n = Utf8SequenceAt(s, i, b, cp);
+            if (n == 0) return false;
+            cs.push_back(cp);
+            i += n;
+        }
+        return true;
+    }
+    if (const HighTable* table = TableOf(reading)) {
+        for (std::size_t i = a; i < b; ++i) cs.push_back((*table)[Byte(s, i) - 0x80]);
+        return true;
+    }
+    if (legacy.usable) {
+        const LegacyRead r = ReadLegacy(legacy, s, a, b, false, [&cs](char32_t c) { cs.push_back(c); });
+        if (legacyRead) *legacyRead = r;
+        return true;
+    }
+    bool lossless = false;
+    for (wchar_t c : plat::LegacyToWide(s.substr(a, b - a), &lossless)) cs.push_back(static_cast<char32_t>(c));
+    if (legacyRead) {
+        legacyRead->lossless = lossless;
+        legacyRead->common = true;  // not known: a page read through iconv is not held to a block
+    }
+    return true;
+}
+
+// Whether a quote mark as `reading` reads it stands before `a` in the same string and line.
+bool QuoteBefore(std::string_view s, std::size_t a, TextPage reading, const LegacyTable& legacy) {
+    std::size_t from = a;
+    while (from > 0 && a - from < kQuoteLookBack && s[from - 1] != '"' && s[from - 1] != '\n') --from;
+    std::u32string cs;
+    for (std::size_t x = from, y = 0; NextHighRun(s, x, x, y) && x < a; x = y) {
+        if (!CharsOf(s, x, std::min(y, a), reading, legacy, cs)) continue;
+        if (std::any_of(cs.begin(), cs.end(), IsQuoteMark)) return true;
+    }
+    return false;
+}
+
+Verdict Weigh(std::string_view s, std::size_t a, std::size_t b, TextPage reading, const LegacyTable& legacy,
+              std::u32string& cs) {
+    const char32_t before = a > 0 ? Byte(s, a - 1) : U' ';
+    const char32_t after = b < s.size() ? Byte(s, b) : U' ';
+    LegacyRead legacyRead;
+    if (!CharsOf(s, a, b, reading, legacy, cs, &legacyRead)) {
+        Verdict v;
+        v.garbled = v.undecoded = true;
+        return v;
+    }
+    if (reading == TextPage::Legacy) {
+        Verdict v;
+        // One character wedged inside a Latin word is two European letters read as one ("Größe").
+        const bool wedged = cs.size() == 1 && IsLetter(before) && IsLetter(after);
+        v.undecoded = !legacyRead.lossless || (legacy.commonBlock && !legacyRead.common) ||
+                      std::any_of(cs.begin(), cs.end(), IsOdd);
+        v.garbled = v.undecoded || wedged;
+        // Possible, rare: one of the rarer characters (where UTF-8's lead bytes of Chinese fall).
+        v.unusual = !v.garbled && legacyRead.rare;
+        return v;
+    }
+    auto quote = [&] { return QuoteBefore(s, a, reading, legacy); };
+    Verdict v = JudgeRun(cs, before, after, quote);
+    if (reading != TextPage::Utf8 && cs.size() >= 3) v.garbled = true;
+    return v;
+}
+
+std::int32_t LineAt(std::string_view s, std::size_t offset) {
+    return 1 + static_cast<std::int32_t>(std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+// Writes the run [a, b) decoded from `page` at `out`; returns where the bytes it took end (a
+// double-byte page may take the ASCII byte after the run as the second byte of its last
+// character).
+std::size_t DecodeRun(std::string_view s, std::size_t a, std::size_t b, TextPage page, const LegacyTable& legacy,
+                      char*& out) {
+    if (const HighTable* table = TableOf(page)) {
+        for (std::size_t i = a; i < b; ++i) {
+            const char32_t c = (*table)[Byte(s, i) - 0x80];
+            AppendUtf8(c ? c : kReplacement, out);
+        }
+        return b;
+    }
+    if (legacy.usable) return ReadLegacy(legacy, s, a, b, true, [&out](char32_t c) { AppendUtf8(c, out); }).end;
+    bool lossless = false;
+    std::wstring wide = plat::LegacyToWide(s.substr(a, b - a), &lossless);
+    if (!lossless && b < s.size() && Byte(s, b) >= 0x40 && Byte(s, b) <= 0x7E) {
+        bool withNext = false;
+        std::wstring longer = plat::LegacyToWide(s.substr(a, b + 1 - a), &withNext);
+        if (withNext) {
+            wide = std::move(longer);
+            ++b;
+        }
+    }
+    for (wchar_t c : wide) AppendUtf8(static_cast<char32_t>(c), out);
+    return b;
+}
+
+}  // namespace
+
+std::size_t Utf8SequenceAt(std::string_view s, std::size_t i, std::size_t end, char32_t& cp) {
+    const unsigned char c = Byte(s, i);
+    std::size_t n;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
+    else return 0;
+    if (end - i < n) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const unsigned char cc = Byte(s, i + k);
+        if ((cc & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// The next run [a, b) of bytes above 0x7F at or after `from`.
+bool NextHighRun(std::string_view s, std::size_t from, std::size_t& a, std::size_t& b) {
+    if (from >= s.size()) return false;
+    const char* high = FindHighByte(s.data() + from, s.size() - from);
+    if (!high) return false;
+    a = static_cast<std::size_t>(high - s.data());
+    b = a;
+    while (b < s.size() && Byte(s, b) >= 0x80) ++b;
+    return true;
+}
+
+bool RunIsUtf8(std::string_view s, std::size_t a, std::size_t b) {
+    char32_t cp = 0;
+    for (std::size_t i = a; i < b;) {
+        const std::size_t n = Utf8SequenceAt(s, i, b, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+
+const char* FindHighByte(const char* data, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        if (word & 0x8080808080808080ull) break;
+    }
+    for (; i < size; ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80) return data + i;
+    return nullptr;
+}
+
+std::string TextPageName(TextPage page) {
+    switch (page) {
+    case TextPage::Utf8: return "UTF-8";
+    case TextPage::Legacy: {
+        const std::string name = GetLegacyCodePage();
+        return name == "CP936" ? "CP936 (GBK)" : name;
+    }
+    case TextPage::Windows1252: return "Windows-1252 (Latin-1)";
+    case TextPage::Cp437: return "CP437 (DOS)";
+    case TextPage::Cp850: return "CP850 (DOS Latin-1)";
+    }
+    return {};
+}
+
+PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages) {
+    const std::shared_ptr<const LegacyTable> legacy = CurrentLegacyTable();
+    constexpr std::size_t kMostPages = std::size(kForeignFilePages);
+    const std::size_t count = std::min(pages.size(), kMostPages);
+    std::size_t u = count;  // where UTF-8 stands among the readings
+    for (std::size_t k = 0; k < count; ++k)
+        if (pages[k] == TextPage::Utf8) u = k;
+    using Verdicts = std::array<Verdict, kMostPages>;
+    std::vector<Verdicts> verdicts;  // of each weighed run
+    std::array<Tally, kMostPages> tallies{};
+    std::array<Tally, kMostPages> utf8Garbles{};  // over the runs UTF-8 garbles (those not UTF-8 among them)
+    std::array<bool, 128> seen{};  // the bytes above 0x7F the weighed runs hold
+    bool utf8 = true;
+    std::size_t firstNotUtf8 = 0, a = 0, b = 0;
+    std::u32string cs;
+    for (std::size_t from = 0; NextHighRun(text, from, a, b); from = b) {
+        if (utf8 && !RunIsUtf8(text, a, b)) {
+            utf8 = false;
+            firstNotUtf8 = a;
+        }
+        if (verdicts.size() == kRunsWeighed) {
+            if (!utf8) break;  // nothing more to learn
+            continue;
+        }
+        for (std::size_t i = a; i < b; ++i) seen[Byte(text, i) - 0x80] = true;
+        Verdicts& run = verdicts.emplace_back();
+        for (std::size_t k = 0; k < count; ++k) run[k] = Weigh(text, a, b, pages[k], *legacy, cs);
+        for (std::size_t k = 0; k < count; ++k) {
+            for (Tally* tally : {&tallies[k], u < count && run[u].garbled ? &utf8Garbles[k] : nullptr}) {
+                if (!tally) continue;
+                tally->garbled += run[k].garbled;
+                tally->unusual += run[k].unusual && !run[k].garbled;
+                tally->units += run[k].unit;
+                tally->fits += run[k].fits;
+            }
+        }
+    }
+    PageChoice choice;
+    choice.runs = verdicts.size();
+    if (verdicts.empty()) return choice;
+    // The first reading that reads better than every one after it.
+    auto bestOf = [&](auto&& allowed, const std::array<Tally, kMostPages>& by) {
+        std::size_t best = count;
+        for (std::size_t k = 0; k < count; ++k)
+            if (allowed(k) && (best == count || Better(by[k], by[best]))) best = k;
+        return best;
+    };
+    const std::size_t taken = bestOf([](std::size_t) { return true; }, tallies);
+    choice.taken = pages[taken];
+    // The texts pasted from a tool of another reading: in a file read as UTF-8 those UTF-8
+    // garbles that a page reads plainly; in a file of a page those it cannot decode that are
+    // plain UTF-8.
+    const std::size_t partner = taken == u ? bestOf([u](std::size_t k) { return k != u; }, utf8Garbles) : u;
+    if (partner < count) {
+        for (const Verdicts& run : verdicts) choice.runsInOther += ReadsBetter(run[partner], run[taken], partner == u);
+        if (choice.runsInOther) choice.runsIn = pages[partner];
+    }
+    const Tally& t = tallies[taken];
+    if (taken == u && !utf8) {
+        // UTF-8 where the bytes are, the best other reading for the texts that are not.
+        if (partner < count) {
+            choice.other = choice.runsIn = pages[partner];
+            choice.why = PageChoice::Why::NotUtf8;
+            choice.line = LineAt(text, firstNotUtf8);
+        }
+        return choice;
+    }
+    // Two single-byte pages that give the file's bytes the same characters read it alike.
+    auto sameReading = [&](std::size_t k) {
+        const HighTable* x = TableOf(pages[k]);
+        const HighTable* y = TableOf(pages[taken]);
+        if (!x || !y) return k == taken;
+        for (std::size_t i = 0; i < 128; ++i)
+            if (seen[i] && (*x)[i] != (*y)[i]) return false;
+        return true;
+    };
+    const std::size_t other = bestOf([&](std::size_t k) { return (k != u || utf8) && !sameReading(k); }, tallies);
+    if (taken != u && utf8 && u < count) {
+        choice.other = TextPage::Utf8;
+        choice.why = tallies[u].garbled > 0 ? PageChoice::Why::Utf8Garbled : PageChoice::Why::AlikeWell;
+        choice.garbled = tallies[u].garbled;
+    } else if (other < count && tallies[other].garbled <= t.garbled + t.unusual &&
+               tallies[other].units >= t.units) {
+        // Another reading garbles no more than this one, its unusual runs counted as garbled.
+        choice.other = pages[other];
+        choice.why = PageChoice::Why::AlikeWell;
+    }
+    return choice;
+}
+
+struct PageDecoder::Tables {
+    std::shared_ptr<const LegacyTable> legacy = CurrentLegacyTable();
+};
+
+PageDecoder::PageDecoder(const PageChoice& choice) : choice_(choice), tables_(new Tables) {}
+
+PageDecoder::~PageDecoder() { delete tables_; }
+
+std::size_t PageDecoder::run(std::string_view s, std::size_t a, std::size_t b, char*& out, bool* inOther) const {
+    TextPage page = choice_.taken;
+    if (choice_.runsInOther) {
+        // Each run weighed only as far as it may go the other way: in a file read as UTF-8 a run
+        // that is not UTF-8 goes to the page whatever it makes of it, and a long run UTF-8 reads
+        // plainly stays (a page's sign of a unit is one or two bytes); in a file of a page only a
+        // run that is UTF-8 and that the page cannot decode may go.
+        std::u32string cs;
+        const bool intoUtf8 = choice_.runsIn == TextPage::Utf8;
+        const bool utf8 = RunIsUtf8(s, a, b);
+        if (!utf8) {
+            if (!intoUtf8) page = choice_.runsIn;
+        } else {
+            const Verdict taken = Weigh(s, a, b, choice_.taken, *tables_->legacy, cs);
+            const bool open = intoUtf8 ? taken.undecoded : taken.garbled || b - a <= 2;
+            if (open && ReadsBetter(Weigh(s, a, b, choice_.runsIn, *tables_->legacy, cs), taken, intoUtf8))
+                page = choice_.runsIn;
+        }
+    }
+    if (inOther) *inOther = page != choice_.taken;
+    if (page == TextPage::Utf8) {
+        std::memcpy(out, s.data() + a, b - a);
+        out += b - a;
+        return b;
+    }
+    return DecodeRun(s, a, b, page, *tables_->legacy, out);
+}
+
+std::string PageTextToUtf8(std::string_view text, const PageChoice& choice) {
+    if (choice.taken == TextPage::Utf8 && !choice.runsInOther) return std::string(text);
+    const PageDecoder decoder(choice);
+    std::string out(text.size() * PageDecoder::kMostGrowth, '\0');
+    char* at = out.data();
+    std::size_t done = 0, a = 0, b = 0;
+    while (NextHighRun(text, done, a, b)) {
+        std::memcpy(at, text.data() + done, a - done);
+        at += a - done;
+        done = decoder.run(text, a, b, at);
+    }
+    std::memcpy(at, text.data() + done, text.size() - done);
+    at += text.size() - done;
+    out.resize(static_cast<std::size_t>(at - out.data()));
+    return out;
+}
+
+std::string PageTextToUtf8(std::string_view text, TextPage page) {
+    PageChoice choice;
+    choice.taken = page;
+    return PageTextToUtf8(text, choice);
+}
+
+std::string Utf8ToPageText(std::string_view text, TextPage page, bool* lossless) {
+    if (lossless) *lossless = true;
+    if (page == TextPage::Utf8) return std::string(text);
+    const std::wstring wide = Utf8ToWide(text);
+    if (page == TextPage::Legacy) return WideToLegacy(wide, lossless);
+    const HighTable& table = *TableOf(page);
+    std::string out;
+    for (wchar_t c : wide) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const auto at = std::find(table.begin(), table.end(), static_cast<char32_t>(c));
+        if (at == table.end()) {
+            if (lossless) *lossless = false;
+            out += '?';
+        } else {
+            out += static_cast<char>(0x80 + (at - table.begin()));
+        }
+    }
+    return out;
+}
+
+
+}  // namespace plat

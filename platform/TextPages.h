@@ -1,0 +1,125 @@
+#pragma once
+// Which code page a file's bytes above 0x7F are in, told from the whole file. No file here names
+// its own page: newer tools write UTF-8, older ones their local page (the program's legacy page,
+// CP936, here; Latin-1 or a DOS page in Europe), and this program wrote its documents and
+// settings in the legacy page. In GBK a fifth of the common characters happen to form valid UTF-8
+// (状态 is the bytes of "״̬"), so a file's being valid UTF-8 does not settle it: every reading the
+// caller allows is weighed over the file's runs of such bytes (the non-ASCII part of a word), and
+// the one under which the fewest read garbled is taken. Garbled is what no writer writes: a byte
+// the page leaves undefined; a control, box-drawing or private character; letters of two
+// alphabets in one word (Hebrew beside Cyrillic, as GBK read as UTF-8 gives); a combining accent
+// or an IPA sign where no letter takes it; a sign wedged between letters, opening a word it does
+// not open or closing one it does not close (a closing quote with none opened before it); three
+// or more single-byte characters in a row, which European words hardly hold and double-byte text
+// always does; for the legacy page a character that needs an ASCII byte, one outside its common
+// block (GB2312's, for GBK) or one wedged inside a Latin word, as two European letters look to
+// it. Then the one with the fewer unusual readings (a Greek letter against a Latin one, a rare
+// Latin letter; for the legacy page one of GB2312's rarer characters, where UTF-8's Chinese
+// falls), then the one under which most read as the signs of units beside what they qualify
+// (°C, 90°, µs, m²; a sign alone is none), then the one under which most read as a Latin letter
+// completing its word (Sjø, Café), then the caller's order, which puts the legacy page first: a
+// file whose weight does not favour UTF-8 is read as this program and the devices have always
+// read it.
+//
+// A file read as UTF-8 reads a text UTF-8 garbles but a page reads plainly in that page: a UTF-8
+// file with one text pasted from another page reads each text in its own (a text that is not
+// UTF-8 at all always in the page). A file of a page reads all its bytes in that page but those
+// it cannot decode at all that are plain UTF-8.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+enum class TextPage : std::uint8_t {
+    Utf8,
+    Legacy,       // the program's legacy code page (GetLegacyCodePage, CP936 by default)
+    Windows1252,  // Latin-1 as European Windows tools write it
+    Cp437,        // DOS
+    Cp850,        // DOS, Western European
+};
+
+// The readings weighed, the one kept where they weigh alike first: the program's own documents
+// and settings files are in the legacy page or UTF-8; files other tools write (DBC, A2L) may be
+// in a European page as well.
+inline constexpr TextPage kOwnFilePages[] = {TextPage::Legacy, TextPage::Utf8};
+inline constexpr TextPage kForeignFilePages[] = {TextPage::Legacy, TextPage::Utf8, TextPage::Windows1252,
+                                                 TextPage::Cp437, TextPage::Cp850};
+
+// The name a user knows the page by, as "Windows-1252 (Latin-1)".
+std::string TextPageName(TextPage page);
+
+// The reading taken for a file's bytes above 0x7F, and why when it is in doubt.
+struct PageChoice {
+    enum class Why : std::uint8_t {
+        Sure,         // every other reading garbles more of the file
+        AlikeWell,    // `other` reads the file as plausibly; `taken` came first
+        Utf8Garbled,  // the file is valid UTF-8, but as UTF-8 `garbled` of its `runs` read garbled
+        NotUtf8,      // `taken` is UTF-8, which reads the file best, but the bytes from `line` on
+                      // are not all UTF-8: what is not is read in `other`
+    };
+    TextPage taken = TextPage::Utf8;
+    TextPage other = TextPage::Utf8;  // the reading set against it (Why other than Sure)
+    Why why = Why::Sure;
+    std::size_t runs = 0;     // runs of bytes above 0x7F weighed
+    std::size_t garbled = 0;  // Utf8Garbled: of them garbled as UTF-8
+    std::int32_t line = 0;    // NotUtf8: the first line whose bytes are not UTF-8
+    // The texts read in `runsIn` rather than `taken`: in a file read as UTF-8, those UTF-8
+    // garbles, or misses a unit in, that the page `runsIn` reads better, and every run that is
+    // not UTF-8; in a file of a page, those the page cannot decode that UTF-8 reads plainly.
+    std::size_t runsInOther = 0;
+    TextPage runsIn = TextPage::Utf8;
+    // Whether the texts whose reading rests on the choice are named: read in a code page, or
+    // as UTF-8 in doubt.
+    bool namesTexts() const { return taken != TextPage::Utf8 || why != Why::Sure || runsInOther; }
+    bool operator==(const PageChoice&) const = default;
+};
+
+// The reading of `text`'s bytes above 0x7F among `pages` (see above). A text without such
+// bytes is UTF-8 and Sure.
+PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages);
+
+// `text` with every run of bytes above 0x7F read as `choice` says, as UTF-8.
+std::string PageTextToUtf8(std::string_view text, const PageChoice& choice);
+// `text` read in one page, as UTF-8 (unchanged for UTF-8).
+std::string PageTextToUtf8(std::string_view text, TextPage page);
+// The bytes `page` writes a UTF-8 text with (a character it lacks as '?', `lossless` false).
+std::string Utf8ToPageText(std::string_view text, TextPage page, bool* lossless = nullptr);
+
+// Decodes a text's runs of bytes above 0x7F one by one, as a choice says.
+class PageDecoder {
+public:
+    explicit PageDecoder(const PageChoice& choice);
+    ~PageDecoder();
+    PageDecoder(const PageDecoder&) = delete;
+    PageDecoder& operator=(const PageDecoder&) = delete;
+
+    // A run decodes to at most this many bytes for each of its bytes.
+    static constexpr std::size_t kMostGrowth = 3;
+    // Writes the run [a, b) of `s` at `out` and moves `out` past it; returns where the bytes it
+    // took end (a double-byte page may take the ASCII byte after the run as the second byte of
+    // its last character).
+    // `inOther`, when given, tells whether the run was read in the choice's `runsIn` page.
+    std::size_t run(std::string_view s, std::size_t a, std::size_t b, char*& out, bool* inOther = nullptr) const;
+
+private:
+    struct Tables;
+    PageChoice choice_;
+    Tables* tables_;
+};
+
+// The first byte above 0x7F in [data, data + size), or null.
+const char* FindHighByte(const char* data, std::size_t size);
+// The next run [a, b) of bytes above 0x7F at or after `from`.
+bool NextHighRun(std::string_view s, std::size_t from, std::size_t& a, std::size_t& b);
+// The length of the UTF-8 sequence at `i`, which lies within [i, end), or 0 when none does (a
+// sequence cut off, an overlong form, a surrogate, a value past U+10FFFF); `cp` receives its
+// character. The one rule of UTF-8 every reader here keeps.
+std::size_t Utf8SequenceAt(std::string_view s, std::size_t i, std::size_t end, char32_t& cp);
+// Whether the bytes [a, b) of `s` are UTF-8 throughout (whole sequences, shortest forms, no
+// surrogate, nothing above U+10FFFF).
+bool RunIsUtf8(std::string_view s, std::size_t a, std::size_t b);
+
+}  // namespace plat
