@@ -1,5 +1,7 @@
 #include "platform/TextPages.h"
 
+#include "platform/TextForm.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -650,6 +652,12 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages) {
         choice.why = PageChoice::Why::AlikeWell;
     }
     return choice;
+}
+
+PageChoice ChooseFilePage(std::string_view bytes, std::span<const TextPage> pages, std::size_t* markLength) {
+    const std::string_view text = WithoutUtf8Mark(bytes);
+    if (markLength) *markLength = bytes.size() - text.size();
+    return ChoosePage(text, pages);
 }
 
 struct PageDecoder::Tables {

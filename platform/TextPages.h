@@ -81,6 +81,12 @@ struct PageChoice {
 // bytes is UTF-8 and Sure.
 PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages);
 
+// The reading of a whole file another tool wrote, its byte-order mark and all: a UTF-8 mark is
+// no text, and the bytes after it are weighed as those of a file without one (ChoosePage), as
+// some tools put it before whatever page they write. `markLength` receives the mark's length (0
+// without one): the text begins after it.
+PageChoice ChooseFilePage(std::string_view bytes, std::span<const TextPage> pages, std::size_t* markLength = nullptr);
+
 // `text` with every run of bytes above 0x7F read as `choice` says, as UTF-8.
 std::string PageTextToUtf8(std::string_view text, const PageChoice& choice);
 // `text` read in one page, as UTF-8 (unchanged for UTF-8).

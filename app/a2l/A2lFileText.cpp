@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/CodePage.h"
+#include "platform/TextForm.h"
 #include "platform/TextPages.h"
 
 namespace {
@@ -46,13 +47,6 @@ std::size_t DecodeAll(std::string_view text, const A2lPageChoice& choice, char* 
 
 // ---- the rule ---------------------------------------------------------------------------------
 
-bool A2lFileText::IsUtf8(std::string_view text) {
-    std::size_t a = 0, b = 0;
-    for (std::size_t from = 0; plat::NextHighRun(text, from, a, b); from = b)
-        if (!plat::RunIsUtf8(text, a, b)) return false;
-    return true;
-}
-
 A2lPageChoice A2lFileText::Choose(std::string_view text) { return plat::ChoosePage(text, plat::kForeignFilePages); }
 
 std::string A2lFileText::ToUtf8(std::string_view text, A2lCodePage page) { return plat::PageTextToUtf8(text, page); }
@@ -75,7 +69,7 @@ A2lFileText::Form A2lFileText::FormOf(std::string_view bytes, std::size_t* markL
                                       {std::string_view("\0\0\xFE\xFF", 4), Form::Utf32Be},
                                       {"\xFF\xFE", Form::Utf16Le},
                                       {"\xFE\xFF", Form::Utf16Be},
-                                      {"\xEF\xBB\xBF", Form::Utf8Bom}};
+                                      {plat::kUtf8ByteOrderMark, Form::Utf8Bom}};
     if (markLength) *markLength = 0;
     for (const Mark& m : kMarks) {
         if (bytes.substr(0, m.bytes.size()) != m.bytes) continue;
@@ -114,7 +108,7 @@ bool A2lFileText::read(std::string_view bytes, const Known* known, const LetGo& 
         if (known) shifted = {known->nul == std::string_view::npos ? known->nul : known->nul - mark, known->high};
         LetGo bodyLetGo;
         if (letGo) bodyLetGo = [&letGo, mark](std::size_t offset) { letGo(offset + mark); };
-        readBytes(bytes.substr(mark), known ? &shifted : nullptr, bodyLetGo);
+        readBytes(bytes, mark, known ? &shifted : nullptr, bodyLetGo);
         return true;
     }
     return readUnicode(bytes, mark);
@@ -129,12 +123,13 @@ void A2lFileText::endAtNul(std::string_view body, std::size_t nul) {
     if (bytesAfterNul_) nulLine_ = 1 + static_cast<std::int32_t>(std::count(text_.begin(), text_.end(), '\n'));
 }
 
-void A2lFileText::readBytes(std::string_view body, const Known* known, const LetGo& letGo) {
+void A2lFileText::readBytes(std::string_view bytes, std::size_t mark, const Known* known, const LetGo& letGo) {
+    const std::string_view body = bytes.substr(mark);
     std::size_t nul = known ? known->nul : body.find('\0');
     if (nul == std::string_view::npos) nul = body.size();
     endAtNul(body, nul);
     if (known && !known->high) return;
-    choice_ = Choose(text_);
+    choice_ = plat::ChooseFilePage(bytes.substr(0, mark + text_.size()), plat::kForeignFilePages);
     if (choice_.taken == A2lCodePage::Utf8 && !choice_.runsInOther) return;
     // Decoded into memory that is taken only as it is written, while the bytes behind are let
     // go: the file and its text are held at once only where the reading stands.

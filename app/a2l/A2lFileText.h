@@ -80,13 +80,13 @@ public:
     static std::string ToUtf8(std::string_view text);
     // The bytes `page` writes a UTF-8 text with (a character it lacks as '?', `lossless` false).
     static std::string FromUtf8(std::string_view text, A2lCodePage page, bool* lossless = nullptr);
-    static bool IsUtf8(std::string_view text);
     // The form a byte-order mark at the start of `bytes` gives, and its length.
     static Form FormOf(std::string_view bytes, std::size_t* markLength = nullptr);
     static const char* FormName(Form form);
 
 private:
-    void readBytes(std::string_view body, const Known* known, const LetGo& letGo);
+    // The bytes after a UTF-8 mark of `mark` bytes (0 without one).
+    void readBytes(std::string_view bytes, std::size_t mark, const Known* known, const LetGo& letGo);
     bool readUnicode(std::string_view bytes, std::size_t mark);
     void endAtNul(std::string_view body, std::size_t nul);
 

@@ -5,10 +5,9 @@
 
 #include <tuple>
 
-#include <google/protobuf/stubs/common.h>
-
 #include "app/a2l/A2lFileText.h"
 #include "app/a2l/A2lProtoCopy.h"
+#include "platform/TextForm.h"
 
 namespace sa = SerializeA2l;
 using a2lproto::Copy;
@@ -155,8 +154,7 @@ constexpr auto kAlignmentFields = std::tuple(
 }  // namespace
 
 std::string A2lProtoExporter::Utf8Text(std::string_view text) {
-    if (google::protobuf::internal::IsStructurallyValidUTF8(text.data(), static_cast<int>(text.size())))
-        return std::string(text);
+    if (plat::IsUtf8(text)) return std::string(text);
     // A loaded model holds UTF-8 only (A2lFileText); a model made otherwise has its text read by
     // the same rule, as it would read in a file of its own.
     return A2lFileText::ToUtf8(text);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/a2l/A2lLog.h"
+#include "platform/TextForm.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ void A2lTokenizer::noteDecoded(std::size_t start, const A2lToken& token, std::in
         bool lossless = true;
         note.other = asUtf8 ? A2lFileText::ToUtf8(shown, choice_->other)
                             : A2lFileText::FromUtf8(shown, choice_->taken, &lossless);
-        if (!lossless || !A2lFileText::IsUtf8(note.other)) note.other.clear();
+        if (!lossless || !plat::IsUtf8(note.other)) note.other.clear();
         else if (cut < token.text.size()) note.other += "...";
     }
     notes_.add(std::move(note));

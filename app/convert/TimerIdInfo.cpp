@@ -6,6 +6,7 @@
 #include "app/config/JsonParseLock.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
+#include "platform/TextForm.h"
 
 #include <cJSON.h>
 
@@ -93,9 +94,7 @@ int ReadTimedJsonConfig(const std::wstring& folder, TimerIdInfo& ids) {
     if (!path) return kFailed;
     std::optional<std::string> bytes = ReadWholeFile(*path);
     if (!bytes) return kFailed;
-    std::string_view text(*bytes);
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    const JsonDocPtr doc = ParseJsonLocked(text);
+    const JsonDocPtr doc = ParseJsonLocked(plat::WithoutUtf8Mark(*bytes));
     if (!doc) return kFailed;
 
     // Only the root's member is found without regard to case, as the devices write it both ways.

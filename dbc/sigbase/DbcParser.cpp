@@ -279,15 +279,18 @@ const ParsedNode* DbcParser::FindNode(const char* name) const { return FindNodeM
 
 void DbcParser::Parse(std::string_view text, const char* path, SIGBASE_ErrorCallback callback, void* context) {
     if (hasContent_) Reset();
+    // The file's reading is weighed, not taken from its bytes being valid UTF-8: a GBK comment whose
+    // bytes happen to be UTF-8 (状态) read as "״̬", and a Windows-1252 file as GBK ("°C" as 癈).
+    // A byte-order mark says UTF-8 and is no text of the first line.
+    std::size_t mark = 0;
+    page_ = plat::ChooseFilePage(text, plat::kForeignFilePages, &mark);
+    text.remove_prefix(mark);
     begin_ = cursor_ = tokenStart_ = text.data();
     end_ = text.data() + text.size();
     line_ = 1;
     path_ = path;
     callback_ = callback;
     context_ = context;
-    // The file's reading is weighed, not taken from its bytes being valid UTF-8: a GBK comment whose
-    // bytes happen to be UTF-8 (状态) read as "״̬", and a Windows-1252 file as GBK ("°C" as 癈).
-    page_ = plat::ChoosePage(text, plat::kForeignFilePages);
     if (text.empty()) return;
     hasContent_ = true;
 

@@ -7,6 +7,7 @@
 #include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
+#include "platform/TextForm.h"
 #include "platform/SystemTime.h"
 
 #include <cjson/cJSON.h>
@@ -199,8 +200,8 @@ int ReadJsonConfig(const std::wstring& folder, FrameXportParams& params) {
     if (found.size() != 1) return 15;
     std::string text;
     if (!plat::ReadFileBytes(plat::WideToUtf8(*found.begin()), text)) return 4;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_ParseWithLength(text.data(), text.size()),
+    const std::string_view json = plat::WithoutUtf8Mark(text);
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_ParseWithLength(json.data(), json.size()),
                                                         cJSON_Delete);
     if (!root) return kJsonFailed;
     const cJSON* trg = Item(Item(root.get(), "CfgInfo"), "TrgMode");

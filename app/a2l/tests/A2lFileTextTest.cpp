@@ -15,6 +15,7 @@
 #include "app/a2l/A2LParser.h"
 #include "app/a2l/A2lFileText.h"
 #include "platform/CodePage.h"
+#include "platform/TextForm.h"
 #include "testkit/ForeignTexts.h"
 #include "testkit/TestUtil.h"
 
@@ -139,9 +140,9 @@ TEST(A2lFileText, RunsThatAreNotUtf8AreDecodedWhole) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(A2lFileText::ToUtf8(c.in, c.page), c.out) << c.in;
-        EXPECT_TRUE(A2lFileText::IsUtf8(c.out));
+        EXPECT_TRUE(plat::IsUtf8(c.out));
     }
-    EXPECT_FALSE(A2lFileText::IsUtf8(latin1::kCelsius));
+    EXPECT_FALSE(plat::IsUtf8(latin1::kCelsius));
     // One text by itself reads by the same rule.
     EXPECT_EQ(A2lFileText::ToUtf8(cp437::kFan), "Drehzahl f\xC3\xBCr L\xC3\xBC" "fter");
 }

@@ -446,6 +446,28 @@ TEST(DbcParser, TextsAreReadInThePageTheFileReadsBestIn) {
     }
 }
 
+// A byte-order mark is no text: the line it stands on is read, and the bytes after it are
+// weighed as those of a file without one, as the A2L reader weighs them.
+TEST(DbcParser, AByteOrderMarkIsNoTextOfTheFirstLine) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::string comment;
+        std::wstring read;
+    };
+    const Case cases[] = {
+        {"GBK that is UTF-8 too", plat::WideToLegacy(L"状态"), L"状态"},
+        {"UTF-8 Chinese", plat::WideToUtf8(L"冷却液温度"), L"冷却液温度"},
+        {"Windows-1252 after a mark", Latin1(L"Kühler"), L"Kühler"},
+    };
+    for (const Case& c : cases) {
+        DbcFixture db(mark + TextsDbc("", c.comment));
+        const SIGBASE_Signal* s = db.Signal(1, "S");
+        ASSERT_NE(s, nullptr) << c.what;
+        EXPECT_EQ(std::string(s->comment), plat::WideToUtf8(c.read)) << c.what;
+    }
+}
+
 // Every common GB2312 character alone and in two-character names, and European names, as the one
 // comment of a file written in each page that holds it: each comes back as written.
 TEST(DbcParser, TheOneCommentOfAFileComesBackAsWrittenInEachPage) {
