@@ -5,6 +5,7 @@
 #include "app/a2l/A2lDatabase.h"
 #include "app/signals/UiThread.h"
 #include "app/signals/VxA2lSignal.h"
+#include "foundation/FileReadingText.h"
 #include "foundation/LangResource.h"
 
 #include <QCoreApplication>
@@ -58,14 +59,11 @@ std::wstring A2lReadNotesText(const A2lReadNotes& notes, bool loaded) {
         const A2lPageChoice& c = notes.choice;
         const std::wstring taken = Wide(A2lCodePageName(c.taken)), other = Wide(A2lCodePageName(c.other));
         using Why = A2lPageChoice::Why;
+        // Texts UTF-8 reads as plausibly as a page are listed after the line that asks to check them.
         if (c.why == Why::AlikeWell && c.taken == A2lCodePage::Utf8)
             lines.push_back(Fill(IDS_A2L_UTF8_IN_DOUBT, {other}));
-        else if (c.why == Why::AlikeWell)
-            lines.push_back(Fill(IDS_A2L_READINGS_ALIKE, {taken, other, taken}));
-        else if (c.why == Why::Utf8Garbled)
-            lines.push_back(Fill(IDS_A2L_PAGE_OVER_UTF8, {Number(c.garbled), Number(c.runs), taken}));
-        else if (c.why == Why::NotUtf8)
-            lines.push_back(Fill(IDS_A2L_NOT_UTF8_AT, {Number(static_cast<std::uint64_t>(c.line)), other}));
+        else if (const std::wstring why = ReadingDoubtText(c); !why.empty())
+            lines.push_back(why);
         // Texts whose bytes are UTF-8 too are not said to be other than UTF-8. In a file read as
         // UTF-8 the texts named were read in the page set beside it.
         const bool inUtf8File = c.taken == A2lCodePage::Utf8;

@@ -1,6 +1,10 @@
 #include "app/signals/VxDbcDatabase.h"
 
+#include "app/kit/MessageBoxHost.h"
+#include "app/shell/settings/GenGlobal.h"
+#include "app/signals/UiThread.h"
 #include "app/signals/VxDbcSignal.h"
+#include "foundation/FileReadingText.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -51,6 +55,12 @@ bool VxDbcDatabase::loadFromFile(const QString& path) {
         return false;
     }
     buildSignalTree();
+    // Where the reading sigbase took for the file's texts is in doubt, the user is told why, with
+    // the file, as for a configuration file opened: the same weighing over the same bytes.
+    if (const std::wstring why = ReadingDoubtText(ForeignFileReading(native.toStdString())); !why.empty()) {
+        const std::wstring text = path.toStdWString() + L"\n" + why;
+        RunOnUiThread([&] { ShowMessageBox(nullptr, text, MSG_KIND_WARNING, MB_OK | MB_ICONWARNING); });
+    }
     return true;
 }
 

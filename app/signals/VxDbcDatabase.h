@@ -10,7 +10,8 @@ public:
     VxDbcDatabase();
     ~VxDbcDatabase() override;
 
-    // Every load starts with an unload, which releases the handle of the load before.
+    // Every load starts with an unload, which releases the handle of the load before. A load
+    // whose reading of the file's texts is in doubt says why in a warning box.
     bool loadFromFile(const QString& path) override;
     void unload() override;
 

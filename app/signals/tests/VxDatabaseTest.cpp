@@ -6,6 +6,7 @@
 #include "app/signals/VxDbcDatabase.h"
 #include "app/shell/settings/GenGlobal.h"
 #include "foundation/LangResource.h"
+#include "platform/CodePage.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
 
@@ -100,6 +101,45 @@ TEST(VxDbcDatabase, SmallFileTree) {
     EXPECT_TRUE(db.containsSignal(gear.get()));
     EXPECT_TRUE(db.containsGroup(db.groupList()[2].get()));
     EXPECT_FALSE(db.findSignal("Gear"));
+}
+
+// A DBC file whose reading is in doubt says why, with the file, as a configuration file opened
+// does: a GBK comment whose bytes are UTF-8 too (状态), a UTF-8 file with a GBK word that is not
+// UTF-8 (温度), a λ GBK reads as 位 alike. A file whose reading is sure says nothing.
+TEST(VxDbcDatabase, ALoadWhoseReadingIsInDoubtSaysWhyWithTheFile) {
+    testkit::TempDir dir;
+    const auto dbc = [](const std::string& unit, const std::string& comment) {
+        return "VERSION \"\"\n\nBO_ 1 M: 8 Vector__XXX\n SG_ S : 0|8@1+ (1,0) [0|255] \"" + unit +
+               "\" Vector__XXX\n\nCM_ SG_ 1 S \"" + comment + "\";\n";
+    };
+    const std::wstring gbk = L"CP936 (GBK)";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::wstring why;  // empty: no box
+    };
+    const Case cases[] = {
+        {"GBK that is UTF-8 too", dbc("", "\xD7\xB4\xCC\xAC"), FillPlaceholders(LoadLangString(4997), {L"1", L"1", gbk})},
+        {"UTF-8 with a GBK word", dbc("\xE6\x91\x84\xE6\xB0\x8F\xE5\xBA\xA6", "\xE5\x86\xB7 \xCE\xC2\xB6\xC8"),
+         FillPlaceholders(LoadLangString(4998), {L"6", gbk})},
+        {"alike both ways", dbc("\xCE\xBB", ""), FillPlaceholders(LoadLangString(4999), {gbk, L"UTF-8", gbk})},
+        {"UTF-8 Chinese", dbc("\xE6\x91\x84\xE6\xB0\x8F\xE5\xBA\xA6", "\xE5\x86\xB7\xE5\x8D\xB4\xE6\xB6\xB2"), L""},
+        {"ASCII", dbc("km/h", "speed"), L""},
+    };
+    for (const Case& c : cases) {
+        sigtest::RecordingBoxes boxes;
+        testkit::WriteFile(dir.file("read.dbc"), c.text);
+        VxDbcDatabase db;
+        ASSERT_TRUE(db.loadFromFile(QString::fromStdString(dir.file("read.dbc")))) << c.what;
+        EXPECT_EQ(db.groupList().size(), 1) << c.what;
+        if (c.why.empty()) {
+            EXPECT_TRUE(boxes.shown.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.what;
+        EXPECT_EQ(boxes.shown[0].first, MessageBoxCaption(MSG_KIND_WARNING)) << c.what;
+        EXPECT_EQ(boxes.shown[0].second, plat::Utf8ToWide(dir.file("read.dbc")) + L"\n" + c.why) << c.what;
+    }
 }
 
 TEST(VxDbcDatabase, SampleFilesGiveOneGroupPerMessage) {

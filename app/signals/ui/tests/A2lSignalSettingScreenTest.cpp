@@ -162,8 +162,9 @@ TEST(SignalRecordScreen, XcpPaneInTheMainWindow) {
 // the warning of a file read with texts in an assumed code page and objects left out; of a GBK
 // file valid as UTF-8 too, read in GBK with the reason and each text's UTF-8 reading, that holds
 // a whole project in a module; of a file whose one text UTF-8 reads as plausibly as GBK; of a
-// UTF-8 file with one text of GBK, read so; and the
-// error of a file whose byte-order mark it does not keep. No text is cut (LS_SHOTS_DIR:
+// UTF-8 file with one text of GBK, read so; the
+// error of a file whose byte-order mark it does not keep; and the warning of a DBC file read in
+// GBK though valid as UTF-8. No text is cut (LS_SHOTS_DIR:
 // pictures for a look).
 TEST(SignalRecordScreen, TheLoadsBoxesInTheMainWindow) {
     RUN_ON_VIRTUAL_SCREEN("SIGREC_LOAD_BOX_ON_XVFB", "1366x768x24");
@@ -199,6 +200,9 @@ TEST(SignalRecordScreen, TheLoadsBoxesInTheMainWindow) {
                                               "NO_COMPU_METHOD 0 0 0 1 /end MEASUREMENT\n"
                                               "/begin MEASUREMENT Temp \"\xCE\xC2\xB6\xC8\" UBYTE NO_COMPU_METHOD 0 0 0 1 "
                                               "/end MEASUREMENT\n"));
+    // A DBC file whose one comment, 状态 in GBK, is UTF-8 too.
+    testkit::WriteFile(dir.file("gbk.dbc"), "BO_ 1 M: 8 Vector__XXX\n SG_ S : 0|8@1+ (1,0) [0|255] \"\" Vector__XXX\n"
+                                            "CM_ SG_ 1 S \"\xD7\xB4\xCC\xAC\";\n");
     // λ in UTF-8, which GBK reads as 位.
     testkit::WriteFile(dir.file("doubt.a2l"),
                        sigtest::WrapA2lModule("/begin MEASUREMENT Lambda \"\xCE\xBB\" UBYTE NO_COMPU_METHOD 0 0 0 1 "
@@ -216,7 +220,7 @@ TEST(SignalRecordScreen, TheLoadsBoxesInTheMainWindow) {
             window.SetLanguage(language);
             for (auto [file, name] : {std::pair{"partial.a2l", "warning"}, std::pair{"gbk.a2l", "gbk"},
                                       std::pair{"doubt.a2l", "doubt"}, std::pair{"mixed.a2l", "mixed"},
-                                      std::pair{"broken.a2l", "error"}}) {
+                                      std::pair{"broken.a2l", "error"}, std::pair{"gbk.dbc", "dbc"}}) {
                 SCOPED_TRACE(std::string(name) + " " + tag);
                 h.boxes.shown.clear();
                 h.files.next = QString::fromStdString(dir.file(file)).toStdWString();
