@@ -1,6 +1,7 @@
 #include "app/comm/DeviceDbcMgr.h"
 
 #include "app/device/DeviceUtility.h"
+#include "foundation/FileReadingText.h"
 #include "foundation/LangResource.h"
 #include "foundation/Md5.h"
 #include "foundation/Utility.h"
@@ -167,6 +168,7 @@ bool CDeviceDbcMgr::LoadEntry(DbcChannelEntry& entry) const {
     }
     entry.Handle = static_cast<std::int32_t>(handle);
     entry.Protocol = m_codec->GetProtocol(handle);
+    entry.Reading = ForeignFileReading(FsPath(entry.Desc.Path));
     // One record has room for 256 signals: iterate through one on the heap.
     auto message = std::make_unique<SIGCODEC_Message>();
     for (bool more = m_codec->GetFirstMessage(handle, message.get()); more;
@@ -242,6 +244,7 @@ bool CDeviceDbcMgr::FindSignal(int channel, std::uint32_t messageId, const std::
     out.MessageId = messageId;
     out.Extended = message->extended;
     out.Signal = *signal;
+    out.Reading = entry->Reading;
     out.ValueDescs.clear();
     const auto handle = static_cast<SIGCODEC_Handle>(entry->Handle);
     const std::uint32_t n = m_codec->GetValDescPairCount(handle, messageId, signalName.c_str());

@@ -40,6 +40,9 @@ struct DbcChannelEntry {
     std::uint8_t Protocol = 0;          // SIGCODEC_Protocol
     std::vector<SIGCODEC_Message> Messages;
     DbcFileDesc Desc;
+    // How the file's texts read, weighed over the whole file as every DBC file is; the codec
+    // keeps them as the file holds them.
+    plat::PageChoice Reading{.taken = plat::TextPage::Legacy};
 };
 
 // The two exchanges of the TERVIXFD network protocol that the transfers use,

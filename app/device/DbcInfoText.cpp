@@ -3,6 +3,7 @@
 #include "app/device/DeviceUtility.h"
 #include "foundation/LangResource.h"
 #include "foundation/Utility.h"
+#include "platform/CodePage.h"
 #include "platform/NumText.h"
 
 namespace {
@@ -37,16 +38,18 @@ std::wstring Line(const wchar_t* separator, UINT label, const std::wstring& text
 
 }  // namespace
 
-std::wstring DbcFieldText(const char* field, size_t size) { return AnsiToWide(std::string(field, strnlen(field, size))); }
+std::wstring DbcFieldText(const char* field, size_t size, const plat::PageChoice& reading) {
+    return plat::Utf8ToWide(plat::PageTextToUtf8(std::string_view(field, strnlen(field, size)), reading));
+}
 
-std::wstring FormatDbcMessageInfo(const SIGCODEC_Message& message) {
+std::wstring FormatDbcMessageInfo(const SIGCODEC_Message& message, const plat::PageChoice& reading) {
     constexpr const wchar_t* sep = L" : ";
     std::wstring text = Line(sep, IDS_MESSAGE, DbcFieldText(message.name));
     text += plat::WFormat(L"ID : %u(0x%X)\r\n", message.id, message.id);
     text += Line(sep, IDS_FRAME_TYPE, GetFrameFormatText(message.extended));
     text += Line(sep, IDS_LENGTH, std::to_wstring(message.size));
     text += Line(sep, IDS_SIGNAL_COUNT, std::to_wstring(message.signalCount));
-    const std::wstring comment = DbcFieldText(message.comment);
+    const std::wstring comment = DbcFieldText(message.comment, reading);
     if (!comment.empty()) text += Line(sep, IDS_COMMENT, comment);
     return text;
 }
@@ -71,17 +74,17 @@ std::wstring FormatDbcSignalInfo(const DbcSelectedSignal& selected) {
         break;
     }
     text += Line(sep, IDS_BYTE_ORDER, s.byteOrder ? L"Motorola" : L"Intel");
-    const std::wstring unit = DbcFieldText(s.unit);
+    const std::wstring unit = DbcFieldText(s.unit, selected.Reading);
     if (!unit.empty()) text += Line(sep, IDS_UNIT, unit);
-    const std::wstring comment = DbcFieldText(s.comment);
+    const std::wstring comment = DbcFieldText(s.comment, selected.Reading);
     if (!comment.empty()) text += Line(sep, IDS_COMMENT, comment);
-    const std::wstring valueText = DbcFieldText(s.valueText);
+    const std::wstring valueText = DbcFieldText(s.valueText, selected.Reading);
     if (!valueText.empty()) text += Line(sep, IDS_VALUE_DESC, valueText);
     if (!selected.ValueDescs.empty()) {
         std::wstring entries;
         for (const DbcValDescPair& pair : selected.ValueDescs) {
             if (!entries.empty()) entries += L"\r\n\t   ";
-            entries += plat::WFormat(L"[%.6f - %ls]", pair.value, DbcFieldText(pair.description).c_str());
+            entries += plat::WFormat(L"[%.6f - %ls]", pair.value, DbcFieldText(pair.description, selected.Reading).c_str());
         }
         text += Line(sep, IDS_VALUE_DESC, entries);
     }

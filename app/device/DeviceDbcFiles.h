@@ -5,6 +5,7 @@
 // one is installed no channel has a file and no signal is found.
 #include "dbc/sigcodec/SigCodec.h"
 #include "foundation/InstalledSeam.h"
+#include "platform/TextPages.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,8 @@ struct DbcSelectedSignal {
     std::uint8_t Extended = 0;
     SIGCODEC_Signal Signal{};
     std::vector<DbcValDescPair> ValueDescs;
+    // How the file's texts (unit, comment, value descriptions) read (ForeignFileReading).
+    plat::PageChoice Reading{.taken = plat::TextPage::Legacy};
 };
 
 // One failed step of a channel's DBC file transfer. It is said where it is

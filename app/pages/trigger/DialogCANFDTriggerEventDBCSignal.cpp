@@ -155,7 +155,7 @@ void CDialogCANFDTriggerEventDBCSignal::ShowCondition() {
         DbcSelectedSignal found;
         if (GetDeviceDbcFiles()->FindSignal(static_cast<int>(m_cond.Chn), m_cond.MsgID, m_cond.SignalName,
                                                  found)) {
-            FillValueTree(found.ValueDescs);
+            FillValueTree(found);
             CheckValues();
             FillValueTypes(!found.ValueDescs.empty());
             info->setPlainText(Display(FormatDbcSignalInfo(found)));
@@ -182,10 +182,10 @@ void CDialogCANFDTriggerEventDBCSignal::ShowSignalFields() {
     Ctrl<QLineEdit>(IDC_SIG_MAX)->setText(Q(plat::WFormat(L"%.6f", m_cond.MaxValue)));
 }
 
-void CDialogCANFDTriggerEventDBCSignal::FillValueTree(const std::vector<DbcValDescPair>& descs) {
+void CDialogCANFDTriggerEventDBCSignal::FillValueTree(const DbcSelectedSignal& signal) {
     m_values->clear();
-    for (const DbcValDescPair& d : descs) {
-        const std::wstring text = plat::WFormat(L"%.6f - ", d.value) + DbcFieldText(d.description);
+    for (const DbcValDescPair& d : signal.ValueDescs) {
+        const std::wstring text = plat::WFormat(L"%.6f - ", d.value) + DbcFieldText(d.description, signal.Reading);
         m_values->AddItem(nullptr, Q(text), TreeValue(d.value));
     }
 }
@@ -252,7 +252,7 @@ void CDialogCANFDTriggerEventDBCSignal::ApplySelection(const DbcSelectedSignal& 
     ShowSignalFields();
     // A signal with value descriptions starts on the listed values, one without on the range (its only choice).
     const bool hasDescs = !selected.ValueDescs.empty();
-    FillValueTree(selected.ValueDescs);
+    FillValueTree(selected);
     FillValueTypes(hasDescs);
     SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_VALUE_TYPE), hasDescs ? 0 : 1);
     SelectComboOrFirst(Ctrl<QComboBox>(IDC_SIG_INSIDE), 0);

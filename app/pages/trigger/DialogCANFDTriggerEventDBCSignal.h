@@ -35,7 +35,7 @@ private:
     void ShowCondition();
     // Channel, frame, multiplexing, name, ID, multiplexer value and range of m_cond.
     void ShowSignalFields();
-    void FillValueTree(const std::vector<DbcValDescPair>& descs);
+    void FillValueTree(const DbcSelectedSignal& signal);
     void CheckValues();
     void FillValueTypes(bool hasDescriptions);
     void RefillValueTypes(bool selectFirstWhenGone);

@@ -6,7 +6,9 @@
 #include "app/device/DbcInfoText.h"
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"
+#include "app/kit/MessageBoxHost.h"
 #include "app/kit/UiSeams.h"
+#include "foundation/FileReadingText.h"
 #include "app/signals/ui/DialogDBCSignalsIds.h"
 
 #include <QCheckBox>
@@ -170,7 +172,7 @@ void CDialogDBCSignals::OnSelectionChanged(QTreeWidgetItem* item) {
     if (m >= m_entry.Messages.size()) return;
     const SIGCODEC_Message& message = m_entry.Messages[m];
     if (!DbcItemIsSignal(word)) {
-        ShowDescription(FormatDbcMessageInfo(message));
+        ShowDescription(FormatDbcMessageInfo(message, m_entry.Reading));
         return;
     }
     const std::uint32_t s = DbcItemSignal(word);
@@ -186,6 +188,7 @@ void CDialogDBCSignals::OnSelectionChanged(QTreeWidgetItem* item) {
         picked.MessageId = message.id;
         picked.Extended = message.extended;
         picked.Signal = signal;
+        picked.Reading = m_entry.Reading;
     }
     m_selected = std::move(picked);
     m_signalSelected = true;
@@ -212,6 +215,10 @@ void CDialogDBCSignals::OnBrowse() {
     }
     if (m_mgr.SetChannelFile(m_channel, DbcSourcePc, legacy)) {
         RefreshFromManager();
+        // Where the reading of the file's texts is in doubt, the file chosen says why, as a
+        // configuration file opened does.
+        if (const std::wstring why = ReadingDoubtText(m_entry.Reading); !why.empty())
+            ShowMessageBox(this, path + L"\n" + why, MSG_KIND_WARNING, MB_OK | MB_ICONWARNING);
         return;
     }
     // The manager has recorded the file anyway (it is what the next download

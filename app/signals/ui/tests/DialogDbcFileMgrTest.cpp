@@ -356,6 +356,49 @@ TEST_F(DbcFileMgrTest, ValueDescriptionsComeFromTheManagersCurrentFile) {
     EXPECT_TRUE(page->SelectedSignal().ValueDescs.empty());
 }
 
+// A file's texts show as the file reads, weighed over the whole file as every DBC file is: a
+// UTF-8 file's Chinese and its °C, a GBK file's 状态 whose bytes are UTF-8 too. Where that reading
+// is in doubt the file chosen says why, in a warning box with the file.
+TEST_F(DbcFileMgrTest, TextsShowAsTheFileReadsAndADoubtIsNamedWithTheFile) {
+    const auto dbc = [](const std::string& unit, const std::string& comment, const std::string& value) {
+        return "VERSION \"\"\n\nBU_: Ecu\n\nBO_ 256 Engine: 8 Ecu\n SG_ Temp : 0|8@1+ (1,-40) [-40|215] \"" + unit +
+               "\" Ecu\n\nCM_ SG_ 256 Temp \"" + comment + "\";\nVAL_ 256 Temp 0 \"" + value + "\" ;\n";
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::wstring unit, comment, value;
+        std::wstring why;  // empty: no box
+    };
+    const std::wstring gbk = L"CP936 (GBK)";
+    const Case cases[] = {
+        {"UTF-8", dbc("\xC2\xB0" "C", "\xE5\x86\xB7\xE5\x8D\xB4\xE6\xB6\xB2\xE6\xB8\xA9\xE5\xBA\xA6", "\xE5\x85\xB3"),
+         L"°C", L"冷却液温度", L"关", L""},
+        {"GBK that is UTF-8 too", dbc("", "\xD7\xB4\xCC\xAC", "\xD0\xA1\xCA\xB1"), L"", L"状态", L"小时",
+         FillPlaceholders(T(4997), {L"2", L"2", gbk})},
+    };
+    auto dlg = Open();
+    CDialogDBCSignals* page = dlg->Page(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.boxes.shown.clear();
+        const std::string path = Write(std::string(c.what) + ".dbc", c.text.c_str());
+        Browse(page, path);
+        if (c.why.empty()) {
+            EXPECT_TRUE(h.boxes.shown.empty());
+        } else {
+            ASSERT_EQ(h.boxes.shown.size(), 1u);
+            EXPECT_EQ(h.boxes.shown[0].text, plat::Utf8ToWide(path) + L"\n" + c.why);
+            EXPECT_EQ(h.boxes.shown[0].style & 0xF0, MB_ICONWARNING);
+        }
+        TreeOf(page)->setCurrentItem(Item(page, "Engine", "Temp"));
+        const QString shown = DescriptionOf(page);
+        if (!c.unit.empty()) EXPECT_TRUE(shown.contains(Q(T(1205) + L"\t : " + c.unit + L"\n"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(Q(T(1198) + L"\t : " + c.comment + L"\n"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(Q(T(1206) + L"\t : [0.000000 - " + c.value + L"]\n"))) << shown.toStdString();
+    }
+}
+
 TEST_F(DbcFileMgrTest, HiddenTransferButtonsRunOnAWorker) {
     auto dlg = Open();
     QPushButton* download = dlg->Ctrl<QPushButton>(IDC_DBC_DOWNLOAD_ALL);
