@@ -185,26 +185,6 @@ LegacyRead ReadLegacy(const LegacyTable& t, std::string_view s, std::size_t a, s
     return r;
 }
 
-// ---- UTF-8 --------------------------------------------------------------------------------
-
-void AppendUtf8(char32_t c, char*& out) {
-    if (c < 0x80) {
-        *out++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (c >> 6));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (c >> 12));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (c >> 18));
-        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // ---- what reads plausibly -----------------------------------------------------------------
 
 bool IsLetter(char32_t c) {
@@ -493,6 +473,24 @@ std::size_t DecodeRun(std::string_view s, std::size_t a, std::size_t b, TextPage
 }
 
 }  // namespace
+
+void AppendUtf8(char32_t c, char*& out) {
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 std::size_t Utf8SequenceAt(std::string_view s, std::size_t i, std::size_t end, char32_t& cp) {
     const unsigned char c = Byte(s, i);

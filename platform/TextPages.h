@@ -120,6 +120,8 @@ private:
 const char* FindHighByte(const char* data, std::size_t size);
 // The next run [a, b) of bytes above 0x7F at or after `from`.
 bool NextHighRun(std::string_view s, std::size_t from, std::size_t& a, std::size_t& b);
+// Writes `c` in UTF-8 at `out` (at most four bytes) and moves `out` past it.
+void AppendUtf8(char32_t c, char*& out);
 // The length of the UTF-8 sequence at `i`, which lies within [i, end), or 0 when none does (a
 // sequence cut off, an overlong form, a surrogate, a value past U+10FFFF); `cp` receives its
 // character. The one rule of UTF-8 every reader here keeps.
