@@ -9,11 +9,12 @@
 
 // The codec's fixed text fields hold the file's bytes and are terminated
 // only when shorter than the field: read them with their length.
-inline constexpr plat::PageChoice kDbcLegacyReading{.taken = plat::TextPage::Legacy};
 template <size_t N>
 std::string DbcFieldBytes(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
+// The reading of a record made without its file: the legacy page.
+inline constexpr plat::PageChoice kDbcLegacyReading{.taken = plat::TextPage::Legacy};
 // A field as the file's texts read (DbcChannelEntry::Reading), by default in the legacy page.
 std::wstring DbcFieldText(const char* field, size_t size, const plat::PageChoice& reading = kDbcLegacyReading);
 template <size_t N>

@@ -281,7 +281,7 @@ void DbcParser::Parse(std::string_view text, const char* path, SIGBASE_ErrorCall
     if (hasContent_) Reset();
     // The file's reading is weighed, not taken from its bytes being valid UTF-8: a GBK comment whose
     // bytes happen to be UTF-8 (状态) read as "״̬", and a Windows-1252 file as GBK ("°C" as 癈).
-    // A byte-order mark says UTF-8 and is no text of the first line.
+    // A byte-order mark is no text of the first line; the bytes after it are weighed.
     std::size_t mark = 0;
     page_ = plat::ChooseFilePage(text, plat::kForeignFilePages, &mark);
     text.remove_prefix(mark);

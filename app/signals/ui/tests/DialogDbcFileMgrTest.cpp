@@ -393,7 +393,9 @@ TEST_F(DbcFileMgrTest, TextsShowAsTheFileReadsAndADoubtIsNamedWithTheFile) {
         }
         TreeOf(page)->setCurrentItem(Item(page, "Engine", "Temp"));
         const QString shown = DescriptionOf(page);
-        if (!c.unit.empty()) EXPECT_TRUE(shown.contains(Q(T(1205) + L"\t : " + c.unit + L"\n"))) << shown.toStdString();
+        if (!c.unit.empty()) {
+            EXPECT_TRUE(shown.contains(Q(T(1205) + L"\t : " + c.unit + L"\n"))) << shown.toStdString();
+        }
         EXPECT_TRUE(shown.contains(Q(T(1198) + L"\t : " + c.comment + L"\n"))) << shown.toStdString();
         EXPECT_TRUE(shown.endsWith(Q(T(1206) + L"\t : [0.000000 - " + c.value + L"]\n"))) << shown.toStdString();
     }
