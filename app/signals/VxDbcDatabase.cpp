@@ -21,7 +21,8 @@ void OnDbcError(const _SIGBASEFileError* error, void* context) {
 
 }  // namespace
 
-VxDbcDatabase::VxDbcDatabase() : VxDatabase(QUuid::createUuid().toString(), kTypeDbc) {}
+VxDbcDatabase::VxDbcDatabase(bool tellsReading)
+    : VxDatabase(QUuid::createUuid().toString(), kTypeDbc), m_tellsReading(tellsReading) {}
 
 VxDbcDatabase::~VxDbcDatabase() {
     unloadTree();
@@ -57,6 +58,7 @@ bool VxDbcDatabase::loadFromFile(const QString& path) {
     buildSignalTree();
     // Where the reading sigbase took for the file's texts is in doubt, the user is told why, with
     // the file, as for a configuration file opened: the same weighing over the same bytes.
+    if (!m_tellsReading) return true;
     if (const std::wstring why = ReadingDoubtText(ForeignFileReading(native.toStdString())); !why.empty()) {
         const std::wstring text = path.toStdWString() + L"\n" + why;
         RunOnUiThread([&] { ShowMessageBox(nullptr, text, MSG_KIND_WARNING, MB_OK | MB_ICONWARNING); });

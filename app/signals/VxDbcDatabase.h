@@ -7,11 +7,13 @@
 
 class VxDbcDatabase : public VxDatabase {
 public:
-    VxDbcDatabase();
+    // tellsReading: whether a load says why its reading of the file's texts is in doubt (a file
+    // the user chose); a file the program cut from one needs no word of its own.
+    explicit VxDbcDatabase(bool tellsReading = true);
     ~VxDbcDatabase() override;
 
     // Every load starts with an unload, which releases the handle of the load before. A load
-    // whose reading of the file's texts is in doubt says why in a warning box.
+    // whose reading of the file's texts is in doubt says why in a warning box (tellsReading).
     bool loadFromFile(const QString& path) override;
     void unload() override;
 
@@ -25,4 +27,5 @@ private:
     void releaseHandle();
 
     SIGBASE_Handle m_handle = 0;
+    bool m_tellsReading;
 };

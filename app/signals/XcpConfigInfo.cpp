@@ -76,7 +76,8 @@ void ReadDbcSelection(const cJSON* root, const SignalRecordContext& context, con
     }
     const std::string path = tempFolder + "/dbcSelectSignal.dbc";
     if (!plat::WriteFileAtomic(path, text)) return;
-    VxDbcDatabase extract;
+    // The extract was cut from the user's file, which said what is in doubt of its reading.
+    VxDbcDatabase extract(/*tellsReading=*/false);
     const bool loaded = extract.loadFromFile(QString::fromStdString(path));
     VxDatabase* target = CDatabaseManger::instance().findDatabase(QString::fromStdString(context.dbcDatabaseName));
     if (!loaded || !target) return;

@@ -202,6 +202,34 @@ TEST(CSignalRecordDocument, A2lModelDecodesWithProtoc) {
     cJSON_Delete(document);
 }
 
+// A DBC file whose reading is in doubt says so when the user adds it, not again when the extract
+// of it a signal-record document carries is read back for the selection.
+TEST(CSignalRecordDocument, TheDbcExtractReadBackSaysNothingOfItsReading) {
+    sigtest::ResetRegistries();
+    sigtest::RecordingBoxes boxes;
+    testkit::TempDir dir;
+    // The unit 小时 in GBK, whose bytes are UTF-8 too.
+    std::string text = sigtest::kSmallDbc;
+    text.replace(text.find("km/h"), 4, "\xD0\xA1\xCA\xB1");
+    testkit::WriteFile(dir.file("bus.dbc"), text);
+    auto dbc = std::make_shared<VxDbcDatabase>();
+    ASSERT_TRUE(dbc->loadFromFile(QString::fromStdString(dir.file("bus.dbc"))));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    CDatabaseManger::instance().registerDatabase(dbc);
+    const SignalRecordContext context{0, "", dbc->name().toStdString(), ""};
+    SelectSignalsManger::instance().addSignal(context.dbcDatabaseName, dbc->findSignal("EngineData.Speed"));
+    cJSON* document = CSignalRecordDocument::BuildDocument(BuildXcpConfigJson(XcpConfigInfo{}, {}), nullptr,
+                                                           CSignalRecordDocument::BuildDbcData(context));
+    SelectSignalsManger::instance().clearSelections();
+
+    XcpConfigInfo info;
+    ASSERT_TRUE(ReadRecordConfigJson(document, info, context, dir.file("")));
+    EXPECT_EQ(SelectSignalsManger::instance().signalList(context.dbcDatabaseName).size(), 1);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    cJSON_Delete(document);
+    sigtest::ResetRegistries();
+}
+
 TEST(CSignalRecordTransfer, SendThenFetchRestoresTheChannel) {
     testkit::EnsureQtApp();
     FakeDevice device;
