@@ -1322,14 +1322,21 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const BlockView behind = after < size ? file_.View(after, file_.HeadAt(after)) : BlockView{};
     const BlockView runEnd = last == span.at ? own : file_.View(last, file_.HeadAt(last));
     // (Blocks go on from each other by the bus's steps: a block of one
-    // record has none of its own.)
+    // record has none of its own. Where no step was heard, a bus quieter
+    // than frames close by, nothing tells a leap.)
     const auto busGoesOn = [&](const BlockView& a, const BlockView& b) {
-        return a.known && b.known && GoesOnBy(a.last, b.first, 1, std::max({busStep_, a.step, b.step}));
+        const std::uint64_t step = std::max({busStep_, a.step, b.step});
+        return a.known && b.known && (step == 0 || GoesOnBy(a.last, b.first, 1, step));
     };
     const bool putIn = extra && (adjacent || !behind.known);
     const bool outOfTime = own.first < before.last || (behind.known && own.last > behind.first);
+    // (A clock set back by as long as the run repeats the blocks its like
+    // began: the block behind goes on from the run's end as it goes on from
+    // the block before the run. Only a copy put in leaves the block behind
+    // nearer the block before it than the run's end.)
+    const bool nearerBefore = runEnd.last > behind.first || behind.first - before.last < behind.first - runEnd.last;
     const bool between = !adjacent && before.known && behind.known && behind.first >= before.last && outOfTime &&
-                         !busGoesOn(runEnd, behind);
+                         !busGoesOn(runEnd, behind) && nearerBefore;
     // At the end: the header's last block, where its length counts it, is
     // one before it; or it goes back and the header's last time is of a
     // block before it; or the block before it ends at that time, and it

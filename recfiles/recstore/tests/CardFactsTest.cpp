@@ -1,0 +1,104 @@
+// Small files laid byte by byte, each showing one fact a reader must read
+// as a fact: blocks in the order written are the file's own, however alike;
+// a header the logger never brought up to date tells the loss it proves.
+#include "recfiles/recstore/tests/CardTestUtil.h"
+
+namespace rectest {
+
+namespace {
+
+void Le(std::string& out, std::uint64_t v, int bytes) {
+    for (int b = 0; b < bytes; ++b) out.push_back(static_cast<char>(v >> (8 * b)));
+}
+
+// A heartbeat: one frame of a payload that never changes.
+constexpr std::uint32_t kBeatId = 0x18FF0101;
+constexpr std::uint64_t kBeatUs = 12000000;
+
+// The times a logger gives `count` heartbeats, its clock set back by
+// `backUs` before beat `at`, its timer late by up to `jitterUs`.
+std::vector<std::uint64_t> Beats(std::size_t count, std::size_t at, std::uint64_t backUs, std::uint32_t jitterUs = 0) {
+    std::vector<std::uint64_t> us;
+    testkit::Mutator rng(count + at);
+    for (std::size_t k = 0; k < count; ++k)
+        us.push_back(kFirstMicros + k * kBeatUs - (k >= at ? backUs : 0) + (jitterUs ? rng.Below(jitterUs + 1) : 0));
+    return us;
+}
+
+std::string V3Record(std::uint64_t us) {
+    std::string r;
+    Le(r, us, 8);
+    Le(r, kBeatId, 4);
+    Le(r, 0x40, 2);  // extended
+    Le(r, 0, 1);
+    Le(r, 8, 1);
+    r += std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8) + std::string(56, '\0');
+    return r;
+}
+
+// A version-3 file of one plain block per frame; its header counts `items`
+// records in `length` payload bytes (as a logger leaves them).
+std::string V3File(const std::vector<std::uint64_t>& us, std::uint32_t items, std::uint32_t length) {
+    std::string f;
+    Le(f, 0, 2);
+    Le(f, 3, 2);
+    f += std::string(36, '\0');
+    Le(f, us.front() / 1000000, 4);
+    Le(f, us.back() / 1000000, 4);
+    Le(f, us.front() / 1000000, 4);
+    Le(f, 0, 4);
+    Le(f, items, 4);
+    Le(f, length, 4);
+    for (const std::uint64_t t : us) {
+        Le(f, 0, 4);
+        Le(f, 80, 4);
+        Le(f, 80, 4);
+        f += V3Record(t);
+    }
+    return f;
+}
+
+// A version-2 file of one-frame blocks, its header up to date.
+std::string V2File(const std::vector<std::uint64_t>& us) {
+    const std::uint64_t startMs = us.front() / 1000 + 28800000;  // the logger's clock
+    std::string f;
+    Le(f, 0, 2);
+    Le(f, 2, 2);
+    Le(f, 20 * us.size(), 4);
+    Le(f, startMs, 8);
+    Le(f, 24 + 28 * (us.size() - 1), 4);
+    Le(f, 0, 4);
+    for (const std::uint64_t t : us) {
+        Le(f, 0, 4);
+        Le(f, 20, 4);
+        Le(f, static_cast<std::uint32_t>((t - us.front()) / 100), 4);
+        Le(f, kBeatId, 4);
+        f += std::string("\x40\0\0\x08\x01\x02\x03\x04\x05\x06\x07\x08", 12);
+    }
+    return f;
+}
+
+std::string Damage(const Account& a) { return a.Damage().empty() ? "none" : a.Damage(); }
+
+}  // namespace
+
+TEST(CardFacts, BlocksInTheOrderWrittenAreNoCopiesHoweverAlike) {
+    // A quiet bus, a heartbeat every 12 s, its clock set back a minute (a
+    // time zone or daylight-saving sync): the blocks after it repeat those
+    // of the minute before byte for byte, and are the recording's own.
+    // (With a timer's jitter of a few microseconds, some of them only.)
+    for (const std::uint32_t jitterUs : {0u, 3u}) {
+        const std::vector<std::uint64_t> us = Beats(jitterUs ? 60 : 24, 12, 60000000, jitterUs);
+        const std::uint32_t payload = static_cast<std::uint32_t>(92 * us.size());
+        for (const auto& [what, bytes] : {std::pair{"version 3", V3File(us, static_cast<std::uint32_t>(us.size()), payload)},
+                                          std::pair{"version 2", V2File(us)}}) {
+            SCOPED_TRACE(std::string(what) + ", jitter " + std::to_string(jitterUs));
+            const Account a = ReadAccount(bytes);
+            ASSERT_TRUE(a.header);
+            EXPECT_EQ(a.records.size(), us.size()) << Damage(a);
+            EXPECT_TRUE(a.damage.empty()) << Damage(a);
+        }
+    }
+}
+
+}  // namespace rectest
