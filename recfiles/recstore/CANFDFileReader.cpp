@@ -269,7 +269,14 @@ bool CANFDFileReader::LoadHeader() {
     // not update before it lost power.
     leftover_ = 0;
     number_ = 1;
+    heldRecords_ = 0;
     refusedNoted_ = ended_ = false;
+    // A header whose length and count of records are both still 0 was
+    // never brought up to date: the logger lost power before it closed the
+    // file, and what it recorded after its last block reached the card
+    // nothing tells. It counts none of the blocks.
+    if (declaredLength_ == 0 && header_.items == 0 && header_.ver == 3 && !damage_.Any(DTU_DAMAGE_FILE_HEADER))
+        damage_.Note({1, DTU_DAMAGE_STALE, 0, DTU_FRAMES_UNKNOWN, 0, 0}, kHeaderSize, path_);
     headerLoaded_ = true;
     TakeTimes();
     const bool written = declaredLength_ != 0 && declaredLength_ != 0xFFFFFFFFu;
@@ -310,6 +317,12 @@ bool CANFDFileReader::More() {
     if (!ended_) {
         // At the end of the data: a header length the file falls short of.
         ended_ = true;
+        // A header's count of records is a fact: those it counts that the
+        // file neither holds nor names lost were lost where the data end.
+        if (header_.items != 0) {
+            damage_.HeaderCount(header_.items, heldRecords_, {number_, DTU_DAMAGE_MISSING, Size() + kHeaderSize, 0, 0, 0});
+            return false;
+        }
         std::vector<DTU_DamagedBlock> found;
         tally_.End(Size(), number_, damage_.Counted(), found);
         if (!damage_.Any(DTU_DAMAGE_CUT))
@@ -403,6 +416,7 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     }
     std::memmove(data + kept, data + from, length - from);
     kept += length - from;
+    heldRecords_ += kept / kRecordSize;
     if (span.zeros != 0)
         NoteDamage({span.number, DTU_DAMAGE_ZEROS, at + length, span.counted ? RecordsIn(span.zeros) : DTU_FRAMES_UNKNOWN, 0,
                     span.zeros});

@@ -139,6 +139,7 @@ private:
     CardTally tally_{*this};
     DamageList damage_;
     std::uint32_t number_ = 1;  // of the block read next
+    std::uint64_t heldRecords_ = 0;  // the records handed out, against the header's count
     bool refusedNoted_ = false, ended_ = false;
     std::uint64_t leftover_ = 0;  // bytes of frames of a plain block a read did not take (in held_)
     // A plain block is sifted whole: what a read did not take of it waits here (leftover_ bytes from heldAt_).

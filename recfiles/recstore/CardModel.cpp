@@ -1973,6 +1973,28 @@ bool DamageList::Counted() const {
     });
 }
 
+void DamageList::HeaderCount(std::uint64_t items, std::uint64_t held, DTU_DamagedBlock missing) {
+    const bool cut = !items_.empty() && items_.back().kind == DTU_DAMAGE_CUT;
+    std::uint64_t named = 0;
+    bool unknown = false;
+    for (std::size_t k = 0; k + (cut ? 1 : 0) < items_.size(); ++k) {
+        const DTU_DamagedBlock& d = items_[k];
+        if (d.framesLost == DTU_FRAMES_UNKNOWN) unknown = true;
+        else named += d.framesLost, unknown = unknown || (d.flags & DTU_LOST_AT_LEAST);
+    }
+    if (items <= held + named) return;
+    const std::uint32_t lost = static_cast<std::uint32_t>(std::min<std::uint64_t>(items - held - named, DTU_FRAMES_UNKNOWN - 1));
+    const std::uint32_t flags = unknown ? static_cast<std::uint32_t>(DTU_LOST_AT_LEAST) : 0u;
+    if (cut) {
+        items_.back().framesLost = lost;
+        items_.back().flags = flags;
+        return;
+    }
+    missing.framesLost = lost;
+    missing.flags = flags;
+    items_.push_back(missing);
+}
+
 bool DamageList::Any(std::uint32_t kind) const {
     return std::any_of(items_.begin(), items_.end(), [&](const DTU_DamagedBlock& d) { return d.kind == kind; });
 }

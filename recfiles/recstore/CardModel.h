@@ -400,6 +400,10 @@ public:
     // Whether every loss named has a number.
     bool Counted() const;
     bool Any(std::uint32_t kind) const;
+    // The file header counts `items` records, `held` of them read: those
+    // neither read nor named lost were lost with the block the end cut, or
+    // are named `missing` (its count set here, a file offset).
+    void HeaderCount(std::uint64_t items, std::uint64_t held, DTU_DamagedBlock missing);
 
 private:
     std::vector<DTU_DamagedBlock> items_;

@@ -101,4 +101,37 @@ TEST(CardFacts, BlocksInTheOrderWrittenAreNoCopiesHoweverAlike) {
     }
 }
 
+TEST(CardFacts, APowerLossAtABlockEdgeIsToldWithWhatTheHeaderProves) {
+    // The logger wrote 30 frames and counted them in its header (or counted
+    // nothing yet); the card holds the first 18 blocks, or 17 and a half.
+    const std::vector<std::uint64_t> us = Beats(30, 30, 0);
+    struct Case {
+        const char* what;
+        std::uint32_t items, length;
+        std::size_t keep;        // bytes of the file kept
+        std::uint32_t kind;      // the last range named
+        std::uint32_t lost;      // its count
+        bool atLeast;
+    };
+    const std::size_t edge = 64 + 18 * 92;
+    const Case cases[] = {
+        {"length 0, the count of 30 records", 30, 0, edge, DTU_DAMAGE_MISSING, 12, false},
+        {"length and count 0", 0, 0, edge, DTU_DAMAGE_STALE, DTU_FRAMES_UNKNOWN, false},
+        {"cut inside a block, the count of 30 records", 30, 30 * 92, edge - 40, DTU_DAMAGE_CUT, 13, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Account a = ReadAccount(V3File(us, c.items, c.length).substr(0, c.keep));
+        if (a.damage.empty()) {
+            ADD_FAILURE() << "plain success";
+            continue;
+        }
+        const DTU_DamagedBlock& d = a.damage.back();
+        EXPECT_EQ(d.kind, c.kind) << Damage(a);
+        EXPECT_EQ(d.framesLost, c.lost) << Damage(a);
+        EXPECT_EQ((d.flags & DTU_LOST_AT_LEAST) != 0, c.atLeast) << Damage(a);
+        EXPECT_EQ(a.records.size(), (c.keep - 64) / 92);
+    }
+}
+
 }  // namespace rectest
