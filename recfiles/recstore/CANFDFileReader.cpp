@@ -452,6 +452,7 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
                 for (const DTU_DamagedBlock& d : found) NoteDamage(d);
                 tally_.Restart(0, 0, true, 0, 0);
             }
+            if (tally_.EndsBefore(span, Size())) span.damage.framesLost = 0;
             NoteDamage(span.damage);
             if (span.damage.kind == DTU_DAMAGE_CUT) {
                 // What the header counts beyond the cut block is lost with it.

@@ -1531,6 +1531,11 @@ void CardTally::End(std::uint64_t end, std::uint32_t number, bool clean, std::ve
         if (counts) damage.push_back(Damaged(c.at, c.number, DTU_DAMAGE_DUPLICATE, 0, c.bytes));
 }
 
+bool CardTally::EndsBefore(const Span& span, std::uint64_t size) const {
+    return span.kind == Span::kDamage && span.damage.kind == DTU_DAMAGE_ZEROS && span.at + span.length >= size &&
+           declared_ != 0 && !stale_ && copies_.empty() && counted_ == declared_ && lastBlock_ < span.at;
+}
+
 DTU_DamagedBlock CardTally::Damaged(std::uint64_t at, std::uint32_t number, std::uint32_t kind, std::uint32_t lost,
                                     std::uint64_t length) {
     return {number, kind, at, lost, 0, length};

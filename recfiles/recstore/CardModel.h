@@ -315,6 +315,11 @@ public:
     static bool LeastRecords(std::uint64_t bytes, std::uint32_t blockHeader, std::uint32_t record, bool plain,
                              std::uint64_t* least);
 
+    // Whether the header proves the data ended before the damage `span`,
+    // which runs to the file's end (`size`): it counts every byte read
+    // before, its last block before the damage. Its bytes were never the recording's.
+    bool EndsBefore(const Span& span, std::uint64_t size) const;
+
     static DTU_DamagedBlock Damaged(std::uint64_t at, std::uint32_t number, std::uint32_t kind, std::uint32_t lost,
                                     std::uint64_t length);
 

@@ -693,6 +693,7 @@ bool CWinFileEx::LoadPayload() {
         noteSwap(span.number, span.at);
         if (span.kind == Span::kDamage) {
             DTU_DamagedBlock d = span.damage;
+            if (tally_.EndsBefore(span, size_)) d.framesLost = 0;
             if (d.kind == DTU_DAMAGE_JOINED) {
                 // A second recording joined behind the first, whose header's
                 // count is none of the first one's: its frames count from its

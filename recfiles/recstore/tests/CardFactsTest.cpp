@@ -134,4 +134,23 @@ TEST(CardFacts, APowerLossAtABlockEdgeIsToldWithWhatTheHeaderProves) {
     }
 }
 
+TEST(CardFacts, DamageThatLostNoFrameCountsNone) {
+    // A file preallocated behind its data, its header telling where the
+    // data end; or a version-2 file's header lost: every frame is read, and
+    // each range named counts the none it lost.
+    const std::vector<std::uint64_t> us = Beats(100, 100, 0);
+    const std::string whole = V2File(us);
+    const std::pair<const char*, std::string> cases[] = {
+        {"zeros behind the data", whole + std::string(4096, '\0')},
+        {"version 3, zeros behind the data", V3File(us, 100, 9200) + std::string(4096, '\0')},
+        {"zeros over the header", std::string(24, '\0') + whole.substr(24)},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        const Account a = ReadAccount(bytes);
+        EXPECT_EQ(a.records.size(), us.size()) << Damage(a);
+        for (const DTU_DamagedBlock& d : a.damage) EXPECT_EQ(d.framesLost, 0u) << Damage(a);
+    }
+}
+
 }  // namespace rectest

@@ -265,8 +265,13 @@ TEST(Ver3Reader, CutLastBlock) {
             for (std::uint32_t size : {80u, 200u, 5242880u}) {
                 OpenedV3 f(gen::BuildV3(file));
                 EXPECT_EQ(ReadAll(f.handle, size).data, g1 + gen::EncodeV3(last.frames).substr(0, 240)) << size;
-                const auto damage = DamageOf(f.handle);
-                ASSERT_EQ(damage.size(), 1u);
+                // (A header whose length and count were never written is named first.)
+                auto damage = DamageOf(f.handle);
+                ASSERT_EQ(damage.size(), counted ? 1u : 2u);
+                if (!counted) {
+                    EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_STALE});
+                }
+                damage.erase(damage.begin(), damage.end() - 1);
                 EXPECT_EQ(damage[0].block, 2u);
                 EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
                 EXPECT_EQ(damage[0].framesLost, 5u);  // 4.5 records missing
@@ -280,8 +285,9 @@ TEST(Ver3Reader, CutLastBlock) {
             file.cutBytes = 20;
             OpenedV3 f(gen::BuildV3(file));
             EXPECT_EQ(ReadAll(f.handle, 5242880).data, g1);
-            const auto damage = DamageOf(f.handle);
-            ASSERT_EQ(damage.size(), 1u);
+            auto damage = DamageOf(f.handle);
+            ASSERT_EQ(damage.size(), counted ? 1u : 2u);
+            damage.erase(damage.begin(), damage.end() - 1);
             EXPECT_EQ(damage[0].kind, std::uint32_t{DTU_DAMAGE_CUT});
             EXPECT_EQ(damage[0].framesLost, 30u);
             EXPECT_EQ(damage[0].flags, std::uint32_t{DTU_LOST_AT_LEAST});
