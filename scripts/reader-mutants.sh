@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Whether the record readers' tests hold each judgment and number of the card
+# model: every rule of RuleSeam.h switched off (each fixed answer in turn) and
+# every number of CardLimits.h doubled and halved, one at a time, in a build of
+# its own; each mutant must fail at least one test of the readers' CI round.
+# Prints one line a mutant ("caught" or "SURVIVED") and exits 1 if any survived.
+# Long (a rebuild of the library and a test round a mutant): not part of CI.
+#
+#   scripts/reader-mutants.sh [--dir DIR] [--only TEXT]
+#     --dir   the build folder (default build-mutants)
+#     --only  only the mutants whose names hold TEXT (e.g. kCloseBySeconds, copy)
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-mutants"
+only=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --dir) build=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    *) echo "reader-mutants: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+limits="$root/recfiles/recstore/CardLimits.h"
+seam="$root/recfiles/recstore/RuleSeam.h"
+jobs=${LS_JOBS:-3}
+# The readers' CI round: every recstore test but the long card damage entries.
+filter='-CardCases.ZerosAfterTheClockFell*:CardCases.TheFilesOwnEarlierBytes*'
+
+saved=$(mktemp -d)
+cp "$limits" "$seam" "$saved/"
+restore() { cp "$saved/CardLimits.h" "$limits"; cp "$saved/RuleSeam.h" "$seam"; }
+trap restore EXIT
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLS_BUILD_BENCH=OFF >/dev/null || exit 2
+fi
+
+survived=0
+# One mutant: build, run the round, tell.
+try() {
+  local name=$1
+  if ! ninja -C "$build" -j"$jobs" recstore_tests >"$build/mutant.log" 2>&1; then
+    echo "$name: does not build (caught)"
+    return
+  fi
+  if (cd "$build" && ./tests/recstore_tests --gtest_filter="$filter" >"$build/mutant-tests.log" 2>&1); then
+    echo "$name: SURVIVED"
+    survived=$((survived + 1))
+  else
+    echo "$name: caught by $(grep -m1 '^\[  FAILED  \]' "$build/mutant-tests.log" | sed 's/\[  FAILED  \] //')"
+  fi
+}
+
+# The rules: each judgment's answer fixed, both ways.
+for rule in $(sed -n 's/^ *\(k[A-Z][A-Za-z]*\),.*/\1/p' "$saved/RuleSeam.h"); do
+  for answer in false true; do
+    name="rule $rule always $answer"
+    case "$name" in *"$only"*) ;; *) continue ;; esac
+    restore
+    sed -i "s|constexpr bool Judged(Rule, bool verdict) { return verdict; }|constexpr bool Judged(Rule rule, bool verdict) { return rule == Rule::$rule ? $answer : verdict; }|;
+            s|constexpr int Fixed(Rule) { return -1; }|constexpr int Fixed(Rule rule) { return rule == Rule::$rule ? static_cast<int>($answer) : -1; }|" "$seam"
+    try "$name"
+  done
+done
+
+# The numbers: each doubled and halved (kRingUnknown is a mark, no number).
+for number in $(sed -n 's/^ *static constexpr [a-z:0-9_]* \(k[A-Za-z]*\) = .*/\1/p' "$saved/CardLimits.h"); do
+  for op in '* 2' '/ 2'; do
+    name="$number $op"
+    [ "$number" = kRingUnknown ] && continue
+    case "$name" in *"$only"*) ;; *) continue ;; esac
+    restore
+    sed -i "s|^\( *static constexpr [a-z:0-9_]* $number = \)\(.*\);|\1(\2) $op;|" "$limits"
+    try "$name"
+  done
+done
+restore
+echo "reader-mutants: $survived survived"
+[ "$survived" -eq 0 ]
