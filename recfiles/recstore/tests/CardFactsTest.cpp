@@ -78,7 +78,7 @@ std::string V2File(const std::vector<std::uint64_t>& us) {
     return f;
 }
 
-std::string Damage(const Account& a) { return a.Damage().empty() ? "none" : a.Damage(); }
+std::string NamedIn(const Account& a) { return a.Damage().empty() ? "none" : a.Damage(); }
 
 }  // namespace
 
@@ -95,8 +95,8 @@ TEST(CardFacts, BlocksInTheOrderWrittenAreNoCopiesHoweverAlike) {
             SCOPED_TRACE(std::string(what) + ", jitter " + std::to_string(jitterUs));
             const Account a = ReadAccount(bytes);
             ASSERT_TRUE(a.header);
-            EXPECT_EQ(a.records.size(), us.size()) << Damage(a);
-            EXPECT_TRUE(a.damage.empty()) << Damage(a);
+            EXPECT_EQ(a.records.size(), us.size()) << NamedIn(a);
+            EXPECT_TRUE(a.damage.empty()) << NamedIn(a);
         }
     }
 }
@@ -127,9 +127,9 @@ TEST(CardFacts, APowerLossAtABlockEdgeIsToldWithWhatTheHeaderProves) {
             continue;
         }
         const DTU_DamagedBlock& d = a.damage.back();
-        EXPECT_EQ(d.kind, c.kind) << Damage(a);
-        EXPECT_EQ(d.framesLost, c.lost) << Damage(a);
-        EXPECT_EQ((d.flags & DTU_LOST_AT_LEAST) != 0, c.atLeast) << Damage(a);
+        EXPECT_EQ(d.kind, c.kind) << NamedIn(a);
+        EXPECT_EQ(d.framesLost, c.lost) << NamedIn(a);
+        EXPECT_EQ((d.flags & DTU_LOST_AT_LEAST) != 0, c.atLeast) << NamedIn(a);
         EXPECT_EQ(a.records.size(), (c.keep - 64) / 92);
     }
 }
@@ -148,8 +148,8 @@ TEST(CardFacts, DamageThatLostNoFrameCountsNone) {
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
         const Account a = ReadAccount(bytes);
-        EXPECT_EQ(a.records.size(), us.size()) << Damage(a);
-        for (const DTU_DamagedBlock& d : a.damage) EXPECT_EQ(d.framesLost, 0u) << Damage(a);
+        EXPECT_EQ(a.records.size(), us.size()) << NamedIn(a);
+        for (const DTU_DamagedBlock& d : a.damage) EXPECT_EQ(d.framesLost, 0u) << NamedIn(a);
     }
 }
 
