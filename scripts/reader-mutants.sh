@@ -20,6 +20,7 @@ while [ $# -gt 0 ]; do
     *) echo "reader-mutants: unknown option $1" >&2; exit 2 ;;
   esac
 done
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 limits="$root/recfiles/recstore/CardLimits.h"
 seam="$root/recfiles/recstore/RuleSeam.h"
 jobs=${LS_JOBS:-3}
