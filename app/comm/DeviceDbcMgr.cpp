@@ -1,7 +1,6 @@
 #include "app/comm/DeviceDbcMgr.h"
 
 #include "app/device/DeviceUtility.h"
-#include "foundation/FileReadingText.h"
 #include "foundation/LangResource.h"
 #include "foundation/Md5.h"
 #include "foundation/Utility.h"
@@ -168,7 +167,7 @@ bool CDeviceDbcMgr::LoadEntry(DbcChannelEntry& entry) const {
     }
     entry.Handle = static_cast<std::int32_t>(handle);
     entry.Protocol = m_codec->GetProtocol(handle);
-    entry.Reading = ForeignFileReading(FsPath(entry.Desc.Path));
+    entry.Reading = plat::ForeignFileReading(FsPath(entry.Desc.Path));
     // One record has room for 256 signals: iterate through one on the heap.
     auto message = std::make_unique<SIGCODEC_Message>();
     for (bool more = m_codec->GetFirstMessage(handle, message.get()); more;
