@@ -13,6 +13,7 @@
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace dbctest {
@@ -119,6 +120,61 @@ TEST_F(DeviceDbcMgrTest, AssignedFileLoadsAndAnswersSignalLookups) {
     ASSERT_TRUE(mgr.GetChannelEntry(3, entry));
     EXPECT_EQ(entry.Handle, -1);
     EXPECT_EQ(entry.Desc.Source, DbcSourcePc);
+}
+
+// A file written again at its path is read again wherever its texts are asked for: however it was
+// written (in place, or a new file moved over it), even when its size stayed.
+TEST_F(DeviceDbcMgrTest, AFileWrittenAgainAtItsPathIsReadAgain) {
+    namespace fs = std::filesystem;
+    struct Rewrite {
+        const char* how;
+        std::string unit;  // of Engine.Speed, "km/h" before
+        void (*write)(const std::string& path, const std::string& text);
+    };
+    const Rewrite rewrites[] = {
+        {"in place, another size", "rpm/min",
+         [](const std::string& path, const std::string& text) { testkit::WriteFile(path, text); }},
+        {"moved over it, the same size", "mi/h",
+         [](const std::string& path, const std::string& text) {
+             testkit::WriteFile(path + ".new", text);
+             fs::rename(path + ".new", path);
+         }},
+        {"in place, the same size, later", "mp/h",
+         [](const std::string& path, const std::string& text) {
+             const fs::file_time_type before = fs::last_write_time(path);
+             testkit::WriteFile(path, text);
+             fs::last_write_time(path, before + std::chrono::seconds(2));
+         }},
+    };
+    for (const Rewrite& r : rewrites) {
+        SCOPED_TRACE(r.how);
+        const std::string path = Write("same.dbc", kDbcA);
+        ASSERT_TRUE(mgr.SetChannelFile(1, DbcSourcePc, path));
+        DbcChannelEntry before;
+        ASSERT_TRUE(mgr.GetChannelEntry(1, before));
+        ASSERT_EQ(std::string(before.Messages.at(0).signalList[0].unit), "km/h");
+
+        std::string text = kDbcA;
+        text.replace(text.find("\"km/h\""), 6, "\"" + r.unit + "\"");
+        r.write(dir.file("same.dbc"), text);
+
+        DbcChannelEntry after;
+        ASSERT_TRUE(mgr.GetChannelEntry(1, after));
+        EXPECT_EQ(std::string(after.Messages.at(0).signalList[0].unit), r.unit);
+        DbcSelectedSignal found;
+        ASSERT_TRUE(mgr.FindSignal(1, 256, "Speed", found));
+        EXPECT_EQ(std::string(found.Signal.unit), r.unit);
+        // Chosen again, the file is the one the path holds now.
+        ASSERT_TRUE(mgr.SetChannelFile(1, DbcSourcePc, path));
+        ASSERT_TRUE(mgr.GetChannelEntry(1, after));
+        EXPECT_EQ(std::string(after.Messages.at(0).signalList[0].unit), r.unit);
+        // Unchanged since, it keeps its codec.
+        DbcChannelEntry again;
+        ASSERT_TRUE(mgr.GetChannelEntry(1, again));
+        EXPECT_EQ(again.Handle, after.Handle);
+        // The next case starts from the first file.
+        ASSERT_TRUE(mgr.SetChannelFile(1, DbcSourcePc, Write("other.dbc", kDbcB)));
+    }
 }
 
 TEST_F(DeviceDbcMgrTest, DownloadAnnouncesThenSendsTheFile) {
