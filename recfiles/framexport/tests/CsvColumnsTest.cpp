@@ -297,24 +297,9 @@ sys.stdout.buffer.write(('header ' + lines[0].rstrip('\r') + '\nrows %d\n' % len
 // that takes a byte-order mark for UTF-8 and the legacy page otherwise. A unit is what the
 // message record holds of it: its first 11 bytes in its file.
 TEST(CsvDbc, EveryCommonUnitReadsBackThroughAnOutsideReader) {
-    using plat::TextPage;
-    struct Page {
-        const char* name;
-        const std::vector<std::wstring>* words;
-        TextPage page;
-    };
-    const Page pages[] = {
-        {"GBK characters", &testkit::CommonChineseCharacters(), TextPage::Legacy},
-        {"GBK names", &testkit::CommonChineseNames(), TextPage::Legacy},
-        {"UTF-8 characters", &testkit::CommonChineseCharacters(), TextPage::Utf8},
-        {"UTF-8 names", &testkit::CommonChineseNames(), TextPage::Utf8},
-        {"Windows-1252 names", &testkit::EuropeanNames(), TextPage::Windows1252},
-        {"Windows-1252 letters", &testkit::EuropeanLetters(), TextPage::Windows1252},
-        {"UTF-8 European names", &testkit::EuropeanNames(), TextPage::Utf8},
-    };
     testkit::TempDir dir;
     const std::string dbc = dir.file("unit.dbc");
-    for (const Page& page : pages) {
+    for (const testkit::WordsInPage& page : testkit::WordsOfEachPage()) {
         SCOPED_TRACE(page.name);
         std::string records;  // per word: its header's length in 8 digits, then its bytes
         std::vector<std::string> expected;
