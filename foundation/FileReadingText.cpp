@@ -2,7 +2,6 @@
 
 #include "foundation/LangResource.h"
 #include "platform/CodePage.h"
-#include "platform/FileUtil.h"
 
 #include <cstdint>
 
@@ -15,12 +14,6 @@ constexpr UINT kStrReadAlike = 4999;    // "%s", "%s", "%s": the reading taken, 
 std::wstring PageName(plat::TextPage page) { return plat::Utf8ToWide(plat::TextPageName(page)); }
 
 }  // namespace
-
-plat::PageChoice ForeignFileReading(const std::string& path) {
-    std::string bytes;
-    if (!plat::ReadFileBytes(path, bytes)) return {};
-    return plat::ChooseFilePage(bytes, plat::kForeignFilePages);
-}
 
 std::wstring ReadingDoubtText(const plat::PageChoice& c) {
     using Why = plat::PageChoice::Why;

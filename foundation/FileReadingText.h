@@ -5,10 +5,6 @@
 
 #include <string>
 
-// The reading of the file at `path` (UTF-8), its byte-order mark and all (plat::ChooseFilePage
-// over the pages files of other tools are read in); a file that cannot be read is UTF-8 and sure.
-plat::PageChoice ForeignFileReading(const std::string& path);
-
 // Why the reading is in doubt: both read alike, UTF-8 garbles what was taken, or some bytes of a
 // file read as UTF-8 are not UTF-8. Empty where the reading is sure.
 std::wstring ReadingDoubtText(const plat::PageChoice& choice);

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <sys/stat.h>
-
 namespace {
 
 // One key per file: the canonical path where it can be resolved, else the
@@ -32,18 +30,10 @@ CGPSFileReaderMgr* CGPSFileReaderMgr::GetInstance() {
     return &instance;
 }
 
-CGPSFileReaderMgr::FileStamp CGPSFileReaderMgr::StampOf(const std::string& native) {
-    struct stat st {};
-    if (::stat(native.c_str(), &st) != 0) return {};
-    return {static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
-            static_cast<long long>(st.st_mtim.tv_sec), static_cast<long long>(st.st_mtim.tv_nsec),
-            static_cast<long long>(st.st_ctim.tv_sec), static_cast<long long>(st.st_ctim.tv_nsec)};
-}
-
 IGPSFileReader* CGPSFileReaderMgr::GetReader(const std::wstring& path) {
     std::string key = ReaderKey(path);
     // A file as it was read is not read again; one written since is.
-    const FileStamp stamp = StampOf(PathToNative(path));
+    const plat::FileStamp stamp = plat::FileStampOf(PathToNative(path));
     auto it = readers_.find(key);
     if (it != readers_.end() && it->second.stamp == stamp) return it->second.reader.get();
 

@@ -6,11 +6,11 @@
 // canonical path, so two spellings of one file share a reader and two
 // different files never do. Used on the user-interface thread.
 #include "foundation/GPXFileReader.h"
+#include "platform/FileUtil.h"
 
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 
 class CGPSFileReaderMgr {
 public:
@@ -27,13 +27,9 @@ public:
     IGPSFileReader* GetReader(const std::wstring& path);
 
 private:
-    // What tells one state of a file from another: its inode, size and the
-    // times of its last write and change (all zero for a file that is not there).
-    using FileStamp = std::tuple<unsigned long long, long long, long long, long long, long long, long long>;
     struct Entry {
-        FileStamp stamp;
+        plat::FileStamp stamp;  // of the file as it was read
         std::unique_ptr<IGPSFileReader> reader;
     };
-    static FileStamp StampOf(const std::string& native);
     std::map<std::string, Entry> readers_;
 };

@@ -4,6 +4,19 @@
 
 namespace plat {
 
+// What tells one state of a file from another: its inode, size and the times
+// of its last write and change (all zero for a file that is not there). A file
+// written again at its path, in place or moved over it, has another stamp; a
+// reader that keeps what it read reads the file again when the stamp moved.
+struct FileStamp {
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long writeSeconds = 0, writeNanos = 0;
+    long long changeSeconds = 0, changeNanos = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp FileStampOf(const std::string& path);
+
 // Reads the whole file; false when it cannot be opened or read.
 bool ReadFileBytes(const std::string& path, std::string& out);
 

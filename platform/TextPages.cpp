@@ -1,5 +1,6 @@
 #include "platform/TextPages.h"
 
+#include "platform/FileUtil.h"
 #include "platform/TextForm.h"
 
 #include <iconv.h>
@@ -692,6 +693,12 @@ std::size_t PageDecoder::run(std::string_view s, std::size_t a, std::size_t b, c
         return b;
     }
     return DecodeRun(s, a, b, page, *tables_->legacy, out);
+}
+
+PageChoice ForeignFileReading(const std::string& path) {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) return {};
+    return ChooseFilePage(bytes, kForeignFilePages);
 }
 
 std::string PageTextToUtf8(std::string_view text, const PageChoice& choice) {

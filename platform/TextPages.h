@@ -87,6 +87,10 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages);
 // without one): the text begins after it.
 PageChoice ChooseFilePage(std::string_view bytes, std::span<const TextPage> pages, std::size_t* markLength = nullptr);
 
+// The reading of the file at `path` (UTF-8) another tool wrote (ChooseFilePage over
+// kForeignFilePages); a file that cannot be read is UTF-8 and sure.
+PageChoice ForeignFileReading(const std::string& path);
+
 // `text` with every run of bytes above 0x7F read as `choice` says, as UTF-8.
 std::string PageTextToUtf8(std::string_view text, const PageChoice& choice);
 // `text` read in one page, as UTF-8 (unchanged for UTF-8).

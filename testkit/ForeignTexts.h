@@ -3,6 +3,8 @@
 // program's legacy code page, in UTF-8, in Latin-1, and bytes the legacy code
 // page does not decode (a byte no character starts with, the first byte of a
 // character cut off). None holds '=', a quote, a line end or blanks at its ends.
+#include "platform/TextPages.h"
+
 #include <iconv.h>
 
 #include <string>
@@ -92,6 +94,28 @@ inline const std::vector<std::wstring>& EuropeanNames() {
 inline const std::vector<std::wstring>& EuropeanLetters() {
     static const std::vector<std::wstring> letters = {L"ä", L"ö", L"ü", L"ß", L"ø", L"é", L"°"};
     return letters;
+}
+
+// The words above as files of each page hold them: the common Chinese characters and names in
+// the legacy page and in UTF-8, the European names and letters in Windows-1252, the names in
+// UTF-8 too (a letter alone in UTF-8 is a Chinese character, see above).
+struct WordsInPage {
+    const char* name;
+    const std::vector<std::wstring>* words;
+    plat::TextPage page;
+    bool chinese;  // the long lists
+};
+inline const std::vector<WordsInPage>& WordsOfEachPage() {
+    static const std::vector<WordsInPage> pages = {
+        {"GBK characters", &CommonChineseCharacters(), plat::TextPage::Legacy, true},
+        {"GBK names", &CommonChineseNames(), plat::TextPage::Legacy, true},
+        {"UTF-8 characters", &CommonChineseCharacters(), plat::TextPage::Utf8, true},
+        {"UTF-8 names", &CommonChineseNames(), plat::TextPage::Utf8, true},
+        {"Windows-1252 names", &EuropeanNames(), plat::TextPage::Windows1252, false},
+        {"Windows-1252 letters", &EuropeanLetters(), plat::TextPage::Windows1252, false},
+        {"UTF-8 European names", &EuropeanNames(), plat::TextPage::Utf8, false},
+    };
+    return pages;
 }
 
 }  // namespace testkit

@@ -1,7 +1,6 @@
 #include "app/comm/DeviceDbcMgr.h"
 
 #include "app/device/DeviceUtility.h"
-#include "foundation/FileReadingText.h"
 #include "foundation/LangResource.h"
 #include "foundation/Md5.h"
 #include "foundation/Utility.h"
@@ -153,6 +152,8 @@ void CDeviceDbcMgr::ReleaseCodec(DbcChannelEntry& entry) const {
 
 bool CDeviceDbcMgr::LoadEntry(DbcChannelEntry& entry) const {
     entry.Messages.clear();
+    // Stamped before the read: a write meanwhile is read at the next look.
+    entry.Stamp = plat::FileStampOf(FsPath(entry.Desc.Path));
     const SIGCODEC_Handle handle = m_codec->Init(0, 0);
     if (handle == kSigCodecNoHandle) {
         entry.Handle = -1;
@@ -168,7 +169,7 @@ bool CDeviceDbcMgr::LoadEntry(DbcChannelEntry& entry) const {
     }
     entry.Handle = static_cast<std::int32_t>(handle);
     entry.Protocol = m_codec->GetProtocol(handle);
-    entry.Reading = ForeignFileReading(FsPath(entry.Desc.Path));
+    entry.Reading = plat::ForeignFileReading(FsPath(entry.Desc.Path));
     // One record has room for 256 signals: iterate through one on the heap.
     auto message = std::make_unique<SIGCODEC_Message>();
     for (bool more = m_codec->GetFirstMessage(handle, message.get()); more;
@@ -192,8 +193,12 @@ bool CDeviceDbcMgr::AssignFile(int channel, int source, const std::string& path,
     } else if (entry.Handle != -1) {
         // The same path holds the same file unless its size or digest says otherwise
         // (a file fetched again from the device may have changed there).
-        const bool same = !known || (known->Size == entry.Desc.Size && LowerHex32(known->Md5) == LowerHex32(entry.Desc.Md5));
-        if (same) return true;
+        // A file chosen on the PC is the same while it is as it was read.
+        if (known && known->Size == entry.Desc.Size && LowerHex32(known->Md5) == LowerHex32(entry.Desc.Md5)) {
+            entry.Stamp = plat::FileStampOf(FsPath(path));  // saved again with the same bytes
+            return true;
+        }
+        if (!known && entry.Stamp == plat::FileStampOf(FsPath(path))) return true;
         ReleaseCodec(entry);
     }
     if (known) {
@@ -203,10 +208,17 @@ bool CDeviceDbcMgr::AssignFile(int channel, int source, const std::string& path,
     return LoadEntry(entry);
 }
 
+void CDeviceDbcMgr::FollowFile(DbcChannelEntry& entry) const {
+    if (entry.Handle == -1 || entry.Stamp == plat::FileStampOf(FsPath(entry.Desc.Path))) return;
+    ReleaseCodec(entry);
+    LoadEntry(entry);
+}
+
 bool CDeviceDbcMgr::GetChannelEntry(int channel, DbcChannelEntry& out) const {
     std::lock_guard lock(m_lock);
     auto it = m_channels.find(channel);
     if (it == m_channels.end()) return false;
+    FollowFile(it->second);
     out = it->second;
     return true;
 }
@@ -216,6 +228,7 @@ bool CDeviceDbcMgr::FindSignal(int channel, std::uint32_t messageId, const std::
     std::lock_guard lock(m_lock);
     auto it = m_channels.find(channel);
     if (it == m_channels.end()) return false;
+    FollowFile(it->second);
     // A channel whose file did not load is read into a codec of its own for
     // this lookup; the channel's entry stays as it is.
     const DbcChannelEntry* entry = &it->second;

@@ -13,6 +13,7 @@
 // manager releases or replaces that channel's codec.
 #include "app/comm/SigCodecModule.h"
 #include "app/device/DeviceDbcFiles.h"
+#include "platform/FileUtil.h"
 
 #include <cstdint>
 #include <map>
@@ -43,6 +44,8 @@ struct DbcChannelEntry {
     // How the file's texts read, weighed over the whole file as every DBC file is; the codec
     // keeps them as the file holds them.
     plat::PageChoice Reading{.taken = plat::TextPage::Legacy};
+    // The file as it was read: written again since, it is read again.
+    plat::FileStamp Stamp;
 };
 
 // The two exchanges of the TERVIXFD network protocol that the transfers use,
@@ -100,8 +103,10 @@ public:
     CDeviceDbcMgr& operator=(const CDeviceDbcMgr&) = delete;
 
     // Assigns a file to a channel and loads it; the same path with its codec
-    // loaded counts as done (a file fetched again is loaded again when its size
-    // or digest changed). The source is stored even when the load fails.
+    // loaded counts as done while the file is as it was read (a file fetched
+    // again is loaded again when its size or digest changed). The source is
+    // stored even when the load fails. A channel's file written again at its
+    // path since it was read is read again wherever the channel is asked for.
     bool SetChannelFile(int channel, int source, const std::string& path);
     bool GetChannelEntry(int channel, DbcChannelEntry& out) const;
     // Loads the entry's file into a new codec (handle, protocol and messages).
@@ -130,6 +135,8 @@ private:
     // the same path is loaded again when they differ from the stored ones.
     bool AssignFile(int channel, int source, const std::string& path, const DbcFileDesc* known);
     void ReleaseCodec(DbcChannelEntry& entry) const;
+    // Reads the entry's file again when it was written since it was read.
+    void FollowFile(DbcChannelEntry& entry) const;
     int CurrentCanCount() const;
     // The transfer for every channel of the current model; see DownloadAllToDevice.
     bool ForEachChannel(bool (CDeviceDbcMgr::*transfer)(int, bool&, std::vector<DbcTransferFailure>&),
@@ -138,5 +145,6 @@ private:
     std::shared_ptr<ISigCodecApi> m_codec;
     IDbcFileLink* m_link;
     mutable std::recursive_mutex m_lock;
-    std::map<int, DbcChannelEntry> m_channels;
+    // Mutable: an entry follows its file whenever it is looked at.
+    mutable std::map<int, DbcChannelEntry> m_channels;
 };

@@ -18,7 +18,7 @@ struct DbcSelectedSignal {
     std::uint8_t Extended = 0;
     SIGCODEC_Signal Signal{};
     std::vector<DbcValDescPair> ValueDescs;
-    // How the file's texts (unit, comment, value descriptions) read (ForeignFileReading).
+    // How the file's texts (unit, comment, value descriptions) read (plat::ForeignFileReading).
     plat::PageChoice Reading{.taken = plat::TextPage::Legacy};
 };
 

@@ -59,7 +59,7 @@ bool VxDbcDatabase::loadFromFile(const QString& path) {
     // Where the reading sigbase took for the file's texts is in doubt, the user is told why, with
     // the file, as for a configuration file opened: the same weighing over the same bytes.
     if (!m_tellsReading) return true;
-    if (const std::wstring why = ReadingDoubtText(ForeignFileReading(native.toStdString())); !why.empty()) {
+    if (const std::wstring why = ReadingDoubtText(plat::ForeignFileReading(native.toStdString())); !why.empty()) {
         const std::wstring text = path.toStdWString() + L"\n" + why;
         RunOnUiThread([&] { ShowMessageBox(nullptr, text, MSG_KIND_WARNING, MB_OK | MB_ICONWARNING); });
     }

@@ -30,6 +30,9 @@ SignalDecoder::~SignalDecoder() = default;
 
 bool SignalDecoder::Load(const std::string& path, bool merge) {
     const bool ok = db_->Load(path, merge);
+    if (!merge) readingOf_.clear();
+    const plat::PageChoice reading = plat::ForeignFileReading(path);
+    for (const DbcMessage* msg : db_->List()) readingOf_.try_emplace(msg->id, reading);
     coder_->Rebuild(db_->Impl().Protocol());
     Rebuild();
     return ok;
@@ -45,12 +48,16 @@ void SignalDecoder::Rebuild() {
         MessageEntry e;
         e.message = msg;
         e.info.id = msg->id;
-        e.info.name = FieldCopy(msg->name, sizeof(SIGCODEC_Message::name));
+        const plat::PageChoice& reading = readingOf_[msg->id];
+        const auto text = [&](const std::string& field, std::size_t size) {
+            return plat::PageTextToUtf8(FieldCopy(field, size), reading);
+        };
+        e.info.name = text(msg->name, sizeof(SIGCODEC_Message::name));
         e.info.signalList.reserve(msg->recordOrder.size());
         e.plan.reserve(msg->recordOrder.size());
         for (std::uint32_t idx : msg->recordOrder) {
             const DbcSignal& s = msg->signalList[idx];
-            e.info.signalList.push_back({FieldCopy(s.name, sizeof field.name), FieldCopy(s.unit, sizeof field.unit)});
+            e.info.signalList.push_back({text(s.name, sizeof field.name), text(s.unit, sizeof field.unit)});
             SignalPlan p{s.startBit, s.bitLength, s.motorola, s.isSigned, s.valueType, 0, 0, s.factor, s.offset,
                          PlanBits(kDecodeBufferBytes, s.startBit, s.bitLength, s.motorola)};
             p.muxKind = MuxKindOf(s.muxIndicator, &p.muxValue);

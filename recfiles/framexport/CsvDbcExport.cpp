@@ -5,6 +5,7 @@
 #include "dbc/sigcodec/DecodeSignals.h"
 
 #include "platform/CodePage.h"
+#include "platform/TextForm.h"
 #include "platform/WorkerPool.h"
 
 #if defined(__SSE2__)
@@ -442,7 +443,7 @@ ChosenHeld ExportForCsvDBC::Chosen() const {
 
 std::string ExportForCsvDBC::BuildHeader(const sigcodec::SignalDecoder& decoder,
                                          const std::vector<std::uint32_t>& timedIds, DbcColumns* columns) {
-    std::string header = plat::WideToLegacy(L"日期,时间,");
+    std::wstring header = L"日期,时间,";
     *columns = DbcColumns{};
     for (std::uint32_t id : timedIds) {
         const int index = decoder.FindMessage(id);
@@ -454,13 +455,15 @@ std::string ExportForCsvDBC::BuildHeader(const sigcodec::SignalDecoder& decoder,
         columns->message.push_back(index);
         columns->first.push_back(columns->columns);
         for (const sigcodec::DecodedSignalInfo& s : decoder.Message(index).signalList) {
-            header += s.name;
-            if (!s.unit.empty()) header += "(" + s.unit + ")";
-            header += ",";
+            header += plat::Utf8ToWide(s.name);
+            if (!s.unit.empty()) header += L"(" + plat::Utf8ToWide(s.unit) + L")";
+            header += L",";
             ++columns->columns;
         }
     }
-    return header;
+    // The rows are ASCII: the header decides the file's encoding, the legacy page where it holds
+    // every text, else UTF-8 behind its mark, as the settings files are written.
+    return plat::WideToDocument(header, plat::FormToWrite(plat::TextForm{}, header));
 }
 
 void ExportForCsvDBC::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {

@@ -218,8 +218,10 @@ public:
 
     static constexpr int kDbcFailed = 13;
 
-    // The header line (without its line end) and the columns of a channel
-    // with these timed identifiers.
+    // The bytes of the header line (without its line end) and the columns of
+    // a channel with these timed identifiers: in the legacy code page where it
+    // holds every text, else in UTF-8 behind a byte-order mark, which then
+    // begins the file.
     static std::string BuildHeader(const sigcodec::SignalDecoder& decoder, const std::vector<std::uint32_t>& timedIds,
                                    DbcColumns* columns);
 

@@ -7,12 +7,17 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramDir.h"
+#include "app/device/DbcInfoText.h"
+#include "platform/TextPages.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/TestUtil.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 namespace dbctest {
@@ -119,6 +124,91 @@ TEST_F(DeviceDbcMgrTest, AssignedFileLoadsAndAnswersSignalLookups) {
     ASSERT_TRUE(mgr.GetChannelEntry(3, entry));
     EXPECT_EQ(entry.Handle, -1);
     EXPECT_EQ(entry.Desc.Source, DbcSourcePc);
+}
+
+// A file written again at its path is read again wherever its texts are asked for: however it was
+// written (in place, or a new file moved over it), even when its size stayed.
+TEST_F(DeviceDbcMgrTest, AFileWrittenAgainAtItsPathIsReadAgain) {
+    namespace fs = std::filesystem;
+    struct Rewrite {
+        const char* how;
+        std::string unit;  // of Engine.Speed, "km/h" before
+        void (*write)(const std::string& path, const std::string& text);
+    };
+    const Rewrite rewrites[] = {
+        {"in place, another size", "rpm/min",
+         [](const std::string& path, const std::string& text) { testkit::WriteFile(path, text); }},
+        {"moved over it, the same size", "mi/h",
+         [](const std::string& path, const std::string& text) {
+             testkit::WriteFile(path + ".new", text);
+             fs::rename(path + ".new", path);
+         }},
+        {"in place, the same size, later", "mp/h",
+         [](const std::string& path, const std::string& text) {
+             const fs::file_time_type before = fs::last_write_time(path);
+             testkit::WriteFile(path, text);
+             fs::last_write_time(path, before + std::chrono::seconds(2));
+         }},
+    };
+    for (const Rewrite& r : rewrites) {
+        SCOPED_TRACE(r.how);
+        const std::string path = Write("same.dbc", kDbcA);
+        ASSERT_TRUE(mgr.SetChannelFile(1, DbcSourcePc, path));
+        DbcChannelEntry before;
+        ASSERT_TRUE(mgr.GetChannelEntry(1, before));
+        ASSERT_EQ(std::string(before.Messages.at(0).signalList[0].unit), "km/h");
+
+        std::string text = kDbcA;
+        text.replace(text.find("\"km/h\""), 6, "\"" + r.unit + "\"");
+        r.write(dir.file("same.dbc"), text);
+
+        DbcChannelEntry after;
+        ASSERT_TRUE(mgr.GetChannelEntry(1, after));
+        EXPECT_EQ(std::string(after.Messages.at(0).signalList[0].unit), r.unit);
+        DbcSelectedSignal found;
+        ASSERT_TRUE(mgr.FindSignal(1, 256, "Speed", found));
+        EXPECT_EQ(std::string(found.Signal.unit), r.unit);
+        // Chosen again, the file is the one the path holds now.
+        ASSERT_TRUE(mgr.SetChannelFile(1, DbcSourcePc, path));
+        ASSERT_TRUE(mgr.GetChannelEntry(1, after));
+        EXPECT_EQ(std::string(after.Messages.at(0).signalList[0].unit), r.unit);
+        // Unchanged since, it keeps its codec.
+        DbcChannelEntry again;
+        ASSERT_TRUE(mgr.GetChannelEntry(1, again));
+        EXPECT_EQ(again.Handle, after.Handle);
+        // The next case starts from the first file.
+        ASSERT_TRUE(mgr.SetChannelFile(1, DbcSourcePc, Write("other.dbc", kDbcB)));
+    }
+}
+
+// Common GB2312 characters alone and in pairs, and European names, as a signal's comment in a DBC
+// file of each page, show as written where the file manager and the trigger show a signal's
+// texts. Every one of them alone in a file is weighed by the DBC reader's test with the same
+// platform reading; here every 25th character and pair goes through the manager, whose codec
+// handles take a while to close, and every European name.
+TEST_F(DeviceDbcMgrTest, EveryCommonCommentShowsAsWritten) {
+    std::size_t n = 0;
+    for (const testkit::WordsInPage& page : testkit::WordsOfEachPage()) {
+        std::size_t wrong = 0;
+        std::string first;
+        for (std::size_t w = 0; w < page.words->size(); w += page.chinese ? 25 : 1) {
+            const std::wstring& word = (*page.words)[w];
+            // Two paths in turn, each removed before it is written: every file is a new one.
+            const std::string name = ++n % 2 ? "a.dbc" : "b.dbc";
+            std::remove(dir.file(name).c_str());
+            const std::string path =
+                Write(name, plat::Utf8ToPageText("VERSION \"\"\n\nBU_: Ecu\n\nBO_ 256 M: 8 Ecu\n"
+                                                 " SG_ S : 0|8@1+ (1,0) [0|255] \"\" Ecu\n\nCM_ SG_ 256 S \"" +
+                                                     plat::WideToUtf8(word) + "\";\n",
+                                                 page.page));
+            DbcSelectedSignal found;
+            const bool loaded = mgr.SetChannelFile(1, DbcSourcePc, path) && mgr.FindSignal(1, 256, "S", found);
+            const std::wstring shown = loaded ? DbcFieldText(found.Signal.comment, found.Reading) : L"(not loaded)";
+            if (shown == word) continue;
+            if (wrong++ == 0) first = plat::WideToUtf8(word) + " shown as " + plat::WideToUtf8(shown);
+        }
+        EXPECT_EQ(wrong, 0u) << page.name << ": of " << page.words->size() << " shown otherwise, first " << first;
+    }
 }
 
 TEST_F(DeviceDbcMgrTest, DownloadAnnouncesThenSendsTheFile) {

@@ -6,8 +6,13 @@
 
 #include "platform/WorkerPool.h"
 
+#include <cstdio>
+
 #include "dbc/sigcodec/DecodeSignals.h"
 #include "platform/NumText.h"
+#include "platform/TextForm.h"
+#include "platform/TextPages.h"
+#include "testkit/ForeignTexts.h"
 
 namespace fxtest {
 
@@ -235,6 +240,104 @@ TEST(CsvDbc, HeaderColumnsOnlyForMessagesTheDbcHolds) {
               Gbk(L"日期,时间,") + "Speed(km/h),Delta,Speed(km/h),Delta,");
     EXPECT_EQ(columns.positionOfTimed, (std::vector<int>{-1, 0, 1}));
     EXPECT_EQ(columns.columns, 4u);
+}
+
+// The units of a DBC file come out as the file reads, in one encoding for the whole output: the
+// legacy page where it holds every text, else UTF-8 behind a byte-order mark. An outside reader
+// that takes the mark for UTF-8 and the legacy page otherwise reads the header as written.
+TEST(CsvDbc, UnitsReadAsTheirFileAndTheHeaderInOneEncoding) {
+    using plat::TextPage;
+    struct Case {
+        const char* file;
+        TextPage page;           // the page the DBC file is written in
+        const char* speedUnit;   // UTF-8
+        const char* deltaUnit;   // UTF-8
+        const char* comment;     // UTF-8, for the file's weight
+        bool utf8;               // whether the output needs UTF-8
+    };
+    const Case cases[] = {
+        {"Windows-1252 the legacy page holds", TextPage::Windows1252, "°C", "Kühler", "Kühlmittel über 90°C", false},
+        {"GBK", TextPage::Legacy, "状态", "转/分", "发动机转速与状态", false},
+        {"Windows-1252 beyond the legacy page", TextPage::Windows1252, "Maß", "Øl/min", "Ölstand größer", true},
+        {"UTF-8", TextPage::Utf8, "µs", "状态", "Zeit in µs, Zustand 状态", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DbcFolder f;
+        const std::string dbc = std::string("VERSION \"\"\n\nBO_ 256 Engine: 8 Ecu\n") +
+                                " SG_ Speed : 0|12@1+ (0.5,-10) [0|2000] \"" + c.speedUnit + "\" Dash\n" +
+                                " SG_ Delta : 12|12@1- (0.25,0) [0|0] \"" + c.deltaUnit + "\" Dash\n\n" +
+                                "CM_ SG_ 256 Speed \"" + c.comment + "\";\n";
+        bool lossless = false;
+        testkit::WriteFile(f.dir.file("units.dbc"), plat::Utf8ToPageText(dbc, c.page, &lossless));
+        ASSERT_TRUE(lossless);
+        FrameXportParams p = f.Params();
+        p.dbcPath = plat::Utf8ToWide(f.dir.file("units.dbc"));
+        ASSERT_EQ(Convert(p), kXportOk);
+        const std::string out = f.dst + "/CAN0_CHANNEL/CH0_d.csv";
+        const std::string bytes = testkit::ReadFile(out);
+        EXPECT_EQ(bytes.rfind(plat::kUtf8ByteOrderMark, 0) == 0, c.utf8);
+        const char* script = R"(
+import sys
+raw = open(sys.argv[1], 'rb').read()
+text = raw.decode('utf-8-sig' if raw.startswith(b'\xef\xbb\xbf') else 'gbk')
+lines = text.split('\n')
+sys.stdout.buffer.write(('header ' + lines[0].rstrip('\r') + '\nrows %d\n' % len([l for l in lines[1:] if l])).encode('utf-8'))
+)";
+        const std::string read = RunPython(script, {out});
+        EXPECT_NE(read.find(std::string("header 日期,时间,Speed(") + c.speedUnit + "),Delta(" + c.deltaUnit + "),\n"),
+                  std::string::npos)
+            << read;
+        EXPECT_NE(read.find("rows 2\n"), std::string::npos) << read;
+    }
+}
+
+// Every common GB2312 character alone and in pairs, and European names, each the
+// unit of a DBC file of each page: the header comes back as written through an outside reader
+// that takes a byte-order mark for UTF-8 and the legacy page otherwise. A unit is what the
+// message record holds of it: its first 11 bytes in its file.
+TEST(CsvDbc, EveryCommonUnitReadsBackThroughAnOutsideReader) {
+    testkit::TempDir dir;
+    const std::string dbc = dir.file("unit.dbc");
+    for (const testkit::WordsInPage& page : testkit::WordsOfEachPage()) {
+        SCOPED_TRACE(page.name);
+        std::string records;  // per word: its header's length in 8 digits, then its bytes
+        std::vector<std::string> expected;
+        for (const std::wstring& word : *page.words) {
+            std::wstring held = word;
+            while (plat::Utf8ToPageText(plat::WideToUtf8(held), page.page).size() > 11) held.pop_back();
+            const std::string unit = plat::Utf8ToPageText(plat::WideToUtf8(word), page.page);
+            // Removed first: a file cut short to be written again waits for the disk.
+            std::remove(dbc.c_str());
+            testkit::WriteFile(dbc, "VERSION \"\"\n\nBO_ 256 M: 8 Ecu\n SG_ S : 0|8@1+ (1,0) [0|0] \"" + unit + "\" Dash\n");
+            sigcodec::SignalDecoder decoder;
+            ASSERT_TRUE(decoder.Load(dbc, false));
+            framexport::DbcColumns columns;
+            const std::string header = framexport::ExportForCsvDBC::BuildHeader(decoder, {0x100}, &columns);
+            records += plat::Format("%08zu", header.size()) + header;
+            expected.push_back("日期,时间,S(" + plat::WideToUtf8(held) + "),");
+        }
+        const std::string file = dir.file("headers.bin");
+        testkit::WriteFile(file, records);
+        const char* script = R"(
+import sys
+raw = open(sys.argv[1], 'rb').read()
+out, at = [], 0
+while at < len(raw):
+    n = int(raw[at:at + 8]); at += 8
+    b = raw[at:at + n]; at += n
+    try: out.append(b.decode('utf-8-sig' if b.startswith(b'\xef\xbb\xbf') else 'gbk'))
+    except UnicodeDecodeError as e: out.append('(undecodable)')
+sys.stdout.buffer.write(''.join(t + '\n' for t in out).encode('utf-8'))
+)";
+        const std::vector<std::string> read = LfLines(RunPython(script, {file}));
+        ASSERT_EQ(read.size(), expected.size());
+        std::size_t wrong = 0;
+        std::string first;
+        for (std::size_t i = 0; i < read.size(); ++i)
+            if (read[i] != expected[i] && wrong++ == 0) first = expected[i] + " read as " + read[i];
+        EXPECT_EQ(wrong, 0u) << "of " << read.size() << " read otherwise, first " << first;
+    }
 }
 
 }  // namespace

@@ -260,6 +260,28 @@ TEST_F(DbcFileMgrTest, BrowsingReplacesAFetchedFileWithThePcFile) {
     EXPECT_EQ(PathOf(page).toStdString(), kVwMqb);
 }
 
+// A file written again at its path shows what it holds now: in the manager opened again, and
+// chosen again on an open page.
+TEST_F(DbcFileMgrTest, AFileWrittenAgainShowsWhatItHoldsNow) {
+    const std::string path = Write("small.dbc", kSmallDbc);
+    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourcePc, Legacy(path)));
+    {
+        auto dlg = Open();
+        EXPECT_EQ(TreeLayout(TreeOf(dlg->Page(0))),
+                  (Layout{{"Engine", {"Speed", "Gear"}}, {"Body", {"Door"}}}));
+    }
+    Write("small.dbc", kOtherDbc);
+    auto dlg = Open();
+    CDialogDBCSignals* page = dlg->Page(0);
+    EXPECT_EQ(TreeLayout(TreeOf(page)), (Layout{{"Engine", {"Gear"}}}));
+    TreeOf(page)->setCurrentItem(Item(page, "Engine", "Gear"));
+    EXPECT_TRUE(DescriptionOf(page).contains("Park")) << DescriptionOf(page).toStdString();
+
+    Write("small.dbc", kSmallDbc);
+    Browse(page, path);
+    EXPECT_EQ(TreeLayout(TreeOf(page)), (Layout{{"Engine", {"Speed", "Gear"}}, {"Body", {"Door"}}}));
+}
+
 TEST_F(DbcFileMgrTest, AFileThatCannotBeUsedIsReported) {
     const std::string small = Write("small.dbc", kSmallDbc);
     const std::string broken = Write("broken.dbc", "");
