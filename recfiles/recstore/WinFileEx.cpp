@@ -563,15 +563,12 @@ bool CWinFileEx::LoadPayload() {
     const std::uint64_t zeros = size > 2 * Card::kSearchBytes ? TrailingZeros(size) : 0;
     const std::size_t held = zeros > 2 * Card::kSearchBytes ? static_cast<std::size_t>(size - zeros + Card::kSearchBytes) : size;
     payload_.Resize(held, 0);
-    // (Read a MiB at a time: a card may take seconds for the whole.)
-    constexpr std::size_t kPiece = 1u << 20;
+    // (In one call: a card gives a long read fastest, and a read a MiB at a
+    // time cost a 200 MB file two hundred calls. The watch hears of the read
+    // before and after it, and of every MiB of the passes over it.)
     std::size_t got = 0;
-    while (got < held && Going(std::min<std::uint64_t>(size, zeros + got))) {
-        const std::size_t n = std::min(kPiece, held - got);
-        const std::size_t k = ReadUpTo(kHeaderSize + got, payload_.data() + got, n);
-        got += k;
-        if (k < n) break;
-    }
+    if (held != 0 && Going(zeros)) got = ReadUpTo(kHeaderSize, payload_.data(), held);
+    if (got == held) Going(size);
     payloadLoaded_ = true;
     if (Halted()) {  // (stopped: nothing is delivered)
         size_ = 0;
