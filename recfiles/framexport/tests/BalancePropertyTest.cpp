@@ -143,22 +143,65 @@ rg::V2Frame AsV2(const Drawn& d, std::uint32_t units) {
     return f;
 }
 
+// How a version-2 recording's clock was set while it recorded (a time sync
+// soon after power-up, a clock that ran ahead corrected): not at all, back by
+// seconds within what it recorded, back by hours (past its start), back just
+// past its start, or past its start twice.
+enum class ClockRoad { None, Seconds, Hours, PastStart, PastStartTwice, kCount };
+
+const char* ClockRoadName(ClockRoad road) {
+    static const char* const kNames[] = {"none", "back by seconds", "back by hours", "back past the start",
+                                         "back past the start twice"};
+    return kNames[static_cast<int>(road)];
+}
+
 // A card of two or three recordings, one after the other over ten minutes
 // or so, and the times of their frames as the time range compares them
 // (the loggers' milliseconds) and the trigger points among them.
 struct BalanceCard {
     std::vector<std::vector<std::int64_t>> millis;    // per file, per frame
     std::vector<std::vector<bool>> triggers;          // per file, per frame: a trigger point
+    std::vector<std::int64_t> setBack;                // the times of the frames a clock set back gave
     std::uint64_t frames = 0;
     std::string told;
 };
 
-BalanceCard WriteBalanceCard(testkit::Mutator& rng, const std::string& src) {
+// The time words of a version-2 recording of `count` frames whose clock
+// went back as `road` says (steps drawn from `rng`), in 100 us since its
+// start: below 0 where it went back past the start. `back` gets the index
+// of each frame after a step back.
+std::vector<std::int64_t> ClockTicks(testkit::Mutator& rng, std::size_t count, ClockRoad road, std::vector<bool>* back) {
+    std::vector<std::int64_t> ticks;
+    back->assign(count, false);
+    std::size_t steps = road == ClockRoad::None ? 0 : road == ClockRoad::PastStartTwice ? 2 : 1;
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < steps; ++k) at.push_back(count * (k + 1) / (steps + 1));
+    std::int64_t now = 0;
+    bool stepped = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        now += static_cast<std::int64_t>(1 + rng.Below(80000));
+        if (std::find(at.begin(), at.end(), i) != at.end()) {
+            switch (road) {
+            case ClockRoad::Seconds: now -= std::min<std::int64_t>(now - 1, 10000 * static_cast<std::int64_t>(1 + rng.Below(5))); break;
+            case ClockRoad::Hours: now -= 10000ll * 3600 * static_cast<std::int64_t>(1 + rng.Below(3)); break;
+            default: now = -10000 * static_cast<std::int64_t>(1 + rng.Below(30)) - static_cast<std::int64_t>(rng.Below(10000)); break;
+            }
+            stepped = true;
+        }
+        (*back)[i] = stepped;
+        ticks.push_back(now);
+    }
+    return ticks;
+}
+
+BalanceCard WriteBalanceCard(testkit::Mutator& rng, const std::string& src, ClockRoad clock = ClockRoad::None,
+                             testkit::Mutator* clockRng = nullptr) {
     BalanceCard card;
     const std::size_t files = 2 + rng.Below(2);
     std::uint64_t micros = 0;
     for (std::size_t k = 0; k < files; ++k) {
-        const bool v3 = rng.Below(3) != 0;
+        // (A card of the clock road has a version-2 recording: its last file at the latest.)
+        const bool v3 = rng.Below(3) != 0 && !(clock != ClockRoad::None && k + 1 == files);
         const std::size_t count = 40 + rng.Below(120);
         std::vector<std::int64_t> millis;
         std::vector<bool> triggers;
@@ -175,15 +218,24 @@ BalanceCard WriteBalanceCard(testkit::Mutator& rng, const std::string& src) {
         } else {
             // The header's start on the loggers' clock, whole milliseconds.
             const std::uint64_t startMs = static_cast<std::uint64_t>(kDeviceStart) * 1000 + micros / 1000;
+            // The clock road's recording has its steps drawn apart: a round
+            // without the road draws the card it always drew.
+            std::vector<bool> back(count, false);
+            const bool road = clock != ClockRoad::None && clockRng;
+            const std::vector<std::int64_t> ticks = road ? ClockTicks(*clockRng, count, clock, &back) : std::vector<std::int64_t>{};
+            if (road) clock = ClockRoad::None;  // (one recording of the card)
             std::vector<rg::V2Frame> frames;
-            std::uint32_t units = 0;
+            std::int64_t now = 0, latest = 0;
             for (std::size_t i = 0; i < count; ++i) {
-                units += static_cast<std::uint32_t>(1 + rng.Below(80000));
-                frames.push_back(AsV2(DrawFrame(rng, false), units));
-                millis.push_back(static_cast<std::int64_t>((units * 100ull + startMs * 1000) / 1000));
+                now = road ? ticks[i] : now + static_cast<std::int64_t>(1 + rng.Below(80000));
+                // (The word wraps below the start, as the logger's does.)
+                frames.push_back(AsV2(DrawFrame(rng, false), static_cast<std::uint32_t>(now)));
+                millis.push_back((now * 100 + static_cast<std::int64_t>(startMs) * 1000) / 1000);
                 triggers.push_back((frames.back().flags & 0x10) != 0);
+                if (back[i]) card.setBack.push_back(millis.back());
+                latest = std::max(latest, now);
             }
-            micros += units * 100ull;
+            micros += static_cast<std::uint64_t>(latest) * 100;
             rg::V2File file;
             file.time = startMs;
             rg::V2Block block;
@@ -352,10 +404,13 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
     const int rounds = BalanceRounds();
     for (int round = 0; round < rounds; ++round) {
         testkit::Mutator rng(0xBA1A2CEDull + static_cast<std::uint64_t>(round) * 0x9E3779B97F4A7C15ull);
+        // The clock roads in turn, a round without one between them.
+        const ClockRoad clock = static_cast<ClockRoad>(round % static_cast<int>(ClockRoad::kCount));
+        testkit::Mutator clockRng(0xC10CCull + static_cast<std::uint64_t>(round));
         testkit::TempDir dir;
         const std::string src = dir.file("rec");
         fs::create_directories(src);
-        const BalanceCard card = WriteBalanceCard(rng, src);
+        const BalanceCard card = WriteBalanceCard(rng, src, clock, &clockRng);
         // The signal export reads a timed recording's configuration beside the records.
         ASSERT_TRUE(testkit::WriteFile(
             src + "/dev.ini", "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=1\r\n[TRG0]\r\nIdS=256\r\nIdL=263\r\nOp=6\r\n"));
@@ -375,6 +430,16 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             base.extractAroundTrigger = 1;
             base.extractMinutes = 1;
         }
+        // A clock set back: a range through the times it gave, which takes
+        // half of those frames, so that each frame counts inside or outside
+        // only at the time its clock gave it (not 429,496.7296 s late, nor at
+        // the start, nor hours off).
+        if (!card.setBack.empty()) {
+            std::vector<std::int64_t> times = card.setBack;
+            std::sort(times.begin(), times.end());
+            base.startTimeMs = times[times.size() / 2] - 28800000;
+            base.endTimeMs = times.back() + 1 - 28800000;
+        }
         base.dbcPath = plat::Utf8ToWide(dir.file("net.dbc"));
         base.dbcHandle = codec;
         for (int m = 0; m < 8; ++m) base.selectedSignals["M" + std::to_string(m)] = {"S" + std::to_string(m)};
@@ -393,18 +458,26 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
                                     std::to_string(base.abortOnError) + ", range " + std::to_string(base.startTimeMs) +
                                     "-" + std::to_string(base.endTimeMs) + ", around triggers " +
                                     std::to_string(base.extractAroundTrigger) +
-                                    (lost < files ? ", " + std::to_string(lost) + ".CRF gone since the scan" : "");
+                                    (lost < files ? ", " + std::to_string(lost) + ".CRF gone since the scan" : "") +
+                                    ", clock " + ClockRoadName(clock);
         SCOPED_TRACE("round " + std::to_string(round) + " (" + options + "), card:\n" + card.told);
 
         std::vector<std::string> counted;  // "format folder" pairs for the outside readers
-        std::map<std::string, framexport::SourceAccount> sums;  // of each format's files
-        std::map<std::string, std::string> said;  // the issues of each format, a line each
+        std::vector<std::string> runs;      // "format, times" of each pair
+        std::map<std::string, framexport::SourceAccount> sums;  // of each run's files
+        std::map<std::string, std::string> said;  // the issues of each run, a line each
+        // A card whose clock was set back goes through every format in both time modes.
+        std::vector<std::uint8_t> modes = {base.relativeTime};
+        if (!card.setBack.empty()) modes = {0, 1};
+        for (const std::uint8_t relative : modes)
         for (const ExportFormat& format : kEveryFormat) {
-            SCOPED_TRACE(format.name);
+            const std::string run = std::string(format.name) + (relative ? ", relative times" : ", absolute times");
+            SCOPED_TRACE(run);
             FrameXportParams p = base;
             p.type = format.type;
+            p.relativeTime = relative;
             p.matStep = format.grid ? 60 : 0;
-            const std::string dst = dir.file(std::string("out-") + format.name);
+            const std::string dst = dir.file(std::string("out-") + format.name + (relative ? "-r" : "-a"));
             p.dstDir = plat::Utf8ToWide(dst);
             framexport::CFrameXportMgr manager;
             ASSERT_TRUE(manager.Init(&p));
@@ -415,7 +488,7 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             }
             std::vector<std::wstring> issues;
             manager.GetIssues(&issues);
-            for (const std::wstring& issue : issues) said[format.name] += plat::WideToUtf8(issue) + "\n";
+            for (const std::wstring& issue : issues) said[run] += plat::WideToUtf8(issue) + "\n";
             const std::uint64_t lines = DroppedByLines(issues);
             // The files read to their end: with "abort", none after the
             // first damaged (the run ended there) or the one gone; with
@@ -436,13 +509,13 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
                                  : damaged < files - 1       ? kXportEndedAtDamage
                                  : frames != 0 && outside == frames ? kXportNothingInRange
                                                                     : BalanceResultOfLines(issues);
-            EXPECT_EQ(code, expected) << said[format.name];
+            EXPECT_EQ(code, expected) << said[run];
             // Every file read to its end, its account closed: what the lines
             // say is what it dropped, and no frame is left to "other".
-            framexport::SourceAccount& sum = sums[format.name];
+            framexport::SourceAccount& sum = sums[run];
             for (const framexport::SourceAccount& account : manager.LastAccounts()) {
                 EXPECT_EQ(account.Accounted(), account.frames);
-                EXPECT_EQ(account.dropped[framexport::kDropOther], 0u) << said[format.name];
+                EXPECT_EQ(account.dropped[framexport::kDropOther], 0u) << said[run];
                 sum.frames += account.frames;
                 sum.placed += account.placed;
                 sum.outside += account.outside;
@@ -451,13 +524,14 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             }
             EXPECT_EQ(sum.frames, frames);
             EXPECT_EQ(sum.outside, outside);
-            EXPECT_EQ(sum.frames - sum.placed - sum.outside - sum.unchosen, lines) << said[format.name];
+            EXPECT_EQ(sum.frames - sum.placed - sum.outside - sum.unchosen, lines) << said[run];
             // Only the signals export leaves frames out as carrying nothing chosen.
             if (format.type != kExportMat) {
                 EXPECT_EQ(sum.unchosen, 0u);
             }
             counted.push_back(format.name);
             counted.push_back(dst);
+            runs.push_back(run);
         }
         // The readers' warnings come on the same stream: only the count lines count.
         std::istringstream out(RunPython(kCountOutputs, counted));
@@ -466,15 +540,17 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             std::istringstream words(line);
             std::string tag, name, frames;
             if (!(words >> tag >> name >> frames) || tag != "count") continue;
-            ++told;
+            // (The counts come in the order of the pairs.)
+            if (told >= runs.size()) break;
+            const std::string& run = runs[told++];
             if (frames == "-") continue;
             // What the outputs hold is what was placed in them: a frame each,
             // or for MAT a sample of the one signal of its message.
-            EXPECT_EQ(std::stoull(frames), sums[name].placed)
-                << name << ": " << frames << " frames in the outputs, " << sums[name].placed << " placed:\n"
-                << said[name];
+            EXPECT_EQ(std::stoull(frames), sums[run].placed)
+                << run << ": " << frames << " frames in the outputs, " << sums[run].placed << " placed:\n"
+                << said[run];
         }
-        EXPECT_EQ(told, std::size(kEveryFormat));
+        EXPECT_EQ(told, runs.size());
         SIGCODEC_Release(codec);
     }
 }
