@@ -397,6 +397,93 @@ for fmt, top in zip(args[0::2], args[1::2]):
     print('count', fmt, '-' if fmt in ('CSV-MULTI', 'CSV-SINGLE', 'DBC-CSV', 'MAT-GRID') else count(fmt, top))
 )";
 
+// The target folder taken while the run writes (a clean-up tool, a share
+// reset), in a format drawn for the round: between the outputs of two source
+// files (as the last one is read, the outputs of those before closed), or
+// during an output (as its first bytes are written, the outputs of the card
+// one a slot). The run is never a
+// success: an output that could not be made after it, or a write to one
+// taken that fails (MAT's), fails the writes (3); a run read through names
+// each output gone at its end and counts its frames as in no output (17).
+void RemoveTheTargetFolder(const FrameXportParams& base, const BalanceCard& card, const std::string& src,
+                           const testkit::TempDir& dir, int round) {
+    testkit::Mutator rng(0xF01DE2ull + static_cast<std::uint64_t>(round));
+    const ExportFormat& format = kEveryFormat[rng.Below(std::size(kEveryFormat))];
+    const std::string last = src + "/" + std::to_string(card.millis.size() - 1) + ".CRF";
+    for (const bool during : {false, true}) {
+        SCOPED_TRACE(std::string(format.name) + (during ? ", the target folder removed during an output"
+                                                        : ", the target folder removed between outputs"));
+        const std::string dst = dir.file(std::string("gone-") + format.name + (during ? "-during" : "-between"));
+        FrameXportParams p = base;
+        p.type = format.type;
+        p.matStep = format.grid ? 60 : 0;
+        p.dstDir = plat::Utf8ToWide(dst);
+        p.startTimeMs = p.endTimeMs = 0;  // (frames placed, outputs made)
+        p.extractAroundTrigger = 0;
+        if (during) {
+            // One output a slot for the whole card, written at its end: the
+            // first is taken as it is written, those after it are made anew.
+            p.splitMode = 0;
+            p.splitValue = 1000000;
+        }
+        struct Taking : Listener {
+            std::string dst;
+            bool armed = false, removed = false;
+            // Takes the folder once it holds an output.
+            void Take() {
+                std::error_code error;
+                for (fs::recursive_directory_iterator it(dst, error), end; !error && it != end; it.increment(error))
+                    if (it->is_regular_file()) {
+                        removed = fs::remove_all(dst) != 0;
+                        return;
+                    }
+            }
+            void OnMessage(const wchar_t* text) override {
+                Listener::OnMessage(text);
+                if (armed && !removed && std::wstring(text).rfind(L"正在写: ", 0) == 0) Take();
+            }
+        } taking;
+        taking.dst = dst;
+        taking.armed = during;
+        framexport::CFrameXportMgr manager;
+        manager.SetFilesAtOnce(1);  // (the files in turn: those before the last one have closed their outputs)
+        manager.SetListener(&taking);
+        manager.SetRecordReads([&](int reader, void* buffer, std::uint32_t size, DTU_PieceSink sink, void* context) {
+            if (!during && !taking.removed && DTU_GetFilePath(reader) == last) taking.Take();
+            return DTU_ReadRecords(reader, buffer, size, sink, context);
+        });
+        ASSERT_TRUE(manager.Init(&p));
+        const int code = manager.Start();
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        SCOPED_TRACE(Joined(issues));
+        if (!taking.removed) continue;  // (no output was there to take)
+        EXPECT_NE(code, kXportOk);
+        auto says = [&](const std::wstring& words) {
+            return std::any_of(issues.begin(), issues.end(), [&](const std::wstring& l) { return l.find(words) != std::wstring::npos; });
+        };
+        // The words: an output that could not be made, or one taken.
+        const bool gone = says(L"输出文件在转换结束时已不在磁盘上"), notMade = says(L"无法创建文件");
+        EXPECT_TRUE(gone || notMade);
+        if (code == kXportDamaged) {
+            // (Read through: the verdict first, the frames lost with what
+            // was taken counted where the format's outputs hold frames.)
+            EXPECT_TRUE(gone);
+            ASSERT_FALSE(issues.empty());
+            EXPECT_EQ(issues.front().rfind(L"转换完成, 但", 0), 0u);
+            if (format.type != kExportCsvMulti && format.type != kExportCsvSingle && format.type != kExportCsvDbc &&
+                format.type != kExportMat) {
+                EXPECT_TRUE(says(L"帧不在任何输出文件中"));
+            }
+        } else {
+            // A write failed; or "abort" ended the run at damage before; or
+            // what was taken held no row of a timed identifier, which no
+            // output holds.
+            EXPECT_TRUE(code == kXportWriteFailed || code == kXportEndedAtDamage || code == kXportChosenMissing) << code;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
@@ -551,6 +638,7 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
                 << said[run];
         }
         EXPECT_EQ(told, runs.size());
+        if (lost == files) RemoveTheTargetFolder(base, card, src, dir, round);
         SIGCODEC_Release(codec);
     }
 }
