@@ -214,6 +214,36 @@ TEST(DamageCost, AVersion2FileIsPlannedTellingTheWatchEveryMiB) {
     }
 }
 
+TEST(DamageCost, ZerosBehindACompressedRecordingCostAReadInPiecesNoMore) {
+    // 24 MB of records in compressed blocks, read in pieces as the engine
+    // reads them, with and without 8 MiB of zeros behind them: the blocks
+    // the last read takes before the zeros go in pieces as all others do,
+    // not inflated whole into one area the size of that read's records.
+    testkit::TempDir dir;
+    const std::string records = gen::BuildV3(gen::LoggerV3File(gen::MakeLoggerV3Frames(300000, 5, kFirstMicros), 2000, true));
+    std::vector<std::uint64_t> most;
+    for (const std::uint64_t tail : {std::uint64_t{0}, 8 * kMiB}) {
+        const std::string path = dir.file("rec" + std::to_string(tail) + ".CRF");
+        ASSERT_TRUE(testkit::WriteFile(path, records + std::string(tail, '\0')));
+        Handle h(DTU_KIND_RECORD_READER);
+        ASSERT_TRUE(OpenFile(h, path));
+        const std::uint32_t workers = 1;
+        DTU_SetParam(h, DTU_PARAM_WORKERS, &workers);
+        std::vector<char> buffer(5u << 20);
+        std::uint64_t delivered = 0;
+        auto sink = [](void* context, const void*, std::uint32_t n, std::uint32_t) { *static_cast<std::uint64_t*>(context) += n; };
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::uint64_t before = StatusKiB("VmRSS:");
+        for (int i = 0; i < 1000; ++i)
+            if (DTU_ReadRecords(h, buffer.data(), static_cast<std::uint32_t>(buffer.size()), sink, &delivered).end != DTU_READ_MORE) break;
+        most.push_back((StatusKiB("VmHWM:") - std::min(before, StatusKiB("VmHWM:"))) * 1024);
+        EXPECT_EQ(delivered, 300000u * 80);
+    }
+    EXPECT_LE(most.back(), most.front() + 4 * kMiB) << "bytes held at the most without zeros behind, " << most.front()
+                                                     << ", with them, " << most.back();
+}
+
 TEST(DamageCost, AVersion2FileTakesAsManyReadCallsWhateverItsSize) {
     // A version-2 file's payload is read in one call, as a card reads
     // fastest: the calls the reader makes of a file of 2 MB and of one of
