@@ -162,6 +162,7 @@ struct BalanceCard {
     std::vector<std::vector<std::int64_t>> millis;    // per file, per frame
     std::vector<std::vector<bool>> triggers;          // per file, per frame: a trigger point
     std::vector<std::int64_t> setBack;                // the times of the frames a clock set back gave
+    std::vector<std::int64_t> utc;                    // every frame's own time, UTC microseconds
     std::uint64_t frames = 0;
     std::string told;
 };
@@ -211,6 +212,7 @@ BalanceCard WriteBalanceCard(testkit::Mutator& rng, const std::string& src, Cloc
             for (std::size_t i = 0; i < count; ++i) {
                 micros += 1 + rng.Below(8000000);
                 frames.push_back(AsV3(DrawFrame(rng, true), micros));
+                card.utc.push_back(static_cast<std::int64_t>(frames.back().time));
                 millis.push_back(static_cast<std::int64_t>((frames.back().time + 28800000000ull) / 1000));
                 triggers.push_back((frames.back().flags & 0x8000) != 0);
             }
@@ -231,6 +233,7 @@ BalanceCard WriteBalanceCard(testkit::Mutator& rng, const std::string& src, Cloc
                 // (The word wraps below the start, as the logger's does.)
                 frames.push_back(AsV2(DrawFrame(rng, false), static_cast<std::uint32_t>(now)));
                 millis.push_back((now * 100 + static_cast<std::int64_t>(startMs) * 1000) / 1000);
+                card.utc.push_back(now * 100 + static_cast<std::int64_t>(startMs) * 1000 - 28800000000ll);
                 triggers.push_back((frames.back().flags & 0x10) != 0);
                 if (back[i]) card.setBack.push_back(millis.back());
                 latest = std::max(latest, now);
@@ -275,6 +278,34 @@ std::uint64_t Outside(const BalanceCard& card, const FrameXportParams& p, const 
         }
     }
     return outside;
+}
+
+// Whether each frame of one output of a frame format lies at a time the
+// card's frames were given (`truth`, sorted), within the format's unit:
+// absolute times as they are, relative ones all from one origin. The rows
+// are the outside reader's ("F time ...", the time "a" or "r" and microseconds).
+bool AtTheirOwnTimes(const std::vector<std::int64_t>& truth, const std::vector<std::vector<std::string>>& rows,
+                     std::int64_t tolerance, std::string* off) {
+    std::vector<std::pair<char, std::int64_t>> times;
+    for (const std::vector<std::string>& row : rows)
+        if (row.size() > 1 && row[0] == "F" && row[1].size() > 1) times.emplace_back(row[1][0], std::stoll(row[1].substr(1)));
+    auto near = [&](std::int64_t t) {
+        const auto it = std::lower_bound(truth.begin(), truth.end(), t - tolerance);
+        return it != truth.end() && *it <= t + tolerance;
+    };
+    auto allFrom = [&](std::int64_t shift) {
+        for (const auto& [kind, t] : times)
+            if (!near(t + shift)) {
+                *off = std::string(1, kind) + std::to_string(t) + (shift ? " (from the origin " + std::to_string(shift) + ")" : "");
+                return false;
+            }
+        return true;
+    };
+    if (times.empty()) return true;
+    if (times.front().first == 'a') return allFrom(0);
+    for (const std::int64_t t : truth)
+        if (allFrom(t - times.front().second)) return true;
+    return false;
 }
 
 // The frames the issue lines say were not converted.
@@ -549,6 +580,14 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
                                     ", clock " + ClockRoadName(clock);
         SCOPED_TRACE("round " + std::to_string(round) + " (" + options + "), card:\n" + card.told);
 
+        // The frame formats' outputs of a card whose clock was set back, each
+        // read back for its frames' times.
+        struct TimeCheck {
+            std::string run;
+            std::int64_t tolerance;
+        };
+        std::vector<testkit::ConversionOutput> timed;
+        std::vector<TimeCheck> timeChecks;  // one an output
         std::vector<std::string> counted;  // "format folder" pairs for the outside readers
         std::vector<std::string> runs;      // "format, times" of each pair
         std::map<std::string, framexport::SourceAccount> sums;  // of each run's files
@@ -619,6 +658,30 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             counted.push_back(format.name);
             counted.push_back(dst);
             runs.push_back(run);
+            // (Not the formats of rows, nor TXT and raw CSV, whose trigger
+            // lines the reader does not read: the frame-time tests read their times.)
+            const bool ofFrames = format.type != kExportCsvMulti && format.type != kExportCsvSingle &&
+                                format.type != kExportCsvDbc && format.type != kExportMat &&
+                                format.type != kExportTxt && format.type != kExportCsv;
+            if (!card.setBack.empty() && ofFrames)
+                for (const testkit::ConversionOutput& file : FrameOutputs(format, relative != 0, dst)) {
+                    timed.push_back(file);
+                    timeChecks.push_back({run, TimeTolerance(format.type, relative != 0)});
+                }
+        }
+        if (!timed.empty()) {
+            std::vector<std::int64_t> truth = card.utc;
+            std::sort(truth.begin(), truth.end());
+            const std::vector<testkit::ConversionOutputRead> read = testkit::ReadConversionOutputs(timed);
+            ASSERT_EQ(read.size(), timed.size());
+            for (std::size_t f = 0; f < timed.size(); ++f) {
+                EXPECT_TRUE(read[f].error.empty()) << timed[f].path << ": " << read[f].error;
+                std::string off;
+                EXPECT_TRUE(AtTheirOwnTimes(truth, read[f].rows, timeChecks[f].tolerance, &off))
+                    << timeChecks[f].run << ": " << timed[f].path << " holds a frame at " << off
+                    << ", no time the card's clocks gave:\n"
+                    << said[timeChecks[f].run];
+            }
         }
         // The readers' warnings come on the same stream: only the count lines count.
         std::istringstream out(RunPython(kCountOutputs, counted));
