@@ -12,17 +12,19 @@ Usage: damage.py [--build DIR] [--against BIN] [--cores LIST] [--repeat N] [--ke
            (an older reader takes minutes on the longest tails)
 --cores    the cores every conversion is pinned to ("0,1" for a laptop's two)
 --repeat   runs of each case (3); each figure is the median, the spread beside the wall
---keep     make the files there once and take them again (about 2.5 GB with the default tails)
+--keep     make the files there once and take them again (about 3.2 GB with the default tails)
 --tails    MiB of zeros behind the files (a card that lost what followed them)
---v3-mb    megabytes of records of the version-3 file (96: a file of about 101 MB, plain blocks)
+--v3-mb    megabytes of records of the version-3 files (96: a file of about 101 MB of plain blocks, and
+           one of compressed blocks)
 --v2-mb    megabytes of records of the version-2 file (190: about 200 MB)
 --type     the output type (5: ASC)
 --stop-at  when a Stop is pressed, as a share of the case's own wall time: into the search of a tail
            (0.9; half way for a cluster in the middle of the file)
 
-The cases: a version-3 file of plain blocks of a bus's frames, undamaged and with each tail of zeros
-behind it; a version-2 file, undamaged, with each tail, with one 4 KiB cluster in its middle read
-back as zeros, and with one cluster lost (the bytes behind it moved up). Each is converted --repeat
+The cases: a version-3 file of plain blocks of a bus's frames and one of the same frames in compressed
+blocks, each undamaged and with each tail of zeros behind it; a version-2 file, undamaged, with each
+tail, with one 4 KiB cluster in its middle read back as zeros, and with one cluster lost (the bytes
+behind it moved up). Each is converted --repeat
 times watched (its progress reports timed: the longest quiet, from the start to the first report
 and from the last to the end too), then once stopped in its damage (--stop-at) to time the Stop.
 The goals, each against the same file undamaged: processor time at most twice, peak memory at most
@@ -73,13 +75,13 @@ def make_cases(args, work):
         if not os.path.exists(done):
             shutil.rmtree(path, ignore_errors=True)
             os.makedirs(path)
-            mb = args.v3_mb if kind == "v3" else args.v2_mb
+            mb = args.v2_mb if kind == "v2" else args.v3_mb
             cardfiles.make(kind, os.path.join(path, "rec.CRF"), mb, tail, lose, zero)
             open(done, "w").close()
         return path
 
-    for kind in ("v3", "v2"):
-        version = "version 3" if kind == "v3" else "version 2"
+    for kind in ("v3", "v3z", "v2"):
+        version = VERSIONS[kind]
         cases.append(("%s undamaged" % version, kind, folder("%s-sound" % kind, kind), 0))
         for tail in args.tails:
             cases.append(("%s, %d MiB of zeros behind" % (version, tail), kind,
@@ -88,6 +90,10 @@ def make_cases(args, work):
             cases.append(("version 2, a cluster of zeros", kind, folder("v2-zero-cluster", kind, zero=True), 0))
             cases.append(("version 2, a cluster lost", kind, folder("v2-lost-cluster", kind, lose=True), 0))
     return cases
+
+
+# The files of each kind: version 3 of plain blocks, of compressed blocks, version 2.
+VERSIONS = {"v3": "version 3", "v3z": "version 3 compressed", "v2": "version 2"}
 
 
 def median(runs, i):
@@ -148,7 +154,7 @@ def main():
         print(head)
         goals = []
         for name, kind, _, _ in cases:
-            sound = "version 3 undamaged" if kind == "v3" else "version 2 undamaged"
+            sound = "%s undamaged" % VERSIONS[kind]
             for b, _ in builds:
                 runs, stopped = figures[(name, b)]
                 walls = [r[0] for r in runs]

@@ -9,6 +9,7 @@
 #include "platform/NumText.h"
 #include "platform/SystemTime.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -657,10 +658,24 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
         account_.outside += n;
         return true;
     }
+    // The windows in time order, those that meet joined: a frame is kept in
+    // any of them, also one a clock set back brought into a window the
+    // frames before it had passed.
     const std::int64_t window = static_cast<std::int64_t>(params_.extractMinutes) * 60000;
-    std::size_t k = 0;
-    auto low = [&] { return triggers[k] <= window ? 0 : triggers[k] - window; };
-    auto high = [&] { return triggers[k] + window; };
+    std::sort(triggers.begin(), triggers.end());
+    std::vector<std::pair<std::int64_t, std::int64_t>> windows;
+    for (const std::int64_t t : triggers) {
+        const std::int64_t from = t <= window ? 0 : t - window, to = t + window;
+        if (!windows.empty() && from <= windows.back().second)
+            windows.back().second = std::max(windows.back().second, to);
+        else
+            windows.emplace_back(from, to);
+    }
+    auto inWindow = [&](std::int64_t ms) {
+        const auto after = std::upper_bound(windows.begin(), windows.end(), ms,
+                                            [](std::int64_t t, const std::pair<std::int64_t, std::int64_t>& w) { return t < w.first; });
+        return after != windows.begin() && ms <= std::prev(after)->second;
+    };
     for (std::uint32_t i = 0; i < n; ++i) {
         if (stopped_.load(std::memory_order_relaxed)) {
             Finish();
@@ -672,12 +687,7 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
         // Outside the windows (or the time range) before anything else: such
         // a frame was not chosen, whatever else would have kept it out.
         const std::int64_t ms = RecordMillis(record);
-        if (k == triggers.size() || !InTimeFilter(ms) || ms < low()) {
-            ++account_.outside;
-            continue;
-        }
-        while (k < triggers.size() && ms > high()) ++k;
-        if (k == triggers.size() || ms < low()) {
+        if (!InTimeFilter(ms) || !inWindow(ms)) {
             ++account_.outside;
             continue;
         }

@@ -323,7 +323,11 @@ void CFrameXportMgr::TellProgress(std::size_t index, double share) {
     // A file's end is told by what comes after it, the next file or the
     // run's end, never on the way: a run that fails after a file's last
     // records never showed the end.
-    const double percent = std::min((share * ((i + 1) / n - i / n) + i / n) * 100.0, std::nextafter((i + 1) / n * 100.0, 0.0));
+    // A bar shown in whole percents rounds: the file stays half a percent
+    // (or half its share of the bar, where that is less) short of its end,
+    // so that no bar shows 100 before the run ended.
+    const double end = (i + 1) / n * 100.0 - std::min(0.5, 50.0 / n);
+    const double percent = std::min((share * ((i + 1) / n - i / n) + i / n) * 100.0, std::nextafter(end, 0.0));
     // The bar never goes back, also where a file converted ahead is converted again.
     // (A share told again tells nothing: the end is told once.)
     if (percent <= lastPercent_) return;
@@ -1414,7 +1418,17 @@ std::optional<std::int32_t> CFrameXportMgr::ReadThrough(Lane& lane, const std::w
         if (pieces) lane.Stretch(false);
         const DTU_ReadResult got = reads_ ? reads_(reader, readBuffer, kReadSize, sink, &lane)
                                           : DTU_ReadRecords(reader, readBuffer, kReadSize, sink, &lane);
-        if (std::exchange(lane.planning, false)) lane.reached = std::max(lane.reached, static_cast<double>(lane.planChunks));
+        if (std::exchange(lane.planning, false)) {
+            lane.reached = std::max(lane.reached, static_cast<double>(lane.planChunks));
+            // The plan knows what the reads deliver: the records, not the
+            // zeros of a file made whole before it was written (or what
+            // damage left out). The bar moves over the rest of the file with
+            // them, instead of standing while they go out and leaping at the end.
+            std::uint32_t records = 0;
+            if (DTU_GetParam(reader, DTU_GETPARAM_V2_RECORD_BYTES, &records) && records != 0)
+                lane.perRead = std::max(lane.perRead, static_cast<double>(lane.chunkCount - lane.planChunks) * kReadSize /
+                                                          static_cast<double>(records));
+        }
         if (!pieces) lane.Stretch(got.end != DTU_READ_MORE);
         // The reader's pieces are its own again; those of the read that
         // took the file's last records only once the reader reads the next

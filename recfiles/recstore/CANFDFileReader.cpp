@@ -350,13 +350,14 @@ DTU_ReadResult CANFDFileReader::Result(std::uint64_t length, std::uint64_t consu
     return got;
 }
 
-CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request) {
+CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request, bool beforeDamage) {
     Survey survey;
     survey.dataLength = leftover_;
     std::uint64_t stored = leftover_;  // sums in 64 bits: the lengths come from the file
     for (std::size_t k = 0; stored < request && !refusedNoted_; ++k) {
         const Span* span = walk_.Peek(k);
         if (!span) break;
+        if (beforeDamage && survey.blocks != 0 && (span->kind != Span::kBlock || span->head.stored != span->length)) break;
         if (span->kind == Span::kDamage) {
             stored += span->length;
             survey.sound = false;
@@ -661,6 +662,13 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         Survey survey;
         if (leftover_ == 0 && !refusedNoted_) {
             survey = Plan(bufferSize);
+            // Damage on the way (zeros a card left behind the recording): the
+            // sound blocks before it go in pieces, the damage in a read of its
+            // own, so that a read is never inflated whole into one area.
+            if (survey.compressed && !survey.sound) {
+                const Survey before = Plan(bufferSize, true);
+                if (before.compressed && before.sound) survey = before;
+            }
             if (survey.compressed && survey.sound)
                 for (std::size_t k = 0; k < survey.spans; ++k)
                     pieces.push_back({*walk_.Peek(k), k == 0 ? 0 : pieces.back().to + pieces.back().span.head.Held()});

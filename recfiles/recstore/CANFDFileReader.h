@@ -77,7 +77,8 @@ private:
     void NoteDamage(const DTU_DamagedBlock& d) { damage_.Note(d, kHeaderSize, path_); }
 
     // The spans the next read covers: from the walk, until their stored
-    // bytes reach the request.
+    // bytes reach the request (with `beforeDamage`, or the first damage
+    // after a block).
     struct Survey {
         std::size_t spans = 0;
         std::uint32_t blocks = 0;
@@ -85,7 +86,7 @@ private:
         bool compressed = false;
         bool sound = true;  // blocks only, each of whole records
     };
-    Survey Plan(std::uint64_t request);
+    Survey Plan(std::uint64_t request, bool beforeDamage = false);
     // Reads the survey's spans into `dest` (room for `capacity`; plain
     // records up to `wanted`, the rest held for the next read). The bytes
     // delivered; false when the card refused a read.

@@ -104,7 +104,15 @@ typedef struct DTU_Watch {
 // every byte the reads handed over as it is. DTU_GETPARAM_V3_PIECES_KEPT,
 // asked in the sink of DTU_ReadInPieces: 1 when the read keeps every piece it
 // hands over as it is until the next read (a read of a few pieces), else 0.
-enum { DTU_GETPARAM_V2_SECONDS = 0, DTU_GETPARAM_V3_READ_ALL = 1, DTU_GETPARAM_V3_PIECES_KEPT = 2 };
+// On a version-2 reader, DTU_GETPARAM_V2_RECORD_BYTES, once its first read
+// planned the file: the bytes of records its reads deliver in all (fewer
+// than the file's where zeros or damage lie in it); false before.
+enum {
+    DTU_GETPARAM_V2_SECONDS = 0,
+    DTU_GETPARAM_V3_READ_ALL = 1,
+    DTU_GETPARAM_V3_PIECES_KEPT = 2,
+    DTU_GETPARAM_V2_RECORD_BYTES = 3
+};
 
 // Why a block of a version-3 record file was not delivered.
 enum DTU_DamageKind {

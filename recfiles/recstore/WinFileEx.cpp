@@ -313,7 +313,15 @@ bool CWinFileEx::Close() {
 }
 
 bool CWinFileEx::GetParam(std::uint32_t id, std::uint32_t* out) {
-    if (id != DTU_GETPARAM_V2_SECONDS || !out) return false;
+    if (!out) return false;
+    if (id == DTU_GETPARAM_V2_RECORD_BYTES) {
+        if (!payloadLoaded_) return false;
+        std::uint64_t bytes = 0;
+        for (const Run& run : runs_) bytes += run.to - run.from;
+        *out = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu));
+        return true;
+    }
+    if (id != DTU_GETPARAM_V2_SECONDS) return false;
     *out = static_cast<std::uint32_t>(storedLst_);
     return true;
 }
@@ -557,21 +565,18 @@ bool CWinFileEx::LoadPayload() {
     // that is none: memory grows with the records, not with the zeros.
     const std::size_t size = static_cast<std::size_t>(realSize_ > kHeaderSize ? realSize_ - kHeaderSize : 0);
     walk_.Restart();  // (the watch may stop the read from here on)
-    size_ = size;
+    size_ = span_ = size;
     pass_ = kReadPass;
     done_ = toldAt_ = 0;
     const std::uint64_t zeros = size > 2 * Card::kSearchBytes ? TrailingZeros(size) : 0;
     const std::size_t held = zeros > 2 * Card::kSearchBytes ? static_cast<std::size_t>(size - zeros + Card::kSearchBytes) : size;
     payload_.Resize(held, 0);
-    // (Read a MiB at a time: a card may take seconds for the whole.)
-    constexpr std::size_t kPiece = 1u << 20;
+    // (In one call: a card gives a long read fastest, and a read a MiB at a
+    // time cost a 200 MB file two hundred calls. The watch hears of the read
+    // before and after it, and of every MiB of the passes over it.)
     std::size_t got = 0;
-    while (got < held && Going(std::min<std::uint64_t>(size, zeros + got))) {
-        const std::size_t n = std::min(kPiece, held - got);
-        const std::size_t k = ReadUpTo(kHeaderSize + got, payload_.data() + got, n);
-        got += k;
-        if (k < n) break;
-    }
+    if (held != 0 && Going(zeros)) got = ReadUpTo(kHeaderSize, payload_.data(), held);
+    if (got == held) Going(size);
     payloadLoaded_ = true;
     if (Halted()) {  // (stopped: nothing is delivered)
         size_ = 0;
@@ -584,6 +589,9 @@ bool CWinFileEx::LoadPayload() {
     }
     if (got < held) payload_.Resize(got);
     size_ = got < held ? got : size;
+    // (The passes after the read go over the records, not the zeros behind
+    // them: the watch hears each pass as a whole.)
+    span_ = std::max<std::uint64_t>(1, size_ - std::min<std::uint64_t>(size_, zeros));
     // (The first cluster and the one it was swapped with, in their place;
     // the latter named among the damage in file order.)
     std::uint64_t c = swapped_;

@@ -49,12 +49,20 @@ private:
     // its first records are delivered, within the first read: the watch
     // hears of every MiB each pass comes on, the passes shown as one stretch
     // of work in that read's share of the file, never going back.)
+    // The read passes every byte of the file, the passes after it the
+    // records (`span_`): each pass weighs alike, however many zeros the file
+    // ends with.
     bool Watch(std::uint64_t at) override {
-        done_ = std::max(done_, pass_ * size_ + std::min(at, size_));
+        const std::uint64_t passed = pass_ == kReadPass ? std::min(at, size_)
+                                                         : static_cast<std::uint64_t>(static_cast<double>(std::min(at, span_)) /
+                                                                                      static_cast<double>(span_) * static_cast<double>(size_));
+        done_ = std::max(done_, pass_ * size_ + std::min(passed, size_));
         const std::uint64_t whole = kPasses * std::max<std::uint64_t>(size_, 1);
-        return Told(done_, kHeaderSize + done_ * std::min<std::uint64_t>(readBytes_, size_) / whole);
+        return Told(done_, kHeaderSize + static_cast<std::uint64_t>(static_cast<double>(done_) / static_cast<double>(whole) *
+                                                                    static_cast<double>(std::min<std::uint64_t>(readBytes_, size_))));
     }
     std::uint64_t readBytes_ = 0;  // the size of the read that plans the file
+    std::uint64_t span_ = 1;       // the bytes the passes after the read go over
     // The passes of the plan: the payload read, walked, its times, its records ordered.
     enum Pass : std::uint64_t { kReadPass, kWalkPass, kTimesPass, kOrderPass, kPasses };
     std::uint64_t pass_ = kReadPass;

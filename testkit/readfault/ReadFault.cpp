@@ -22,6 +22,11 @@ struct Refusal {
     std::uint64_t from = 0;
     bool whole = false;
     std::atomic<std::uint64_t> refused{0};
+    // The file whose reads are counted.
+    bool counting = false;
+    dev_t countedDevice = 0;
+    ino_t countedInode = 0;
+    std::atomic<std::uint64_t> calls{0}, bytes{0};
 };
 
 Refusal& State() {
@@ -41,25 +46,33 @@ PreadFn Next(const char* name) {
 
 // How many of `count` bytes at `offset` of `fd` may be read: all, or those
 // before the refused byte (-1: none, the read fails).
-ssize_t Allowed(int fd, size_t count, off_t offset) {
+// `counted`: whether the read is of the file whose reads are counted.
+ssize_t Allowed(int fd, size_t count, off_t offset, bool* counted) {
     Refusal& state = State();
     std::lock_guard lock(state.mutex);
-    if (!state.armed || offset < 0) return static_cast<ssize_t>(count);
+    *counted = false;
+    if ((!state.armed && !state.counting) || offset < 0) return static_cast<ssize_t>(count);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || st.st_dev != state.device || st.st_ino != state.inode) return static_cast<ssize_t>(count);
+    if (fstat(fd, &st) != 0) return static_cast<ssize_t>(count);
+    *counted = state.counting && st.st_dev == state.countedDevice && st.st_ino == state.countedInode;
+    if (!state.armed || st.st_dev != state.device || st.st_ino != state.inode) return static_cast<ssize_t>(count);
     const auto at = static_cast<std::uint64_t>(offset);
     if (at >= state.from || (state.whole && at + count > state.from)) return -1;
     return static_cast<ssize_t>(std::min<std::uint64_t>(count, state.from - at));
 }
 
 ssize_t Refused(int fd, void* buffer, size_t count, off_t offset, PreadFn next) {
-    const ssize_t allowed = Allowed(fd, count, offset);
+    bool counted = false;
+    const ssize_t allowed = Allowed(fd, count, offset, &counted);
+    if (counted) ++State().calls;
     if (allowed < 0) {
         ++State().refused;
         errno = EIO;
         return -1;
     }
-    return next(fd, buffer, static_cast<size_t>(allowed), offset);
+    const ssize_t got = next(fd, buffer, static_cast<size_t>(allowed), offset);
+    if (counted && got > 0) State().bytes += static_cast<std::uint64_t>(got);
+    return got;
 }
 
 }  // namespace
@@ -96,5 +109,27 @@ RefusedReads::~RefusedReads() {
 }
 
 std::uint64_t RefusedReads::Refused() const { return State().refused.load(); }
+
+CountedReads::CountedReads(const std::string& path) {
+    Refusal& state = State();
+    struct stat st {};
+    std::lock_guard lock(state.mutex);
+    if (stat(path.c_str(), &st) != 0) std::abort();  // a test names a file it wrote
+    state.countedDevice = st.st_dev;
+    state.countedInode = st.st_ino;
+    state.calls = 0;
+    state.bytes = 0;
+    state.counting = true;
+}
+
+CountedReads::~CountedReads() {
+    Refusal& state = State();
+    std::lock_guard lock(state.mutex);
+    state.counting = false;
+}
+
+std::uint64_t CountedReads::Calls() const { return State().calls.load(); }
+
+std::uint64_t CountedReads::Bytes() const { return State().bytes.load(); }
 
 }  // namespace testkit

@@ -1,5 +1,5 @@
 #pragma once
-// A card that refuses to read: while a RefusedReads lives, every read of the
+// A card that refuses to read (and a counter of reads): while a RefusedReads lives, every read of the
 // file at `path` that reaches byte `from` gets the bytes before it and then
 // fails with EIO, as a flaky card reader or a pulled card does; with `whole`,
 // such a read fails whole, giving nothing (as a reader whose request spans a
@@ -18,6 +18,18 @@ public:
     RefusedReads& operator=(const RefusedReads&) = delete;
     // Reads refused since this began.
     std::uint64_t Refused() const;
+};
+
+// The reads of one file counted: while a CountedReads lives, every pread of
+// the file at `path` (by any handle) adds one call and the bytes it gave.
+class CountedReads {
+public:
+    explicit CountedReads(const std::string& path);
+    ~CountedReads();
+    CountedReads(const CountedReads&) = delete;
+    CountedReads& operator=(const CountedReads&) = delete;
+    std::uint64_t Calls() const;
+    std::uint64_t Bytes() const;
 };
 
 }  // namespace testkit

@@ -143,22 +143,66 @@ rg::V2Frame AsV2(const Drawn& d, std::uint32_t units) {
     return f;
 }
 
+// How a version-2 recording's clock was set while it recorded (a time sync
+// soon after power-up, a clock that ran ahead corrected): not at all, back by
+// seconds within what it recorded, back by hours (past its start), back just
+// past its start, or past its start twice.
+enum class ClockRoad { None, Seconds, Hours, PastStart, PastStartTwice, kCount };
+
+const char* ClockRoadName(ClockRoad road) {
+    static const char* const kNames[] = {"none", "back by seconds", "back by hours", "back past the start",
+                                         "back past the start twice"};
+    return kNames[static_cast<int>(road)];
+}
+
 // A card of two or three recordings, one after the other over ten minutes
 // or so, and the times of their frames as the time range compares them
 // (the loggers' milliseconds) and the trigger points among them.
 struct BalanceCard {
     std::vector<std::vector<std::int64_t>> millis;    // per file, per frame
     std::vector<std::vector<bool>> triggers;          // per file, per frame: a trigger point
+    std::vector<std::int64_t> setBack;                // the times of the frames a clock set back gave
+    std::vector<std::int64_t> utc;                    // every frame's own time, UTC microseconds
     std::uint64_t frames = 0;
     std::string told;
 };
 
-BalanceCard WriteBalanceCard(testkit::Mutator& rng, const std::string& src) {
+// The time words of a version-2 recording of `count` frames whose clock
+// went back as `road` says (steps drawn from `rng`), in 100 us since its
+// start: below 0 where it went back past the start. `back` gets the index
+// of each frame after a step back.
+std::vector<std::int64_t> ClockTicks(testkit::Mutator& rng, std::size_t count, ClockRoad road, std::vector<bool>* back) {
+    std::vector<std::int64_t> ticks;
+    back->assign(count, false);
+    std::size_t steps = road == ClockRoad::None ? 0 : road == ClockRoad::PastStartTwice ? 2 : 1;
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < steps; ++k) at.push_back(count * (k + 1) / (steps + 1));
+    std::int64_t now = 0;
+    bool stepped = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        now += static_cast<std::int64_t>(1 + rng.Below(80000));
+        if (std::find(at.begin(), at.end(), i) != at.end()) {
+            switch (road) {
+            case ClockRoad::Seconds: now -= std::min<std::int64_t>(now - 1, 10000 * static_cast<std::int64_t>(1 + rng.Below(5))); break;
+            case ClockRoad::Hours: now -= 10000ll * 3600 * static_cast<std::int64_t>(1 + rng.Below(3)); break;
+            default: now = -10000 * static_cast<std::int64_t>(1 + rng.Below(30)) - static_cast<std::int64_t>(rng.Below(10000)); break;
+            }
+            stepped = true;
+        }
+        (*back)[i] = stepped;
+        ticks.push_back(now);
+    }
+    return ticks;
+}
+
+BalanceCard WriteBalanceCard(testkit::Mutator& rng, const std::string& src, ClockRoad clock = ClockRoad::None,
+                             testkit::Mutator* clockRng = nullptr) {
     BalanceCard card;
     const std::size_t files = 2 + rng.Below(2);
     std::uint64_t micros = 0;
     for (std::size_t k = 0; k < files; ++k) {
-        const bool v3 = rng.Below(3) != 0;
+        // (A card of the clock road has a version-2 recording: its last file at the latest.)
+        const bool v3 = rng.Below(3) != 0 && !(clock != ClockRoad::None && k + 1 == files);
         const std::size_t count = 40 + rng.Below(120);
         std::vector<std::int64_t> millis;
         std::vector<bool> triggers;
@@ -168,6 +212,7 @@ BalanceCard WriteBalanceCard(testkit::Mutator& rng, const std::string& src) {
             for (std::size_t i = 0; i < count; ++i) {
                 micros += 1 + rng.Below(8000000);
                 frames.push_back(AsV3(DrawFrame(rng, true), micros));
+                card.utc.push_back(static_cast<std::int64_t>(frames.back().time));
                 millis.push_back(static_cast<std::int64_t>((frames.back().time + 28800000000ull) / 1000));
                 triggers.push_back((frames.back().flags & 0x8000) != 0);
             }
@@ -175,15 +220,25 @@ BalanceCard WriteBalanceCard(testkit::Mutator& rng, const std::string& src) {
         } else {
             // The header's start on the loggers' clock, whole milliseconds.
             const std::uint64_t startMs = static_cast<std::uint64_t>(kDeviceStart) * 1000 + micros / 1000;
+            // The clock road's recording has its steps drawn apart: a round
+            // without the road draws the card it always drew.
+            std::vector<bool> back(count, false);
+            const bool road = clock != ClockRoad::None && clockRng;
+            const std::vector<std::int64_t> ticks = road ? ClockTicks(*clockRng, count, clock, &back) : std::vector<std::int64_t>{};
+            if (road) clock = ClockRoad::None;  // (one recording of the card)
             std::vector<rg::V2Frame> frames;
-            std::uint32_t units = 0;
+            std::int64_t now = 0, latest = 0;
             for (std::size_t i = 0; i < count; ++i) {
-                units += static_cast<std::uint32_t>(1 + rng.Below(80000));
-                frames.push_back(AsV2(DrawFrame(rng, false), units));
-                millis.push_back(static_cast<std::int64_t>((units * 100ull + startMs * 1000) / 1000));
+                now = road ? ticks[i] : now + static_cast<std::int64_t>(1 + rng.Below(80000));
+                // (The word wraps below the start, as the logger's does.)
+                frames.push_back(AsV2(DrawFrame(rng, false), static_cast<std::uint32_t>(now)));
+                millis.push_back((now * 100 + static_cast<std::int64_t>(startMs) * 1000) / 1000);
+                card.utc.push_back(now * 100 + static_cast<std::int64_t>(startMs) * 1000 - 28800000000ll);
                 triggers.push_back((frames.back().flags & 0x10) != 0);
+                if (back[i]) card.setBack.push_back(millis.back());
+                latest = std::max(latest, now);
             }
-            micros += units * 100ull;
+            micros += static_cast<std::uint64_t>(latest) * 100;
             rg::V2File file;
             file.time = startMs;
             rg::V2Block block;
@@ -223,6 +278,34 @@ std::uint64_t Outside(const BalanceCard& card, const FrameXportParams& p, const 
         }
     }
     return outside;
+}
+
+// Whether each frame of one output of a frame format lies at a time the
+// card's frames were given (`truth`, sorted), within the format's unit:
+// absolute times as they are, relative ones all from one origin. The rows
+// are the outside reader's ("F time ...", the time "a" or "r" and microseconds).
+bool AtTheirOwnTimes(const std::vector<std::int64_t>& truth, const std::vector<std::vector<std::string>>& rows,
+                     std::int64_t tolerance, std::string* off) {
+    std::vector<std::pair<char, std::int64_t>> times;
+    for (const std::vector<std::string>& row : rows)
+        if (row.size() > 1 && row[0] == "F" && row[1].size() > 1) times.emplace_back(row[1][0], std::stoll(row[1].substr(1)));
+    auto near = [&](std::int64_t t) {
+        const auto it = std::lower_bound(truth.begin(), truth.end(), t - tolerance);
+        return it != truth.end() && *it <= t + tolerance;
+    };
+    auto allFrom = [&](std::int64_t shift) {
+        for (const auto& [kind, t] : times)
+            if (!near(t + shift)) {
+                *off = std::string(1, kind) + std::to_string(t) + (shift ? " (from the origin " + std::to_string(shift) + ")" : "");
+                return false;
+            }
+        return true;
+    };
+    if (times.empty()) return true;
+    if (times.front().first == 'a') return allFrom(0);
+    for (const std::int64_t t : truth)
+        if (allFrom(t - times.front().second)) return true;
+    return false;
 }
 
 // The frames the issue lines say were not converted.
@@ -345,6 +428,93 @@ for fmt, top in zip(args[0::2], args[1::2]):
     print('count', fmt, '-' if fmt in ('CSV-MULTI', 'CSV-SINGLE', 'DBC-CSV', 'MAT-GRID') else count(fmt, top))
 )";
 
+// The target folder taken while the run writes (a clean-up tool, a share
+// reset), in a format drawn for the round: between the outputs of two source
+// files (as the last one is read, the outputs of those before closed), or
+// during an output (as its first bytes are written, the outputs of the card
+// one a slot). The run is never a
+// success: an output that could not be made after it, or a write to one
+// taken that fails (MAT's), fails the writes (3); a run read through names
+// each output gone at its end and counts its frames as in no output (17).
+void RemoveTheTargetFolder(const FrameXportParams& base, const BalanceCard& card, const std::string& src,
+                           const testkit::TempDir& dir, int round) {
+    testkit::Mutator rng(0xF01DE2ull + static_cast<std::uint64_t>(round));
+    const ExportFormat& format = kEveryFormat[rng.Below(std::size(kEveryFormat))];
+    const std::string last = src + "/" + std::to_string(card.millis.size() - 1) + ".CRF";
+    for (const bool during : {false, true}) {
+        SCOPED_TRACE(std::string(format.name) + (during ? ", the target folder removed during an output"
+                                                        : ", the target folder removed between outputs"));
+        const std::string dst = dir.file(std::string("gone-") + format.name + (during ? "-during" : "-between"));
+        FrameXportParams p = base;
+        p.type = format.type;
+        p.matStep = format.grid ? 60 : 0;
+        p.dstDir = plat::Utf8ToWide(dst);
+        p.startTimeMs = p.endTimeMs = 0;  // (frames placed, outputs made)
+        p.extractAroundTrigger = 0;
+        if (during) {
+            // One output a slot for the whole card, written at its end: the
+            // first is taken as it is written, those after it are made anew.
+            p.splitMode = 0;
+            p.splitValue = 1000000;
+        }
+        struct Taking : Listener {
+            std::string dst;
+            bool armed = false, removed = false;
+            // Takes the folder once it holds an output.
+            void Take() {
+                std::error_code error;
+                for (fs::recursive_directory_iterator it(dst, error), end; !error && it != end; it.increment(error))
+                    if (it->is_regular_file()) {
+                        removed = fs::remove_all(dst) != 0;
+                        return;
+                    }
+            }
+            void OnMessage(const wchar_t* text) override {
+                Listener::OnMessage(text);
+                if (armed && !removed && std::wstring(text).rfind(L"正在写: ", 0) == 0) Take();
+            }
+        } taking;
+        taking.dst = dst;
+        taking.armed = during;
+        framexport::CFrameXportMgr manager;
+        manager.SetFilesAtOnce(1);  // (the files in turn: those before the last one have closed their outputs)
+        manager.SetListener(&taking);
+        manager.SetRecordReads([&](int reader, void* buffer, std::uint32_t size, DTU_PieceSink sink, void* context) {
+            if (!during && !taking.removed && DTU_GetFilePath(reader) == last) taking.Take();
+            return DTU_ReadRecords(reader, buffer, size, sink, context);
+        });
+        ASSERT_TRUE(manager.Init(&p));
+        const int code = manager.Start();
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        SCOPED_TRACE(Joined(issues));
+        if (!taking.removed) continue;  // (no output was there to take)
+        EXPECT_NE(code, kXportOk);
+        auto says = [&](const std::wstring& words) {
+            return std::any_of(issues.begin(), issues.end(), [&](const std::wstring& l) { return l.find(words) != std::wstring::npos; });
+        };
+        // The words: an output that could not be made, or one taken.
+        const bool gone = says(L"输出文件在转换结束时已不在磁盘上"), notMade = says(L"无法创建文件");
+        EXPECT_TRUE(gone || notMade);
+        if (code == kXportDamaged) {
+            // (Read through: the verdict first, the frames lost with what
+            // was taken counted where the format's outputs hold frames.)
+            EXPECT_TRUE(gone);
+            ASSERT_FALSE(issues.empty());
+            EXPECT_EQ(issues.front().rfind(L"转换完成, 但", 0), 0u);
+            if (format.type != kExportCsvMulti && format.type != kExportCsvSingle && format.type != kExportCsvDbc &&
+                format.type != kExportMat) {
+                EXPECT_TRUE(says(L"帧不在任何输出文件中"));
+            }
+        } else {
+            // A write failed; or "abort" ended the run at damage before; or
+            // what was taken held no row of a timed identifier, which no
+            // output holds.
+            EXPECT_TRUE(code == kXportWriteFailed || code == kXportEndedAtDamage || code == kXportChosenMissing) << code;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
@@ -352,10 +522,13 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
     const int rounds = BalanceRounds();
     for (int round = 0; round < rounds; ++round) {
         testkit::Mutator rng(0xBA1A2CEDull + static_cast<std::uint64_t>(round) * 0x9E3779B97F4A7C15ull);
+        // The clock roads in turn, a round without one between them.
+        const ClockRoad clock = static_cast<ClockRoad>(round % static_cast<int>(ClockRoad::kCount));
+        testkit::Mutator clockRng(0xC10CCull + static_cast<std::uint64_t>(round));
         testkit::TempDir dir;
         const std::string src = dir.file("rec");
         fs::create_directories(src);
-        const BalanceCard card = WriteBalanceCard(rng, src);
+        const BalanceCard card = WriteBalanceCard(rng, src, clock, &clockRng);
         // The signal export reads a timed recording's configuration beside the records.
         ASSERT_TRUE(testkit::WriteFile(
             src + "/dev.ini", "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=1\r\n[TRG0]\r\nIdS=256\r\nIdL=263\r\nOp=6\r\n"));
@@ -375,6 +548,16 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             base.extractAroundTrigger = 1;
             base.extractMinutes = 1;
         }
+        // A clock set back: a range through the times it gave, which takes
+        // half of those frames, so that each frame counts inside or outside
+        // only at the time its clock gave it (not 429,496.7296 s late, nor at
+        // the start, nor hours off).
+        if (!card.setBack.empty()) {
+            std::vector<std::int64_t> times = card.setBack;
+            std::sort(times.begin(), times.end());
+            base.startTimeMs = times[times.size() / 2] - 28800000;
+            base.endTimeMs = times.back() + 1 - 28800000;
+        }
         base.dbcPath = plat::Utf8ToWide(dir.file("net.dbc"));
         base.dbcHandle = codec;
         for (int m = 0; m < 8; ++m) base.selectedSignals["M" + std::to_string(m)] = {"S" + std::to_string(m)};
@@ -393,18 +576,34 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
                                     std::to_string(base.abortOnError) + ", range " + std::to_string(base.startTimeMs) +
                                     "-" + std::to_string(base.endTimeMs) + ", around triggers " +
                                     std::to_string(base.extractAroundTrigger) +
-                                    (lost < files ? ", " + std::to_string(lost) + ".CRF gone since the scan" : "");
+                                    (lost < files ? ", " + std::to_string(lost) + ".CRF gone since the scan" : "") +
+                                    ", clock " + ClockRoadName(clock);
         SCOPED_TRACE("round " + std::to_string(round) + " (" + options + "), card:\n" + card.told);
 
+        // The frame formats' outputs of a card whose clock was set back, each
+        // read back for its frames' times.
+        struct TimeCheck {
+            std::string run;
+            std::int64_t tolerance;
+        };
+        std::vector<testkit::ConversionOutput> timed;
+        std::vector<TimeCheck> timeChecks;  // one an output
         std::vector<std::string> counted;  // "format folder" pairs for the outside readers
-        std::map<std::string, framexport::SourceAccount> sums;  // of each format's files
-        std::map<std::string, std::string> said;  // the issues of each format, a line each
+        std::vector<std::string> runs;      // "format, times" of each pair
+        std::map<std::string, framexport::SourceAccount> sums;  // of each run's files
+        std::map<std::string, std::string> said;  // the issues of each run, a line each
+        // A card whose clock was set back goes through every format in both time modes.
+        std::vector<std::uint8_t> modes = {base.relativeTime};
+        if (!card.setBack.empty()) modes = {0, 1};
+        for (const std::uint8_t relative : modes)
         for (const ExportFormat& format : kEveryFormat) {
-            SCOPED_TRACE(format.name);
+            const std::string run = std::string(format.name) + (relative ? ", relative times" : ", absolute times");
+            SCOPED_TRACE(run);
             FrameXportParams p = base;
             p.type = format.type;
+            p.relativeTime = relative;
             p.matStep = format.grid ? 60 : 0;
-            const std::string dst = dir.file(std::string("out-") + format.name);
+            const std::string dst = dir.file(std::string("out-") + format.name + (relative ? "-r" : "-a"));
             p.dstDir = plat::Utf8ToWide(dst);
             framexport::CFrameXportMgr manager;
             ASSERT_TRUE(manager.Init(&p));
@@ -415,7 +614,7 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             }
             std::vector<std::wstring> issues;
             manager.GetIssues(&issues);
-            for (const std::wstring& issue : issues) said[format.name] += plat::WideToUtf8(issue) + "\n";
+            for (const std::wstring& issue : issues) said[run] += plat::WideToUtf8(issue) + "\n";
             const std::uint64_t lines = DroppedByLines(issues);
             // The files read to their end: with "abort", none after the
             // first damaged (the run ended there) or the one gone; with
@@ -436,13 +635,13 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
                                  : damaged < files - 1       ? kXportEndedAtDamage
                                  : frames != 0 && outside == frames ? kXportNothingInRange
                                                                     : BalanceResultOfLines(issues);
-            EXPECT_EQ(code, expected) << said[format.name];
+            EXPECT_EQ(code, expected) << said[run];
             // Every file read to its end, its account closed: what the lines
             // say is what it dropped, and no frame is left to "other".
-            framexport::SourceAccount& sum = sums[format.name];
+            framexport::SourceAccount& sum = sums[run];
             for (const framexport::SourceAccount& account : manager.LastAccounts()) {
                 EXPECT_EQ(account.Accounted(), account.frames);
-                EXPECT_EQ(account.dropped[framexport::kDropOther], 0u) << said[format.name];
+                EXPECT_EQ(account.dropped[framexport::kDropOther], 0u) << said[run];
                 sum.frames += account.frames;
                 sum.placed += account.placed;
                 sum.outside += account.outside;
@@ -451,13 +650,38 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             }
             EXPECT_EQ(sum.frames, frames);
             EXPECT_EQ(sum.outside, outside);
-            EXPECT_EQ(sum.frames - sum.placed - sum.outside - sum.unchosen, lines) << said[format.name];
+            EXPECT_EQ(sum.frames - sum.placed - sum.outside - sum.unchosen, lines) << said[run];
             // Only the signals export leaves frames out as carrying nothing chosen.
             if (format.type != kExportMat) {
                 EXPECT_EQ(sum.unchosen, 0u);
             }
             counted.push_back(format.name);
             counted.push_back(dst);
+            runs.push_back(run);
+            // (Not the formats of rows, nor TXT and raw CSV, whose trigger
+            // lines the reader does not read: the frame-time tests read their times.)
+            const bool ofFrames = format.type != kExportCsvMulti && format.type != kExportCsvSingle &&
+                                format.type != kExportCsvDbc && format.type != kExportMat &&
+                                format.type != kExportTxt && format.type != kExportCsv;
+            if (!card.setBack.empty() && ofFrames)
+                for (const testkit::ConversionOutput& file : FrameOutputs(format, relative != 0, dst)) {
+                    timed.push_back(file);
+                    timeChecks.push_back({run, TimeTolerance(format.type, relative != 0)});
+                }
+        }
+        if (!timed.empty()) {
+            std::vector<std::int64_t> truth = card.utc;
+            std::sort(truth.begin(), truth.end());
+            const std::vector<testkit::ConversionOutputRead> read = testkit::ReadConversionOutputs(timed);
+            ASSERT_EQ(read.size(), timed.size());
+            for (std::size_t f = 0; f < timed.size(); ++f) {
+                EXPECT_TRUE(read[f].error.empty()) << timed[f].path << ": " << read[f].error;
+                std::string off;
+                EXPECT_TRUE(AtTheirOwnTimes(truth, read[f].rows, timeChecks[f].tolerance, &off))
+                    << timeChecks[f].run << ": " << timed[f].path << " holds a frame at " << off
+                    << ", no time the card's clocks gave:\n"
+                    << said[timeChecks[f].run];
+            }
         }
         // The readers' warnings come on the same stream: only the count lines count.
         std::istringstream out(RunPython(kCountOutputs, counted));
@@ -466,15 +690,18 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
             std::istringstream words(line);
             std::string tag, name, frames;
             if (!(words >> tag >> name >> frames) || tag != "count") continue;
-            ++told;
+            // (The counts come in the order of the pairs.)
+            if (told >= runs.size()) break;
+            const std::string& run = runs[told++];
             if (frames == "-") continue;
             // What the outputs hold is what was placed in them: a frame each,
             // or for MAT a sample of the one signal of its message.
-            EXPECT_EQ(std::stoull(frames), sums[name].placed)
-                << name << ": " << frames << " frames in the outputs, " << sums[name].placed << " placed:\n"
-                << said[name];
+            EXPECT_EQ(std::stoull(frames), sums[run].placed)
+                << run << ": " << frames << " frames in the outputs, " << sums[run].placed << " placed:\n"
+                << said[run];
         }
-        EXPECT_EQ(told, std::size(kEveryFormat));
+        EXPECT_EQ(told, runs.size());
+        if (lost == files) RemoveTheTargetFolder(base, card, src, dir, round);
         SIGCODEC_Release(codec);
     }
 }

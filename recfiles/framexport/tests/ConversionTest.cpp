@@ -691,6 +691,29 @@ TEST(TriggerWindows, OnlyRecordsAroundTriggerPoints) {
     EXPECT_TRUE(ListFiles(out.path()).empty());
 }
 
+TEST(TriggerWindows, AFrameAClockSetBackBroughtIntoAWindowIsKept) {
+    // One frame a minute for 20 minutes, trigger points at minutes 5 and 15,
+    // windows of a minute; then the clock set back: frames at minutes 5.5,
+    // 10 and 15.5. Those in a window are kept, whichever came before them.
+    testkit::TempDir dir;
+    std::vector<rg::V3Frame> frames;
+    for (int m = 0; m < 20; ++m)
+        frames.push_back(V3(m * 60000000ull, static_cast<std::uint32_t>(m), m == 5 || m == 15 ? 0x8000 : 0, 0, {}));
+    for (const auto& [seconds, id] : {std::pair{330, 0x40u}, {600, 0x41u}, {930, 0x42u}})
+        frames.push_back(V3(seconds * 1000000ull, id, 0, 0, {}));
+    WriteV3(dir.file("t.CRF"), frames);
+    testkit::TempDir out;
+    FrameXportParams p = Params(dir.path(), out.path(), kExportCsv);
+    p.extractAroundTrigger = 1;
+    p.extractMinutes = 1;
+    p.triggerId = 0xAB;
+    Convert(p);
+    std::vector<std::string> lines = Lines(testkit::ReadFile(out.file("CAN0_CHANNEL/CH0_t.csv")));
+    std::vector<int> got;
+    for (std::size_t i = 1; i < lines.size(); ++i) got.push_back(std::stoi(lines[i].substr(lines[i].find("0x") + 2), nullptr, 16));
+    EXPECT_EQ(got, (std::vector<int>{4, 0xAB, 6, 14, 0xAB, 16, 0x40, 0x42}));
+}
+
 TEST(SourceOrder, AnEarlierFileStartsNewOutputs) {
     testkit::TempDir dir;
     WriteV2(dir.file("1.CRF"), {V2(0, 0x1, 0, 0, {})}, 100);

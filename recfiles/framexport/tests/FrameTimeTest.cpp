@@ -142,24 +142,6 @@ struct Card {
 // The step of the gridded MAT outputs, seconds.
 constexpr std::uint32_t kGridStep = 1;
 
-// The files of a run's target the reader reads for the format, each with the
-// name the reader knows its format by: the frame outputs of the CAN slots.
-std::vector<testkit::ConversionOutput> FrameOutputs(const ExportFormat& format, bool relative, const std::string& dst) {
-    static const std::map<int, std::string> kExtension = {
-        {kExportScopix, ".frame"}, {kExportRecvix, ".frame"}, {kExportCsvMulti, ".csv"}, {kExportCsvSingle, ".csv"},
-        {kExportTxt, ".txt"},      {kExportAsc, ".asc"},      {kExportProvix, ".can"},   {kExportCsv, ".csv"},
-        {kExportCsvDbc, ".csv"},   {kExportTrc, ".trc"},      {kExportMat, ".mat"},      {kExportBlf, ".blf"}};
-    std::string reader = format.name;
-    if (format.type == kExportMat && !format.grid) reader = relative ? "MAT-REL" : "MAT-ABS";
-    std::vector<testkit::ConversionOutput> files;
-    for (const std::string& name : ListFiles(dst)) {
-        // RECVIX puts its frames in a folder named after the output.
-        const bool frames = format.type == kExportRecvix || name.rfind("CAN", 0) == 0;
-        if (frames && fs::path(name).extension() == kExtension.at(format.type)) files.push_back({reader, dst + "/" + name});
-    }
-    return files;
-}
-
 // The frames a run's lines say were not converted, by why.
 std::map<std::string, std::uint64_t> NamedDrops(const std::vector<std::wstring>& issues) {
     static const std::string kDropped = " 帧未转换: ";
@@ -186,19 +168,8 @@ struct Run {
     std::vector<testkit::ConversionOutput> files;
 };
 
-// How close a format's times come to a frame's own (microseconds): the
-// unit it writes them in, from a time cut to that unit.
-std::int64_t Tolerance(const Run& run) {
-    switch (run.format->type) {
-    case kExportTxt:
-    case kExportCsv: return run.relative ? 100 : 999;
-    case kExportProvix: return 100;
-    case kExportCsvMulti:
-    case kExportCsvSingle:
-    case kExportCsvDbc: return 999;
-    default: return 1;
-    }
-}
+// How close a format's times come to a frame's own (microseconds).
+std::int64_t Tolerance(const Run& run) { return TimeTolerance(run.format->type, run.relative); }
 
 // A frame's time as a reader gives it: "a" absolute or "r" relative.
 bool ReadTime(const std::string& field, std::int64_t* micros, bool* relative) {

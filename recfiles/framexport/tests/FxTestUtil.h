@@ -413,6 +413,38 @@ constexpr ExportFormat kEveryFormat[] = {
     {"MAT-GRID", kExportMat, true},
 };
 
+// The files of a run's target the outside reader reads for the format, each
+// with the name the reader knows its format by: the frame outputs of the CAN slots.
+inline std::vector<testkit::ConversionOutput> FrameOutputs(const ExportFormat& format, bool relative, const std::string& dst) {
+    static const std::map<int, std::string> kExtension = {
+        {kExportScopix, ".frame"}, {kExportRecvix, ".frame"}, {kExportCsvMulti, ".csv"}, {kExportCsvSingle, ".csv"},
+        {kExportTxt, ".txt"},      {kExportAsc, ".asc"},      {kExportProvix, ".can"},   {kExportCsv, ".csv"},
+        {kExportCsvDbc, ".csv"},   {kExportTrc, ".trc"},      {kExportMat, ".mat"},      {kExportBlf, ".blf"}};
+    std::string reader = format.name;
+    if (format.type == kExportMat && !format.grid) reader = relative ? "MAT-REL" : "MAT-ABS";
+    std::vector<testkit::ConversionOutput> files;
+    for (const std::string& name : ListFiles(dst)) {
+        // RECVIX puts its frames in a folder named after the output.
+        const bool frames = format.type == kExportRecvix || name.rfind("CAN", 0) == 0;
+        if (frames && fs::path(name).extension() == kExtension.at(format.type)) files.push_back({reader, dst + "/" + name});
+    }
+    return files;
+}
+
+// How close a format's times come to a frame's own (microseconds): the
+// unit it writes them in, from a time cut to that unit.
+inline std::int64_t TimeTolerance(int type, bool relative) {
+    switch (type) {
+    case kExportTxt:
+    case kExportCsv: return relative ? 100 : 999;
+    case kExportProvix: return 100;
+    case kExportCsvMulti:
+    case kExportCsvSingle:
+    case kExportCsvDbc: return 999;
+    default: return 1;
+    }
+}
+
 // Runs a python script (outside readers) with arguments; its standard output.
 inline std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
     testkit::CommandResult r = testkit::RunPython(script, args, " 2>&1");

@@ -7,10 +7,12 @@
 #include "recfiles/recstore/tests/CardTestUtil.h"
 #include "recfiles/recstore/tests/RecTestUtil.h"
 #include "testkit/TestUtil.h"
+#include "testkit/readfault/ReadFault.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <string>
@@ -164,7 +166,9 @@ TEST(DamageCost, AVersion2FileIsPlannedTellingTheWatchEveryMiB) {
     // A version-2 file is read whole and planned before its first records
     // are delivered, within the first read: every pass over it tells the
     // watch, within that read's share of the file, where it has come to,
-    // whatever the size of the blocks, damaged or not.
+    // whatever the size of the blocks, damaged or not. The payload is read in
+    // one call, the first of the four passes: the watch hears of it before
+    // and after, a quarter of the share in one step.
     testkit::TempDir dir;
     const std::vector<gen::BusFrame> bus = gen::RecordBus({3, 12, {10, 20, 100}, true, false, 9}, 300000);
     const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, 2000, 2000);
@@ -188,20 +192,77 @@ TEST(DamageCost, AVersion2FileIsPlannedTellingTheWatchEveryMiB) {
         // The file's bytes between two calls, as far as the places told
         // show them (the first read's share stands for the whole file).
         const double perByte = static_cast<double>(r.bytes.size()) / static_cast<double>(kRead);
-        std::uint64_t before = 0, most = 0;
+        std::vector<std::uint64_t> steps;
+        std::uint64_t before = 0;
         std::size_t back = 0;
         for (const std::uint64_t at : told) {
             back += at < before;
-            most = std::max(most, static_cast<std::uint64_t>(static_cast<double>(at - std::min(at, before)) * perByte));
+            steps.push_back(static_cast<std::uint64_t>(static_cast<double>(at - std::min(at, before)) * perByte));
             before = std::max(before, at);
         }
-        most = std::max(most, static_cast<std::uint64_t>(static_cast<double>(kRead - std::min<std::uint64_t>(kRead, before)) * perByte));
+        steps.push_back(static_cast<std::uint64_t>(static_cast<double>(kRead - std::min<std::uint64_t>(kRead, before)) * perByte));
+        // (The read's step, the longest, is a quarter of the file.)
+        std::sort(steps.begin(), steps.end());
+        EXPECT_LE(steps.back(), r.bytes.size() / 4 + kMiB);
+        steps.pop_back();
+        const std::uint64_t most = steps.empty() ? 0 : steps.back();
         // (The plan passes over the file twice at least: it finds its blocks,
         // then orders their records.)
         EXPECT_GE(told.size(), 2 * r.bytes.size() / kMiB) << "calls for a file of " << r.bytes.size() << " bytes";
         EXPECT_LE(most, kMiB) << "bytes of the file between two calls, " << told.size() << " calls";
         EXPECT_EQ(back, 0u) << "places told before one told already";
     }
+}
+
+TEST(DamageCost, ZerosBehindACompressedRecordingCostAReadInPiecesNoMore) {
+    // 24 MB of records in compressed blocks, read in pieces as the engine
+    // reads them, with and without 8 MiB of zeros behind them: the blocks
+    // the last read takes before the zeros go in pieces as all others do,
+    // not inflated whole into one area the size of that read's records.
+    testkit::TempDir dir;
+    const std::string records = gen::BuildV3(gen::LoggerV3File(gen::MakeLoggerV3Frames(300000, 5, kFirstMicros), 2000, true));
+    std::vector<std::uint64_t> most;
+    for (const std::uint64_t tail : {std::uint64_t{0}, 8 * kMiB}) {
+        const std::string path = dir.file("rec" + std::to_string(tail) + ".CRF");
+        ASSERT_TRUE(testkit::WriteFile(path, records + std::string(tail, '\0')));
+        Handle h(DTU_KIND_RECORD_READER);
+        ASSERT_TRUE(OpenFile(h, path));
+        const std::uint32_t workers = 1;
+        DTU_SetParam(h, DTU_PARAM_WORKERS, &workers);
+        std::vector<char> buffer(5u << 20);
+        std::uint64_t delivered = 0;
+        auto sink = [](void* context, const void*, std::uint32_t n, std::uint32_t) { *static_cast<std::uint64_t*>(context) += n; };
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::uint64_t before = StatusKiB("VmRSS:");
+        for (int i = 0; i < 1000; ++i)
+            if (DTU_ReadRecords(h, buffer.data(), static_cast<std::uint32_t>(buffer.size()), sink, &delivered).end != DTU_READ_MORE) break;
+        most.push_back((StatusKiB("VmHWM:") - std::min(before, StatusKiB("VmHWM:"))) * 1024);
+        EXPECT_EQ(delivered, 300000u * 80);
+    }
+    EXPECT_LE(most.back(), most.front() + 4 * kMiB) << "bytes held at the most without zeros behind, " << most.front()
+                                                     << ", with them, " << most.back();
+}
+
+TEST(DamageCost, AVersion2FileTakesAsManyReadCallsWhateverItsSize) {
+    // A version-2 file's payload is read in one call, as a card reads
+    // fastest: the calls the reader makes of a file of 2 MB and of one of
+    // 24 MB are the same few (its header, the blocks its times are read
+    // from, the end searched for zeros, the payload).
+    testkit::TempDir dir;
+    std::vector<std::uint64_t> calls;
+    for (const std::size_t frames : {100000u, 1200000u}) {
+        const std::string path = dir.file("rec" + std::to_string(frames) + ".CRF");
+        ASSERT_TRUE(testkit::WriteFile(path, gen::BuildV2(gen::LoggerV2File(gen::MakeLoggerV2Frames(frames, 5), 2000, kHeaderTime))));
+        const testkit::CountedReads counted(path);
+        Handle h(DTU_KIND_RECORD_READER);
+        ASSERT_TRUE(OpenFile(h, path));
+        const ReadResult read = ReadAll(h, 5u << 20);
+        EXPECT_EQ(read.data.size(), frames * 20);
+        calls.push_back(counted.Calls());
+    }
+    EXPECT_EQ(calls.front(), calls.back()) << "read calls of a 2 MB file, " << calls.front() << ", of a 24 MB file, " << calls.back();
+    EXPECT_LE(calls.back(), 16u);
 }
 
 TEST(DamageCost, ClustersOfOtherBytesCostNoIndexOfTheRecordsWhereTheClockNeverGoesBack) {
