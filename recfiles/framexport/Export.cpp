@@ -235,8 +235,12 @@ bool CExport::SetBaseTime(std::uint64_t micros) {
     // The origin is a whole second: the headers that carry it (ASC's date,
     // BLF's start, TRC's start time) hold no finer part, and a reader adds
     // each frame's offset to what they hold. A version-2 header starts at
-    // any millisecond, which the offsets then carry.
-    const std::uint64_t origin = micros - micros % 1000000;
+    // any millisecond, which the offsets then carry. A start before
+    // 1970-01-01 00:00 UTC is the one the reader gives a file whose start
+    // is lost, whose frames lie from that moment on: the outputs count from
+    // there, the first a calendar shows (a date header before it has none).
+    std::uint64_t origin = micros - micros % 1000000;
+    if (micros != 0 && origin < kUtc8Micros) origin = kUtc8Micros;
     bool ok = true;
     if (micros < baseTime_) {
         if (micros == 0) return true;

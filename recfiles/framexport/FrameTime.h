@@ -3,6 +3,7 @@
 // from the same two numbers, so that no format counts a file from another
 // start than the others do.
 #include "recfiles/framexport/SourceRecord.h"
+#include "recfiles/recstore/WordTicks.h"
 
 #include <cstdint>
 
@@ -25,17 +26,9 @@ struct FrameBasis {
     bool operator==(const FrameBasis&) const = default;
 };
 
-// A version-2 record's time word counts 100 us ticks after its file's start
-// on 32 bits: a frame before the start (the clock set back past it) wraps
-// to the top of the range, where the frames of a recording longer than half
-// the range (2.48 days) lie too. The word is read as the ticks nearest
-// `near`, a neighbour's ticks (the frame before it, the start for the
-// first): within half the range either side of it.
-constexpr std::int64_t kWordSpan = std::int64_t{1} << 32;
-inline std::int64_t WordTicks(std::uint32_t word, std::int64_t near) {
-    const std::int64_t w = word;
-    return w + ((near - w + kWordSpan / 2) >> 32) * kWordSpan;
-}
+// A version-2 record's time word, read as the reader reads it (WordTicks.h).
+using recstore::kWordSpan;
+using recstore::WordTicks;
 
 // When the record was made, on the loggers' clock, in microseconds: a
 // version-3 record holds its own UTC time, a version-2 record its time

@@ -51,8 +51,8 @@ inline constexpr DamageKindRow kDamageKinds[] = {
      L"the file header of a second recording joined to the first; its frames were converted with its own start"},
     {DTU_DAMAGE_START, LostPolicy::kNone, L"文件头中的起始时间无效, 起始时间取自文件名 (精确到秒)",
      L"the start time in the file header is lost; the start was taken from the file's name, to the second"},
-    {DTU_DAMAGE_NO_START, LostPolicy::kNone, L"文件头及其中的起始时间丢失, 各帧时间从读到的第一帧起算 (1970-01-01 00:00)",
-     L"the file header is lost with the recording's start; every frame's time counts from the first frame read "
+    {DTU_DAMAGE_NO_START, LostPolicy::kNone, L"文件头及其中的起始时间丢失, 各帧时间从读到的最早一帧起算 (1970-01-01 00:00)",
+     L"the file header is lost with the recording's start; every frame's time counts from the earliest frame read "
      L"(1970-01-01 00:00)"},
     {DTU_DAMAGE_SWAPPED, LostPolicy::kNone, L"文件的两个簇 (其一可为含文件头的第一个簇) 在存储卡上位置互换, 两者的记录已按原位置读取",
      L"two of the file's clusters (the first, its header with it, or later ones) were swapped on the card; the records "

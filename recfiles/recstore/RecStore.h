@@ -156,8 +156,8 @@ enum DTU_DamageKind {
     // added to its start; framesLost 0.
     DTU_DAMAGE_SECONDS = 16,
     // Version 2: the file header is lost with the recording's start, and the file's name tells none (`offset` 0,
-    // `length` 24): every frame's time counts from the first frame read, handed out on the loggers' clock's
-    // first day (1970-01-01 00:00 UTC, the header's start 8 hours less the first frame's time); framesLost 0.
+    // `length` 24): every frame's time counts from the earliest frame read, handed out on the loggers' clock's
+    // first day (1970-01-01 00:00 UTC, the header's start 8 hours less the earliest frame's time); framesLost 0.
     DTU_DAMAGE_NO_START = 17,
     // Version 2: two of the file's clusters (the first, its header with it, and a later one, or two later ones)
     // swapped on the card (named at each, `length` a cluster): the records on the chain prove where each belongs,

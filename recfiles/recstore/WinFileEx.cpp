@@ -3,6 +3,7 @@
 #include "platform/SystemTime.h"
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecLog.h"
+#include "recfiles/recstore/WordTicks.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -396,18 +397,22 @@ bool CWinFileEx::LoadHeader() {
     if (header_.len == 0 || header_.len >= realSize_) RepairLength();
     if (!GetTimeRange()) return false;
     if (header_.time == 0) {
-        // No start: every frame's time counts from the first one read, on
-        // the loggers' clock's first day, a time every output can write (a
-        // time before it has no calendar date, and would leave the frames
-        // none). (The payload is read now, to find that frame.)
+        // No start: every frame's time counts from the earliest one read,
+        // on the loggers' clock's first day, a time every output can write
+        // (a time before it has no calendar date, and would leave the frames
+        // none). The frames read first need not be the earliest: a ring
+        // whose write position was lost with the start is read from where
+        // its records lie, its oldest behind its newest. (The payload is
+        // read now, to find that frame.)
         if (!LoadPayload()) return false;
         // (With no frame, there is no start to lose: the header is named as any other.)
         if (runs_.empty()) damage_.Retitle(DTU_DAMAGE_NO_START, DTU_DAMAGE_FILE_HEADER);
-        const std::uint32_t first = runs_.empty() ? 0 : GetLe32(payload_.data() + runs_.front().from);
-        const std::uint64_t firstMs = static_cast<std::uint64_t>(std::max<std::int64_t>(WordOffset(first), 0)) / 10;  // (a word below the start wraps)
-        header_.time = Card::kMinStartMs - std::min(firstMs, Card::kMinStartMs);
-        RS_TRACE(kFn, "Start lost: frames count from the first read (time word %" PRIu32 "), start:%" PRIu64 "\n", first,
-                 header_.time);
+        const std::int64_t earliest = EarliestTicks();
+        // The start's millisecond at or before that frame (a word counts 100 us).
+        const std::int64_t earliestMs = earliest >= 0 ? earliest / 10 : -((-earliest + 9) / 10);
+        header_.time = static_cast<std::uint64_t>(static_cast<std::int64_t>(Card::kMinStartMs) - earliestMs);
+        RS_TRACE(kFn, "Start lost: frames count from the earliest read (%" PRId64 " ticks after the start), start:%" PRIu64 "\n",
+                 earliest, header_.time);
         headerLoaded_ = true;
         return true;
     }
@@ -896,6 +901,20 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
         runs_.push_back({data + slot * kRecordSize, data + end * kRecordSize});
         for (std::uint64_t f = slot; f < end; ++f) newest_ = std::max(newest_, time(f));
     }
+}
+
+std::int64_t CWinFileEx::EarliestTicks() const {
+    // The frames in the order they are handed out, each word read from the
+    // one before it as the conversion reads them; the first from the start.
+    std::int64_t ticks = 0, earliest = 0;
+    bool any = false;
+    for (const Run& run : runs_)
+        for (std::uint64_t k = run.from; k + kRecordSize <= run.to; k += kRecordSize) {
+            ticks = WordTicks(GetLe32(payload_.data() + k), ticks);
+            earliest = any ? std::min(earliest, ticks) : ticks;
+            any = true;
+        }
+    return earliest;
 }
 
 DTU_ReadResult CWinFileEx::ReadNext(void* buffer, std::uint32_t bufferSize, DTU_PieceSink sink, void* context) {

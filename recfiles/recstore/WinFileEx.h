@@ -144,6 +144,9 @@ private:
         std::uint64_t from = 0, to = 0;
     };
     std::vector<Run> runs_;
+    // The ticks after the start of the earliest frame the reads deliver,
+    // each word read from the one before it (WordTicks.h); 0 with none.
+    std::int64_t EarliestTicks() const;
     std::uint64_t newest_ = 0;  // the newest time planned so far
     std::size_t run_ = 0;      // the run being delivered
     std::uint64_t runAt_ = 0;  // its next byte

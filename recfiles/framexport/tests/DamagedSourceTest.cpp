@@ -570,7 +570,7 @@ TEST(CardDamage, AVersion2HeaderWhoseStartIsLostIsNamed) {
         SCOPED_TRACE(what);
         const OneFileRun run = ConvertOneFile(bytes);
         EXPECT_EQ(run.code, kXportDamaged);
-        EXPECT_EQ(run.issues, Issue(1, 0, 24, "文件头及其中的起始时间丢失, 各帧时间从读到的第一帧起算 (1970-01-01 00:00)", "0"));
+        EXPECT_EQ(run.issues, Issue(1, 0, 24, "文件头及其中的起始时间丢失, 各帧时间从读到的最早一帧起算 (1970-01-01 00:00)", "0"));
         ASSERT_EQ(run.lines.size(), bus.size());
         EXPECT_EQ(run.lines.front().rfind("1970-01-01_00:00:00.000,", 0), 0u) << run.lines.front();
         for (const std::string& line : run.lines) ASSERT_EQ(line.rfind("1970-01-01_00:", 0), 0u) << line;

@@ -14,6 +14,7 @@
 
 #include "testkit/Mutation.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <memory>
@@ -47,6 +48,13 @@ struct BusRecording {
 struct CardFile {
     bool v3 = false;
     std::vector<BusRecording> recordings;
+    // A version-2 file of one recording whose start is lost: its first
+    // block's ring written from slot `wrapAt` on (its oldest frames behind
+    // the write position), then zeros over the card's first sector (the
+    // header, the first block's header and the records there), or other
+    // bytes over the header's start alone. Its name tells no date.
+    enum class StartLost { No, FirstSector, StartField } startLost = StartLost::No;
+    std::uint32_t wrapAt = 0;
 };
 
 // The eight messages of the bus, 0x100 to 0x107, each with one signal over
@@ -112,7 +120,9 @@ struct Card {
                 // The header's start on the logger's clock, a few milliseconds before the first frame.
                 const std::uint64_t headerMs = static_cast<std::uint64_t>(r.startUs + kUtc8Us) / 1000 - seed % 7;
                 const std::vector<rg::V2Frame> v2 = rg::BusV2Frames(sent, utc, headerMs);
-                bytes += rg::BuildV2(rg::LoggerV2File(v2, 200, headerMs));
+                rg::V2File file = rg::LoggerV2File(v2, kPerBlock, headerMs);
+                file.blocks[0].wrapAt = source.wrapAt;
+                bytes += rg::BuildV2(file);
                 // Each frame at the time its clock gave it, in the word's 100 us: before the
                 // header's start too (a clock set back past it), never the wrapped word's.
                 const auto header = static_cast<std::int64_t>(headerMs * 1000);
@@ -120,8 +130,10 @@ struct Card {
                     const std::int64_t since = static_cast<std::int64_t>(utc[k]) + kUtc8Us - header;
                     at[k] = header + (since >= 0 ? since / 100 : -((-since + 99) / 100)) * 100 - kUtc8Us;
                 }
+                if (source.startLost != CardFile::StartLost::No) StartLost(source, header, sent, at);
             }
             for (std::size_t k = 0; k < sent.size(); ++k) {
+                if (at[k] == kLost) continue;
                 const rg::BusFrame& f = sent[k];
                 TrueFrame t;
                 t.utc = at[k];
@@ -134,8 +146,40 @@ struct Card {
             told += plat::Format(", %zu frames from %" PRId64 " us", r.frames, r.startUs);
             for (const rg::ClockSet& set : r.sets) told += plat::Format(" (set %+" PRId64 " us at %" PRIu64 ")", set.byUs, set.atUs);
         }
+        if (source.startLost == CardFile::StartLost::FirstSector) {
+            std::fill_n(bytes.begin(), kSector, '\0');
+            told += plat::Format(", its first ring written from slot %u, zeros over its first sector", source.wrapAt);
+        } else if (source.startLost == CardFile::StartLost::StartField) {
+            for (std::size_t b = 8; b < 16; ++b) bytes[b] = static_cast<char>(0xA5 + 37 * b);
+            told += plat::Format(", its first ring written from slot %u, other bytes over its start", source.wrapAt);
+        }
         told += "\n";
         ASSERT_TRUE(testkit::WriteFile(folder.src + "/" + name, bytes));
+    }
+
+private:
+    static constexpr std::size_t kPerBlock = 200;
+    static constexpr std::size_t kSector = 512;
+    static constexpr std::int64_t kLost = INT64_MIN;
+
+    // With its start lost, a file's frames count from the earliest one read,
+    // which lies on 1970-01-01 00:00 UTC (to the millisecond its word gives):
+    // each frame at its word's time after that one's millisecond. Those the
+    // lost sector held are none (`kLost`).
+    static void StartLost(const CardFile& source, std::int64_t header, const std::vector<rg::BusFrame>& sent,
+                          std::vector<std::int64_t>& at) {
+        std::vector<std::int64_t> ticks(sent.size());
+        std::int64_t earliest = INT64_MAX;
+        for (std::size_t k = 0; k < sent.size(); ++k) {
+            ticks[k] = (at[k] + kUtc8Us - header) / 100;
+            const std::size_t slot = (source.wrapAt + k) % kPerBlock;
+            const bool lost = source.startLost == CardFile::StartLost::FirstSector && k < kPerBlock &&
+                              24 + 8 + slot * 20 < kSector;
+            if (lost) ticks[k] = kLost;
+            else earliest = std::min(earliest, ticks[k]);
+        }
+        for (std::size_t k = 0; k < sent.size(); ++k)
+            at[k] = ticks[k] == kLost ? kLost : ticks[k] * 100 - earliest / 10 * 1000;
     }
 };
 
@@ -175,8 +219,11 @@ std::int64_t Tolerance(const Run& run) { return TimeTolerance(run.format->type, 
 bool ReadTime(const std::string& field, std::int64_t* micros, bool* relative) {
     if (field.size() < 2 || (field[0] != 'a' && field[0] != 'r')) return false;
     *relative = field[0] == 'r';
-    *micros = std::stoll(field.substr(1));
-    return true;
+    // (A time past what 64 signed bits hold is none: an unsigned one wrapped below 1970.)
+    errno = 0;
+    char* end = nullptr;
+    *micros = std::strtoll(field.c_str() + 1, &end, 10);
+    return errno == 0 && end != field.c_str() + 1 && *end == '\0';
 }
 
 std::uint32_t SerialOf(const std::string& dataHex) {
@@ -243,6 +290,11 @@ private:
                 const std::uint32_t serial = kind == 'D' ? SerialOf(row[5]) : 0;
                 const TrueFrame* truth = BySerial(serial);
                 std::int64_t at = 0;
+                bool relative = false;
+                if (!ReadTime(row[1], &at, &relative)) {
+                    Fail(path + ": a frame's time no number: " + row[1]);
+                    continue;
+                }
                 // A file's frames before its first data frame: their times from it.
                 if (!Absolute(row[1], shift, truth && truth->data == row[5] ? truth->utc : kNone, &at)) {
                     pending_.push_back({path, row});
@@ -256,7 +308,10 @@ private:
                     Fail(path + ": a sample of no frame: " + row[2] + " " + row[3]);
                     continue;
                 }
-                if (!Absolute(row[1], shift, truth->utc, &at)) continue;
+                if (!Absolute(row[1], shift, truth->utc, &at)) {
+                    Fail(path + ": a sample's time no number: " + row[1]);
+                    continue;
+                }
                 if (std::llabs(at - truth->utc) > tolerance_)
                     Fail(plat::Format("%s: %s of frame %u at %" PRId64 " us, recorded at %" PRId64, path.c_str(),
                                       row[2].c_str(), truth->serial, at, truth->utc));
@@ -605,6 +660,53 @@ TEST(FrameKind, ErrorFramesAreKeptOrNamed) {
     choice.relative = {0};
     const std::string failures = ConvertAndCheck(cards, choice);
     EXPECT_TRUE(failures.empty()) << failures;
+}
+
+// The files below `dir` whose names end with `extension`.
+std::vector<std::string> FilesEndingWith(const std::string& dir, const std::string& extension) {
+    std::vector<std::string> found;
+    for (const std::string& name : ListFiles(dir))
+        if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+            found.push_back(dir + "/" + name);
+    return found;
+}
+
+TEST(FrameTime, AVersion2FileWhoseStartIsLostCountsFromItsEarliestFrameInEveryFormat) {
+    // A card's first sector is the one most often lost, and a logger's ring
+    // wraps: the frames read first after the loss are the ring's newest,
+    // its oldest come behind them. With the start lost every frame counts
+    // from the earliest one read, on 1970-01-01 00:00 UTC: every row holds
+    // its time, every header a date there (never none, never 1899), in
+    // every format, split and time stamp choice.
+    const std::pair<CardFile::StartLost, std::uint32_t> losses[] = {
+        {CardFile::StartLost::FirstSector, 150},
+        {CardFile::StartLost::StartField, 150},
+        {CardFile::StartLost::FirstSector, 0},
+    };
+    std::vector<std::unique_ptr<Card>> cards;
+    for (const auto& [lost, wrapAt] : losses) {
+        cards.push_back(std::make_unique<Card>());
+        CardFile source{false, {{kStart + 3 * kMinute + 4321, 500}}};
+        source.startLost = lost;
+        source.wrapAt = wrapAt;
+        cards.back()->Add("00000001.CRF", source);
+    }
+    Choice choice = EveryFormat();
+    choice.splits = {0, 2};
+    const std::string failures = ConvertAndCheck(cards, choice);
+    EXPECT_TRUE(failures.empty()) << failures;
+    // The headers that carry a date carry that one.
+    for (const std::unique_ptr<Card>& card : cards) {
+        for (const std::string& path : FilesEndingWith(card->folder.dir.path(), ".asc")) {
+            const std::string text = testkit::ReadFile(path);
+            EXPECT_EQ(text.rfind("date Thu Jan 01 00:00:00 1970\r\n", 0), 0u) << path << "\n" << text.substr(0, 200);
+        }
+        for (const std::string& path : FilesEndingWith(card->folder.dir.path(), ".trc")) {
+            const std::string text = testkit::ReadFile(path);
+            EXPECT_NE(text.find(";$STARTTIME=25569.0000000000\r\n"), std::string::npos) << path << "\n" << text.substr(0, 300);
+            EXPECT_NE(text.find(";   Start time: 1970/01/01 00:00:00.000.0\r\n"), std::string::npos) << path;
+        }
+    }
 }
 
 // One card in CI, each through every format, split and time mode (90 runs);

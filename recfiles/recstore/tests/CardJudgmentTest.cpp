@@ -129,7 +129,7 @@ namespace rectest {
 TEST(CardJudgment, AVersion2FileWhoseStartIsLostCountsFromItsFirstFrame) {
     // The header's sector lost (with the first records), or the header
     // alone, and a name that tells no date: the start is named lost, and
-    // the start handed out makes the first frame read 1970-01-01 00:00 UTC
+    // the start handed out makes the earliest frame read (here the first) 1970-01-01 00:00 UTC
     // on the loggers' clock (8 hours after 1970 on it), every frame after it
     // at its time from that one. (A start before that has no calendar date
     // in any output.)
