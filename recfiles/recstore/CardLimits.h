@@ -14,7 +14,12 @@ struct Card {
     static constexpr std::uint64_t kSector = 512;
     static constexpr std::uint64_t kCluster = 4096;
     // Frames of a bus within this of each other go on from each other; a
-    // clock that is set moves every frame after it, not a few.
+    // clock that is set moves every frame after it, not a few. A bus's
+    // slowest frames, a heartbeat, come some seconds apart: steps of 7 s are
+    // a bus's own, which tell its records behind damage
+    // (CardFacts.ASlowBusIsFoundBehindDamage); frames 12 s apart are a
+    // bus falling quiet, which tells no leap of a clock
+    // (CardFacts.ABusThatRepeatsItselfAfterAQuietSpellIsReadWhole).
     // CardDamage.AFewBytesOverwrittenAlterOneRecordAtMostUnnamed.
     static constexpr std::uint64_t kCloseBySeconds = 10;
     // Other bytes over records reach this far: the records they may have
