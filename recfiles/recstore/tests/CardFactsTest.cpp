@@ -192,3 +192,27 @@ TEST(CardFacts, ASlowBusIsFoundBehindDamage) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(CardFacts, ABlockPutInBetweenBlocksThatGoOnLostNoFrame) {
+    // Ten blocks of 16 frames 100 ms apart; the logger wrote the third again
+    // between the seventh and the eighth, which go on from each other, and
+    // its header counts the bytes written (and the records it recorded, or
+    // none): the copy is left out, and it took the place of no frame.
+    std::vector<std::uint64_t> us;
+    for (std::uint64_t k = 0; k < 160; ++k) us.push_back(kFirstMicros + k * 100000);
+    const std::size_t block = 12 + 16 * 80;
+    for (const std::uint32_t items : {0u, 160u}) {
+        SCOPED_TRACE("a count of " + std::to_string(items) + " records");
+        const std::string whole = V3File(us, items, static_cast<std::uint32_t>(11 * block), 16);
+        const std::string bytes = whole.substr(0, 64 + 7 * block) + whole.substr(64 + 2 * block, block) + whole.substr(64 + 7 * block);
+        const Account a = ReadAccount(bytes);
+        EXPECT_EQ(a.records.size(), us.size()) << NamedIn(a);
+        ASSERT_EQ(a.damage.size(), 1u) << NamedIn(a);
+        EXPECT_EQ(a.damage[0].kind, static_cast<std::uint32_t>(DTU_DAMAGE_DUPLICATE)) << NamedIn(a);
+        EXPECT_EQ(a.damage[0].framesLost, 0u) << NamedIn(a);
+    }
+}
+
+}  // namespace rectest
