@@ -24,6 +24,8 @@ case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 limits="$root/recfiles/recstore/CardLimits.h"
 seam="$root/recfiles/recstore/RuleSeam.h"
 jobs=${LS_JOBS:-3}
+# A shard still running after this long fails as a test entry does in CI.
+seconds=${LS_MUTANT_SECONDS:-600}
 # The readers' CI round: every recstore test but the long card damage entries.
 filter='-CardCases.ZerosAfterTheClockFell*:CardCases.TheFilesOwnEarlierBytes*'
 
@@ -37,18 +39,38 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 
 survived=0
-# One mutant: build, run the round, tell.
+# One mutant: build, run the round, tell. The round runs in $jobs shards at
+# once, each stopping at its first failure, and a failure ends the others:
+# a mutant is caught by the first test that fails.
 try() {
   local name=$1
   if ! ninja -C "$build" -j"$jobs" recstore_tests >"$build/mutant.log" 2>&1; then
     echo "$name: does not build (caught)"
     return
   fi
-  if (cd "$build" && ./tests/recstore_tests --gtest_filter="$filter" >"$build/mutant-tests.log" 2>&1); then
+  local pids=() k failed=""
+  for ((k = 0; k < jobs; ++k)); do
+    (cd "$build" && GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$k exec timeout "$seconds" ./tests/recstore_tests \
+      --gtest_filter="$filter" --gtest_fail_fast >"$build/mutant-tests.$k.log" 2>&1) &
+    pids+=($!)
+  done
+  for ((k = 0; k < jobs; ++k)); do
+    if ! wait -n; then
+      failed=yes
+      break
+    fi
+  done
+  if [ -n "$failed" ]; then
+    for k in "${pids[@]}"; do kill "$k" 2>/dev/null; done
+  fi
+  wait
+  if [ -z "$failed" ]; then
     echo "$name: SURVIVED"
     survived=$((survived + 1))
   else
-    echo "$name: caught by $(grep -m1 '^\[  FAILED  \]' "$build/mutant-tests.log" | sed 's/\[  FAILED  \] //')"
+    local by
+    by=$(cat "$build"/mutant-tests.*.log | grep -m1 '^\[  FAILED  \]' | sed 's/\[  FAILED  \] //')
+    echo "$name: caught by ${by:-the time limit of ${seconds} s as a test entry in CI}"
   fi
 }
 

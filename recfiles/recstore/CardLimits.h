@@ -14,7 +14,12 @@ struct Card {
     static constexpr std::uint64_t kSector = 512;
     static constexpr std::uint64_t kCluster = 4096;
     // Frames of a bus within this of each other go on from each other; a
-    // clock that is set moves every frame after it, not a few.
+    // clock that is set moves every frame after it, not a few. A bus's
+    // slowest frames, a heartbeat, come some seconds apart: steps of 7 s are
+    // a bus's own, which tell its records behind damage
+    // (CardFacts.ASlowBusIsFoundBehindDamage); frames 12 s apart are a
+    // bus falling quiet, which tells no leap of a clock
+    // (CardFacts.ABusThatRepeatsItselfAfterAQuietSpellIsReadWhole).
     // CardDamage.AFewBytesOverwrittenAlterOneRecordAtMostUnnamed.
     static constexpr std::uint64_t kCloseBySeconds = 10;
     // Other bytes over records reach this far: the records they may have
@@ -60,7 +65,12 @@ struct Card {
     // No logger writes a block anywhere near this big: a larger length is
     // damage, and trusting it would size a buffer from the file.
     static constexpr std::uint32_t kMaxBlock = 64u << 20;
-    // A card's copy of the file's own bytes is followed this far at most.
+    // A card's copy of the file's own bytes is followed this far at most,
+    // and its like looked for so far back: a bound on the search's work, not
+    // a judgment. A copy from further back breaks the times where it lies
+    // and is left out as other bytes; no reading tells twice this reach from
+    // half of it (DamageCost.ZerosBehindTheRecordsCostTheReaderNoMoreThanItsWindow
+    // holds the cost).
     static constexpr std::uint64_t kCopyFarthest = 1u << 20;
     // A search for the copy that reaches a sector's edge compares so many
     // bytes at most before it gives up on that edge: where bytes repeat at

@@ -8,16 +8,43 @@
 
 namespace recstore {
 
+// Each with the kind of damage it names and the tests that fail with its
+// answer fixed to false and to true (scripts/reader-mutants.sh fixes each).
 enum class Rule : std::uint32_t {
-    kSound,        // a block header's fields are a logger's
-    kLeads,        // a sound header's length leads on to the next header
-    kTrusted,      // a chain of headers found after damage is the file's own
-    kShaped,       // the first records at a place have a frame's shape and go on in time
-    kHolds,        // a block's grid holds to where its length ends
-    kLengthOnly,   // a header lost its length alone
-    kGoesOn,       // a block goes on from another in time
-    kCopy,         // a block that repeats one read before is a copy
-    kRecordShape,  // a record has a frame's shape
+    // A block header's fields are a logger's: else DTU_DAMAGE_HEADER.
+    // CardCases.AVersion3FileWhoseFirstSectorIsZerosKeepsWhatTheZerosLeft (both).
+    kSound,
+    // A sound header's length leads on to the next header: else DTU_DAMAGE_LENGTH.
+    // CardCases.BlocksLostBesideMovedWritePositionsAreCountedTrue,
+    // CardJudgment.AVersion2RingOfFiveKeepsTheRecordsBesideALostSector.
+    kLeads,
+    // A chain of headers found after damage is the file's own: the end of a
+    // DTU_DAMAGE_HEADER range. CardCases.AVersion3FileWhoseFirstSectorIsZerosKeepsWhatTheZerosLeft,
+    // CardCases.AReadRefusedWholeKeepsEveryFrameBeforeIt.
+    kTrusted,
+    // The first records at a place have a frame's shape and go on in time:
+    // else DTU_DAMAGE_RECORDS. CardCases.AVersion3FileWhoseFirstSectorIsZerosKeepsWhatTheZerosLeft,
+    // CardCases.TwoClustersSwappedInBlocksOf223MakeUpNothing.
+    kShaped,
+    // A block's grid holds to where its length ends: else DTU_DAMAGE_LENGTH.
+    // DamageMatrix.CasesOfLongRoundsAreReadInEveryRun,
+    // CardJudgment.AVersion2RingOfFiveKeepsTheRecordsBesideALostSector.
+    kHolds,
+    // A header lost its length alone: DTU_DAMAGE_LENGTH, not DTU_DAMAGE_HEADER.
+    // CardJudgment.CopiesOfTheFilesFirstSectorAmongRingsOfFiveKeepTheBlocksBetween,
+    // DamageMatrix.EveryDamageKeepsWhatItLeftWhole.
+    kLengthOnly,
+    // A block goes on from another in time: a DTU_DAMAGE_DUPLICATE took the
+    // place of no frame, a DTU_DAMAGE_MISSING counts the copies put in.
+    // CardFacts.ABlockPutInBetweenBlocksThatGoOnLostNoFrame, Ver2Loss.ABlockWrittenTwiceIsReadOnce.
+    kGoesOn,
+    // A block that repeats one read before is a copy: DTU_DAMAGE_DUPLICATE.
+    // CardCases.EarlyBlocksCopiedBehindTheEndAndCountedAreReadOnce,
+    // CardFacts.BlocksInTheOrderWrittenAreNoCopiesHoweverAlike.
+    kCopy,
+    // A record has a frame's shape: else DTU_DAMAGE_RECORDS.
+    // CardCases.AReadRefusedWholeKeepsEveryFrameBeforeIt, CardCases.TwoClustersSwappedInBlocksOf223MakeUpNothing.
+    kRecordShape,
     kCount
 };
 

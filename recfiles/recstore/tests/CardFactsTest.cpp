@@ -36,9 +36,9 @@ std::string V3Record(std::uint64_t us) {
     return r;
 }
 
-// A version-3 file of one plain block per frame; its header counts `items`
-// records in `length` payload bytes (as a logger leaves them).
-std::string V3File(const std::vector<std::uint64_t>& us, std::uint32_t items, std::uint32_t length) {
+// A version-3 file of plain blocks of `perBlock` frames; its header counts
+// `items` records in `length` payload bytes (as a logger leaves them).
+std::string V3File(const std::vector<std::uint64_t>& us, std::uint32_t items, std::uint32_t length, std::size_t perBlock = 1) {
     std::string f;
     Le(f, 0, 2);
     Le(f, 3, 2);
@@ -49,11 +49,12 @@ std::string V3File(const std::vector<std::uint64_t>& us, std::uint32_t items, st
     Le(f, 0, 4);
     Le(f, items, 4);
     Le(f, length, 4);
-    for (const std::uint64_t t : us) {
+    for (std::size_t k = 0; k < us.size(); k += perBlock) {
+        const std::size_t n = std::min(perBlock, us.size() - k);
         Le(f, 0, 4);
-        Le(f, 80, 4);
-        Le(f, 80, 4);
-        f += V3Record(t);
+        Le(f, 80 * n, 4);
+        Le(f, 80 * n, 4);
+        for (std::size_t j = k; j < k + n; ++j) f += V3Record(us[j]);
     }
     return f;
 }
@@ -150,6 +151,67 @@ TEST(CardFacts, DamageThatLostNoFrameCountsNone) {
         const Account a = ReadAccount(bytes);
         EXPECT_EQ(a.records.size(), us.size()) << NamedIn(a);
         for (const DTU_DamagedBlock& d : a.damage) EXPECT_EQ(d.framesLost, 0u) << NamedIn(a);
+    }
+}
+
+TEST(CardFacts, ABusThatRepeatsItselfAfterAQuietSpellIsReadWhole) {
+    // A heartbeat every 12 s, the clock set back 2 minutes, then the bus
+    // quiet for 36 s: the blocks after repeat earlier ones byte for byte and
+    // lie forward of the one before by more than three steps of the bus.
+    // Steps of 12 s are no bus's own steps (frames of a bus lie closer), so
+    // nothing tells a leap: the blocks are the recording's own.
+    std::vector<std::uint64_t> us;
+    for (std::uint64_t s = 0; s <= 132; s += 12) us.push_back(kFirstMicros + s * 1000000);
+    for (const std::uint64_t s : {24, 36, 72, 84, 96, 108, 120, 132, 144, 156})
+        us.push_back(kFirstMicros + s * 1000000);
+    const std::uint32_t payload = static_cast<std::uint32_t>(92 * us.size());
+    for (const auto& [what, bytes] : {std::pair{"version 3", V3File(us, static_cast<std::uint32_t>(us.size()), payload)},
+                                      std::pair{"version 2", V2File(us)}}) {
+        SCOPED_TRACE(what);
+        const Account a = ReadAccount(bytes);
+        EXPECT_EQ(a.records.size(), us.size()) << NamedIn(a);
+        EXPECT_TRUE(a.damage.empty()) << NamedIn(a);
+    }
+}
+
+TEST(CardFacts, ASlowBusIsFoundBehindDamage) {
+    // A bus that sends a frame every 7 s (a heartbeat), 16 frames a block:
+    // other bytes over a block's header. The records around go on from each
+    // other by the bus's own steps, and the blocks behind are read.
+    std::vector<std::uint64_t> us;
+    for (std::uint64_t k = 0; k < 96; ++k) us.push_back(kFirstMicros + k * 7000000);
+    const std::string whole = V3File(us, 96, 6 * (12 + 16 * 80), 16);
+    std::string bytes = whole;
+    const std::size_t third = 64 + 2 * (12 + 16 * 80);
+    for (std::size_t k = 0; k < 12; ++k) bytes[third + k] = static_cast<char>(0xA5 ^ k);
+    const Account a = ReadAccount(bytes);
+    ASSERT_TRUE(a.header);
+    EXPECT_GE(a.records.size(), 80u) << NamedIn(a);
+    ASSERT_FALSE(a.records.empty());
+    EXPECT_EQ(a.records.back(), V3Record(us.back())) << NamedIn(a);
+}
+
+}  // namespace rectest
+
+namespace rectest {
+
+TEST(CardFacts, ABlockPutInBetweenBlocksThatGoOnLostNoFrame) {
+    // Ten blocks of 16 frames 100 ms apart; the logger wrote the third again
+    // between the seventh and the eighth, which go on from each other, and
+    // its header counts the bytes written (and the records it recorded, or
+    // none): the copy is left out, and it took the place of no frame.
+    std::vector<std::uint64_t> us;
+    for (std::uint64_t k = 0; k < 160; ++k) us.push_back(kFirstMicros + k * 100000);
+    const std::size_t block = 12 + 16 * 80;
+    for (const std::uint32_t items : {0u, 160u}) {
+        SCOPED_TRACE("a count of " + std::to_string(items) + " records");
+        const std::string whole = V3File(us, items, static_cast<std::uint32_t>(11 * block), 16);
+        const std::string bytes = whole.substr(0, 64 + 7 * block) + whole.substr(64 + 2 * block, block) + whole.substr(64 + 7 * block);
+        const Account a = ReadAccount(bytes);
+        EXPECT_EQ(a.records.size(), us.size()) << NamedIn(a);
+        ASSERT_EQ(a.damage.size(), 1u) << NamedIn(a);
+        EXPECT_EQ(a.damage[0].kind, static_cast<std::uint32_t>(DTU_DAMAGE_DUPLICATE)) << NamedIn(a);
+        EXPECT_EQ(a.damage[0].framesLost, 0u) << NamedIn(a);
     }
 }
 
