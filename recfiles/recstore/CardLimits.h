@@ -46,7 +46,11 @@ struct Card {
     static constexpr std::size_t kClustersAway = 16;
     // A bus sends its messages again and again: a cluster beside damage of
     // whose frames fewer than one in so many carry a channel and identifier
-    // of the frames around (so many at least) is another bus's.
+    // of the frames around (so many at least) is another bus's. Another bus
+    // a gateway forwards one message in six to is another bus
+    // (CardFacts.AClusterOfAnotherBusIsToldByItsMessages); a tester's
+    // readout filling three in five of a cluster's frames is the bus's own
+    // (CardFacts.ADiagnosticReadoutBesideDamageIsTheBusOwn).
     // DamageMatrix.CasesOfLongRoundsAreReadInEveryRun.
     static constexpr std::size_t kOtherBusShare = 4;
     static constexpr std::size_t kBusFramesTold = 64;

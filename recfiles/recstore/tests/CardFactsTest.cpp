@@ -3,6 +3,8 @@
 // a header the logger never brought up to date tells the loss it proves.
 #include "recfiles/recstore/tests/CardTestUtil.h"
 
+#include <set>
+
 namespace rectest {
 
 namespace {
@@ -213,6 +215,81 @@ TEST(CardFacts, ABlockPutInBetweenBlocksThatGoOnLostNoFrame) {
         EXPECT_EQ(a.damage[0].kind, static_cast<std::uint32_t>(DTU_DAMAGE_DUPLICATE)) << NamedIn(a);
         EXPECT_EQ(a.damage[0].framesLost, 0u) << NamedIn(a);
     }
+}
+
+}  // namespace rectest
+
+namespace rectest {
+
+namespace {
+
+// The first `frames` frames of a bus of six messages every 10 ms, some with counters.
+std::vector<gen::BusFrame> SixMessages(std::uint32_t seed, std::size_t frames) {
+    gen::BusSpec spec;
+    spec.seed = seed;
+    spec.messages = 6;
+    spec.counters = true;
+    spec.jitterUs = 10;
+    return gen::RecordBus(spec, frames);
+}
+
+// A bus as a version-2 logger records it in blocks of 100 (rings never
+// wrapped), started an hour after the first recording when `later`, the bus
+// `shiftUs` on from the start.
+Recording Version2(const std::vector<gen::BusFrame>& bus, bool later = false, std::int64_t shiftUs = 0) {
+    const std::uint64_t hour = later ? 3600000000ull : 0;
+    return BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + hour + static_cast<std::uint64_t>(shiftUs)), kV2, kHeaderTime + hour / 1000, 100, 200,
+                        [](gen::V2File&) {});
+}
+
+// The index of the record at byte `at` of such a file.
+std::size_t Version2Index(std::size_t at) { return (at - 24) / 2008 * 100 + ((at - 24) % 2008 - 8) / 20; }
+
+}  // namespace
+
+TEST(CardFacts, AClusterOfAnotherBusIsToldByItsMessages) {
+    // A cluster of another recording over one of this one's, of another bus
+    // to which a gateway forwards one of this bus's six messages (one frame
+    // in six the same channel and identifier), its times, counted from its
+    // own start, going on from those before it: its frames are left out,
+    // every one whole around them read.
+    const std::vector<gen::BusFrame> bus = SixMessages(3, 2400);
+    std::vector<gen::BusFrame> other = SixMessages(11, 2400);
+    const std::uint32_t forwarded = other[0].id;
+    for (gen::BusFrame& f : other)
+        if (f.id == forwarded) f.id = bus[1].id;
+    const Recording own = Version2(bus);
+    for (const auto& [from, at] : {std::pair<std::size_t, std::size_t>{4096, 12288}, {16384, 8192}}) {
+        SCOPED_TRACE("their cluster at " + std::to_string(from) + " over " + std::to_string(at));
+        const Recording theirs =
+            Version2(other, true, static_cast<std::int64_t>(bus[Version2Index(at)].at) - static_cast<std::int64_t>(other[Version2Index(from)].at));
+        std::string bytes = own.bytes;
+        bytes.replace(at, 4096, theirs.bytes.substr(from, 4096));
+        const Account a = ReadAccount(bytes);
+        ExpectKept(a, own, {{at, at + 4096}});
+        const std::set<std::string> foreign(theirs.records.begin(), theirs.records.end());
+        for (const std::string& record : a.records) ASSERT_EQ(foreign.count(record), 0u) << "a frame of the other bus is read\n" << NamedIn(a);
+    }
+}
+
+TEST(CardFacts, ADiagnosticReadoutBesideDamageIsTheBusOwn) {
+    // A tester reads 120 frames out of a unit (its answer's frames 1 ms
+    // apart) among the bus's six messages: three in five frames of the
+    // cluster that holds it carry identifiers heard nowhere else. Other
+    // bytes over a block header there: the frames of the readout are read.
+    std::vector<gen::BusFrame> bus = SixMessages(3, 2400);
+    for (std::uint64_t k = 0; k < 120; ++k) {
+        gen::BusFrame f;
+        f.at = 1025037 + k * 1000;
+        f.id = k == 0 || k == 2 ? 0x7E0 : 0x7E8;  // request and flow control, the answer
+        for (std::size_t b = 0; b < 8; ++b) f.data[b] = static_cast<std::uint8_t>(k * 7 + b * 13);
+        f.data[0] = static_cast<std::uint8_t>(0x20 | (k & 15));
+        bus.push_back(f);
+    }
+    std::stable_sort(bus.begin(), bus.end(), [](const gen::BusFrame& x, const gen::BusFrame& y) { return x.at < y.at; });
+    const Recording own = Version2(bus);
+    const Account a = ReadAccount(Overwritten(own.bytes, 14080, 30, 5));
+    ExpectKept(a, own, {{14080, 14110}});
 }
 
 }  // namespace rectest
