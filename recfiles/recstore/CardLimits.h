@@ -50,7 +50,9 @@ struct Card {
     // a gateway forwards one message in six to is another bus
     // (CardFacts.AClusterOfAnotherBusIsToldByItsMessages); a tester's
     // readout filling three in five of a cluster's frames is the bus's own
-    // (CardFacts.ADiagnosticReadoutBesideDamageIsTheBusOwn).
+    // (CardFacts.ADiagnosticReadoutBesideDamageIsTheBusOwn). A hundred
+    // frames around tell a bus's schedule, fifty (where a readout fills the
+    // cluster) do not (CardFacts.AHundredFramesAroundDamageTellTheBusAndFiftyDoNot).
     // DamageMatrix.CasesOfLongRoundsAreReadInEveryRun.
     static constexpr std::size_t kOtherBusShare = 4;
     static constexpr std::size_t kBusFramesTold = 64;

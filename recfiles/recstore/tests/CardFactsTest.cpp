@@ -233,6 +233,21 @@ std::vector<gen::BusFrame> SixMessages(std::uint32_t seed, std::size_t frames) {
     return gen::RecordBus(spec, frames);
 }
 
+// The bus with a tester's readout among its frames: `count` frames
+// `apartUs` apart from `fromUs` on (a request and flow control, the answer).
+std::vector<gen::BusFrame> WithReadout(std::vector<gen::BusFrame> bus, std::uint64_t fromUs, std::size_t count, std::uint64_t apartUs) {
+    for (std::uint64_t k = 0; k < count; ++k) {
+        gen::BusFrame f;
+        f.at = fromUs + k * apartUs;
+        f.id = k == 0 || k == 2 ? 0x7E0 : 0x7E8;
+        for (std::size_t b = 0; b < 8; ++b) f.data[b] = static_cast<std::uint8_t>(k * 7 + b * 13);
+        f.data[0] = static_cast<std::uint8_t>(0x20 | (k & 15));
+        bus.push_back(f);
+    }
+    std::stable_sort(bus.begin(), bus.end(), [](const gen::BusFrame& x, const gen::BusFrame& y) { return x.at < y.at; });
+    return bus;
+}
+
 // A bus as a version-2 logger records it in blocks of 100 (rings never
 // wrapped), started an hour after the first recording when `later`, the bus
 // `shiftUs` on from the start.
@@ -277,19 +292,51 @@ TEST(CardFacts, ADiagnosticReadoutBesideDamageIsTheBusOwn) {
     // apart) among the bus's six messages: three in five frames of the
     // cluster that holds it carry identifiers heard nowhere else. Other
     // bytes over a block header there: the frames of the readout are read.
-    std::vector<gen::BusFrame> bus = SixMessages(3, 2400);
-    for (std::uint64_t k = 0; k < 120; ++k) {
-        gen::BusFrame f;
-        f.at = 1025037 + k * 1000;
-        f.id = k == 0 || k == 2 ? 0x7E0 : 0x7E8;  // request and flow control, the answer
-        for (std::size_t b = 0; b < 8; ++b) f.data[b] = static_cast<std::uint8_t>(k * 7 + b * 13);
-        f.data[0] = static_cast<std::uint8_t>(0x20 | (k & 15));
-        bus.push_back(f);
-    }
-    std::stable_sort(bus.begin(), bus.end(), [](const gen::BusFrame& x, const gen::BusFrame& y) { return x.at < y.at; });
+    const std::vector<gen::BusFrame> bus = WithReadout(SixMessages(3, 2400), 1025037, 120, 1000);
     const Recording own = Version2(bus);
     const Account a = ReadAccount(Overwritten(own.bytes, 14080, 30, 5));
     ExpectKept(a, own, {{14080, 14110}});
+}
+
+}  // namespace rectest
+
+namespace rectest {
+
+namespace {
+
+// A bus as a version-3 logger records it on `channel` in plain blocks of 16,
+// the bus `shiftUs` on from the start.
+Recording Version3(std::vector<gen::BusFrame> bus, std::uint8_t channel = 0, std::int64_t shiftUs = 0) {
+    std::vector<gen::V3Frame> frames = gen::BusV3Frames(bus, gen::ClockTimes(bus, kFirstMicros + static_cast<std::uint64_t>(shiftUs)));
+    for (gen::V3Frame& f : frames) f.channel = channel;
+    return Laid(gen::LoggerV3File(frames, 16, false));
+}
+
+// The index of the record at byte `at` of such a file.
+std::size_t Version3Index(std::size_t at) { return (at - 64) / 1292 * 16 + ((at - 64) % 1292 - 12) / 80; }
+
+}  // namespace
+
+TEST(CardFacts, AHundredFramesAroundDamageTellTheBusAndFiftyDoNot) {
+    // A recording of a quarter of a second, a cluster of the file its logger
+    // wrote of its other channel at the same time over its second one: the
+    // hundred frames around tell the bus, and the other channel's are left out.
+    const std::vector<gen::BusFrame> bus = SixMessages(3, 150), other = SixMessages(11, 400);
+    const Recording own = Version3(bus);
+    const Recording theirs =
+        Version3(other, 1, static_cast<std::int64_t>(bus[Version3Index(4096)].at) - static_cast<std::int64_t>(other[Version3Index(8192)].at));
+    std::string bytes = own.bytes;
+    bytes.replace(4096, 4096, theirs.bytes.substr(8192, 4096));
+    const Account a = ReadAccount(bytes);
+    ExpectKept(a, own, {{4096, 8192}});
+    const std::set<std::string> foreign(theirs.records.begin(), theirs.records.end());
+    for (const std::string& record : a.records) ASSERT_EQ(foreign.count(record), 0u) << "a frame of the other channel is read\n" << NamedIn(a);
+    // A recording of a tenth of a second whose last cluster holds mostly a
+    // tester's readout (frames back to back), other bytes over the header
+    // before it: the fifty frames around tell no bus, and every frame the
+    // damage left whole is read.
+    const Recording readout = Version3(WithReadout(SixMessages(3, 52), 87037, 28, 250));
+    ExpectKept(ReadAccount(Overwritten(readout.bytes, 64 + 3 * 1292, 12, 5)), readout, {{64 + 3 * 1292, 64 + 3 * 1292 + 12}});
 }
 
 }  // namespace rectest
