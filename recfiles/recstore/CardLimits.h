@@ -60,7 +60,9 @@ struct Card {
     // a row that have a frame's shape and go on in time.
     // CardDamage.BytesPutInWhereTheClockWentBackMakeUpNothing.
     static constexpr std::size_t kOffGridRecords = 3;
-    // A clock's seconds fit 32 bits: a time beyond them is other bytes.
+    // A clock's seconds fit 32 bits: a time beyond them is other bytes (a
+    // bit the card flipped high in a time lands there), one below them a
+    // clock's, a recording of 2040 as well (CardFacts.AClockCountsThirtyTwoBitsOfSeconds).
     static constexpr std::uint64_t kClockSeconds = std::uint64_t{1} << 32;
     // A clock set while recording puts frames up to a day beyond the
     // header's first and last times; no recording lasts ten years. Other
@@ -86,7 +88,8 @@ struct Card {
     static constexpr std::uint64_t kCopyCompared = 4u << 20;
     // A header's start below 8 hours after 1970, or past 32 bits of
     // seconds, was never a recording's (the latter is where other bytes land).
-    // CardDamage.AVersion2HeaderWhoseStartIsLostIsNamed (framexport).
+    // CardDamage.AVersion2HeaderWhoseStartIsLostIsNamed (framexport),
+    // CardFacts.AClockCountsThirtyTwoBitsOfSeconds.
     static constexpr std::uint64_t kMinStartMs = 28800000;
     static constexpr std::uint64_t kMaxStartMs = kClockSeconds * 1000;
     // A version-2 header's seconds word sets its start as a clock is set:

@@ -339,4 +339,38 @@ TEST(CardFacts, AHundredFramesAroundDamageTellTheBusAndFiftyDoNot) {
     ExpectKept(ReadAccount(Overwritten(readout.bytes, 64 + 3 * 1292, 12, 5)), readout, {{64 + 3 * 1292, 64 + 3 * 1292 + 12}});
 }
 
+TEST(CardFacts, AClockCountsThirtyTwoBitsOfSeconds) {
+    // A recording of 2040, its seconds past 31 bits, other bytes over a
+    // block's header: the blocks behind are found and read.
+    const std::vector<gen::BusFrame> bus = SixMessages(3, 480);
+    const std::uint64_t in2040Us = 2208988800000000;
+    const Recording late = Version3(bus, 0, static_cast<std::int64_t>(in2040Us - kFirstMicros));
+    const std::size_t header = 64 + 5 * 1292;
+    ExpectKept(ReadAccount(Overwritten(late.bytes, header, 12, 5)), late, {{header, header + 12}});
+    // A version-2 header's start: of 2040, it is the recording's; of 2023
+    // with one bit flipped by the card (142 years on, past 32 bits of
+    // seconds), it is named lost.
+    struct Case {
+        const char* what;
+        std::uint64_t startMs;
+        std::uint8_t flip;  // of the start's sixth byte
+        bool lost;
+    };
+    const Case cases[] = {
+        {"of 2040", in2040Us / 1000 + 28800000, 0, false},
+        {"of 2023, a bit flipped", kHeaderTime, 0x04, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t utcUs = (c.startMs - 28800000) * 1000;
+        const Recording r = BusRecording(bus, gen::ClockTimes(bus, utcUs), kV2, c.startMs, 100, 200, [](gen::V2File&) {});
+        std::string bytes = r.bytes;
+        bytes[13] = static_cast<char>(bytes[13] ^ c.flip);
+        const Account a = ReadAccount(bytes);
+        ExpectKept(a, r, {{13, 14}});
+        const bool named = !a.damage.empty() && a.damage[0].kind == static_cast<std::uint32_t>(DTU_DAMAGE_NO_START);
+        EXPECT_EQ(named, c.lost) << NamedIn(a);
+    }
+}
+
 }  // namespace rectest
