@@ -40,6 +40,10 @@ struct Card {
     // records on either side tells whether the times break there: more than
     // a bus sends in one burst, so that its pause between bursts is among
     // them; so many clusters of another place's bytes lie in a row at most.
+    // A bus of 29 messages sends bursts of 29 frames: 16 records on either
+    // side of an edge where a burst begins hold no pause, and clusters
+    // swapped there are not told swapped
+    // (CardFacts.ClustersSwappedOnABusOfBurstsAreReadBackInOrder).
     // CardDamage.TwoClustersSwappedMakeUpNothingAndAreNamedForWhatTheyAre,
     // DamageMatrix.EveryDamageKeepsWhatItLeftWhole (long rounds).
     static constexpr std::size_t kStepsAround = 32;

@@ -374,3 +374,27 @@ TEST(CardFacts, AClockCountsThirtyTwoBitsOfSeconds) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(CardFacts, ClustersSwappedOnABusOfBurstsAreReadBackInOrder) {
+    // A bus of 29 messages every 10 ms sent one after the other (a burst of
+    // 6 ms, then a pause of 4), its 15th burst beginning where the third
+    // cluster does; the card's file table lists the third cluster and the
+    // sixth in the wrong order. The records around that edge, a burst on
+    // either side, step as the bus steps only with its pause among them:
+    // the two clusters are told swapped and every frame is read in order.
+    gen::BusSpec spec;
+    spec.seed = 5;
+    spec.messages = 29;
+    spec.counters = true;
+    spec.jitterUs = 10;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 2400);
+    const Recording own = Version2(bus);
+    ASSERT_EQ(Version2Index(8192), 14u * 29);
+    const Account a = ReadAccount(Swapped(own.bytes, 8192, 20480, 4096));
+    EXPECT_EQ(a.records.size(), own.records.size()) << NamedIn(a);
+    EXPECT_TRUE(a.records == own.records) << NamedIn(a);
+}
+
+}  // namespace rectest
