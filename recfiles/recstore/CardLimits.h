@@ -97,7 +97,10 @@ struct Card {
     static constexpr std::uint64_t kMinStartMs = 28800000;
     static constexpr std::uint64_t kMaxStartMs = kClockSeconds * 1000;
     // A version-2 header's seconds word sets its start as a clock is set:
-    // more than a day is other bytes. CardCases.AVersion2SecondsWordDamagedAloneIsNamedAndNotAdded.
+    // more than a day is other bytes. Of 18 hours either way it is a clock
+    // set half a world away, of a day and a half other bytes
+    // (CardFacts.AVersion2SecondsWordSetsTheStartByUpToADay).
+    // CardCases.AVersion2SecondsWordDamagedAloneIsNamedAndNotAdded.
     static constexpr std::int64_t kMaxSecondsWord = 86400;
     // The slot of a ring's oldest record when neither its header nor its
     // times tell it. CardDamage.BytesOverABlockHeaderMakeUpNothing.

@@ -398,3 +398,33 @@ TEST(CardFacts, ClustersSwappedOnABusOfBurstsAreReadBackInOrder) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(CardFacts, AVersion2SecondsWordSetsTheStartByUpToADay) {
+    // A logger whose clock was set 18 hours either way (a time zone synced
+    // half a world away) keeps it in the header's seconds word: the start
+    // is moved by it. A day and a half is no clock's setting but other
+    // bytes: the start is the header's own, and the word is named.
+    const std::vector<gen::BusFrame> bus = SixMessages(3, 600);
+    const Recording r = Version2(bus);
+    struct Case {
+        std::int32_t seconds;
+        bool lost;
+    };
+    for (const Case& c : {Case{18 * 3600, false}, Case{-18 * 3600, false}, Case{36 * 3600, true}, Case{-36 * 3600, true}}) {
+        SCOPED_TRACE(c.seconds);
+        testkit::TempDir dir;
+        ASSERT_TRUE(testkit::WriteFile(dir.file("00000001.CRF"), PutLe32(r.bytes, 20, static_cast<std::uint32_t>(c.seconds))));
+        Handle handle(DTU_KIND_RECORD_READER);
+        ASSERT_TRUE(OpenFile(handle, dir.file("00000001.CRF")));
+        DTU_Ver2Header header{};
+        ASSERT_TRUE(DTU_GetVer2HeaderInfo(handle, &header));
+        EXPECT_EQ(header.time, kHeaderTime + static_cast<std::uint64_t>(c.lost ? 0 : std::int64_t{c.seconds} * 1000));
+        EXPECT_EQ(ReadAll(handle, 5242880).data.size(), r.records.size() * 20);
+        const std::vector<DTU_DamagedBlock> damage = DamageOf(handle);
+        EXPECT_EQ(damage.size(), c.lost ? 1u : 0u);
+    }
+}
+
+}  // namespace rectest
