@@ -106,7 +106,9 @@ struct Card {
     // times tell it. CardDamage.BytesOverABlockHeaderMakeUpNothing.
     static constexpr std::size_t kRingUnknown = ~std::size_t{0};
     // The bytes a search through damage reads at once: the room a reader
-    // holds for it, however long the damage. DamageCost.ZerosBehindTheRecordsCostTheReaderNoMoreThanItsWindow.
+    // holds for it, however long the damage. A bound on the room, not a
+    // judgment: the reader reads alike at twice and half of it
+    // (DamageCost.ZerosBehindTheRecordsCostTheReaderNoMoreThanItsWindow holds the cost).
     static constexpr std::size_t kSearchBytes = 64u << 10;
 };
 
