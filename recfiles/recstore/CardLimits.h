@@ -75,7 +75,9 @@ struct Card {
     static constexpr std::uint64_t kClockStepsSeconds = 24 * 3600;
     static constexpr std::uint64_t kLongestRecordingSeconds = 10ull * 366 * 24 * 3600;
     // No logger writes a block anywhere near this big: a larger length is
-    // damage, and trusting it would size a buffer from the file.
+    // damage, and trusting it would size a buffer from the file. A bound on
+    // the room a block may take, not a judgment: the reader reads alike at
+    // twice and half of it.
     static constexpr std::uint32_t kMaxBlock = 64u << 20;
     // A card's copy of the file's own bytes is followed this far at most,
     // and its like looked for so far back: a bound on the search's work, not
