@@ -1822,7 +1822,7 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     if (span.others.empty())
         MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, {}, false, nullptr, busStep_);
     std::vector<BadRun> bad = SiftRecords(data, count, file_.rules, false, ringStart,
-                                          notFrames.empty() ? nullptr : &notFrames, before, after);
+                                          notFrames.empty() ? nullptr : &notFrames, before, after, h + at);
     // Records read off their grid where a card put the file's own bytes:
     // the copy's bytes tell which records it reaches. Its next sectors may
     // hold what followed the bytes it copied (which it copied over), read
@@ -1873,7 +1873,7 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
         MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, reach,
                                span.kind == Span::kRecords, followed ? next.data() : nullptr, busStep_);
     copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
-    if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after);
+    if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after, h + at);
     return other(std::move(bad));
 }
 

@@ -438,7 +438,8 @@ RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
 }
 
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules, bool sealed,
-                                std::size_t ringStart, const std::vector<bool>* copies, Edge before, Edge after) {
+                                std::size_t ringStart, const std::vector<bool>* copies, Edge before, Edge after,
+                                std::uint64_t fileAt) {
     std::vector<BadRun> runs;
     enum : std::uint8_t { kFrame = 0, kSuspect = 1, kHard = 2 };
     // The records with a place before and after them for the edges: slot
@@ -598,14 +599,20 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             run.zeros = whole || (k == run.first && record[size - 1] == 0) || (k == i - 1 && record[0] == 0);
         }
         run.zeros = run.zeros && anyWhole;
-        // (Records marked as another place's are marked as far as its bytes reach.)
+        // (Records marked as another place's are marked as far as its bytes
+        // reach. Zeros the card lost are whole sectors: where they begin or
+        // end at a sector's edge, they reach no record beyond it.)
         const std::uint8_t* previousRecord = run.first > 0 && !sealed && !run.copies ? at(run.first - 1) : nullptr;
         const std::uint8_t* nextRecord = i < slots && !sealed && !run.copies ? at(i) : nullptr;
-        if (previousRecord && (!run.zeros || (AllZero(head, size) && ZerosReachBack(previousRecord, rules)))) {
+        auto onSectorEdge = [&](std::size_t slot) {  // the record of the slot begins at a sector's edge
+            return fileAt != kNowhere && slot >= 1 && slot <= count && (fileAt + (slot - 1) * size) % Card::kSector == 0;
+        };
+        const bool walledBefore = run.zeros && onSectorEdge(run.first), walledAfter = run.zeros && onSectorEdge(i);
+        if (previousRecord && !walledBefore && (!run.zeros || (AllZero(head, size) && ZerosReachBack(previousRecord, rules)))) {
             --run.first;
             ++run.count;
         }
-        if (nextRecord && (!run.zeros || (AllZero(tail, size) && nextRecord[0] == 0))) ++run.count;
+        if (nextRecord && !walledAfter && (!run.zeros || (AllZero(tail, size) && nextRecord[0] == 0))) ++run.count;
         // Records beside the damage whose times break from the frames on
         // their other side are its bytes too: as far as its bytes reach,
         // and further where they leave the file's times. Not those that go
@@ -635,14 +642,14 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             // other bytes may have begun in that one's last bytes. A copy of
             // the file's own bytes tells where its bytes begin: the record
             // before it goes on into other times.)
-            for (std::size_t n = 0; run.first > 1 && kinds[run.first - 1] != kHard &&
+            for (std::size_t n = 0; !walledBefore && run.first > 1 && kinds[run.first - 1] != kHard &&
                                     (n < reach || kinds[run.first - 1] == kSuspect) &&
                                     (!goesOn(run.first - 2, run.first - 1) || (!run.zeros && !run.copies && !goesOn(run.first - 1, run.first)));
                  ++n) {
                 --run.first;
                 ++run.count;
             }
-            for (std::size_t n = 0, end = run.first + run.count; end < count + 1 && kinds[end] != kHard &&
+            for (std::size_t n = 0, end = run.first + run.count; !walledAfter && end < count + 1 && kinds[end] != kHard &&
                                     (n < reach || kinds[end] == kSuspect) && !goesOn(end, end + 1);
                  ++n, end = run.first + run.count)
                 ++run.count;

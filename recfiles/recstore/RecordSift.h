@@ -153,10 +153,13 @@ void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const R
 // record found earlier in the file (none when null).
 // `before`, `after`: what lies just outside the records: damage of other
 // bytes or of zeros is a neighbour as a damaged record would be.
+// `fileAt`: the file offset of the first record (`kNowhere`: not known),
+// which tells where the card's sectors begin among them.
+inline constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules,
                                 bool sealed = false, std::size_t ringStart = 0,
                                 const std::vector<bool>* copies = nullptr, Edge before = Edge::None,
-                                Edge after = Edge::None);
+                                Edge after = Edge::None, std::uint64_t fileAt = kNowhere);
 
 
 // Whether the zeros of a run that begins right after the record reach into
