@@ -1874,6 +1874,17 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
                                span.kind == Span::kRecords, followed ? next.data() : nullptr, busStep_);
     copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
     if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after, h + at);
+    // Zeros the file ends with from a sector's edge inside its last record,
+    // over bytes the record uses: the card lost the sector over them. Its
+    // bytes before the edge (its time, and more) are whole: it is read, and
+    // the zeros are named over it (nothing is known lost, its data are in doubt).
+    if (const std::uint64_t end = at + count * r, edge = (h + end - 1) / Card::kSector * Card::kSector;
+        count != 0 && end == file_.Size() && edge > h + end - r && (bad.empty() || bad.back().first + bad.back().count < count)) {
+        const std::uint8_t* last = data + (count - 1) * r;
+        const std::uint64_t from = edge - (h + end - r);  // the edge's place in the record
+        if (from < UsedBytes(last, file_.rules) && AllZero(last + from, r - from) && file_.Shaped(last))
+            bad.push_back(BadRun{static_cast<std::size_t>(count - 1), 1, true, false, false, true});
+    }
     return other(std::move(bad));
 }
 

@@ -15,12 +15,17 @@ constexpr std::uint32_t kKindShift = 29;
 constexpr std::uint32_t kKindDigitalInput = 1, kKindLin = 2;
 constexpr std::uint32_t kIdBits = 0x1FFFFFFF;
 constexpr std::uint32_t kStandardIds = 0x800;
-constexpr std::uint8_t kExtended = 0x40, kErrorFrame = 0x80;
+constexpr std::uint8_t kRemote = 0x20, kExtended = 0x40, kErrorFrame = 0x80;
 
 }  // namespace
 
+std::uint32_t UsedBytes(const std::uint8_t* record, const RecordRules& rules) {
+    if (record[rules.flagsAt] & kRemote) return rules.dataAt;
+    return rules.dataAt + std::min<std::uint32_t>(record[rules.lengthAt], rules.maxLength);
+}
+
 bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules) {
-    const std::uint32_t used = rules.dataAt + std::min<std::uint32_t>(record[rules.lengthAt], rules.maxLength);
+    const std::uint32_t used = UsedBytes(record, rules);
     return AllZero(record + used - 1, rules.size - used + 1);
 }
 
@@ -600,15 +605,13 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         }
         run.zeros = run.zeros && anyWhole;
         // (Records marked as another place's are marked as far as its bytes
-        // reach. Zeros the card lost are whole sectors: where they begin or
-        // end at a sector's edge, they reach no record beyond it.)
+        // reach. Zeros the card lost are whole sectors: where they end at a
+        // sector's edge, they reach no record beyond it that has a time.)
         const std::uint8_t* previousRecord = run.first > 0 && !sealed && !run.copies ? at(run.first - 1) : nullptr;
         const std::uint8_t* nextRecord = i < slots && !sealed && !run.copies ? at(i) : nullptr;
-        auto onSectorEdge = [&](std::size_t slot) {  // the record of the slot begins at a sector's edge
-            return fileAt != kNowhere && slot >= 1 && slot <= count && (fileAt + (slot - 1) * size) % Card::kSector == 0;
-        };
-        const bool walledBefore = run.zeros && onSectorEdge(run.first), walledAfter = run.zeros && onSectorEdge(i);
-        if (previousRecord && !walledBefore && (!run.zeros || (AllZero(head, size) && ZerosReachBack(previousRecord, rules)))) {
+        const bool walledAfter = run.zeros && fileAt != kNowhere && i >= 1 && i <= count && !NoTime(at(i), rules) &&
+                                 (fileAt + (i - 1) * size) % Card::kSector == 0;
+        if (previousRecord && (!run.zeros || (AllZero(head, size) && ZerosReachBack(previousRecord, rules)))) {
             --run.first;
             ++run.count;
         }
@@ -642,7 +645,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             // other bytes may have begun in that one's last bytes. A copy of
             // the file's own bytes tells where its bytes begin: the record
             // before it goes on into other times.)
-            for (std::size_t n = 0; !walledBefore && run.first > 1 && kinds[run.first - 1] != kHard &&
+            for (std::size_t n = 0; run.first > 1 && kinds[run.first - 1] != kHard &&
                                     (n < reach || kinds[run.first - 1] == kSuspect) &&
                                     (!goesOn(run.first - 2, run.first - 1) || (!run.zeros && !run.copies && !goesOn(run.first - 1, run.first)));
                  ++n) {

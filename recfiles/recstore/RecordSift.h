@@ -82,6 +82,7 @@ struct BadRun {
     bool zeros = false;  // a run of zero bytes made it
     bool copies = false;  // records that repeat others of the file made it
     bool other = false;   // bytes of another place among them: what they took the place of is unknown
+    bool kept = false;    // records read all the same, the damage named over them: their bytes are in doubt
 };
 
 // A card's clusters that hold another place's records (clusters swapped,
@@ -162,8 +163,12 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                                 Edge after = Edge::None, std::uint64_t fileAt = kNowhere);
 
 
+// The bytes the record's frame uses: up to its last data byte (a remote
+// frame's length asks for data it does not carry: up to its length byte).
+std::uint32_t UsedBytes(const std::uint8_t* record, const RecordRules& rules);
+
 // Whether the zeros of a run that begins right after the record reach into
-// the bytes that make it: its last data byte (or its length byte) and all after it are zero.
+// the bytes that make it: its last used byte and all after it are zero.
 bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules);
 
 // Whether the n bytes at p are all zero. (Inline, a word at a time: every

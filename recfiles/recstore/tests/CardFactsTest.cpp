@@ -231,3 +231,55 @@ TEST(CardFacts, ARingWhoseFirstSectorIsLostKeepsEveryRecordBehindIt) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordsBytesAreNamed) {
+    // The file's last sector lost, the card giving zeros for it: it holds
+    // only the last bytes of the last record. The record, its time whole,
+    // is read; the zeros are named over it, nothing known lost.
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {"version 2, its last 8 bytes", V2File(Beats(36, 36, 0)), 36},  // (1,032 bytes)
+        {"version 3, its last 72 bytes", V3File(Beats(78, 78, 0), 78, 78 * 92), 78},  // (7,240 bytes)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t edge = c.bytes.size() / 512 * 512;
+        const Account a = ReadAccount(Zeroed(c.bytes, edge, 512));
+        EXPECT_EQ(a.records.size(), c.records) << NamedIn(a);
+        if (a.damage.size() != 1) {
+            ADD_FAILURE() << "named: " << NamedIn(a);
+            continue;
+        }
+        EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_ZEROS);
+        EXPECT_EQ(a.damage[0].offset, c.bytes.size() - a.records.back().size());  // (over the last record)
+        EXPECT_EQ(a.damage[0].length, a.records.back().size());
+        EXPECT_EQ(a.damage[0].framesLost, 0u);
+        // (Undamaged, nothing is named.)
+        EXPECT_TRUE(ReadAccount(c.bytes).damage.empty());
+    }
+}
+
+}  // namespace rectest
+
+namespace rectest {
+
+TEST(CardFacts, ARemoteFrameBesideZerosIsWhole) {
+    // A remote frame asks for data it does not carry: its data bytes are
+    // zeros of its own. Zeros that begin right behind it (off a sector's
+    // edge) reach none of the bytes it uses.
+    auto [bytes, frames] = V2Ring(60, 0, 5, 7, 1000);
+    const std::size_t remote = 32 + 20 * 30;
+    bytes[remote + 8] = 0x20;
+    bytes = Zeroed(bytes, remote + 12, 8);
+    const Account a = ReadAccount(Zeroed(bytes, remote + 20, 3 * 20));
+    EXPECT_EQ(a.records.size(), 57u) << NamedIn(a);
+    EXPECT_NE(std::find(a.records.begin(), a.records.end(), bytes.substr(remote, 20)), a.records.end()) << NamedIn(a);
+}
+
+}  // namespace rectest
