@@ -401,10 +401,19 @@ bool CardWalk::StepOn() {
     // header a byte off, rarely hold both).
     // (A length that runs past the end by more than the records of any
     // block read is a bit error or other bytes: its records lie on its grid
-    // up to the next trusted header, its length lost.)
+    // up to the next trusted header, its length lost. Unless they run on in
+    // time up to the end of the file, a record short of it at most: the
+    // last block, longer than those before, the end cut it; what it lost
+    // its length does not tell.)
     BlockHead head = file_.HeadAt(pos_);
     const std::uint64_t end = pos_ + bh + head.stored;
-    if (largestRecords_ != 0 && end > size + largestRecords_) head.sound = false;
+    const auto toTheEnd = [&] {
+        const std::uint64_t r = file_.recordSize, data = pos_ + bh;
+        const std::int64_t ring = head.RingIn(head.stored, r);
+        return !head.compressed && ring >= 0 && data + Card::kOffGridRecords * r <= size &&
+               data + (Run(data, size, false, OldestPlace(data, ring, r)) + 1) * r > size;
+    };
+    if (largestRecords_ != 0 && end > size + largestRecords_ && !toTheEnd()) head.sound = false;
     auto sound = [&](std::uint64_t at) { return at == size || file_.FileHeaderAt(at) || file_.HeadAt(at).sound; };
     // (A write position that fits tells a version-2 header only where its
     // length does not run past the end by more than any block holds: a

@@ -283,3 +283,38 @@ TEST(CardFacts, ARemoteFrameBesideZerosIsWhole) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(CardFacts, ALongerBlockTheEndCutKeepsItsWholeRecords) {
+    // Blocks of 4 and 11 records, the second longer than any before it, the
+    // file cut inside its fourth record: its three whole records go on from
+    // the first block's, and are read; nothing is read off their grid.
+    std::string file, frames;
+    Le(file, 0x0101, 2);
+    Le(file, 2, 2);
+    Le(file, 300, 4);
+    Le(file, kHeaderTime, 8);
+    Le(file, 112, 4);
+    Le(file, 0, 4);
+    for (std::uint32_t k = 0; k < 15; ++k) {
+        if (k == 0 || k == 4) {
+            Le(file, 0, 4);
+            Le(file, k == 0 ? 80 : 220, 4);
+        }
+        std::string f;
+        Le(f, 10 * k, 4);
+        Le(f, k, 4);
+        f += std::string("\x40\0\0\x01", 4);
+        Le(f, k, 8);
+        file += f;
+        frames += f;
+    }
+    const Account a = ReadAccount(file.substr(0, 192));
+    std::string read;
+    for (const std::string& r : a.records) read += r;
+    EXPECT_EQ(read, frames.substr(0, 7 * 20)) << a.records.size() << " records read\n" << NamedIn(a);
+    EXPECT_FALSE(a.damage.empty());
+}
+
+}  // namespace rectest
