@@ -403,6 +403,10 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     std::uint64_t kept = 0, from = 0, left = 0;
     bool other = false;
     for (const BadRun& run : bad) {
+        if (run.kept) {
+            NoteDamage({span.number, DTU_DAMAGE_ZEROS, at + run.first * kRecordSize, 0, 0, run.count * kRecordSize});
+            continue;
+        }
         other = other || run.other;
         const std::uint64_t first = run.first * kRecordSize;
         std::memmove(data + kept, data + from, first - from);

@@ -401,10 +401,19 @@ bool CardWalk::StepOn() {
     // header a byte off, rarely hold both).
     // (A length that runs past the end by more than the records of any
     // block read is a bit error or other bytes: its records lie on its grid
-    // up to the next trusted header, its length lost.)
+    // up to the next trusted header, its length lost. Unless they run on in
+    // time up to the end of the file, a record short of it at most: the
+    // last block, longer than those before, the end cut it; what it lost
+    // its length does not tell.)
     BlockHead head = file_.HeadAt(pos_);
     const std::uint64_t end = pos_ + bh + head.stored;
-    if (largestRecords_ != 0 && end > size + largestRecords_) head.sound = false;
+    const auto toTheEnd = [&] {
+        const std::uint64_t r = file_.recordSize, data = pos_ + bh;
+        const std::int64_t ring = head.RingIn(head.stored, r);
+        return !head.compressed && ring >= 0 && data + Card::kOffGridRecords * r <= size &&
+               data + (Run(data, size, false, OldestPlace(data, ring, r)) + 1) * r > size;
+    };
+    if (largestRecords_ != 0 && end > size + largestRecords_ && !toTheEnd()) head.sound = false;
     auto sound = [&](std::uint64_t at) { return at == size || file_.FileHeaderAt(at) || file_.HeadAt(at).sound; };
     // (A write position that fits tells a version-2 header only where its
     // length does not run past the end by more than any block holds: a
@@ -1822,7 +1831,7 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     if (span.others.empty())
         MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, {}, false, nullptr, busStep_);
     std::vector<BadRun> bad = SiftRecords(data, count, file_.rules, false, ringStart,
-                                          notFrames.empty() ? nullptr : &notFrames, before, after);
+                                          notFrames.empty() ? nullptr : &notFrames, before, after, h + at);
     // Records read off their grid where a card put the file's own bytes:
     // the copy's bytes tell which records it reaches. Its next sectors may
     // hold what followed the bytes it copied (which it copied over), read
@@ -1873,7 +1882,18 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
         MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, reach,
                                span.kind == Span::kRecords, followed ? next.data() : nullptr, busStep_);
     copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
-    if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after);
+    if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after, h + at);
+    // Zeros the file ends with from a sector's edge inside its last record,
+    // over bytes the record uses: the card lost the sector over them. Its
+    // bytes before the edge (its time, and more) are whole: it is read, and
+    // the zeros are named over it (nothing is known lost, its data are in doubt).
+    if (const std::uint64_t end = at + count * r, edge = (h + end - 1) / Card::kSector * Card::kSector;
+        count != 0 && end == file_.Size() && edge > h + end - r && (bad.empty() || bad.back().first + bad.back().count < count)) {
+        const std::uint8_t* last = data + (count - 1) * r;
+        const std::uint64_t from = edge - (h + end - r);  // the edge's place in the record
+        if (from < UsedBytes(last, file_.rules) && AllZero(last + from, r - from) && file_.Shaped(last))
+            bad.push_back(BadRun{static_cast<std::size_t>(count - 1), 1, true, false, false, true});
+    }
     return other(std::move(bad));
 }
 

@@ -26,29 +26,42 @@ bool ProbeVersion(const std::string& legacyPath, std::uint16_t* version) {
     return ok;
 }
 
-// Whether version-3 records lie among the `n` bytes at `bytes`: a run of
-// them on one grid, each of a frame's shape, its time a clock's (from the
-// year a logger's clock falls back to, within 32 bits of seconds), going
-// on from the one before. Bytes of another version laid on their grid
-// rarely give two such records in a row; a block of one record has its own
-// header to tell it.
-bool Version3RecordsIn(const std::uint8_t* bytes, std::uint64_t n) {
-    constexpr std::uint64_t kRecord = CANFDFileReader::kRecordSize;
-    constexpr std::uint64_t kY2000Us = 946684800ull * 1000000, kNeeded = Card::kShapeLooked;
-    const RecordRules rules = CANFDFileReader::Rules();
-    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
-    for (std::uint64_t phase = 0; phase < kRecord; ++phase) {
+// Whether records of `rules` lie among the `n` bytes at `bytes`: a run of
+// so many on one grid, each of a frame's shape whose time `clock` takes,
+// going on from the one before, later than it. (A bus whose payloads never
+// change repeats the bytes of its records: read on another grid, they give
+// one time again and again, which no clock does.)
+template <class Clock>
+bool RecordsIn(const std::uint8_t* bytes, std::uint64_t n, const RecordRules& rules, Clock clock) {
+    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second, size = rules.size;
+    for (std::uint64_t phase = 0; phase < size; ++phase) {
         std::uint64_t run = 0, before = 0;
-        for (std::uint64_t at = phase; at + kRecord <= n && run < kNeeded; at += kRecord) {
+        for (std::uint64_t at = phase; at + size <= n && run < Card::kShapeLooked; at += size) {
             const std::uint8_t* record = bytes + at;
             const std::uint64_t t = RecordTime(record, rules);
-            const bool shaped = Classify(record, rules) == RecordLook::Frame && t >= kY2000Us && t < Card::kClockSeconds * rules.second;
-            run = !shaped ? 0 : run != 0 && t >= before && t - before <= closeBy ? run + 1 : 1;
+            const bool shaped = Classify(record, rules) == RecordLook::Frame && clock(t);
+            run = !shaped ? 0 : run != 0 && t > before && t - before <= closeBy ? run + 1 : 1;
             before = t;
         }
-        if (run >= kNeeded) return true;
+        if (run >= Card::kShapeLooked) return true;
     }
     return false;
+}
+
+// Whether version-3 records lie among the `n` bytes at `bytes`, their times
+// a clock's (from the year a logger's clock falls back to, within 32 bits
+// of seconds), and no version-2 records. Bytes of another version laid on
+// their grid rarely give two such records in a row; but the records of a
+// quiet bus of version 2, read on the grid of four of them, give the time
+// word of every fourth frame as the low bytes of a time whose high bytes
+// are its identifier: a clock's, going on. Their own grid tells them: a
+// version-3 record's data read as version-2 records have no time that goes on.
+// (A block of one record has its own header to tell it.)
+bool Version3RecordsIn(const std::uint8_t* bytes, std::uint64_t n) {
+    constexpr std::uint64_t kY2000Us = 946684800ull * 1000000;
+    const RecordRules rules = CANFDFileReader::Rules();
+    const auto clock = [&](std::uint64_t t) { return t >= kY2000Us && t < Card::kClockSeconds * rules.second; };
+    return RecordsIn(bytes, n, rules, clock) && !RecordsIn(bytes, n, RecordRules{}, [](std::uint64_t) { return true; });
 }
 
 // Whether a chain of version-3 blocks begins in the first bytes behind

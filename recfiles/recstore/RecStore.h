@@ -129,7 +129,8 @@ enum DTU_DamageKind {
     // lost inside it. Named where the blocks present end.
     DTU_DAMAGE_MISSING = 8,
     // A run of zero bytes where records or block headers were: data that never reached the card. The records it
-    // touched are left out.
+    // touched are left out; but for the file's last record, where a sector the card lost from inside it to the end
+    // of the file covers only its last bytes: it is read, its data in doubt (framesLost 0).
     DTU_DAMAGE_ZEROS = 9,
     // Records that are no frames: a length or an identifier no frame has, copies of other records of the file,
     // or records read off their grid (bytes overwritten, copied or inserted). Left out with the records their

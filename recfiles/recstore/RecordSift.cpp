@@ -15,12 +15,17 @@ constexpr std::uint32_t kKindShift = 29;
 constexpr std::uint32_t kKindDigitalInput = 1, kKindLin = 2;
 constexpr std::uint32_t kIdBits = 0x1FFFFFFF;
 constexpr std::uint32_t kStandardIds = 0x800;
-constexpr std::uint8_t kExtended = 0x40, kErrorFrame = 0x80;
+constexpr std::uint8_t kRemote = 0x20, kExtended = 0x40, kErrorFrame = 0x80;
 
 }  // namespace
 
+std::uint32_t UsedBytes(const std::uint8_t* record, const RecordRules& rules) {
+    if (record[rules.flagsAt] & kRemote) return rules.dataAt;
+    return rules.dataAt + std::min<std::uint32_t>(record[rules.lengthAt], rules.maxLength);
+}
+
 bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules) {
-    const std::uint32_t used = rules.dataAt + std::min<std::uint32_t>(record[rules.lengthAt], rules.maxLength);
+    const std::uint32_t used = UsedBytes(record, rules);
     return AllZero(record + used - 1, rules.size - used + 1);
 }
 
@@ -438,7 +443,8 @@ RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
 }
 
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules, bool sealed,
-                                std::size_t ringStart, const std::vector<bool>* copies, Edge before, Edge after) {
+                                std::size_t ringStart, const std::vector<bool>* copies, Edge before, Edge after,
+                                std::uint64_t fileAt) {
     std::vector<BadRun> runs;
     enum : std::uint8_t { kFrame = 0, kSuspect = 1, kHard = 2 };
     // The records with a place before and after them for the edges: slot
@@ -598,14 +604,18 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             run.zeros = whole || (k == run.first && record[size - 1] == 0) || (k == i - 1 && record[0] == 0);
         }
         run.zeros = run.zeros && anyWhole;
-        // (Records marked as another place's are marked as far as its bytes reach.)
+        // (Records marked as another place's are marked as far as its bytes
+        // reach. Zeros the card lost are whole sectors: where they end at a
+        // sector's edge, they reach no record beyond it that has a time.)
         const std::uint8_t* previousRecord = run.first > 0 && !sealed && !run.copies ? at(run.first - 1) : nullptr;
         const std::uint8_t* nextRecord = i < slots && !sealed && !run.copies ? at(i) : nullptr;
+        const bool walledAfter = run.zeros && fileAt != kNowhere && i >= 1 && i <= count && !NoTime(at(i), rules) &&
+                                 (fileAt + (i - 1) * size) % Card::kSector == 0;
         if (previousRecord && (!run.zeros || (AllZero(head, size) && ZerosReachBack(previousRecord, rules)))) {
             --run.first;
             ++run.count;
         }
-        if (nextRecord && (!run.zeros || (AllZero(tail, size) && nextRecord[0] == 0))) ++run.count;
+        if (nextRecord && !walledAfter && (!run.zeros || (AllZero(tail, size) && nextRecord[0] == 0))) ++run.count;
         // Records beside the damage whose times break from the frames on
         // their other side are its bytes too: as far as its bytes reach,
         // and further where they leave the file's times. Not those that go
@@ -642,7 +652,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                 --run.first;
                 ++run.count;
             }
-            for (std::size_t n = 0, end = run.first + run.count; end < count + 1 && kinds[end] != kHard &&
+            for (std::size_t n = 0, end = run.first + run.count; !walledAfter && end < count + 1 && kinds[end] != kHard &&
                                     (n < reach || kinds[end] == kSuspect) && !goesOn(end, end + 1);
                  ++n, end = run.first + run.count)
                 ++run.count;

@@ -82,6 +82,7 @@ struct BadRun {
     bool zeros = false;  // a run of zero bytes made it
     bool copies = false;  // records that repeat others of the file made it
     bool other = false;   // bytes of another place among them: what they took the place of is unknown
+    bool kept = false;    // records read all the same, the damage named over them: their bytes are in doubt
 };
 
 // A card's clusters that hold another place's records (clusters swapped,
@@ -153,14 +154,21 @@ void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const R
 // record found earlier in the file (none when null).
 // `before`, `after`: what lies just outside the records: damage of other
 // bytes or of zeros is a neighbour as a damaged record would be.
+// `fileAt`: the file offset of the first record (`kNowhere`: not known),
+// which tells where the card's sectors begin among them.
+inline constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules,
                                 bool sealed = false, std::size_t ringStart = 0,
                                 const std::vector<bool>* copies = nullptr, Edge before = Edge::None,
-                                Edge after = Edge::None);
+                                Edge after = Edge::None, std::uint64_t fileAt = kNowhere);
 
+
+// The bytes the record's frame uses: up to its last data byte (a remote
+// frame's length asks for data it does not carry: up to its length byte).
+std::uint32_t UsedBytes(const std::uint8_t* record, const RecordRules& rules);
 
 // Whether the zeros of a run that begins right after the record reach into
-// the bytes that make it: its last data byte (or its length byte) and all after it are zero.
+// the bytes that make it: its last used byte and all after it are zero.
 bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules);
 
 // Whether the n bytes at p are all zero. (Inline, a word at a time: every

@@ -851,9 +851,9 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     if (!bad.empty()) {
         frame.assign(slots, true);
         for (const BadRun& run : bad) {
-            std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(run.first), run.count, false);
+            if (!run.kept) std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(run.first), run.count, false);
             NoteDamage({span.number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, data + run.first * kRecordSize,
-                        span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
+                        run.kept ? 0u : span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
                         run.count * kRecordSize});
         }
     }
