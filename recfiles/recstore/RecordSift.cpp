@@ -9,16 +9,6 @@
 
 namespace recstore {
 
-namespace {
-
-constexpr std::uint32_t kKindShift = 29;
-constexpr std::uint32_t kKindDigitalInput = 1, kKindLin = 2;
-constexpr std::uint32_t kIdBits = 0x1FFFFFFF;
-constexpr std::uint32_t kStandardIds = 0x800;
-constexpr std::uint8_t kExtended = 0x40, kErrorFrame = 0x80;
-
-}  // namespace
-
 bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules) {
     const std::uint32_t used = rules.dataAt + std::min<std::uint32_t>(record[rules.lengthAt], rules.maxLength);
     return AllZero(record + used - 1, rules.size - used + 1);
@@ -121,9 +111,13 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
     const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     auto largestStep = [&](std::size_t from, std::size_t to) {
         std::uint64_t step = 0;
+        if (from + 1 >= to) return step;
+        // (Each record's time read once: the one before is carried on.)
+        std::uint64_t a = time(from);
         for (std::size_t k = from + 1; k < to; ++k) {
-            const std::uint64_t a = time(k - 1), b = time(k);
+            const std::uint64_t b = time(k);
             if (!untold(k) && b >= a && b - a <= closeBy) step = std::max(step, b - a);
+            a = b;
         }
         return step;
     };
@@ -408,33 +402,6 @@ void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const R
         for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && !goesOn(k - 1, k);) mark(k);
     if (atStart)
         for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && !goesOn(k, k + 1); ++k) mark(k);
-}
-
-namespace {
-
-// Zeros or Broken (as Classify tells them), or Frame for any other: its time not looked at.
-inline RecordLook ShapeOf(const std::uint8_t* record, const RecordRules& rules) {
-    if (AllZero(record, rules.size)) return RecordLook::Zeros;
-    // (A 64-bit time of 0 is no clock's: the zeros behind a short frame's
-    // data, read off their grid.)
-    if (record[rules.lengthAt] > rules.maxLength || (rules.wideTime && NoTime(record, rules))) return RecordLook::Broken;
-    // A CAN frame without the extended flag has an 11-bit identifier (error
-    // frames carry what the controller reported instead).
-    const std::uint32_t id = GetLe32(record + rules.idAt);
-    const std::uint32_t kind = id >> kKindShift;
-    const std::uint8_t flags = record[rules.flagsAt];
-    if (kind != kKindDigitalInput && kind != kKindLin && !(flags & (kExtended | kErrorFrame)) &&
-        (id & kIdBits) >= kStandardIds)
-        return RecordLook::Broken;
-    return RecordLook::Frame;
-}
-
-}  // namespace
-
-RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
-    const RecordLook shape = ShapeOf(record, rules);
-    if (shape != RecordLook::Frame) return shape;
-    return TimeInside(record, rules) ? RecordLook::Frame : RecordLook::OffTime;
 }
 
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules, bool sealed,
