@@ -55,8 +55,7 @@ inline RecordLook Classify(const std::uint8_t* record, const RecordRules& rules)
 inline RecordLook ShapeOf(const std::uint8_t* record, const RecordRules& rules);
 // Whether the record has a frame's shape, whatever its time.
 inline bool FrameShaped(const std::uint8_t* record, const RecordRules& rules) {
-    const RecordLook look = Classify(record, rules);
-    return look == RecordLook::Frame || look == RecordLook::OffTime;
+    return ShapeOf(record, rules) == RecordLook::Frame;
 }
 
 // Whether a record whose own time lies outside the file's holds, at another
