@@ -1820,10 +1820,13 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
             if (notFrames.empty()) notFrames.assign(count, false);
             notFrames[k] = true;
         }
+    // (The two looks at the records' cluster edges below tell the bus's steps once.)
+    std::vector<std::uint64_t> stepsTold;
     // (Where the spans around told where other bytes lie, the records'
     // own seams tell no more: a break beside damage is theirs.)
     if (span.others.empty())
-        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, {}, false, nullptr, busStep_);
+        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, {}, false, nullptr, busStep_,
+                               &stepsTold);
     std::vector<BadRun> bad = SiftRecords(data, count, file_.rules, false, ringStart,
                                           notFrames.empty() ? nullptr : &notFrames, before, after);
     // Records read off their grid where a card put the file's own bytes:
@@ -1874,7 +1877,7 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     // whatever the times tell at the cluster's edge, where a bus may pause.)
     if (span.others.empty())
         MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, reach,
-                               span.kind == Span::kRecords, followed ? next.data() : nullptr, busStep_);
+                               span.kind == Span::kRecords, followed ? next.data() : nullptr, busStep_, &stepsTold);
     copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
     if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after);
     return other(std::move(bad));

@@ -90,7 +90,8 @@ template <class Offset, class Untold>
 void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& offset, const Untold& untold,
                     const RecordRules& rules, Edge before, Edge after, std::vector<bool>& notFrames,
                     const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next, bool passes,
-                    std::uint64_t unit, std::uint64_t ringReach = 0, std::uint64_t heard = 0) {
+                    std::uint64_t unit, std::uint64_t ringReach = 0, std::uint64_t heard = 0,
+                    std::vector<std::uint64_t>* stepsTold = nullptr) {
     const std::size_t size = rules.size;
     if (count < 3) return;
     const std::uint64_t at = offset(0), end = offset(count - 1) + size;
@@ -168,11 +169,25 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             const std::size_t lacking = Card::kStepsAround - std::min(seam.before, Card::kStepsAround);
             const std::size_t last = std::min(known, seam.after + Card::kStepsAround + 1 + lacking);
             const std::size_t more = seam.after + Card::kStepsAround + 1 + lacking - last;
-            seam.step = std::max(largestStep(seam.before >= Card::kStepsAround + more ? seam.before - Card::kStepsAround - more : 0, seam.before + 1),
-                                 largestStep(seam.after, last));
-            // (Records too few to hold a pause of the bus tell its steps as
-            // the records read before them heard them.)
-            if (known < 2 * Card::kStepsAround + 2) seam.step = std::max(seam.step, heard);
+            // (Steps that reach no further than the records, among enough
+            // of them, are told once for another look at the same records:
+            // the record after them changes none.)
+            constexpr std::uint64_t kUntold = ~0ull;
+            const bool steady = seam.after + Card::kStepsAround + 1 + lacking <= count && count >= 2 * Card::kStepsAround + 2;
+            const std::size_t n = seams.size();
+            if (stepsTold && steady && n < stepsTold->size() && (*stepsTold)[n] != kUntold) {
+                seam.step = (*stepsTold)[n];
+            } else {
+                seam.step = std::max(largestStep(seam.before >= Card::kStepsAround + more ? seam.before - Card::kStepsAround - more : 0, seam.before + 1),
+                                     largestStep(seam.after, last));
+                // (Records too few to hold a pause of the bus tell its steps as
+                // the records read before them heard them.)
+                if (known < 2 * Card::kStepsAround + 2) seam.step = std::max(seam.step, heard);
+                if (stepsTold && steady) {
+                    if (stepsTold->size() <= n) stepsTold->resize(n + 1, kUntold);
+                    (*stepsTold)[n] = seam.step;
+                }
+            }
             // (Version-2 records read among blocks side by side may hold,
             // last before the edge, bytes of the cluster before read on the
             // grid of the one behind: a time that goes back from the record
@@ -281,11 +296,12 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
 
 void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::uint64_t at, const RecordRules& rules,
                             std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
-                            const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next, std::uint64_t heard) {
+                            const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next, std::uint64_t heard,
+                            std::vector<std::uint64_t>* stepsTold) {
     const std::uint64_t size = rules.size;
     MarkOutOfPlace(
         data, count, [&](std::size_t k) { return at + k * size; }, [&](std::size_t k) { return k == ringStart; }, rules, before,
-        after, notFrames, damage, regridded, ringStart == 0 ? next : nullptr, true, size, 0, heard);
+        after, notFrames, damage, regridded, ringStart == 0 ? next : nullptr, true, size, 0, heard, stepsTold);
 }
 
 void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const std::vector<bool>& untold,

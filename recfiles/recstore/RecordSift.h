@@ -101,10 +101,15 @@ struct BadRun {
 // follows the data in time (nullptr when none does); `heard`, the bus's
 // largest step as the records read before heard it. Marks in `notFrames`
 // (sized when first needed) every record those clusters reach.
+// `stepsTold`, when given, keeps the bus's steps around each edge that the
+// record after the data cannot change, for another look at the same
+// records with the same `at`, `ringStart`, `before`, `after` and `heard`
+// (empty before the first).
 void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::uint64_t at, const RecordRules& rules,
                             std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
                             const std::vector<BadRun>& damage = {}, bool regridded = false,
-                            const std::uint8_t* next = nullptr, std::uint64_t heard = 0);
+                            const std::uint8_t* next = nullptr, std::uint64_t heard = 0,
+                            std::vector<std::uint64_t>* stepsTold = nullptr);
 // The same of records read from blocks side by side (other bytes cross a
 // block's edges as they cross a cluster's): record k at `data` lies at
 // file offset `offsets[k]` (rising, with block headers and damage
