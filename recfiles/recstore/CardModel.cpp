@@ -123,12 +123,6 @@ BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
     return ViewOf(records.data(), records.size() / recordSize, rules);
 }
 
-bool CardFile::Shaped(const std::uint8_t* record) const {
-    // (A clock's seconds fit 32 bits: a wider time beyond them is other bytes.)
-    return Judged(Rule::kRecordShape, FrameShaped(record, rules) &&
-                                          (!rules.wideTime || RecordTime(record, rules) < Card::kClockSeconds * rules.second));
-}
-
 // ---- the walk --------------------------------------------------------------------------------
 
 void CardWalk::Restart() {
@@ -1699,21 +1693,30 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         // among all those read before.
         bool back = false;
         const std::uint64_t closeBy = Card::kCloseBySeconds * file_.rules.second;
+        // (Held apart from the tally while every record is looked at: the
+        // records' bytes could be any of its words to the compiler.)
+        const RecordRules rules = file_.rules;
+        std::uint64_t newest = newest_, lastShaped = lastShaped_;
+        bool shaped = shaped_, lastHeard = lastHeard_;
         auto heard = [&](std::uint64_t t) {
-            back = back || t < newest_;
-            newest_ = std::max(newest_, t);
+            back = back || t < newest;
+            newest = std::max(newest, t);
         };
         for (std::uint64_t k = 0; k < count; ++k) {
             const std::uint8_t* record = data + k * r;
-            if (AllZero(record, r) || NoTime(record, file_.rules) || !file_.Shaped(record)) continue;
-            const std::uint64_t t = RecordTime(record, file_.rules);
-            const bool goesOn = shaped_ && t >= lastShaped_ && t - lastShaped_ <= closeBy;
-            if (goesOn && !lastHeard_) heard(lastShaped_);
+            if (AllZero(record, r) || NoTime(record, rules) || !CardFile::Shaped(record, rules)) continue;
+            const std::uint64_t t = RecordTime(record, rules);
+            const bool goesOn = shaped && t >= lastShaped && t - lastShaped <= closeBy;
+            if (goesOn && !lastHeard) heard(lastShaped);
             if (goesOn) heard(t);
-            shaped_ = true;
-            lastShaped_ = t;
-            lastHeard_ = goesOn;
+            shaped = true;
+            lastShaped = t;
+            lastHeard = goesOn;
         }
+        newest_ = newest;
+        lastShaped_ = lastShaped;
+        shaped_ = shaped;
+        lastHeard_ = lastHeard;
         if (!back) {
             grids_.emplace_back(at, count);
             return {};
@@ -1826,10 +1829,13 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
             if (notFrames.empty()) notFrames.assign(count, false);
             notFrames[k] = true;
         }
+    // (The two looks at the records' cluster edges below tell the bus's steps once.)
+    std::vector<std::uint64_t> stepsTold;
     // (Where the spans around told where other bytes lie, the records'
     // own seams tell no more: a break beside damage is theirs.)
     if (span.others.empty())
-        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, {}, false, nullptr, busStep_);
+        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, {}, false, nullptr, busStep_,
+                               &stepsTold);
     std::vector<BadRun> bad = SiftRecords(data, count, file_.rules, false, ringStart,
                                           notFrames.empty() ? nullptr : &notFrames, before, after, h + at);
     // Records read off their grid where a card put the file's own bytes:
@@ -1880,7 +1886,7 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     // whatever the times tell at the cluster's edge, where a bus may pause.)
     if (span.others.empty())
         MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, reach,
-                               span.kind == Span::kRecords, followed ? next.data() : nullptr, busStep_);
+                               span.kind == Span::kRecords, followed ? next.data() : nullptr, busStep_, &stepsTold);
     copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
     if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after, h + at);
     // Zeros the file ends with from a sector's edge inside its last record,

@@ -122,7 +122,13 @@ public:
     BlockHead HeadAt(std::uint64_t at);
     BlockView View(std::uint64_t at, const BlockHead& head);
     // Whether a record has a frame's shape (a wide time, a clock's).
-    bool Shaped(const std::uint8_t* record) const;
+    // (Inline: every record of a block is looked at.)
+    bool Shaped(const std::uint8_t* record) const { return Shaped(record, rules); }
+    static bool Shaped(const std::uint8_t* record, const RecordRules& rules) {
+        // (A clock's seconds fit 32 bits: a wider time beyond them is other bytes.)
+        return Judged(Rule::kRecordShape, FrameShaped(record, rules) &&
+                                              (!rules.wideTime || RecordTime(record, rules) < Card::kClockSeconds * rules.second));
+    }
     std::uint64_t Time(const std::uint8_t* record) const { return RecordTime(record, rules); }
     std::uint64_t ClusterEnd(std::uint64_t at) const { return (headerSize + at) / Card::kCluster * Card::kCluster + Card::kCluster - headerSize; }
     // Whether the walk goes on at payload offset `at`: the reader's caller

@@ -9,17 +9,9 @@
 
 namespace recstore {
 
-namespace {
-
-constexpr std::uint32_t kKindShift = 29;
-constexpr std::uint32_t kKindDigitalInput = 1, kKindLin = 2;
-constexpr std::uint32_t kIdBits = 0x1FFFFFFF;
-constexpr std::uint32_t kStandardIds = 0x800;
-constexpr std::uint8_t kRemote = 0x20, kExtended = 0x40, kErrorFrame = 0x80;
-
-}  // namespace
-
 std::uint32_t UsedBytes(const std::uint8_t* record, const RecordRules& rules) {
+    // A remote frame carries no data bytes: its length asks for them.
+    constexpr std::uint8_t kRemote = 0x20;
     if (record[rules.flagsAt] & kRemote) return rules.dataAt;
     return rules.dataAt + std::min<std::uint32_t>(record[rules.lengthAt], rules.maxLength);
 }
@@ -105,7 +97,8 @@ template <class Offset, class Untold>
 void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& offset, const Untold& untold,
                     const RecordRules& rules, Edge before, Edge after, std::vector<bool>& notFrames,
                     const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next, bool passes,
-                    std::uint64_t unit, std::uint64_t ringReach = 0, std::uint64_t heard = 0) {
+                    std::uint64_t unit, std::uint64_t ringReach = 0, std::uint64_t heard = 0,
+                    std::vector<std::uint64_t>* stepsTold = nullptr) {
     const std::size_t size = rules.size;
     if (count < 3) return;
     const std::uint64_t at = offset(0), end = offset(count - 1) + size;
@@ -126,9 +119,13 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
     const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     auto largestStep = [&](std::size_t from, std::size_t to) {
         std::uint64_t step = 0;
+        if (from + 1 >= to) return step;
+        // (Each record's time read once: the one before is carried on.)
+        std::uint64_t a = time(from);
         for (std::size_t k = from + 1; k < to; ++k) {
-            const std::uint64_t a = time(k - 1), b = time(k);
+            const std::uint64_t b = time(k);
             if (!untold(k) && b >= a && b - a <= closeBy) step = std::max(step, b - a);
+            a = b;
         }
         return step;
     };
@@ -179,11 +176,25 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             const std::size_t lacking = Card::kStepsAround - std::min(seam.before, Card::kStepsAround);
             const std::size_t last = std::min(known, seam.after + Card::kStepsAround + 1 + lacking);
             const std::size_t more = seam.after + Card::kStepsAround + 1 + lacking - last;
-            seam.step = std::max(largestStep(seam.before >= Card::kStepsAround + more ? seam.before - Card::kStepsAround - more : 0, seam.before + 1),
-                                 largestStep(seam.after, last));
-            // (Records too few to hold a pause of the bus tell its steps as
-            // the records read before them heard them.)
-            if (known < 2 * Card::kStepsAround + 2) seam.step = std::max(seam.step, heard);
+            // (Steps that reach no further than the records, among enough
+            // of them, are told once for another look at the same records:
+            // the record after them changes none.)
+            constexpr std::uint64_t kUntold = ~0ull;
+            const bool steady = seam.after + Card::kStepsAround + 1 + lacking <= count && count >= 2 * Card::kStepsAround + 2;
+            const std::size_t n = seams.size();
+            if (stepsTold && steady && n < stepsTold->size() && (*stepsTold)[n] != kUntold) {
+                seam.step = (*stepsTold)[n];
+            } else {
+                seam.step = std::max(largestStep(seam.before >= Card::kStepsAround + more ? seam.before - Card::kStepsAround - more : 0, seam.before + 1),
+                                     largestStep(seam.after, last));
+                // (Records too few to hold a pause of the bus tell its steps as
+                // the records read before them heard them.)
+                if (known < 2 * Card::kStepsAround + 2) seam.step = std::max(seam.step, heard);
+                if (stepsTold && steady) {
+                    if (stepsTold->size() <= n) stepsTold->resize(n + 1, kUntold);
+                    (*stepsTold)[n] = seam.step;
+                }
+            }
             // (Version-2 records read among blocks side by side may hold,
             // last before the edge, bytes of the cluster before read on the
             // grid of the one behind: a time that goes back from the record
@@ -292,11 +303,12 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
 
 void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::uint64_t at, const RecordRules& rules,
                             std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
-                            const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next, std::uint64_t heard) {
+                            const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next, std::uint64_t heard,
+                            std::vector<std::uint64_t>* stepsTold) {
     const std::uint64_t size = rules.size;
     MarkOutOfPlace(
         data, count, [&](std::size_t k) { return at + k * size; }, [&](std::size_t k) { return k == ringStart; }, rules, before,
-        after, notFrames, damage, regridded, ringStart == 0 ? next : nullptr, true, size, 0, heard);
+        after, notFrames, damage, regridded, ringStart == 0 ? next : nullptr, true, size, 0, heard, stepsTold);
 }
 
 void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const std::vector<bool>& untold,
@@ -413,33 +425,6 @@ void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const R
         for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && !goesOn(k - 1, k);) mark(k);
     if (atStart)
         for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && !goesOn(k, k + 1); ++k) mark(k);
-}
-
-namespace {
-
-// Zeros or Broken (as Classify tells them), or Frame for any other: its time not looked at.
-inline RecordLook ShapeOf(const std::uint8_t* record, const RecordRules& rules) {
-    if (AllZero(record, rules.size)) return RecordLook::Zeros;
-    // (A 64-bit time of 0 is no clock's: the zeros behind a short frame's
-    // data, read off their grid.)
-    if (record[rules.lengthAt] > rules.maxLength || (rules.wideTime && NoTime(record, rules))) return RecordLook::Broken;
-    // A CAN frame without the extended flag has an 11-bit identifier (error
-    // frames carry what the controller reported instead).
-    const std::uint32_t id = GetLe32(record + rules.idAt);
-    const std::uint32_t kind = id >> kKindShift;
-    const std::uint8_t flags = record[rules.flagsAt];
-    if (kind != kKindDigitalInput && kind != kKindLin && !(flags & (kExtended | kErrorFrame)) &&
-        (id & kIdBits) >= kStandardIds)
-        return RecordLook::Broken;
-    return RecordLook::Frame;
-}
-
-}  // namespace
-
-RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
-    const RecordLook shape = ShapeOf(record, rules);
-    if (shape != RecordLook::Frame) return shape;
-    return TimeInside(record, rules) ? RecordLook::Frame : RecordLook::OffTime;
 }
 
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules, bool sealed,

@@ -49,11 +49,13 @@ enum class RecordLook {
     Broken,   // a length, or a standard identifier, no frame has
     OffTime,  // a frame's shape, its time outside the file's first and last times
 };
-RecordLook Classify(const std::uint8_t* record, const RecordRules& rules);
+// (Inline, as what they read below: every record is looked at.)
+inline RecordLook Classify(const std::uint8_t* record, const RecordRules& rules);
+// Zeros or Broken (as Classify tells them), or Frame for any other: its time not looked at.
+inline RecordLook ShapeOf(const std::uint8_t* record, const RecordRules& rules);
 // Whether the record has a frame's shape, whatever its time.
 inline bool FrameShaped(const std::uint8_t* record, const RecordRules& rules) {
-    const RecordLook look = Classify(record, rules);
-    return look == RecordLook::Frame || look == RecordLook::OffTime;
+    return ShapeOf(record, rules) == RecordLook::Frame;
 }
 
 // Whether a record whose own time lies outside the file's holds, at another
@@ -100,10 +102,15 @@ struct BadRun {
 // follows the data in time (nullptr when none does); `heard`, the bus's
 // largest step as the records read before heard it. Marks in `notFrames`
 // (sized when first needed) every record those clusters reach.
+// `stepsTold`, when given, keeps the bus's steps around each edge that the
+// record after the data cannot change, for another look at the same
+// records with the same `at`, `ringStart`, `before`, `after` and `heard`
+// (empty before the first).
 void MarkClustersOutOfPlace(const std::uint8_t* data, std::size_t count, std::uint64_t at, const RecordRules& rules,
                             std::size_t ringStart, Edge before, Edge after, std::vector<bool>& notFrames,
                             const std::vector<BadRun>& damage = {}, bool regridded = false,
-                            const std::uint8_t* next = nullptr, std::uint64_t heard = 0);
+                            const std::uint8_t* next = nullptr, std::uint64_t heard = 0,
+                            std::vector<std::uint64_t>* stepsTold = nullptr);
 // The same of records read from blocks side by side (other bytes cross a
 // block's edges as they cross a cluster's): record k at `data` lies at
 // file offset `offsets[k]` (rising, with block headers and damage
@@ -222,6 +229,33 @@ inline bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {
     if (rules.first > rules.last) return true;
     const std::uint64_t t = RecordTime(record, rules);
     return t >= rules.first && t <= rules.last;
+}
+
+inline RecordLook ShapeOf(const std::uint8_t* record, const RecordRules& rules) {
+    constexpr std::uint32_t kKindShift = 29;
+    constexpr std::uint32_t kKindDigitalInput = 1, kKindLin = 2;
+    constexpr std::uint32_t kIdBits = 0x1FFFFFFF;
+    constexpr std::uint32_t kStandardIds = 0x800;
+    constexpr std::uint8_t kExtended = 0x40, kErrorFrame = 0x80;
+    if (AllZero(record, rules.size)) return RecordLook::Zeros;
+    // (A 64-bit time of 0 is no clock's: the zeros behind a short frame's
+    // data, read off their grid.)
+    if (record[rules.lengthAt] > rules.maxLength || (rules.wideTime && NoTime(record, rules))) return RecordLook::Broken;
+    // A CAN frame without the extended flag has an 11-bit identifier (error
+    // frames carry what the controller reported instead).
+    const std::uint32_t id = GetLe32(record + rules.idAt);
+    const std::uint32_t kind = id >> kKindShift;
+    const std::uint8_t flags = record[rules.flagsAt];
+    if (kind != kKindDigitalInput && kind != kKindLin && !(flags & (kExtended | kErrorFrame)) &&
+        (id & kIdBits) >= kStandardIds)
+        return RecordLook::Broken;
+    return RecordLook::Frame;
+}
+
+inline RecordLook Classify(const std::uint8_t* record, const RecordRules& rules) {
+    const RecordLook shape = ShapeOf(record, rules);
+    if (shape != RecordLook::Frame) return shape;
+    return TimeInside(record, rules) ? RecordLook::Frame : RecordLook::OffTime;
 }
 
 }  // namespace recstore
