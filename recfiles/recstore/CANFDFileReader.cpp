@@ -350,14 +350,15 @@ DTU_ReadResult CANFDFileReader::Result(std::uint64_t length, std::uint64_t consu
     return got;
 }
 
-CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request, bool beforeDamage) {
+CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request, bool alike) {
     Survey survey;
     survey.dataLength = leftover_;
     std::uint64_t stored = leftover_;  // sums in 64 bits: the lengths come from the file
+    auto soundBlock = [](const Span& span) { return span.kind == Span::kBlock && span.head.stored == span.length; };
     for (std::size_t k = 0; stored < request && !refusedNoted_; ++k) {
         const Span* span = walk_.Peek(k);
         if (!span) break;
-        if (beforeDamage && survey.blocks != 0 && (span->kind != Span::kBlock || span->head.stored != span->length)) break;
+        if (alike && k != 0 && soundBlock(*span) != soundBlock(*walk_.Peek(0))) break;
         if (span->kind == Span::kDamage) {
             stored += span->length;
             survey.sound = false;
@@ -545,7 +546,6 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
 }
 
 DTU_ReadResult CANFDFileReader::ReadNext(void* buffer, std::uint32_t bufferSize, DTU_PieceSink sink, void* context) {
-    static const char* const kFn = "CANFDFileReader::ReadAsFrm";
     DTU_ReadResult failed{};
     failed.end = DTU_READ_FAILED;
     if (!opened_ || !buffer || bufferSize == 0 || (!headerLoaded_ && !LoadHeader())) return failed;
@@ -561,28 +561,37 @@ DTU_ReadResult CANFDFileReader::ReadNext(void* buffer, std::uint32_t bufferSize,
         }
         const Survey survey = Plan(bufferSize);
         if (survey.spans == 0 && leftover_ == 0) return Result(0, 0, buffer);
-        std::uint64_t delivered = 0;
-        if (!survey.compressed) {
-            if (!Deliver(survey, static_cast<std::uint8_t*>(buffer), bufferSize, bufferSize, &delivered)) return failed;
-            if (delivered == 0 && (leftover_ != 0 || More())) continue;
-            return Result(delivered, delivered, buffer);
-        }
-        if (inflateCapacity_ < survey.dataLength) {
-            inflateBuffer_.reset();
-            inflateCapacity_ = 0;
-            inflateBuffer_.reset(new (std::nothrow) std::uint8_t[survey.dataLength]);
-            if (!inflateBuffer_) {
-                RS_TRACE(kFn, "Alloc uncompress memory failed!, len:%" PRIu64 "\n", survey.dataLength);
-                return failed;
-            }
-            inflateCapacity_ = survey.dataLength;
-        }
-        if (!Deliver(survey, inflateBuffer_.get(), survey.dataLength, survey.dataLength, &delivered)) return failed;
-        // Only the bytes really inflated are reported: a block that failed to
-        // inflate leaves no stale bytes in the delivered data.
-        if (delivered == 0 && (leftover_ != 0 || More())) continue;
-        return Result(delivered, delivered + kBlockHeaderSize * survey.blocks, inflateBuffer_.get());
+        bool again = false;
+        const DTU_ReadResult got = ReadWhole(survey, buffer, bufferSize, &again);
+        if (!again) return got;
     }
+}
+
+DTU_ReadResult CANFDFileReader::ReadWhole(const Survey& survey, void* buffer, std::uint32_t bufferSize, bool* again) {
+    static const char* const kFn = "CANFDFileReader::ReadAsFrm";
+    DTU_ReadResult failed{};
+    failed.end = DTU_READ_FAILED;
+    std::uint64_t delivered = 0;
+    if (!survey.compressed) {
+        if (!Deliver(survey, static_cast<std::uint8_t*>(buffer), bufferSize, bufferSize, &delivered)) return failed;
+        *again = delivered == 0 && (leftover_ != 0 || More());
+        return Result(delivered, delivered, buffer);
+    }
+    if (inflateCapacity_ < survey.dataLength) {
+        inflateBuffer_.reset();
+        inflateCapacity_ = 0;
+        inflateBuffer_.reset(new (std::nothrow) std::uint8_t[survey.dataLength]);
+        if (!inflateBuffer_) {
+            RS_TRACE(kFn, "Alloc uncompress memory failed!, len:%" PRIu64 "\n", survey.dataLength);
+            return failed;
+        }
+        inflateCapacity_ = survey.dataLength;
+    }
+    if (!Deliver(survey, inflateBuffer_.get(), survey.dataLength, survey.dataLength, &delivered)) return failed;
+    // Only the bytes really inflated are reported: a block that failed to
+    // inflate leaves no stale bytes in the delivered data.
+    *again = delivered == 0 && (leftover_ != 0 || More());
+    return Result(delivered, delivered + kBlockHeaderSize * survey.blocks, inflateBuffer_.get());
 }
 
 bool CANFDFileReader::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed,
@@ -662,20 +671,23 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         Survey survey;
         if (leftover_ == 0 && !refusedNoted_) {
             survey = Plan(bufferSize);
-            // Damage on the way (zeros a card left behind the recording): the
-            // sound blocks before it go in pieces, the damage in a read of its
-            // own, so that a read is never inflated whole into one area.
-            if (survey.compressed && !survey.sound) {
-                const Survey before = Plan(bufferSize, true);
-                if (before.compressed && before.sound) survey = before;
-            }
+            // Damage on the way (zeros over a cluster, other bytes, zeros a
+            // card left behind the recording): the sound blocks before it go
+            // in pieces, the damage in a read of its own, and the sound blocks
+            // behind it in pieces again, so that no read is inflated whole
+            // into one area.
+            if (survey.compressed && !survey.sound) survey = Plan(bufferSize, true);
             if (survey.compressed && survey.sound)
                 for (std::size_t k = 0; k < survey.spans; ++k)
                     pieces.push_back({*walk_.Peek(k), k == 0 ? 0 : pieces.back().to + pieces.back().span.head.Held()});
         }
         if (pieces.empty()) {
-            // Plain data, damage on the way, or the end: the read as it always went.
-            const DTU_ReadResult got = ReadNext(buffer, bufferSize, nullptr, nullptr);
+            // Plain data, damage, or the end: the read whole, as it always went
+            // (the planned spans; held records or a refusal as a read without pieces).
+            bool again = false;
+            const DTU_ReadResult got = survey.spans != 0 ? ReadWhole(survey, buffer, bufferSize, &again)
+                                                         : ReadNext(buffer, bufferSize, nullptr, nullptr);
+            if (again) continue;  // nothing yet: read on
             piecesKept_ = true;  // one piece
             if (got.length != 0) sink(context, got.data, got.length, got.length);
             return got;
