@@ -706,7 +706,7 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         }
         const std::uint32_t expected = static_cast<std::uint32_t>(survey.dataLength);
         std::uint64_t delivered = 0;
-        std::size_t settled = 0, failedRun = runs.size();  // pieces taken from the walk; the batch that failed
+        bool byBlock = false;  // a batch went block by block
         // The batches read ahead use this frame's pieces: they end before
         // the pieces go, also when the sink throws.
         std::deque<FillJob*> ahead;  // the fills of the batches after the one handed over, in order
@@ -743,14 +743,26 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         for (std::size_t r = 0; r < runs.size(); ++r) {
             Batch& batch = batches_[r % kBatches];
             if (!readsAhead && r != 0) FillBatch(pieces, runs[r].first, runs[r].second, batch, false);
-            if (!batch.ok) {
-                failedRun = r;
-                break;
-            }
             // The blocks in file order: copies left out, records that are no frames named.
-            const std::uint64_t outBase = pieces[batch.first].to, storedBase = pieces[batch.first].span.at;
+            const std::uint64_t outBase = pieces[runs[r].first].to, storedBase = pieces[runs[r].first].span.at;
             std::uint64_t kept = 0;
-            for (std::size_t k = batch.first; k < batch.end; ++k, ++settled) {
+            if (!batch.ok) {
+                // A block that does not inflate (or a failed read): this batch
+                // goes block by block, noting the damage, into its own area;
+                // the batches after it are taken as they were read.
+                byBlock = true;
+                Survey rest = survey;
+                rest.spans = runs[r].second - runs[r].first;
+                const Span& last = pieces[runs[r].second - 1].span;
+                const std::uint64_t room = pieces[runs[r].second - 1].to + last.head.Held() - outBase;
+                batch.out.Reserve(room);
+                if (!Deliver(rest, batch.out.data(), room, room, &kept)) {
+                    DTU_ReadResult failed{};
+                    failed.end = DTU_READ_FAILED;
+                    return failed;
+                }
+            }
+            for (std::size_t k = batch.first; batch.ok && k < batch.end; ++k) {
                 Span span;
                 walk_.Next(&span);
                 number_ = span.number + 1;
@@ -770,29 +782,12 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
                 Pool().WaitWhile(ahead.front()->state, kFilling);
                 ahead.pop_front();
             }
+            if (refusedNoted_) break;  // the card refused: nothing from there on
             // Into the batch of two hand-overs ago, which the sink now let go.
             if (readsAhead && r + 1 + kReadAhead < runs.size()) readAhead(r + 1 + kReadAhead);
         }
-        awaitAhead();  // none fills a batch or reads the file while the rest is read below
-        if (settled < pieces.size()) {
-            // A block that does not inflate (or a failed read): from that batch
-            // on, the read goes block by block, noting the damage and filling
-            // the rest of the read from further blocks.
-            Survey rest = survey;
-            rest.spans -= settled;
-            const std::uint64_t room = survey.dataLength - delivered;
-            Batch& spare = batches_[failedRun % kBatches];
-            spare.out.Reserve(room);
-            std::uint64_t got = 0;
-            if (!Deliver(rest, spare.out.data(), room, room, &got)) {
-                DTU_ReadResult failed{};
-                failed.end = DTU_READ_FAILED;
-                return failed;
-            }
-            if (got == 0 && delivered == 0 && More()) continue;  // nothing yet: read on
-            if (got != 0) sink(context, spare.out.data(), static_cast<std::uint32_t>(got), expected);
-            delivered += got;
-        }
+        awaitAhead();
+        if (byBlock && delivered == 0 && More()) continue;  // nothing yet: read on
         return Result(delivered, delivered + kBlockHeaderSize * survey.blocks, nullptr);
     }
 }

@@ -71,8 +71,8 @@ Held ReadCounting(const std::string& path, bool inPieces = false) {
 
 // 24 MB of records in compressed blocks of 2000.
 constexpr std::uint64_t kCompressedRecords = 300000;
-std::string CompressedRecords() {
-    return gen::BuildV3(gen::LoggerV3File(gen::MakeLoggerV3Frames(kCompressedRecords, 5, kFirstMicros), 2000, true));
+gen::V3File CompressedRecording() {
+    return gen::LoggerV3File(gen::MakeLoggerV3Frames(kCompressedRecords, 5, kFirstMicros), 2000, true);
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ TEST(DamageCost, ZerosBehindACompressedRecordingCostAReadInPiecesNoMore) {
     // the last read takes before the zeros go in pieces as all others do,
     // not inflated whole into one area the size of that read's records.
     testkit::TempDir dir;
-    const std::string records = CompressedRecords();
+    const std::string records = gen::BuildV3(CompressedRecording());
     std::vector<std::uint64_t> most;
     for (const std::uint64_t tail : {std::uint64_t{0}, 8 * kMiB}) {
         const std::string path = dir.file("rec" + std::to_string(tail) + ".CRF");
@@ -251,8 +251,13 @@ TEST(DamageCost, DamageInTheMiddleOfACompressedRecordingCostsAReadInPiecesNoMore
     // pieces as those before it do, the damage in a read of its own, so that
     // what is held at the most stays that of the undamaged file.
     testkit::TempDir dir;
-    const std::string records = CompressedRecords();
+    const gen::V3File file = CompressedRecording();
+    const std::string records = gen::BuildV3(file);
     const std::size_t middle = records.size() / 2 / 4096 * 4096;
+    // (Inside the middle block's stream, its header and those around it whole.)
+    const std::vector<std::size_t> blocks = gen::BlockOffsetsV3(file);
+    const std::size_t inStream = blocks[blocks.size() / 2] + 12 + 256;
+    ASSERT_GT(blocks[blocks.size() / 2 + 1], inStream + 4096 + 256);
     ASSERT_TRUE(testkit::WriteFile(dir.file("sound.CRF"), records));
     const Held sound = ReadCounting(dir.file("sound.CRF"), true);
     EXPECT_EQ(sound.delivered, kCompressedRecords * 80);
@@ -261,6 +266,7 @@ TEST(DamageCost, DamageInTheMiddleOfACompressedRecordingCostsAReadInPiecesNoMore
         std::string bytes;
     } cases[] = {
         {"zeros over a cluster", Zeroed(records, middle, 4096)},
+        {"zeros inside a block's stream", Zeroed(records, inStream, 4096)},
         {"other bytes over a cluster", Overwritten(records, middle, 4096, 7)},
         {"a page lost", records.substr(0, middle) + records.substr(middle + 1024)},
     };
