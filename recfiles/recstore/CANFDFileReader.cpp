@@ -706,7 +706,6 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         }
         const std::uint32_t expected = static_cast<std::uint32_t>(survey.dataLength);
         std::uint64_t delivered = 0;
-        bool byBlock = false;  // a batch went block by block
         // The batches read ahead use this frame's pieces: they end before
         // the pieces go, also when the sink throws.
         std::deque<FillJob*> ahead;  // the fills of the batches after the one handed over, in order
@@ -750,7 +749,6 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
                 // A block that does not inflate (or a failed read): this batch
                 // goes block by block, noting the damage, into its own area;
                 // the batches after it are taken as they were read.
-                byBlock = true;
                 Survey rest = survey;
                 rest.spans = runs[r].second - runs[r].first;
                 const Span& last = pieces[runs[r].second - 1].span;
@@ -787,7 +785,9 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
             if (readsAhead && r + 1 + kReadAhead < runs.size()) readAhead(r + 1 + kReadAhead);
         }
         awaitAhead();
-        if (byBlock && delivered == 0 && More()) continue;  // nothing yet: read on
+        // Nothing yet (a batch that did not inflate, or blocks whose records
+        // are all another place's bytes): read on.
+        if (delivered == 0 && More()) continue;
         return Result(delivered, delivered + kBlockHeaderSize * survey.blocks, nullptr);
     }
 }
