@@ -12,7 +12,7 @@ Usage: damage.py [--build DIR] [--against BIN] [--cores LIST] [--repeat N] [--ke
            (an older reader takes minutes on the longest tails)
 --cores    the cores every conversion is pinned to ("0,1" for a laptop's two)
 --repeat   runs of each case (3); each figure is the median, the spread beside the wall
---keep     make the files there once and take them again (about 3.2 GB with the default tails)
+--keep     make the files there once and take them again (about 3.3 GB with the default tails)
 --tails    MiB of zeros behind the files (a card that lost what followed them)
 --v3-mb    megabytes of records of the version-3 files (96: a file of about 101 MB of plain blocks, and
            one of compressed blocks)
@@ -23,8 +23,8 @@ Usage: damage.py [--build DIR] [--against BIN] [--cores LIST] [--repeat N] [--ke
 
 The cases: a version-3 file of plain blocks of a bus's frames and one of the same frames in compressed
 blocks, each undamaged and with each tail of zeros behind it; a version-2 file, undamaged, with each
-tail, with one 4 KiB cluster in its middle read back as zeros, and with one cluster lost (the bytes
-behind it moved up). Each is converted --repeat
+tail; the compressed version-3 file and the version-2 one each with one 4 KiB cluster in its middle
+read back as zeros, and with one cluster lost (the bytes behind it moved up). Each is converted --repeat
 times watched (its progress reports timed: the longest quiet, from the start to the first report
 and from the last to the end too), then once stopped in its damage (--stop-at) to time the Stop.
 The goals, each against the same file undamaged: processor time at most twice, peak memory at most
@@ -86,9 +86,9 @@ def make_cases(args, work):
         for tail in args.tails:
             cases.append(("%s, %d MiB of zeros behind" % (version, tail), kind,
                           folder("%s-zeros-%d" % (kind, tail), kind, tail=tail), tail))
-        if kind == "v2":
-            cases.append(("version 2, a cluster of zeros", kind, folder("v2-zero-cluster", kind, zero=True), 0))
-            cases.append(("version 2, a cluster lost", kind, folder("v2-lost-cluster", kind, lose=True), 0))
+        if kind != "v3":
+            cases.append(("%s, a cluster of zeros" % version, kind, folder("%s-zero-cluster" % kind, kind, zero=True), 0))
+            cases.append(("%s, a cluster lost" % version, kind, folder("%s-lost-cluster" % kind, kind, lose=True), 0))
     return cases
 
 

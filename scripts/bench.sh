@@ -12,13 +12,14 @@
 #                                            what damage costs a conversion beside its bytes (bench/damage.py,
 #                                            --help lists its options): zeros of 1-500 MiB behind a version-3
 #                                            file of plain blocks, one of compressed blocks and a version-2
-#                                            file, a lost cluster in a 200 MB version-2 file,
+#                                            file, a cluster of zeros and a lost one in the middle of the
+#                                            compressed version-3 file and of a 200 MB version-2 file,
 #                                            each against the file undamaged: processor time (at most 2x),
 #                                            peak memory (at most 32 MiB more), the longest time the progress
 #                                            went quiet and how long a Stop took (each under a second); with
 #                                            --against BIN an older build's library side by side (an older
 #                                            reader takes minutes on the longest tails; --tails 1,8,64 keeps
-#                                            them short), --keep DIR makes the files (3.2 GB) once
+#                                            them short), --keep DIR makes the files (3.3 GB) once
 #   scripts/bench.sh --only folders --against BIN --keep DIR
 #                                            the folder-size axis: the same frames as folders of 4, 40
 #                                            and 400 files and one of 1,000 small files, each format's

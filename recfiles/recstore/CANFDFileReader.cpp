@@ -350,14 +350,15 @@ DTU_ReadResult CANFDFileReader::Result(std::uint64_t length, std::uint64_t consu
     return got;
 }
 
-CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request, bool beforeDamage) {
+CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request, bool alike) {
     Survey survey;
     survey.dataLength = leftover_;
     std::uint64_t stored = leftover_;  // sums in 64 bits: the lengths come from the file
+    auto soundBlock = [](const Span& span) { return span.kind == Span::kBlock && span.head.stored == span.length; };
     for (std::size_t k = 0; stored < request && !refusedNoted_; ++k) {
         const Span* span = walk_.Peek(k);
         if (!span) break;
-        if (beforeDamage && survey.blocks != 0 && (span->kind != Span::kBlock || span->head.stored != span->length)) break;
+        if (alike && k != 0 && soundBlock(*span) != soundBlock(*walk_.Peek(0))) break;
         if (span->kind == Span::kDamage) {
             stored += span->length;
             survey.sound = false;
@@ -549,7 +550,6 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
 }
 
 DTU_ReadResult CANFDFileReader::ReadNext(void* buffer, std::uint32_t bufferSize, DTU_PieceSink sink, void* context) {
-    static const char* const kFn = "CANFDFileReader::ReadAsFrm";
     DTU_ReadResult failed{};
     failed.end = DTU_READ_FAILED;
     if (!opened_ || !buffer || bufferSize == 0 || (!headerLoaded_ && !LoadHeader())) return failed;
@@ -565,28 +565,37 @@ DTU_ReadResult CANFDFileReader::ReadNext(void* buffer, std::uint32_t bufferSize,
         }
         const Survey survey = Plan(bufferSize);
         if (survey.spans == 0 && leftover_ == 0) return Result(0, 0, buffer);
-        std::uint64_t delivered = 0;
-        if (!survey.compressed) {
-            if (!Deliver(survey, static_cast<std::uint8_t*>(buffer), bufferSize, bufferSize, &delivered)) return failed;
-            if (delivered == 0 && (leftover_ != 0 || More())) continue;
-            return Result(delivered, delivered, buffer);
-        }
-        if (inflateCapacity_ < survey.dataLength) {
-            inflateBuffer_.reset();
-            inflateCapacity_ = 0;
-            inflateBuffer_.reset(new (std::nothrow) std::uint8_t[survey.dataLength]);
-            if (!inflateBuffer_) {
-                RS_TRACE(kFn, "Alloc uncompress memory failed!, len:%" PRIu64 "\n", survey.dataLength);
-                return failed;
-            }
-            inflateCapacity_ = survey.dataLength;
-        }
-        if (!Deliver(survey, inflateBuffer_.get(), survey.dataLength, survey.dataLength, &delivered)) return failed;
-        // Only the bytes really inflated are reported: a block that failed to
-        // inflate leaves no stale bytes in the delivered data.
-        if (delivered == 0 && (leftover_ != 0 || More())) continue;
-        return Result(delivered, delivered + kBlockHeaderSize * survey.blocks, inflateBuffer_.get());
+        bool again = false;
+        const DTU_ReadResult got = ReadWhole(survey, buffer, bufferSize, &again);
+        if (!again) return got;
     }
+}
+
+DTU_ReadResult CANFDFileReader::ReadWhole(const Survey& survey, void* buffer, std::uint32_t bufferSize, bool* again) {
+    static const char* const kFn = "CANFDFileReader::ReadAsFrm";
+    DTU_ReadResult failed{};
+    failed.end = DTU_READ_FAILED;
+    std::uint64_t delivered = 0;
+    if (!survey.compressed) {
+        if (!Deliver(survey, static_cast<std::uint8_t*>(buffer), bufferSize, bufferSize, &delivered)) return failed;
+        *again = delivered == 0 && (leftover_ != 0 || More());
+        return Result(delivered, delivered, buffer);
+    }
+    if (inflateCapacity_ < survey.dataLength) {
+        inflateBuffer_.reset();
+        inflateCapacity_ = 0;
+        inflateBuffer_.reset(new (std::nothrow) std::uint8_t[survey.dataLength]);
+        if (!inflateBuffer_) {
+            RS_TRACE(kFn, "Alloc uncompress memory failed!, len:%" PRIu64 "\n", survey.dataLength);
+            return failed;
+        }
+        inflateCapacity_ = survey.dataLength;
+    }
+    if (!Deliver(survey, inflateBuffer_.get(), survey.dataLength, survey.dataLength, &delivered)) return failed;
+    // Only the bytes really inflated are reported: a block that failed to
+    // inflate leaves no stale bytes in the delivered data.
+    *again = delivered == 0 && (leftover_ != 0 || More());
+    return Result(delivered, delivered + kBlockHeaderSize * survey.blocks, inflateBuffer_.get());
 }
 
 bool CANFDFileReader::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed,
@@ -666,20 +675,23 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         Survey survey;
         if (leftover_ == 0 && !refusedNoted_) {
             survey = Plan(bufferSize);
-            // Damage on the way (zeros a card left behind the recording): the
-            // sound blocks before it go in pieces, the damage in a read of its
-            // own, so that a read is never inflated whole into one area.
-            if (survey.compressed && !survey.sound) {
-                const Survey before = Plan(bufferSize, true);
-                if (before.compressed && before.sound) survey = before;
-            }
+            // Damage on the way (zeros over a cluster, other bytes, zeros a
+            // card left behind the recording): the sound blocks before it go
+            // in pieces, the damage in a read of its own, and the sound blocks
+            // behind it in pieces again, so that no read is inflated whole
+            // into one area.
+            if (survey.compressed && !survey.sound) survey = Plan(bufferSize, true);
             if (survey.compressed && survey.sound)
                 for (std::size_t k = 0; k < survey.spans; ++k)
                     pieces.push_back({*walk_.Peek(k), k == 0 ? 0 : pieces.back().to + pieces.back().span.head.Held()});
         }
         if (pieces.empty()) {
-            // Plain data, damage on the way, or the end: the read as it always went.
-            const DTU_ReadResult got = ReadNext(buffer, bufferSize, nullptr, nullptr);
+            // Plain data, damage, or the end: the read whole, as it always went
+            // (the planned spans; held records or a refusal as a read without pieces).
+            bool again = false;
+            const DTU_ReadResult got = survey.spans != 0 ? ReadWhole(survey, buffer, bufferSize, &again)
+                                                         : ReadNext(buffer, bufferSize, nullptr, nullptr);
+            if (again) continue;  // nothing yet: read on
             piecesKept_ = true;  // one piece
             if (got.length != 0) sink(context, got.data, got.length, got.length);
             return got;
@@ -698,7 +710,6 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         }
         const std::uint32_t expected = static_cast<std::uint32_t>(survey.dataLength);
         std::uint64_t delivered = 0;
-        std::size_t settled = 0, failedRun = runs.size();  // pieces taken from the walk; the batch that failed
         // The batches read ahead use this frame's pieces: they end before
         // the pieces go, also when the sink throws.
         std::deque<FillJob*> ahead;  // the fills of the batches after the one handed over, in order
@@ -735,14 +746,25 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         for (std::size_t r = 0; r < runs.size(); ++r) {
             Batch& batch = batches_[r % kBatches];
             if (!readsAhead && r != 0) FillBatch(pieces, runs[r].first, runs[r].second, batch, false);
-            if (!batch.ok) {
-                failedRun = r;
-                break;
-            }
             // The blocks in file order: copies left out, records that are no frames named.
-            const std::uint64_t outBase = pieces[batch.first].to, storedBase = pieces[batch.first].span.at;
+            const std::uint64_t outBase = pieces[runs[r].first].to, storedBase = pieces[runs[r].first].span.at;
             std::uint64_t kept = 0;
-            for (std::size_t k = batch.first; k < batch.end; ++k, ++settled) {
+            if (!batch.ok) {
+                // A block that does not inflate (or a failed read): this batch
+                // goes block by block, noting the damage, into its own area;
+                // the batches after it are taken as they were read.
+                Survey rest = survey;
+                rest.spans = runs[r].second - runs[r].first;
+                const Span& last = pieces[runs[r].second - 1].span;
+                const std::uint64_t room = pieces[runs[r].second - 1].to + last.head.Held() - outBase;
+                batch.out.Reserve(room);
+                if (!Deliver(rest, batch.out.data(), room, room, &kept)) {
+                    DTU_ReadResult failed{};
+                    failed.end = DTU_READ_FAILED;
+                    return failed;
+                }
+            }
+            for (std::size_t k = batch.first; batch.ok && k < batch.end; ++k) {
                 Span span;
                 walk_.Next(&span);
                 number_ = span.number + 1;
@@ -762,29 +784,14 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
                 Pool().WaitWhile(ahead.front()->state, kFilling);
                 ahead.pop_front();
             }
+            if (refusedNoted_) break;  // the card refused: nothing from there on
             // Into the batch of two hand-overs ago, which the sink now let go.
             if (readsAhead && r + 1 + kReadAhead < runs.size()) readAhead(r + 1 + kReadAhead);
         }
-        awaitAhead();  // none fills a batch or reads the file while the rest is read below
-        if (settled < pieces.size()) {
-            // A block that does not inflate (or a failed read): from that batch
-            // on, the read goes block by block, noting the damage and filling
-            // the rest of the read from further blocks.
-            Survey rest = survey;
-            rest.spans -= settled;
-            const std::uint64_t room = survey.dataLength - delivered;
-            Batch& spare = batches_[failedRun % kBatches];
-            spare.out.Reserve(room);
-            std::uint64_t got = 0;
-            if (!Deliver(rest, spare.out.data(), room, room, &got)) {
-                DTU_ReadResult failed{};
-                failed.end = DTU_READ_FAILED;
-                return failed;
-            }
-            if (got == 0 && delivered == 0 && More()) continue;  // nothing yet: read on
-            if (got != 0) sink(context, spare.out.data(), static_cast<std::uint32_t>(got), expected);
-            delivered += got;
-        }
+        awaitAhead();
+        // Nothing yet (a batch that did not inflate, or blocks whose records
+        // are all another place's bytes): read on.
+        if (delivered == 0 && More()) continue;
         return Result(delivered, delivered + kBlockHeaderSize * survey.blocks, nullptr);
     }
 }

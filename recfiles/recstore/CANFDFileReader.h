@@ -77,8 +77,8 @@ private:
     void NoteDamage(const DTU_DamagedBlock& d) { damage_.Note(d, kHeaderSize, path_); }
 
     // The spans the next read covers: from the walk, until their stored
-    // bytes reach the request (with `beforeDamage`, or the first damage
-    // after a block).
+    // bytes reach the request (with `alike`, or the first span that is not
+    // like the first: damage after sound blocks, a sound block after damage).
     struct Survey {
         std::size_t spans = 0;
         std::uint32_t blocks = 0;
@@ -86,7 +86,11 @@ private:
         bool compressed = false;
         bool sound = true;  // blocks only, each of whole records
     };
-    Survey Plan(std::uint64_t request, bool beforeDamage = false);
+    Survey Plan(std::uint64_t request, bool alike = false);
+    // Reads the survey's spans whole: plain records into `buffer`, inflated
+    // ones into the reader's own area. `again` when it delivered nothing and
+    // the data go on.
+    DTU_ReadResult ReadWhole(const Survey& survey, void* buffer, std::uint32_t bufferSize, bool* again);
     // Reads the survey's spans into `dest` (room for `capacity`; plain
     // records up to `wanted`, the rest held for the next read). The bytes
     // delivered; false when the card refused a read.

@@ -40,26 +40,39 @@ std::uint64_t StatusKiB(const char* field) {
 
 struct Held {
     std::uint64_t most = 0;  // bytes resident at the most while the file was read, beyond those before
-    ReadResult read;
+    ReadResult read;  // (read whole)
+    std::uint64_t delivered = 0;  // bytes of records the sink was handed (read in pieces)
     std::vector<DTU_DamagedBlock> damage;
 };
 
-// Reads the file at `path` whole, as the engine does (5 MiB a read).
-Held ReadCounting(const std::string& path) {
+// Reads the file at `path` whole, or in pieces handed to a sink, as the
+// engine does (5 MiB a read).
+Held ReadCounting(const std::string& path, bool inPieces = false) {
     Held held;
     Handle h(DTU_KIND_RECORD_READER);
     EXPECT_TRUE(OpenFile(h, path));
     const std::uint32_t workers = 1;
     DTU_SetParam(h, DTU_PARAM_WORKERS, &workers);
+    std::vector<char> buffer(inPieces ? 5u << 20 : 0);
+    auto sink = [](void* context, const void*, std::uint32_t n, std::uint32_t) { *static_cast<std::uint64_t*>(context) += n; };
     // (The kernel's high-water mark, reset to what is resident now: the
     // heap's free pages given back first, so that a read held again counts.)
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const std::uint64_t before = StatusKiB("VmRSS:");
-    held.read = ReadAll(h, 5u << 20);
+    if (!inPieces) held.read = ReadAll(h, 5u << 20);
+    for (int i = 0; inPieces && i < 1000; ++i)
+        if (DTU_ReadRecords(h, buffer.data(), static_cast<std::uint32_t>(buffer.size()), sink, &held.delivered).end != DTU_READ_MORE)
+            break;
     held.most = (StatusKiB("VmHWM:") - std::min(before, StatusKiB("VmHWM:"))) * 1024;
     held.damage = DamageOf(h);
     return held;
+}
+
+// 24 MB of records in compressed blocks of 2000.
+constexpr std::uint64_t kCompressedRecords = 300000;
+gen::V3File CompressedRecording() {
+    return gen::LoggerV3File(gen::MakeLoggerV3Frames(kCompressedRecords, 5, kFirstMicros), 2000, true);
 }
 
 }  // namespace
@@ -220,28 +233,54 @@ TEST(DamageCost, ZerosBehindACompressedRecordingCostAReadInPiecesNoMore) {
     // the last read takes before the zeros go in pieces as all others do,
     // not inflated whole into one area the size of that read's records.
     testkit::TempDir dir;
-    const std::string records = gen::BuildV3(gen::LoggerV3File(gen::MakeLoggerV3Frames(300000, 5, kFirstMicros), 2000, true));
+    const std::string records = gen::BuildV3(CompressedRecording());
     std::vector<std::uint64_t> most;
     for (const std::uint64_t tail : {std::uint64_t{0}, 8 * kMiB}) {
         const std::string path = dir.file("rec" + std::to_string(tail) + ".CRF");
         ASSERT_TRUE(testkit::WriteFile(path, records + std::string(tail, '\0')));
-        Handle h(DTU_KIND_RECORD_READER);
-        ASSERT_TRUE(OpenFile(h, path));
-        const std::uint32_t workers = 1;
-        DTU_SetParam(h, DTU_PARAM_WORKERS, &workers);
-        std::vector<char> buffer(5u << 20);
-        std::uint64_t delivered = 0;
-        auto sink = [](void* context, const void*, std::uint32_t n, std::uint32_t) { *static_cast<std::uint64_t*>(context) += n; };
-        malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const std::uint64_t before = StatusKiB("VmRSS:");
-        for (int i = 0; i < 1000; ++i)
-            if (DTU_ReadRecords(h, buffer.data(), static_cast<std::uint32_t>(buffer.size()), sink, &delivered).end != DTU_READ_MORE) break;
-        most.push_back((StatusKiB("VmHWM:") - std::min(before, StatusKiB("VmHWM:"))) * 1024);
-        EXPECT_EQ(delivered, 300000u * 80);
+        const Held held = ReadCounting(path, true);
+        most.push_back(held.most);
+        EXPECT_EQ(held.delivered, kCompressedRecords * 80);
     }
     EXPECT_LE(most.back(), most.front() + 4 * kMiB) << "bytes held at the most without zeros behind, " << most.front()
                                                      << ", with them, " << most.back();
+}
+
+TEST(DamageCost, DamageInTheMiddleOfACompressedRecordingCostsAReadInPiecesNoMore) {
+    // The same records with damage half way: the blocks behind it go in
+    // pieces as those before it do, the damage in a read of its own, so that
+    // what is held at the most stays that of the undamaged file.
+    testkit::TempDir dir;
+    const gen::V3File file = CompressedRecording();
+    const std::string records = gen::BuildV3(file);
+    const std::size_t middle = records.size() / 2 / 4096 * 4096;
+    // (Inside the middle block's stream, its header and those around it whole.)
+    const std::vector<std::size_t> blocks = gen::BlockOffsetsV3(file);
+    const std::size_t inStream = blocks[blocks.size() / 2] + 12 + 256;
+    ASSERT_GT(blocks[blocks.size() / 2 + 1], inStream + 4096 + 256);
+    ASSERT_TRUE(testkit::WriteFile(dir.file("sound.CRF"), records));
+    const Held sound = ReadCounting(dir.file("sound.CRF"), true);
+    EXPECT_EQ(sound.delivered, kCompressedRecords * 80);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"zeros over a cluster", Zeroed(records, middle, 4096)},
+        {"zeros inside a block's stream", Zeroed(records, inStream, 4096)},
+        {"other bytes over a cluster", Overwritten(records, middle, 4096, 7)},
+        {"a page lost", records.substr(0, middle) + records.substr(middle + 1024)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testkit::WriteFile(dir.file("damaged.CRF"), c.bytes));
+        const Held damaged = ReadCounting(dir.file("damaged.CRF"), true);
+        // (The blocks the damage reaches are lost, those behind it read.)
+        EXPECT_GE(damaged.delivered, (kCompressedRecords - 3 * 2000) * 80);
+        EXPECT_LT(damaged.delivered, kCompressedRecords * 80);
+        EXPECT_FALSE(damaged.damage.empty());
+        EXPECT_LE(damaged.most, sound.most + 4 * kMiB) << "bytes held at the most undamaged, " << sound.most
+                                                       << ", damaged, " << damaged.most;
+    }
 }
 
 TEST(DamageCost, AVersion2FileTakesAsManyReadCallsWhateverItsSize) {
