@@ -69,9 +69,13 @@ struct Card {
     // clock's, a recording of 2040 as well (CardFacts.AClockCountsThirtyTwoBitsOfSeconds).
     static constexpr std::uint64_t kClockSeconds = std::uint64_t{1} << 32;
     // A clock set while recording puts frames up to a day beyond the
-    // header's first and last times; no recording lasts ten years. Other
-    // bytes read as a time land centuries away.
-    // CardDamage.AClockThatLeavesTheFilesTimesIsNoDamage.
+    // header's first and last times (one set back 18 hours, half a world
+    // away, stays within them), and a record read a few bytes off its grid
+    // holds a time within a day of the frame before it (a time message's
+    // data a day and a half from it is a frame's)
+    // (CardNumbers.ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes);
+    // no recording lasts ten years. Other bytes read as a time land
+    // centuries away. CardDamage.AClockThatLeavesTheFilesTimesIsNoDamage.
     static constexpr std::uint64_t kClockStepsSeconds = 24 * 3600;
     static constexpr std::uint64_t kLongestRecordingSeconds = 10ull * 366 * 24 * 3600;
     // No logger writes a block anywhere near this big: a larger length is

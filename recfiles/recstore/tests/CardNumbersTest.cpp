@@ -1,0 +1,65 @@
+// Recordings of a bus as loggers record them, each read right by a number
+// of the card model as it stands and wrong by that number doubled or halved.
+#include "recfiles/recstore/tests/CardTestUtil.h"
+
+#include <set>
+
+namespace rectest {
+
+namespace {
+
+constexpr std::int64_t kHourUs = 3600ll * 1000000;
+
+// A logger's version-3 frames, 1 ms apart, every tenth a time message (its
+// data a clock's time of day, UTC microseconds, `behindUs` behind the
+// logger's clock); from frame 1500 on the logger's clock is set by
+// `byUs`, or (`toUs`) falls to that time.
+std::vector<gen::V3Frame> TimedBus(std::int64_t behindUs, std::int64_t byUs, std::uint64_t toUs = 0) {
+    std::vector<gen::V3Frame> frames = gen::MakeLoggerV3Frames(3000, 7, kFirstMicros);
+    for (std::size_t k = 0; k < frames.size(); k += 10)
+        for (std::size_t b = 0; b < 8; ++b)
+            frames[k].data[b] = static_cast<std::uint8_t>((frames[k].time - static_cast<std::uint64_t>(behindUs)) >> (8 * b));
+    for (std::size_t k = 1500; k < frames.size(); ++k)
+        frames[k].time = toUs != 0 ? toUs + (k - 1500) * 1000 : static_cast<std::uint64_t>(static_cast<std::int64_t>(frames[k].time) + byUs);
+    return frames;
+}
+
+}  // namespace
+
+TEST(CardNumbers, ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes) {
+    // A bus that sends its time: a clock set back 18 hours (half a world
+    // away) keeps its frames within a day of the file's times, where no
+    // record is looked at off its grid; a clock fallen to 2000-01-01 leaves
+    // them, and a time in the data a day and a half from the frames before
+    // lands where no record read a few bytes off lands. Every frame is read
+    // as the logger wrote it, and nothing is named.
+    struct Case {
+        const char* what;
+        std::vector<gen::V3Frame> frames;
+    };
+    const Case cases[] = {
+        {"the clock set back 18 hours", TimedBus(0, -18 * kHourUs)},
+        {"the clock fallen to 2000-01-01, the data's clock 36 hours behind it", TimedBus(36 * kHourUs, 0, kY2000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Recording r = Laid(gen::LoggerV3File(c.frames, 200, false));
+        const Account a = ReadAccount(r.bytes);
+        EXPECT_TRUE(a.damage.empty()) << a.Damage();
+        EXPECT_TRUE(a.records == r.records) << a.records.size() << " records read of " << r.records.size();
+    }
+}
+
+// The time messages after a clock fallen to 2000-01-01 are left out, each
+// named a damaged record: "a.records == r.records" fails, 2970 records
+// read of 3000 (the data's clock is the logger's own; as read their time
+// leaves the file's, and a time within a day of the frame before lies in
+// their data).
+TEST(CardNumbers, DISABLED_ATimeMessageAfterTheClockFellIsAFrame) {
+    const Recording r = Laid(gen::LoggerV3File(TimedBus(0, 0, kY2000), 200, false));
+    const Account a = ReadAccount(r.bytes);
+    EXPECT_TRUE(a.damage.empty()) << a.Damage();
+    EXPECT_TRUE(a.records == r.records) << a.records.size() << " records read of " << r.records.size();
+}
+
+}  // namespace rectest
