@@ -74,8 +74,11 @@ struct Card {
     // holds a time within a day of the frame before it (a time message's
     // data a day and a half from it is a frame's)
     // (CardNumbers.ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes);
-    // no recording lasts ten years. Other bytes read as a time land
-    // centuries away. CardDamage.AClockThatLeavesTheFilesTimesIsNoDamage.
+    // no recording lasts ten years: where the header tells no last time,
+    // a clock set six years on (a year typed wrong) stays within the file's
+    // (the same test). Other bytes read as a time land centuries away: no
+    // reading tells twice these ten years from them.
+    // CardDamage.AClockThatLeavesTheFilesTimesIsNoDamage.
     static constexpr std::uint64_t kClockStepsSeconds = 24 * 3600;
     static constexpr std::uint64_t kLongestRecordingSeconds = 10ull * 366 * 24 * 3600;
     // No logger writes a block anywhere near this big: a larger length is

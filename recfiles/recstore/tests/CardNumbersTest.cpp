@@ -9,6 +9,7 @@ namespace rectest {
 namespace {
 
 constexpr std::int64_t kHourUs = 3600ll * 1000000;
+constexpr std::int64_t kYearUs = 366 * 24 * kHourUs;
 
 // A logger's version-3 frames, 1 ms apart, every tenth a time message (its
 // data a clock's time of day, UTC microseconds, `behindUs` behind the
@@ -27,23 +28,29 @@ std::vector<gen::V3Frame> TimedBus(std::int64_t behindUs, std::int64_t byUs, std
 }  // namespace
 
 TEST(CardNumbers, ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes) {
-    // A bus that sends its time: a clock set back 18 hours (half a world
-    // away) keeps its frames within a day of the file's times, where no
-    // record is looked at off its grid; a clock fallen to 2000-01-01 leaves
-    // them, and a time in the data a day and a half from the frames before
-    // lands where no record read a few bytes off lands. Every frame is read
-    // as the logger wrote it, and nothing is named.
+    // A bus that sends its time, the logger's clock set while it records:
+    // set back 18 hours (half a world away), its frames stay within a day of
+    // the file's times; set six years on (a year typed wrong), where the
+    // header's last time was never written, within the years a recording
+    // may span; there no record is looked at off its grid. Fallen to
+    // 2000-01-01, they leave them, and a time in the data a day and a half
+    // from the frames before lands where no record read a few bytes off
+    // lands. Every frame is read as the logger wrote it, and nothing is named.
     struct Case {
         const char* what;
         std::vector<gen::V3Frame> frames;
+        bool endWritten;
     };
     const Case cases[] = {
-        {"the clock set back 18 hours", TimedBus(0, -18 * kHourUs)},
-        {"the clock fallen to 2000-01-01, the data's clock 36 hours behind it", TimedBus(36 * kHourUs, 0, kY2000)},
+        {"the clock set back 18 hours", TimedBus(0, -18 * kHourUs), true},
+        {"the clock set six years on, no last time written", TimedBus(0, 6 * kYearUs), false},
+        {"the clock fallen to 2000-01-01, the data's clock 36 hours behind it", TimedBus(36 * kHourUs, 0, kY2000), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Recording r = Laid(gen::LoggerV3File(c.frames, 200, false));
+        gen::V3File file = gen::LoggerV3File(c.frames, 200, false);
+        if (!c.endWritten) file.tmEnd = 0;
+        const Recording r = Laid(file);
         const Account a = ReadAccount(r.bytes);
         EXPECT_TRUE(a.damage.empty()) << a.Damage();
         EXPECT_TRUE(a.records == r.records) << a.records.size() << " records read of " << r.records.size();
