@@ -23,7 +23,10 @@ struct Card {
     // CardDamage.AFewBytesOverwrittenAlterOneRecordAtMostUnnamed.
     static constexpr std::uint64_t kCloseBySeconds = 10;
     // Other bytes over records reach this far: the records they may have
-    // altered beside what shows. CardDamage.BytesOverABlockHeaderMakeUpNothing.
+    // altered beside what shows. On a quiet bus, whose steps tell nothing,
+    // the records beside them are taken so far and no further
+    // (CardNumbers.OtherBytesOnAQuietBusTakeTheRecordsTheyReachAndNoMore).
+    // CardDamage.BytesOverABlockHeaderMakeUpNothing.
     static constexpr std::uint32_t kReach = 64;
     // A block's records have a frame's shape when three in four of its first
     // so many do: a header found by chance leads to bytes of no shape.

@@ -57,6 +57,43 @@ TEST(CardNumbers, ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes) {
     }
 }
 
+TEST(CardNumbers, OtherBytesOnAQuietBusTakeTheRecordsTheyReachAndNoMore) {
+    // A quiet version-2 bus, a frame every 12 s: no step between its frames
+    // tells whether the records beside damage go on, so that other bytes over
+    // them take the records as far as a few dozen bytes reach, and no
+    // further: those beside 45 bytes of other bytes, and three records of
+    // the logger's next recording (an hour on) in front of 30 more. Nothing
+    // is made up, and every record more than 84 bytes (64 and a record's
+    // length) from the other bytes is read.
+    const Recording r = Laid(gen::LoggerV2File(gen::MakeLoggerV2Frames(600, 5, 0, 120000), 100, kHeaderTime));
+    const Recording next = Laid(gen::LoggerV2File(gen::MakeLoggerV2Frames(600, 6, 36000000, 120000), 100, kHeaderTime));
+    const std::size_t at = r.at[1] + 8 + 20 * 17;  // record 117
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"45 bytes of other bytes", Overwritten(r.bytes, at + 10, 45, 1), 55},
+        {"three records of the next recording, 30 bytes of other bytes",
+         Overwritten(r.bytes.substr(0, at) + next.bytes.substr(at, 60) + r.bytes.substr(at + 60), at + 60, 30, 2), 90},
+    };
+    std::set<std::string> own;
+    for (const std::string& record : r.records) own.insert(AsFrame(record));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Account a = ReadAccount(c.bytes);
+        std::set<std::string> read;
+        for (const std::string& record : a.records) {
+            EXPECT_TRUE(own.count(AsFrame(record))) << "a record read is made up\n" << a.Damage();
+            read.insert(AsFrame(record));
+        }
+        for (std::size_t k = 0; k < r.records.size(); ++k)
+            if (r.units[k].second + 84 <= at || r.units[k].first >= at + c.length + 84)
+                EXPECT_TRUE(read.count(AsFrame(r.records[k]))) << "record " << k << " is missing\n" << a.Damage();
+    }
+}
+
 // The time messages after a clock fallen to 2000-01-01 are left out, each
 // named a damaged record: "a.records == r.records" fails, 2970 records
 // read of 3000 (the data's clock is the logger's own; as read their time
