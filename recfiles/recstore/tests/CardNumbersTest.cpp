@@ -94,6 +94,35 @@ TEST(CardNumbers, OtherBytesOnAQuietBusTakeTheRecordsTheyReachAndNoMore) {
     }
 }
 
+namespace {
+
+// The records of the version-2 recording `r` of one-frame blocks (a slow
+// bus, a frame a second, each written as a block of its own) read when the
+// card lost two sectors of its second cluster, `first` and `second` (0 to 7).
+void ExpectBetweenLostSectorsRead(std::size_t first, std::size_t second) {
+    const Recording r = Laid(gen::LoggerV2File(gen::MakeLoggerV2Frames(1200, 5, 0, 10000), 1, kHeaderTime));
+    const std::size_t a = 4096 + 512 * first, b = 4096 + 512 * second;
+    ExpectKept(ReadAccount(Zeroed(Zeroed(r.bytes, a, 512), b, 512)), r, {{a, a + 512}, {b, b + 512}});
+}
+
+}  // namespace
+
+TEST(CardNumbers, OneFrameBlocksBetweenLostSectorsAreRead) {
+    // A chain of so many one-frame blocks, found after a sector the card
+    // lost, is the file's own, though a sector lost later in the cluster
+    // breaks it before the cluster's edge: every block between is read.
+    ExpectBetweenLostSectorsRead(0, 5);
+}
+
+// A chain of one-frame blocks found after a lost sector that breaks at a
+// lost sector before its cluster's edge, within so many blocks, is not
+// trusted, and its blocks are lost: "record 165 at 4652, which the damage
+// left whole, is missing" (12 such records between sectors 0 and 2; 30
+// between 0 and 3, 48 between 0 and 4; blocks of two frames alike).
+TEST(CardNumbers, DISABLED_OneFrameBlocksBetweenTwoCloseLostSectorsAreRead) {
+    ExpectBetweenLostSectorsRead(0, 2);
+}
+
 // The time messages after a clock fallen to 2000-01-01 are left out, each
 // named a damaged record: "a.records == r.records" fails, 2970 records
 // read of 3000 (the data's clock is the logger's own; as read their time
