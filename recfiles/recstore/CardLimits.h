@@ -45,7 +45,10 @@ struct Card {
     // Around a cluster's edge, the largest step between the frames of so many
     // records on either side tells whether the times break there: more than
     // a bus sends in one burst, so that its pause between bursts is among
-    // them; so many clusters of another place's bytes lie in a row at most.
+    // them; so many clusters of another place's bytes lie in a row at most:
+    // ten of another recording are told as such, and a clock set back and
+    // right again at clusters' edges twenty apart is not
+    // (CardNumbers.ARunOfAnotherPlacesClustersEndsWithinSixteen).
     // A bus of 29 messages sends bursts of 29 frames: 16 records on either
     // side of an edge where a burst begins hold no pause, and clusters
     // swapped there are not told swapped

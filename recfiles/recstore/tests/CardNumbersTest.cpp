@@ -123,6 +123,89 @@ TEST(CardNumbers, DISABLED_OneFrameBlocksBetweenTwoCloseLostSectorsAreRead) {
     ExpectBetweenLostSectorsRead(0, 2);
 }
 
+namespace {
+
+// A bus of standard frames 1 ms apart as a logger records it, version 2 in
+// blocks of 100 or version 3 in plain blocks of 200, its clock `byUs` off
+// for the frames from the one at `from` (file offset) to the one at `to`;
+// the frames (of another seed) are `startUs` later.
+Recording OffClock(bool v3, std::size_t frames, std::int64_t startUs = 0, std::uint32_t seed = 5, std::size_t from = 0,
+                   std::size_t to = 0, std::int64_t byUs = 0) {
+    std::vector<gen::V3Frame> f3 = gen::MakeLoggerV3Frames(frames, seed, static_cast<std::uint64_t>(static_cast<std::int64_t>(kFirstMicros) + startUs));
+    std::vector<gen::V2Frame> f2 = gen::MakeLoggerV2Frames(frames, seed, static_cast<std::uint32_t>(startUs / 100));
+    const Recording r = v3 ? Laid(gen::LoggerV3File(f3, 200, false)) : Laid(gen::LoggerV2File(f2, 100, kHeaderTime));
+    if (byUs == 0) return r;
+    for (std::size_t k = 0; k < r.units.size(); ++k) {
+        if (r.units[k].first < from || r.units[k].first >= to) continue;
+        if (v3) f3[k].time = static_cast<std::uint64_t>(static_cast<std::int64_t>(f3[k].time) + byUs);
+        else f2[k].time = static_cast<std::uint32_t>(static_cast<std::int64_t>(f2[k].time) + byUs / 100);
+    }
+    return v3 ? Laid(gen::LoggerV3File(f3, 200, false)) : Laid(gen::LoggerV2File(f2, 100, kHeaderTime));
+}
+
+// Nothing read that the logger did not write, and every record more than
+// `margin` bytes from the damage `touched` read.
+void ExpectOwnAndBeyond(const Account& a, const Recording& r, const Ranges& touched, std::size_t margin) {
+    std::set<std::string> own, read;
+    for (const std::string& record : r.records) own.insert(AsFrame(record));
+    std::size_t madeUp = 0, missing = 0;
+    for (const std::string& record : a.records) {
+        madeUp += !own.count(AsFrame(record));
+        read.insert(AsFrame(record));
+    }
+    for (std::size_t k = 0; k < r.records.size(); ++k)
+        if (!Meets(touched, r.units[k].first >= margin ? r.units[k].first - margin : 0, r.units[k].second + margin))
+            missing += !read.count(AsFrame(r.records[k]));
+    EXPECT_EQ(madeUp, 0u) << "records made up\n" << a.Damage();
+    EXPECT_EQ(missing, 0u) << "records the damage left whole missing\n" << a.Damage();
+}
+
+}  // namespace
+
+TEST(CardNumbers, ARunOfAnotherPlacesClustersEndsWithinSixteen) {
+    // A run of another place's clusters breaks the times at its first edge
+    // and again at its last, at most sixteen clusters on, while the records
+    // around go on from each other: ten clusters of the logger's recording
+    // of an hour before, off the file's grid, are told and left out. A
+    // version-2 clock set back an hour at a cluster's edge and right again
+    // at one twenty clusters on, behind a cluster of zeros, breaks them
+    // alike, farther apart: its frames are read.
+    constexpr std::size_t kAt = 8 * 4096;
+    struct Case {
+        const char* what;
+        Recording r;
+        std::string bytes;
+        Ranges touched;
+    };
+    std::vector<Case> cases;
+    for (const bool v3 : {false, true}) {
+        Recording r = OffClock(v3, v3 ? 2000 : 8000);
+        const Recording before = OffClock(v3, v3 ? 2000 : 8000, -kHourUs, 6);
+        std::string bytes = r.bytes;
+        bytes.replace(kAt, 10 * 4096, before.bytes.substr(kAt + 4 * 4096 + 1000, 10 * 4096));
+        cases.push_back({v3 ? "version 3, ten clusters of an hour before" : "version 2, ten clusters of an hour before",
+                         std::move(r), std::move(bytes), {{kAt, kAt + 10 * 4096}}});
+    }
+    Recording set = OffClock(false, 8000, 0, 5, kAt, kAt + 20 * 4096, -kHourUs);
+    std::string zeros = Zeroed(set.bytes, kAt - 4096, 4096);
+    cases.push_back({"version 2, the clock an hour back for twenty clusters", std::move(set), std::move(zeros), {{kAt - 4096, kAt}}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectOwnAndBeyond(ReadAccount(c.bytes), c.r, c.touched, c.r.v3 ? 80 : 20);
+    }
+}
+
+// A version-2 clock set back an hour at a cluster's edge and right again at
+// one four clusters on, behind a cluster of zeros, is taken for a run of
+// another place's clusters, and its frames are lost: "records the damage
+// left whole missing", 815 of them (alike for 10 and 14 clusters; version 3
+// reads them).
+TEST(CardNumbers, DISABLED_AClockSetBackAndRightAtClusterEdgesBesideDamageKeepsItsFrames) {
+    constexpr std::size_t kAt = 8 * 4096;
+    const Recording set = OffClock(false, 8000, 0, 5, kAt, kAt + 4 * 4096, -kHourUs);
+    ExpectOwnAndBeyond(ReadAccount(Zeroed(set.bytes, kAt - 4096, 4096)), set, {{kAt - 4096, kAt}}, 20);
+}
+
 // The time messages after a clock fallen to 2000-01-01 are left out, each
 // named a damaged record: "a.records == r.records" fails, 2970 records
 // read of 3000 (the data's clock is the logger's own; as read their time
