@@ -25,6 +25,50 @@ std::vector<gen::V3Frame> TimedBus(std::int64_t behindUs, std::int64_t byUs, std
     return frames;
 }
 
+// A bus of standard frames 1 ms apart as a logger records it, version 2 in
+// blocks of 100 or version 3 in plain blocks of 200, its clock `byUs` off
+// for the frames from the one at `from` (file offset) to the one at `to`;
+// the frames (of another seed) are `startUs` later.
+Recording OffClock(bool v3, std::size_t frames, std::int64_t startUs = 0, std::uint32_t seed = 5, std::size_t from = 0,
+                   std::size_t to = 0, std::int64_t byUs = 0) {
+    std::vector<gen::V3Frame> f3 = gen::MakeLoggerV3Frames(frames, seed, static_cast<std::uint64_t>(static_cast<std::int64_t>(kFirstMicros) + startUs));
+    std::vector<gen::V2Frame> f2 = gen::MakeLoggerV2Frames(frames, seed, static_cast<std::uint32_t>(startUs / 100));
+    const Recording r = v3 ? Laid(gen::LoggerV3File(f3, 200, false)) : Laid(gen::LoggerV2File(f2, 100, kHeaderTime));
+    if (byUs == 0) return r;
+    for (std::size_t k = 0; k < r.units.size(); ++k) {
+        if (r.units[k].first < from || r.units[k].first >= to) continue;
+        if (v3) f3[k].time = static_cast<std::uint64_t>(static_cast<std::int64_t>(f3[k].time) + byUs);
+        else f2[k].time = static_cast<std::uint32_t>(static_cast<std::int64_t>(f2[k].time) + byUs / 100);
+    }
+    return v3 ? Laid(gen::LoggerV3File(f3, 200, false)) : Laid(gen::LoggerV2File(f2, 100, kHeaderTime));
+}
+
+// Nothing read that the logger did not write, and every record more than
+// `margin` bytes from the damage `touched` read.
+void ExpectOwnAndBeyond(const Account& a, const Recording& r, const Ranges& touched, std::size_t margin) {
+    std::set<std::string> own, read;
+    for (const std::string& record : r.records) own.insert(AsFrame(record));
+    std::size_t madeUp = 0, missing = 0;
+    for (const std::string& record : a.records) {
+        madeUp += !own.count(AsFrame(record));
+        read.insert(AsFrame(record));
+    }
+    for (std::size_t k = 0; k < r.records.size(); ++k)
+        if (!Meets(touched, r.units[k].first >= margin ? r.units[k].first - margin : 0, r.units[k].second + margin))
+            missing += !read.count(AsFrame(r.records[k]));
+    EXPECT_EQ(madeUp, 0u) << "records made up\n" << a.Damage();
+    EXPECT_EQ(missing, 0u) << "records the damage left whole missing\n" << a.Damage();
+}
+
+// The records of the version-2 recording `r` of one-frame blocks (a slow
+// bus, a frame a second, each written as a block of its own) read when the
+// card lost two sectors of its second cluster, `first` and `second` (0 to 7).
+void ExpectBetweenLostSectorsRead(std::size_t first, std::size_t second) {
+    const Recording r = Laid(gen::LoggerV2File(gen::MakeLoggerV2Frames(1200, 5, 0, 10000), 1, kHeaderTime));
+    const std::size_t a = 4096 + 512 * first, b = 4096 + 512 * second;
+    ExpectKept(ReadAccount(Zeroed(Zeroed(r.bytes, a, 512), b, 512)), r, {{a, a + 512}, {b, b + 512}});
+}
+
 }  // namespace
 
 TEST(CardNumbers, ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes) {
@@ -78,34 +122,11 @@ TEST(CardNumbers, OtherBytesOnAQuietBusTakeTheRecordsTheyReachAndNoMore) {
         {"three records of the next recording, 30 bytes of other bytes",
          Overwritten(r.bytes.substr(0, at) + next.bytes.substr(at, 60) + r.bytes.substr(at + 60), at + 60, 30, 2), 90},
     };
-    std::set<std::string> own;
-    for (const std::string& record : r.records) own.insert(AsFrame(record));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Account a = ReadAccount(c.bytes);
-        std::set<std::string> read;
-        for (const std::string& record : a.records) {
-            EXPECT_TRUE(own.count(AsFrame(record))) << "a record read is made up\n" << a.Damage();
-            read.insert(AsFrame(record));
-        }
-        for (std::size_t k = 0; k < r.records.size(); ++k)
-            if (r.units[k].second + 84 <= at || r.units[k].first >= at + c.length + 84)
-                EXPECT_TRUE(read.count(AsFrame(r.records[k]))) << "record " << k << " is missing\n" << a.Damage();
+        ExpectOwnAndBeyond(ReadAccount(c.bytes), r, {{at, at + c.length}}, 84);
     }
 }
-
-namespace {
-
-// The records of the version-2 recording `r` of one-frame blocks (a slow
-// bus, a frame a second, each written as a block of its own) read when the
-// card lost two sectors of its second cluster, `first` and `second` (0 to 7).
-void ExpectBetweenLostSectorsRead(std::size_t first, std::size_t second) {
-    const Recording r = Laid(gen::LoggerV2File(gen::MakeLoggerV2Frames(1200, 5, 0, 10000), 1, kHeaderTime));
-    const std::size_t a = 4096 + 512 * first, b = 4096 + 512 * second;
-    ExpectKept(ReadAccount(Zeroed(Zeroed(r.bytes, a, 512), b, 512)), r, {{a, a + 512}, {b, b + 512}});
-}
-
-}  // namespace
 
 TEST(CardNumbers, OneFrameBlocksBetweenLostSectorsAreRead) {
     // A chain of so many one-frame blocks, found after a sector the card
@@ -122,45 +143,6 @@ TEST(CardNumbers, OneFrameBlocksBetweenLostSectorsAreRead) {
 TEST(CardNumbers, DISABLED_OneFrameBlocksBetweenTwoCloseLostSectorsAreRead) {
     ExpectBetweenLostSectorsRead(0, 2);
 }
-
-namespace {
-
-// A bus of standard frames 1 ms apart as a logger records it, version 2 in
-// blocks of 100 or version 3 in plain blocks of 200, its clock `byUs` off
-// for the frames from the one at `from` (file offset) to the one at `to`;
-// the frames (of another seed) are `startUs` later.
-Recording OffClock(bool v3, std::size_t frames, std::int64_t startUs = 0, std::uint32_t seed = 5, std::size_t from = 0,
-                   std::size_t to = 0, std::int64_t byUs = 0) {
-    std::vector<gen::V3Frame> f3 = gen::MakeLoggerV3Frames(frames, seed, static_cast<std::uint64_t>(static_cast<std::int64_t>(kFirstMicros) + startUs));
-    std::vector<gen::V2Frame> f2 = gen::MakeLoggerV2Frames(frames, seed, static_cast<std::uint32_t>(startUs / 100));
-    const Recording r = v3 ? Laid(gen::LoggerV3File(f3, 200, false)) : Laid(gen::LoggerV2File(f2, 100, kHeaderTime));
-    if (byUs == 0) return r;
-    for (std::size_t k = 0; k < r.units.size(); ++k) {
-        if (r.units[k].first < from || r.units[k].first >= to) continue;
-        if (v3) f3[k].time = static_cast<std::uint64_t>(static_cast<std::int64_t>(f3[k].time) + byUs);
-        else f2[k].time = static_cast<std::uint32_t>(static_cast<std::int64_t>(f2[k].time) + byUs / 100);
-    }
-    return v3 ? Laid(gen::LoggerV3File(f3, 200, false)) : Laid(gen::LoggerV2File(f2, 100, kHeaderTime));
-}
-
-// Nothing read that the logger did not write, and every record more than
-// `margin` bytes from the damage `touched` read.
-void ExpectOwnAndBeyond(const Account& a, const Recording& r, const Ranges& touched, std::size_t margin) {
-    std::set<std::string> own, read;
-    for (const std::string& record : r.records) own.insert(AsFrame(record));
-    std::size_t madeUp = 0, missing = 0;
-    for (const std::string& record : a.records) {
-        madeUp += !own.count(AsFrame(record));
-        read.insert(AsFrame(record));
-    }
-    for (std::size_t k = 0; k < r.records.size(); ++k)
-        if (!Meets(touched, r.units[k].first >= margin ? r.units[k].first - margin : 0, r.units[k].second + margin))
-            missing += !read.count(AsFrame(r.records[k]));
-    EXPECT_EQ(madeUp, 0u) << "records made up\n" << a.Damage();
-    EXPECT_EQ(missing, 0u) << "records the damage left whole missing\n" << a.Damage();
-}
-
-}  // namespace
 
 TEST(CardNumbers, ARunOfAnotherPlacesClustersEndsWithinSixteen) {
     // A run of another place's clusters breaks the times at its first edge
