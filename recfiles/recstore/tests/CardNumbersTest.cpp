@@ -200,4 +200,18 @@ TEST(CardNumbers, DISABLED_ATimeMessageAfterTheClockFellIsAFrame) {
     EXPECT_TRUE(a.records == r.records) << a.records.size() << " records read of " << r.records.size();
 }
 
+// A version-2 clock set back an hour at frame 241, and a copy of the
+// file's first 1088 bytes (its header, a block header and 52 records from
+// before the setting) over records after it at 16384: the copy's records,
+// whose times lie an hour after those around them, are read a second time,
+// only the 60 bytes where the copy's headers lie named: "record 814 read
+// twice" (likewise set back a day or fallen to 2000-01-01, on any bus; not
+// set forward, nor left alone).
+TEST(CardNumbers, DISABLED_ACopyOfEarlierBytesAfterAClockSetBackIsNoFrames) {
+    std::vector<gen::V2Frame> frames = gen::MakeLoggerV2Frames(1000, 5);
+    for (std::size_t k = 241; k < frames.size(); ++k) frames[k].time -= 36000000;  // 100 us units
+    const Recording r = Laid(gen::LoggerV2File(frames, 100, kHeaderTime));
+    ExpectKept(ReadAccount(CopiedOver(r.bytes, 0, 16384, 1088)), r, {{16384, 16384 + 1088}});
+}
+
 }  // namespace rectest
