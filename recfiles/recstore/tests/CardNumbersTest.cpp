@@ -60,9 +60,10 @@ void ExpectOwnAndBeyond(const Account& a, const Recording& r, const Ranges& touc
     EXPECT_EQ(missing, 0u) << "records the damage left whole missing\n" << a.Damage();
 }
 
-// The records of the version-2 recording `r` of one-frame blocks (a slow
-// bus, a frame a second, each written as a block of its own) read when the
-// card lost two sectors of its second cluster, `first` and `second` (0 to 7).
+// A version-2 recording of one-frame blocks (a slow bus, a frame a second,
+// each written as a block of its own) read when the card lost two sectors
+// of its second cluster, `first` and `second` (0 to 7): every record the
+// lost sectors left whole is read.
 void ExpectBetweenLostSectorsRead(std::size_t first, std::size_t second) {
     const Recording r = Laid(gen::LoggerV2File(gen::MakeLoggerV2Frames(1200, 5, 0, 10000), 1, kHeaderTime));
     const std::size_t a = 4096 + 512 * first, b = 4096 + 512 * second;
@@ -200,17 +201,15 @@ TEST(CardNumbers, DISABLED_ATimeMessageAfterTheClockFellIsAFrame) {
     EXPECT_TRUE(a.records == r.records) << a.records.size() << " records read of " << r.records.size();
 }
 
-// A version-2 clock set back an hour at frame 241, and a copy of the
-// file's first 1088 bytes (its header, a block header and 52 records from
-// before the setting) over records after it at 16384: the copy's records,
-// whose times lie an hour after those around them, are read a second time,
-// only the 60 bytes where the copy's headers lie named: "record 814 read
-// twice" (likewise set back a day or fallen to 2000-01-01, on any bus; not
-// set forward, nor left alone).
+// A version-2 clock set back an hour at the record at 8192, and a copy of
+// the file's first 1088 bytes (its header, a block header and 52 records
+// from before the setting) over records after it at 16384: the copy's
+// records, whose times lie an hour after those around them, are read a
+// second time, only the 60 bytes where the copy's headers lie named:
+// "record 814 read twice" (likewise set back a day or fallen to 2000-01-01,
+// on any bus; not set forward, nor left alone).
 TEST(CardNumbers, DISABLED_ACopyOfEarlierBytesAfterAClockSetBackIsNoFrames) {
-    std::vector<gen::V2Frame> frames = gen::MakeLoggerV2Frames(1000, 5);
-    for (std::size_t k = 241; k < frames.size(); ++k) frames[k].time -= 36000000;  // 100 us units
-    const Recording r = Laid(gen::LoggerV2File(frames, 100, kHeaderTime));
+    const Recording r = OffClock(false, 1000, 0, 5, 8192, ~std::size_t{0}, -kHourUs);
     ExpectKept(ReadAccount(CopiedOver(r.bytes, 0, 16384, 1088)), r, {{16384, 16384 + 1088}});
 }
 
