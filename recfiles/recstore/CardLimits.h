@@ -39,6 +39,8 @@ struct Card {
     // that holds so far is the file's own: one-frame blocks found after a
     // sector the card lost hold it before a sector lost later in their
     // cluster breaks them (CardNumbers.OneFrameBlocksBetweenLostSectorsAreRead).
+    // Half of it no reading tells: another place's chains it would trust
+    // sooner are left out by the copies and clusters out of place.
     // CardDamage.ClustersSwappedOrCopiedOnABusLoseNoBlockTheyLeftWhole.
     static constexpr int kChainHops = 2;
     static constexpr int kChainLooked = 64;
