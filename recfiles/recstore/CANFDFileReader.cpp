@@ -75,6 +75,13 @@ std::uint64_t InflatedSize(const std::uint8_t* in, std::uint64_t len) {
     return InflatedSize(len, len, [&](std::uint64_t at, std::size_t) { return in + at; });
 }
 
+// What a read gives when it cannot read.
+DTU_ReadResult Failed() {
+    DTU_ReadResult failed{};
+    failed.end = DTU_READ_FAILED;
+    return failed;
+}
+
 std::uint32_t RecordsIn(std::uint64_t bytes) {
     return static_cast<std::uint32_t>((bytes + CANFDFileReader::kRecordSize - 1) / CANFDFileReader::kRecordSize);
 }
@@ -252,7 +259,6 @@ bool CANFDFileReader::LoadHeader() {
              header_.type, header_.ver, header_.tm_first, header_.tm_end, header_.tm_start, header_.tm_offs,
              header_.items, header_.len);
     const std::uint64_t stored = realSize_ - kHeaderSize;
-    declaredLength_ = header_.len;
     if (header_.ver != 3) {
         // Other bytes over the header (the blocks behind it chose this
         // reader): nothing of it can be believed. It is named, and handed
@@ -262,45 +268,40 @@ bool CANFDFileReader::LoadHeader() {
         header_.ver = 3;
         header_.tm_first = header_.tm_end = header_.tm_start = header_.tm_offs = header_.items = 0;
         header_.len = 0;
-        declaredLength_ = 0;
+    } else if (header_.len == 0 && header_.items == 0) {
+        // A header whose length and count of records are both still 0 was
+        // never brought up to date: the logger lost power before it closed
+        // the file, and what it recorded after its last block reached the
+        // card nothing tells. It counts none of the blocks.
+        damage_.Note({1, DTU_DAMAGE_STALE, 0, DTU_FRAMES_UNKNOWN, 0, 0}, kHeaderSize, path_);
     }
-    if (header_.len == 0 || header_.len == 0xFFFFFFFFu || header_.len > stored) header_.len = static_cast<std::uint32_t>(stored);
+    // A header that does not count every block was not updated at the end:
+    // its last time is as old as its length.
+    const std::uint32_t declared = Written(header_.len) ? header_.len : 0;
+    const bool current = declared == 0 || declared >= stored;
     // Every block the file holds is read, also past a length the logger did
     // not update before it lost power.
+    if (declared == 0 || declared > stored) header_.len = static_cast<std::uint32_t>(stored);
     leftover_ = 0;
     number_ = 1;
     heldRecords_ = 0;
     refusedNoted_ = ended_ = false;
-    // A header whose length and count of records are both still 0 was
-    // never brought up to date: the logger lost power before it closed the
-    // file, and what it recorded after its last block reached the card
-    // nothing tells. It counts none of the blocks.
-    if (declaredLength_ == 0 && header_.items == 0 && header_.ver == 3 && !damage_.Any(DTU_DAMAGE_FILE_HEADER))
-        damage_.Note({1, DTU_DAMAGE_STALE, 0, DTU_FRAMES_UNKNOWN, 0, 0}, kHeaderSize, path_);
     headerLoaded_ = true;
-    TakeTimes();
-    const bool written = declaredLength_ != 0 && declaredLength_ != 0xFFFFFFFFu;
-    const bool current = !written || declaredLength_ >= stored;
-    tally_.Restart(written ? declaredLength_ : 0, stored, true,
-                   current && header_.tm_end != 0xFFFFFFFFu ? header_.tm_end : 0, 0,
-                   header_.tm_first != 0xFFFFFFFFu ? std::uint64_t{header_.tm_first} * rules.second : 0);
+    TakeTimes(current);
+    tally_.Restart(declared, stored, true, current && Written(header_.tm_end) ? header_.tm_end : 0, 0,
+                   Written(header_.tm_first) ? std::uint64_t{header_.tm_first} * rules.second : 0);
     walk_.Restart();
     return true;
 }
 
-void CANFDFileReader::TakeTimes() {
-    auto written = [](std::uint32_t seconds) { return seconds != 0 && seconds != 0xFFFFFFFFu; };
+void CANFDFileReader::TakeTimes(bool current) {
     rules.first = 1;
     rules.last = 0;
-    const std::uint64_t first = written(header_.tm_first) ? header_.tm_first : written(header_.tm_start) ? header_.tm_start : 0;
+    const std::uint64_t first = Written(header_.tm_first) ? header_.tm_first : Written(header_.tm_start) ? header_.tm_start : 0;
     if (first == 0) return;  // nothing tells: only zeros and lengths do
     rules.first = (first - std::min(first, Card::kClockStepsSeconds)) * rules.second;
-    // A header that does not count every block was not updated at the end:
-    // its last time is as old as its length.
-    const bool current = declaredLength_ == 0 || declaredLength_ == 0xFFFFFFFFu || declaredLength_ >= realSize_ - kHeaderSize;
-    rules.last = (written(header_.tm_end) && current && header_.tm_end >= first
-                      ? header_.tm_end + 1 + Card::kClockStepsSeconds
-                      : first + Card::kLongestRecordingSeconds) *
+    rules.last = (Written(header_.tm_end) && current && header_.tm_end >= first ? header_.tm_end + 1 + Card::kClockStepsSeconds
+                                                                                 : first + Card::kLongestRecordingSeconds) *
                  rules.second;
 }
 
@@ -432,13 +433,12 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     return kept;
 }
 
-bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uint64_t capacity, std::uint64_t wanted,
-                              std::uint64_t* delivered) {
+bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uint64_t wanted, std::uint64_t* delivered) {
     static const char* const kFn = "CANFDFileReader::ReadData";
     std::uint64_t used = 0;
     if (leftover_ != 0) {
         RS_TRACE(kFn, "blocksize:%" PRIu64 "\n", leftover_);
-        const std::uint64_t take = std::min({leftover_, wanted, capacity});
+        const std::uint64_t take = std::min(leftover_, wanted);
         std::memcpy(dest, held_.data() + heldAt_, take);
         heldAt_ += take;
         leftover_ -= take;
@@ -475,7 +475,7 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
         // Plain records are read and sifted whole, where they go when they
         // fit, else where what this read does not take waits for the next:
         // a copy of every record cost more than the sifting.
-        const bool fits = !compressed && stored <= std::min(wanted, capacity - used);
+        const bool fits = !compressed && stored <= wanted;
         if (compressed && fileBuffer_.size() < stored) fileBuffer_.resize(stored);
         if (!compressed && !fits) held_.Reserve(stored);
         std::uint8_t* const into = compressed ? fileBuffer_.data() : fits ? dest + used : held_.data();
@@ -485,7 +485,7 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
                 used += frames;
                 return frames;
             }
-            const std::uint64_t take = std::min({frames, wanted, capacity - used});
+            const std::uint64_t take = std::min(frames, wanted);
             std::memcpy(dest + used, held_.data(), take);
             heldAt_ = take;
             leftover_ = frames - take;
@@ -512,16 +512,7 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
         if (compressed) {
             std::size_t inflated = 0;
             const int rc = InflateBlock(dest + used, records, fileBuffer_.data(), stored, &inflated);
-            if (rc != 0 && inflated != 0 && inflated % kRecordSize == 0) {
-                // A sound stream of fewer records than its header says: its length alone lied.
-                NoteDamage({span.number, DTU_DAMAGE_LENGTH, span.at, 0, 0, kBlockHeaderSize});
-                span.head.records = inflated;
-                used += Settle(span, dest + used, fileBuffer_.data(), nullptr);
-                if (inflated >= wanted) break;
-                wanted -= inflated;
-                continue;
-            }
-            if (rc != 0) {
+            if (rc != 0 && (inflated == 0 || inflated % kRecordSize != 0)) {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 "(0x%" PRIX64 ") raw_len:%" PRIu64 " len:%" PRIu64 " uncompress failed, err:%d\n",
                          span.at, span.at, records, stored, rc);
                 // What the block really held: its stream's own length when it
@@ -536,23 +527,24 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
                             0, kBlockHeaderSize + stored});
                 continue;
             }
+            if (rc != 0) {
+                // A sound stream of fewer records than its header says: its length alone lied.
+                NoteDamage({span.number, DTU_DAMAGE_LENGTH, span.at, 0, 0, kBlockHeaderSize});
+                span.head.records = inflated;
+            }
             used += Settle(span, dest + used, fileBuffer_.data(), nullptr);
-            if (records >= wanted) break;
-            wanted -= records;
-            continue;
         }
-        const std::uint64_t take = hold();
-        if (take >= wanted) break;
-        wanted -= take;
+        // (What the block took of the request: all it inflated to, or the frames this read took.)
+        const std::uint64_t took = compressed ? span.head.records : hold();
+        if (took >= wanted) break;
+        wanted -= took;
     }
     *delivered = used;
     return true;
 }
 
 DTU_ReadResult CANFDFileReader::ReadNext(void* buffer, std::uint32_t bufferSize, DTU_PieceSink sink, void* context) {
-    DTU_ReadResult failed{};
-    failed.end = DTU_READ_FAILED;
-    if (!opened_ || !buffer || bufferSize == 0 || (!headerLoaded_ && !LoadHeader())) return failed;
+    if (!opened_ || !buffer || bufferSize == 0 || (!headerLoaded_ && !LoadHeader())) return Failed();
     if (sink) return ReadPieces(buffer, bufferSize, sink, context);
     // Damaged stretches are stepped over, so a read goes on until it
     // delivers records or the data end; every round takes spans.
@@ -572,30 +564,27 @@ DTU_ReadResult CANFDFileReader::ReadNext(void* buffer, std::uint32_t bufferSize,
 }
 
 DTU_ReadResult CANFDFileReader::ReadWhole(const Survey& survey, void* buffer, std::uint32_t bufferSize, bool* again) {
-    static const char* const kFn = "CANFDFileReader::ReadAsFrm";
-    DTU_ReadResult failed{};
-    failed.end = DTU_READ_FAILED;
-    std::uint64_t delivered = 0;
-    if (!survey.compressed) {
-        if (!Deliver(survey, static_cast<std::uint8_t*>(buffer), bufferSize, bufferSize, &delivered)) return failed;
-        *again = delivered == 0 && (leftover_ != 0 || More());
-        return Result(delivered, delivered, buffer);
-    }
-    if (inflateCapacity_ < survey.dataLength) {
-        inflateBuffer_.reset();
-        inflateCapacity_ = 0;
-        inflateBuffer_.reset(new (std::nothrow) std::uint8_t[survey.dataLength]);
-        if (!inflateBuffer_) {
-            RS_TRACE(kFn, "Alloc uncompress memory failed!, len:%" PRIu64 "\n", survey.dataLength);
-            return failed;
+    auto* dest = static_cast<std::uint8_t*>(buffer);
+    std::uint64_t room = bufferSize, delivered = 0;
+    if (survey.compressed) {
+        if (inflateCapacity_ < survey.dataLength) {
+            inflateBuffer_.reset();
+            inflateCapacity_ = 0;
+            inflateBuffer_.reset(new (std::nothrow) std::uint8_t[survey.dataLength]);
+            if (!inflateBuffer_) {
+                RS_TRACE("CANFDFileReader::ReadAsFrm", "Alloc uncompress memory failed!, len:%" PRIu64 "\n", survey.dataLength);
+                return Failed();
+            }
+            inflateCapacity_ = survey.dataLength;
         }
-        inflateCapacity_ = survey.dataLength;
+        dest = inflateBuffer_.get();
+        room = survey.dataLength;
     }
-    if (!Deliver(survey, inflateBuffer_.get(), survey.dataLength, survey.dataLength, &delivered)) return failed;
     // Only the bytes really inflated are reported: a block that failed to
     // inflate leaves no stale bytes in the delivered data.
+    if (!Deliver(survey, dest, room, &delivered)) return Failed();
     *again = delivered == 0 && (leftover_ != 0 || More());
-    return Result(delivered, delivered + kBlockHeaderSize * survey.blocks, inflateBuffer_.get());
+    return Result(delivered, delivered + (survey.compressed ? kBlockHeaderSize * survey.blocks : 0), dest);
 }
 
 bool CANFDFileReader::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed,
@@ -758,11 +747,7 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
                 const Span& last = pieces[runs[r].second - 1].span;
                 const std::uint64_t room = pieces[runs[r].second - 1].to + last.head.Held() - outBase;
                 batch.out.Reserve(room);
-                if (!Deliver(rest, batch.out.data(), room, room, &kept)) {
-                    DTU_ReadResult failed{};
-                    failed.end = DTU_READ_FAILED;
-                    return failed;
-                }
+                if (!Deliver(rest, batch.out.data(), room, &kept)) return Failed();
             }
             for (std::size_t k = batch.first; batch.ok && k < batch.end; ++k) {
                 Span span;

@@ -14,23 +14,16 @@ namespace recstore {
 
 namespace {
 
-bool AllDigits(const std::string& text, std::size_t from, std::size_t count) {
-    if (from + count > text.size()) return false;
-    for (std::size_t i = from; i < from + count; ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
-int Digits(const std::string& text, std::size_t from, std::size_t count) {
+int Digits(const char* text, std::size_t count) {
     int value = 0;
-    for (std::size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+    for (std::size_t i = 0; i < count; ++i) value = value * 10 + (text[i] - '0');
     return value;
 }
 
-std::uint64_t CalendarToMs(int year, int month, int day, int hour, int minute, int second) {
-    std::int64_t seconds = plat::UtcToSeconds(plat::MakeSystemTime(year, month, day, hour, minute, second));
-    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds) * 1000;
-}
+// Where a span's records begin (a payload offset), and the bytes of them
+// read (none of damage; zeros found at a span's end not among them).
+std::uint64_t RecordsAt(const Span& s) { return s.kind == Span::kBlock ? s.at + CWinFileEx::kBlockHeaderSize : s.at; }
+std::uint64_t RecordBytes(const Span& s) { return s.kind == Span::kDamage ? 0 : s.kind == Span::kBlock ? s.head.stored : s.length - s.zeros; }
 
 }  // namespace
 
@@ -46,28 +39,29 @@ CWinFileEx::CWinFileEx() {
 CWinFileEx::~CWinFileEx() { CWinFileEx::Close(); }
 
 std::uint64_t CWinFileEx::TimeFromFileName(const std::string& path) {
-    std::size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.size() < 18) return 0;
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return 0;
-    std::string ext = name.substr(dot + 1);
-    if (ext != "CRF" && ext != "crf") return 0;
-    if (name.size() == 18) {
-        if (dot != 14 || !AllDigits(name, 0, 14)) return 0;
-        return CalendarToMs(Digits(name, 0, 4), Digits(name, 4, 2), Digits(name, 6, 2), Digits(name, 8, 2),
-                            Digits(name, 10, 2), Digits(name, 12, 2));
+    const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    const std::size_t dot = std::min(name.rfind('.'), name.size());
+    const std::string stem = name.substr(0, dot), ext = name.substr(dot);
+    if (ext != ".CRF" && ext != ".crf") return 0;
+    // The calendar fields (`d` a digit): the whole name before the dot, or
+    // the end of it. Each field's place in the pattern.
+    static const struct {
+        const char* pattern;
+        bool whole;
+        std::size_t at[6];
+    } kForms[] = {{"dddddddddddddd", true, {0, 4, 6, 8, 10, 12}}, {"dddd-dd-dd_dd-dd-dd", false, {0, 5, 8, 11, 14, 17}}};
+    for (const auto& form : kForms) {
+        const std::size_t n = std::strlen(form.pattern);
+        if (form.whole ? stem.size() != n : stem.size() < n) continue;
+        const char* text = stem.data() + stem.size() - n;
+        if (!std::equal(text, text + n, form.pattern, [](char c, char p) { return p == 'd' ? c >= '0' && c <= '9' : c == p; }))
+            continue;
+        const std::int64_t seconds = plat::UtcToSeconds(plat::MakeSystemTime(
+            Digits(text + form.at[0], 4), Digits(text + form.at[1], 2), Digits(text + form.at[2], 2),
+            Digits(text + form.at[3], 2), Digits(text + form.at[4], 2), Digits(text + form.at[5], 2)));
+        return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds) * 1000;
     }
-    if (name.size() <= 22 || dot < 19) return 0;
-    // "YYYY-MM-DD_hh-mm-ss" just before the dot.
-    std::size_t at = dot - 19;
-    static const char kPattern[] = "dddd-dd-dd_dd-dd-dd";
-    for (std::size_t i = 0; i < 19; ++i) {
-        char c = name[at + i];
-        if (kPattern[i] == 'd' ? (c < '0' || c > '9') : c != kPattern[i]) return 0;
-    }
-    return CalendarToMs(Digits(name, at, 4), Digits(name, at + 5, 2), Digits(name, at + 8, 2), Digits(name, at + 11, 2),
-                        Digits(name, at + 14, 2), Digits(name, at + 17, 2));
+    return 0;
 }
 
 BlockHead CWinFileEx::Head(const std::uint8_t* bytes) const {
@@ -428,11 +422,8 @@ bool CWinFileEx::LoadHeader() {
 bool CWinFileEx::GetTimeRange() {
     static const char* const kFn = "CWinFileEx::GetTimeRange";
     SYSTEMTIME local;
-    std::uint8_t raw[kHeaderSize];
-    PutLe64(raw + 8, header_.time);
-    PutLe32(raw + 20, static_cast<std::uint32_t>(header_.lst));
     bool secondsLost = false;
-    const std::uint64_t start = StartOf(raw, &secondsLost);
+    const std::uint64_t start = StartOf(ownHeader_, &secondsLost);
     storedLst_ = header_.lst;
     if (start == 0 || !plat::SecondsToLocal(static_cast<std::int64_t>(header_.time / 1000), &local)) {
         header_.time = TimeFromFileName(path_);
@@ -468,15 +459,20 @@ bool CWinFileEx::GetTimeRange() {
         RS_TRACE(kFn, "Read first block header failed!, offset:%u\n", kHeaderSize);
         return refused(kHeaderSize, sizeof(block));
     }
-    std::uint32_t offs = GetLe32(block);
-    std::uint32_t len = GetLe32(block + 4);
-    if (len == 0 || len > header_.len) {
-        RS_TRACE(kFn, "first block header invalid, .len=%u, .offs=%u, change .len=%u\n", len, offs, header_.len);
-        len = header_.len;
-    }
-    // The oldest record lies at the ring's write position; one off the
-    // records or outside them is damage, and the block's first slot serves.
-    if (offs % kRecordSize != 0 || offs >= len) offs = 0;
+    // A block's length: the file's where its header gives none or more. Its
+    // oldest record lies at the ring's write position; one off the records
+    // or outside them is damage, and the block's first slot serves.
+    std::uint32_t offs = 0, len = 0;
+    auto ring = [&](const char* which) {
+        offs = GetLe32(block);
+        len = GetLe32(block + 4);
+        if (len == 0 || len > header_.len) {
+            RS_TRACE(kFn, "%s block header invalid, .len=%u, .offs=%u, change .len=%u\n", which, len, offs, header_.len);
+            len = header_.len;
+        }
+        if (offs % kRecordSize != 0 || offs >= len) offs = 0;
+    };
+    ring("first");
     std::uint64_t at = kHeaderSize + kBlockHeaderSize + static_cast<std::uint64_t>(offs);
     if (!ReadPlaced(at, frame, sizeof(frame))) {
         RS_TRACE(kFn, "Read first frame failed!, offset:%" PRIu64 "\n", at);
@@ -497,26 +493,18 @@ bool CWinFileEx::GetTimeRange() {
         WalkBlockHeaders(&lastBlock);
         if (!ReadPlaced(lastBlock, block, sizeof(block))) return firstForLast("Read last block failed", lastBlock);
     }
-    offs = GetLe32(block);
-    len = GetLe32(block + 4);
-    const bool lost = len == 0 && offs == 0;  // a header of zeros
-    if (len == 0 || len > header_.len) {
-        RS_TRACE(kFn, "last block header invalid, .len=%u, .offs=%u, change .len=%u\n", len, offs, header_.len);
-        len = header_.len;
-    }
-    if (offs % kRecordSize != 0 || offs > len) offs = 0;
+    const bool lost = GetLe64(block) == 0;  // a header of zeros
+    ring("last");
     // The newest record lies just before the ring's write position.
     std::uint64_t end = offs != 0 ? offs : len / kRecordSize * kRecordSize;
     // A last block whose header was lost holds records up to the end of the
     // file, from where the file's header says it begins.
-    if (lost && lastBlock + kBlockHeaderSize + end > realSize_ && realSize_ >= lastBlock + kBlockHeaderSize)
+    if (lost && lastBlock + kBlockHeaderSize + end > realSize_)
         end = (realSize_ - lastBlock - kBlockHeaderSize) / kRecordSize * kRecordSize;
     if (end < kRecordSize) return firstForLast("Last block holds no whole frame", lastBlock);
     // The record must lie inside the file, counted from the last block's own data.
-    if (lastBlock + kBlockHeaderSize + end > realSize_) {
-        if (!GetExceptionalFileLastTime()) return firstForLast("GetExceptionalFileLastTime failed", lastBlock);
-        return true;
-    }
+    if (lastBlock + kBlockHeaderSize + end > realSize_)
+        return GetExceptionalFileLastTime() || firstForLast("GetExceptionalFileLastTime failed", lastBlock);
     at = lastBlock + kBlockHeaderSize + end - kRecordSize;
     if (!ReadPlaced(at, frame, sizeof(frame))) return firstForLast("Read last frame failed!", at);
     header_.lst = static_cast<std::int32_t>(GetLe32(frame));
@@ -524,43 +512,36 @@ bool CWinFileEx::GetTimeRange() {
 }
 
 bool CWinFileEx::GetExceptionalFileLastTime() {
-    if (realSize_ <= kHeaderSize) return true;
-    std::uint64_t offset = kHeaderSize;
-    bool havePrevious = false;
-    std::uint32_t prevOffs = 0;
-    std::uint32_t prevLen = 0;
-    std::uint64_t prevOffset = 0;
+    // The blocks from the first by their lengths, up to the one the end cuts
+    // (at `offset`), and the whole one before it (at `before`, 0: none).
+    std::uint64_t offset = kHeaderSize, before = 0;
+    std::uint32_t offs = 0, len = 0, beforeEnd = 0;
     std::uint8_t block[kBlockHeaderSize];
     std::uint8_t frame[kRecordSize];
     for (;;) {
         if (offset >= realSize_) return true;
         if (!ReadPlaced(offset, block, sizeof(block))) return false;
-        std::uint32_t offs = GetLe32(block);
-        std::uint32_t len = GetLe32(block + 4);
+        offs = GetLe32(block);
+        len = GetLe32(block + 4);
         if (len == 0 || len > header_.len) len = header_.len;
-        if (offset + kBlockHeaderSize + len <= realSize_) {
-            havePrevious = true;
-            prevOffs = offs;
-            prevLen = len;
-            prevOffset = offset;
-            offset += kBlockHeaderSize + len;
-            continue;
-        }
-        std::uint64_t at = 0;
-        if (offs == 0) {
-            std::uint64_t whole = (realSize_ - kBlockHeaderSize - offset) / kRecordSize;
-            if (whole < 1) return false;
-            at = offset + kBlockHeaderSize + (whole - 1) * kRecordSize;
-        } else {
-            if (!havePrevious) return false;
-            std::uint64_t end = prevOffs != 0 ? prevOffs : prevLen;
-            if (end < kRecordSize) return false;
-            at = prevOffset + kBlockHeaderSize + end - kRecordSize;
-        }
-        if (!ReadPlaced(at, frame, sizeof(frame))) return false;
-        header_.lst = static_cast<std::int32_t>(GetLe32(frame));
-        return true;
+        if (offset + kBlockHeaderSize + len > realSize_) break;
+        before = offset;
+        beforeEnd = offs != 0 ? offs : len;
+        offset += kBlockHeaderSize + len;
     }
+    // The newest record: the last whole one of a cut ring written from its
+    // start, else the newest of the block before.
+    std::uint64_t at = before + kBlockHeaderSize + beforeEnd - kRecordSize;
+    if (offs == 0) {
+        const std::uint64_t whole = (realSize_ - kBlockHeaderSize - offset) / kRecordSize;
+        if (whole < 1) return false;
+        at = offset + kBlockHeaderSize + (whole - 1) * kRecordSize;
+    } else if (before == 0 || beforeEnd < kRecordSize) {
+        return false;
+    }
+    if (!ReadPlaced(at, frame, sizeof(frame))) return false;
+    header_.lst = static_cast<std::int32_t>(GetLe32(frame));
+    return true;
 }
 
 bool CWinFileEx::LoadPayload() {
@@ -612,32 +593,29 @@ bool CWinFileEx::LoadPayload() {
     // records in a row of a block agree on (one of other bytes tells none).
     std::vector<Span> spans;
     std::uint64_t total = 0;
-    if (payload_.size() < size_) KnowZeros(payload_.size(), size_);  // (read backward above)
     pass_ = kWalkPass;
-    for (Span span; walk_.Next(&span);) spans.push_back(span);
-    // Two later clusters swapped, where their records prove it: read in
-    // their place, the file walked again. (The file's first cluster was
-    // found swapped before: its header told it.)
     swaps_.clear();
-    for (int pairs = 0; swapped_ == 0 && !Halted() && pairs < kMostSwaps; ++pairs) {
+    for (int pairs = 0;; ++pairs) {
+        if (payload_.size() < size_) KnowZeros(payload_.size(), size_);  // (read backward above)
+        spans.clear();
+        for (Span span; walk_.Next(&span);) spans.push_back(span);
+        // Two later clusters swapped, where their records prove it: read in
+        // their place, the file walked again. (The file's first cluster was
+        // found swapped before: its header told it.)
+        if (swapped_ != 0 || Halted() || pairs == kMostSwaps) break;
         const auto [a, b] = SwappedPair(spans);
         if (b == 0) break;
         RS_TRACE("CWinFileEx::LoadPayload", "File: %s, clusters at %" PRIu64 " and %" PRIu64 " swapped\n", path_.c_str(), a, b);
         SwapClusters(a, b);
         swaps_.insert(swaps_.end(), {a, b});
         walk_.Restart();
-        if (payload_.size() < size_) KnowZeros(payload_.size(), size_);
-        spans.clear();
-        for (Span span; walk_.Next(&span);) spans.push_back(span);
     }
     if (Halted()) return true;  // (stopped: nothing is delivered)
     // The records read where they lie are held: blocks whose length runs
     // into the zeros not held, zeros and all.
     std::uint64_t needed = payload_.size();
     for (const Span& span : spans)
-        if (span.kind != Span::kDamage)
-            needed = std::max(needed, span.kind == Span::kBlock ? span.at + kBlockHeaderSize + span.head.stored
-                                                                : span.at + span.length - span.zeros);
+        if (span.kind != Span::kDamage) needed = std::max(needed, RecordsAt(span) + RecordBytes(span));
     needed = std::min<std::uint64_t>(needed, size_);
     if (needed > payload_.size()) {
         const std::size_t before = payload_.size();
@@ -650,10 +628,9 @@ bool CWinFileEx::LoadPayload() {
     pass_ = kTimesPass;
     for (const Span& span : spans) {
         if (span.kind == Span::kDamage) continue;
-        const std::uint64_t data = span.kind == Span::kBlock ? span.at + kBlockHeaderSize : span.at;
-        const std::uint64_t bytes = span.kind == Span::kBlock ? span.head.stored : span.length;
-        if (span.start == 0) total += bytes;
-        for (std::uint64_t k = kRecordSize; k + kRecordSize <= bytes - span.zeros && data + k + kRecordSize <= payload_.size();
+        const std::uint64_t data = RecordsAt(span), bytes = RecordBytes(span);
+        if (span.start == 0) total += bytes + span.zeros;
+        for (std::uint64_t k = kRecordSize; k + kRecordSize <= bytes && data + k + kRecordSize <= payload_.size();
              k += kRecordSize) {
             if (k % (Card::kSearchBytes / kRecordSize * kRecordSize) == kRecordSize && !Going(data + k)) {
                 runs_.clear();
@@ -663,7 +640,7 @@ bool CWinFileEx::LoadPayload() {
             if (b >= a && b - a <= closeBy) rules.last = std::max(rules.last, b);
         }
     }
-    const bool lengthWritten = storedLen_ != 0 && storedLen_ != 0xFFFFFFFFu;
+    const bool lengthWritten = Written(storedLen_);
     // (The header's last block is a file offset.)
     const bool lastNamed = storedFst_ >= kHeaderSize && storedFst_ < realSize_;
     // (Its records' times count from the header's start.)
@@ -727,8 +704,7 @@ bool CWinFileEx::LoadPayload() {
                 const std::size_t before = joined.size();
                 for (std::size_t j = i + 1; j < spans.size() && spans[j].start == span.start + 1; ++j) {
                     const Span& s = spans[j];
-                    const std::uint64_t from = s.kind == Span::kBlock ? s.at + kBlockHeaderSize : s.at;
-                    const std::uint64_t bytes = s.kind == Span::kDamage ? 0 : s.kind == Span::kBlock ? s.head.stored : s.length - s.zeros;
+                    const std::uint64_t from = RecordsAt(s), bytes = RecordBytes(s);
                     joined.push_back({from, from + (std::min<std::uint64_t>(from + bytes, payload_.size()) - from) / kRecordSize * kRecordSize,
                                       static_cast<std::uint32_t>(shift)});
                     const std::uint64_t to = joined.back().to;
@@ -780,7 +756,7 @@ bool CWinFileEx::LoadPayload() {
     std::erase_if(found, [](const DTU_DamagedBlock& d) { return d.kind == 0; });
     note();
     // No length, but the last block's offset lies past the end: blocks are missing.
-    if (!lengthWritten && storedFst_ != 0 && storedFst_ != 0xFFFFFFFFu && storedFst_ >= realSize_ &&
+    if (!lengthWritten && Written(storedFst_) && storedFst_ >= realSize_ &&
         !damage_.Any(DTU_DAMAGE_CUT))
         NoteDamage({number + 1, DTU_DAMAGE_MISSING, size_, DTU_FRAMES_UNKNOWN, 0, 0});
     if (RefusedAt() != kNoRefusal) damage_.Refused(RefusedAt(), number + 1, realSize_, path_);
@@ -794,8 +770,7 @@ bool CWinFileEx::LoadPayload() {
 }
 
 void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
-    const std::uint64_t data = span.kind == Span::kBlock ? span.at + kBlockHeaderSize : span.at;
-    const std::uint64_t slots = (span.kind == Span::kBlock ? span.head.stored : span.length - span.zeros) / kRecordSize;
+    const std::uint64_t data = RecordsAt(span), slots = RecordBytes(span) / kRecordSize;
     if (slots == 0) return;
     const std::uint8_t* records = payload_.data() + data;
     auto time = [&](std::uint64_t slot) { return Time(records + slot * kRecordSize); };
@@ -867,13 +842,10 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     auto isFrame = [&](std::uint64_t slot) { return frame.empty() || frame[slot]; };
     const std::int64_t told = fromTimes(frame, true);
     std::uint64_t last = told >= 0 ? static_cast<std::uint64_t>(told) : 0;  // the newest frame from there on
-    for (std::uint64_t k = 1; k <= slots; ++k)
-        if (isFrame((last + slots - 1) % slots)) {
-            last = (last + slots - 1) % slots;
-            break;
-        } else {
-            last = (last + slots - 1) % slots;
-        }
+    for (std::uint64_t k = 0; k < slots; ++k) {
+        last = (last + slots - 1) % slots;
+        if (isFrame(last)) break;
+    }
     bool ordered = ring >= 0;  // the frames from the header's write position go on in time
     for (std::uint64_t k = 1, before = ~0ull; ordered && k <= slots; ++k) {
         const std::uint64_t slot = (static_cast<std::uint64_t>(ring) + k - 1) % slots;
