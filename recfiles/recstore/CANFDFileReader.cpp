@@ -372,7 +372,7 @@ CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request, bool alike)
         survey.spans = k + 1;
         ++survey.blocks;
         survey.compressed = survey.compressed || (block && span->head.compressed);
-        survey.sound = survey.sound && block && span->head.stored == span->length;
+        survey.sound = survey.sound && soundBlock(*span);
         survey.dataLength += adds;
         stored += block ? kBlockHeaderSize + span->head.stored : span->length;
     }
@@ -405,21 +405,19 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     std::uint64_t kept = 0, from = 0, left = 0;
     bool other = false;
     for (const BadRun& run : bad) {
-        if (run.kept) {
-            NoteDamage({span.number, DTU_DAMAGE_ZEROS, at + run.first * kRecordSize, 0, 0, run.count * kRecordSize});
-            continue;
-        }
+        // A plain block's records are named where they lie; an inflated
+        // one's left out with their block.
+        if (!compressed || run.kept)
+            NoteDamage({span.number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, at + run.first * kRecordSize,
+                        run.kept ? 0 : span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
+                        run.count * kRecordSize});
+        if (run.kept) continue;
         other = other || run.other;
         const std::uint64_t first = run.first * kRecordSize;
         std::memmove(data + kept, data + from, first - from);
         kept += first - from;
         from = first + run.count * kRecordSize;
         left += run.count;
-        // A plain block's records are named where they lie; an inflated one's with their block.
-        if (!compressed)
-            NoteDamage({span.number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, at + first,
-                        span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
-                        run.count * kRecordSize});
     }
     std::memmove(data + kept, data + from, length - from);
     kept += length - from;
@@ -433,7 +431,7 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     return kept;
 }
 
-bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uint64_t wanted, std::uint64_t* delivered) {
+bool CANFDFileReader::Deliver(std::size_t spans, std::uint8_t* dest, std::uint64_t wanted, std::uint64_t* delivered) {
     static const char* const kFn = "CANFDFileReader::ReadData";
     std::uint64_t used = 0;
     if (leftover_ != 0) {
@@ -445,7 +443,7 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
         used = take;
         wanted -= take;
     }
-    for (std::size_t k = 0; k < survey.spans && wanted > 0 && leftover_ == 0 && !refusedNoted_; ++k) {
+    for (std::size_t k = 0; k < spans && wanted > 0 && leftover_ == 0 && !refusedNoted_; ++k) {
         Span span;
         walk_.Next(&span);
         number_ = span.number + (span.kind == Span::kDamage ? 0 : 1);
@@ -582,7 +580,7 @@ DTU_ReadResult CANFDFileReader::ReadWhole(const Survey& survey, void* buffer, st
     }
     // Only the bytes really inflated are reported: a block that failed to
     // inflate leaves no stale bytes in the delivered data.
-    if (!Deliver(survey, dest, room, &delivered)) return Failed();
+    if (!Deliver(survey.spans, dest, room, &delivered)) return Failed();
     *again = delivered == 0 && (leftover_ != 0 || More());
     return Result(delivered, delivered + (survey.compressed ? kBlockHeaderSize * survey.blocks : 0), dest);
 }
@@ -689,13 +687,9 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         // Batches of whole blocks, the next one read and inflated on the pool
         // while the sink works on the one before.
         std::vector<std::pair<std::size_t, std::size_t>> runs;
-        for (std::size_t first = 0; first < pieces.size();) {
-            std::size_t end = first + 1;
-            std::uint64_t raw = pieces[first].span.head.Held();
-            while (end < pieces.size() && raw + pieces[end].span.head.Held() <= pieceBytes_)
-                raw += pieces[end++].span.head.Held();
+        for (std::size_t first = 0, end = 1; first < pieces.size(); first = end++) {
+            while (end < pieces.size() && pieces[end].to + pieces[end].span.head.Held() - pieces[first].to <= pieceBytes_) ++end;
             runs.emplace_back(first, end);
-            first = end;
         }
         const std::uint32_t expected = static_cast<std::uint32_t>(survey.dataLength);
         std::uint64_t delivered = 0;
@@ -742,12 +736,8 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
                 // A block that does not inflate (or a failed read): this batch
                 // goes block by block, noting the damage, into its own area;
                 // the batches after it are taken as they were read.
-                Survey rest = survey;
-                rest.spans = runs[r].second - runs[r].first;
-                const Span& last = pieces[runs[r].second - 1].span;
-                const std::uint64_t room = pieces[runs[r].second - 1].to + last.head.Held() - outBase;
-                batch.out.Reserve(room);
-                if (!Deliver(rest, batch.out.data(), room, &kept)) return Failed();
+                batch.out.Reserve(batch.outLength);
+                if (!Deliver(batch.end - batch.first, batch.out.data(), batch.outLength, &kept)) return Failed();
             }
             for (std::size_t k = batch.first; batch.ok && k < batch.end; ++k) {
                 Span span;

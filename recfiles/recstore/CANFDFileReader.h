@@ -91,10 +91,10 @@ private:
     // ones into the reader's own area. `again` when it delivered nothing and
     // the data go on.
     DTU_ReadResult ReadWhole(const Survey& survey, void* buffer, std::uint32_t bufferSize, bool* again);
-    // Reads the survey's spans into `dest` (room for `wanted`; plain records
-    // up to it, the rest held for the next read). The bytes delivered; false
-    // when the card refused a read.
-    bool Deliver(const Survey& survey, std::uint8_t* dest, std::uint64_t wanted, std::uint64_t* delivered);
+    // Reads the walk's next `spans` into `dest` (room for `wanted`; plain
+    // records up to it, the rest held for the next read). The bytes
+    // delivered; false when the card refused a read.
+    bool Deliver(std::size_t spans, std::uint8_t* dest, std::uint64_t wanted, std::uint64_t* delivered);
     // The records of a block or grid read into `data`: those that are no
     // frames left out and named, a copy named and left out whole. The bytes kept.
     std::uint64_t Settle(const Span& span, std::uint8_t* data, const std::uint8_t* stored,
