@@ -181,9 +181,9 @@ BlockHead CANFDFileReader::HeadOf(const std::uint8_t* bytes) {
     head.compressed = compress == 1;
     head.kindSound = compress <= 1 && (head.flags >> 4) == 0;
     // Valid as a logger writes it, of whole records.
-    head.sound = head.kindSound && head.stored != 0 && head.records >= head.stored &&
-                 (head.compressed || head.records == head.stored) && head.records <= Card::kMaxBlock &&
-                 head.records % kRecordSize == 0;
+    head.sound = head.kindSound && head.stored != 0 &&
+                 (head.compressed ? head.records >= head.stored : head.records == head.stored) &&
+                 head.records <= Card::kMaxBlock && head.records % kRecordSize == 0;
     return head;
 }
 
@@ -333,7 +333,6 @@ bool CANFDFileReader::More() {
 }
 
 void CANFDFileReader::Refused(std::uint32_t number) {
-    if (refusedNoted_) return;
     refusedNoted_ = true;
     damage_.Refused(RefusedAt(), number, realSize_, path_);
 }

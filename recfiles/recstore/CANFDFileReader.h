@@ -99,7 +99,7 @@ private:
     // frames left out and named, a copy named and left out whole. The bytes kept.
     std::uint64_t Settle(const Span& span, std::uint8_t* data, const std::uint8_t* stored,
                          const std::vector<BadRun>* sealed);
-    // The card refused to read: the data end, and the refusal is named once.
+    // The card refused to read: the data end there, and the refusal is named.
     void Refused(std::uint32_t number);
     // Whether the data go on; at their end, names what the header's count tells.
     bool More();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +38,13 @@ CWinFileEx::CWinFileEx() {
 }
 
 CWinFileEx::~CWinFileEx() { CWinFileEx::Close(); }
+
+bool CWinFileEx::Open(const DTU_OpenParams* params) {
+    // A reopen starts from nothing, also without a Close in between.
+    Close();
+    damage_.Clear();
+    return CWinFile::Open(params);
+}
 
 std::uint64_t CWinFileEx::TimeFromFileName(const std::string& path) {
     const std::string name = path.substr(path.find_last_of("/\\") + 1);
@@ -110,7 +118,7 @@ bool CWinFileEx::Records(std::uint64_t at, const BlockHead& head, std::vector<st
 std::uint64_t CWinFileEx::StartOf(const std::uint8_t* header, bool* secondsLost) {
     const std::uint64_t time = GetLe64(header + 8);
     const std::int64_t seconds = static_cast<std::int32_t>(GetLe32(header + 20));
-    *secondsLost = seconds > Card::kMaxSecondsWord || seconds < -Card::kMaxSecondsWord;
+    *secondsLost = std::abs(seconds) > Card::kMaxSecondsWord;
     if (time < Card::kMinStartMs || time >= Card::kMaxStartMs) return 0;
     return time + static_cast<std::uint64_t>(*secondsLost ? 0 : seconds * 1000);
 }
@@ -126,8 +134,7 @@ bool CWinFileEx::HeaderIn(const std::uint8_t* bytes, std::uint64_t room) const {
 bool CWinFileEx::FileHeaderAt(std::uint64_t at) {
     // A second recording's header where a block's should be: its own start,
     // and a block behind it.
-    if (at + kHeaderSize + kBlockHeaderSize > size_) return false;
-    return HeaderIn(Bytes(at, kHeaderSize + kBlockHeaderSize), size_ - at);
+    return at + kHeaderSize + kBlockHeaderSize <= size_ && HeaderIn(Bytes(at, kHeaderSize + kBlockHeaderSize), size_ - at);
 }
 
 bool CWinFileEx::JoinedAt(std::uint64_t at) {
@@ -244,8 +251,8 @@ std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vecto
     for (const Span& span : spans) {
         const std::uint64_t end = span.at + (span.kind == Span::kBlock ? kBlockHeaderSize + span.head.stored : span.length);
         if (span.kind != Span::kBlock) named.emplace_back(kHeaderSize + span.at, kHeaderSize + end);
-        if (span.kind != Span::kDamage && span.before != Edge::None) named.emplace_back(kHeaderSize + span.at, kHeaderSize + span.at);
-        if (span.kind != Span::kDamage && span.after != Edge::None) named.emplace_back(kHeaderSize + end, kHeaderSize + end);
+        if (span.before != Edge::None) named.emplace_back(kHeaderSize + span.at, kHeaderSize + span.at);
+        if (span.after != Edge::None) named.emplace_back(kHeaderSize + end, kHeaderSize + end);
         for (const auto& [a, b] : span.others) named.emplace_back(kHeaderSize + a, kHeaderSize + b);
     }
     // The clusters (past the first, whole in what is held) damage lies at
@@ -255,8 +262,7 @@ std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vecto
     std::vector<std::uint64_t> clusters;
     for (const auto& [a, b] : named) {
         // (Each edge within reach of the range: a cluster's first, or the one behind it.)
-        for (std::uint64_t edge = std::max(kCluster, (a > reach ? a - reach : 0) / kCluster * kCluster); edge < b + reach; edge += kCluster) {
-            if (edge + reach <= a) continue;
+        for (std::uint64_t edge = (a > reach ? a - reach : 0) / kCluster * kCluster + kCluster; edge < b + reach; edge += kCluster) {
             for (const std::uint64_t c : {edge - kCluster, edge})
                 if (c >= kCluster && c + kCluster <= kHeaderSize + payload_.size()) clusters.push_back(c);
             if (clusters.size() > 4 * kMostClusters) {
@@ -407,14 +413,10 @@ bool CWinFileEx::LoadHeader() {
         header_.time = static_cast<std::uint64_t>(static_cast<std::int64_t>(Card::kMinStartMs) - earliestMs);
         RS_TRACE(kFn, "Start lost: frames count from the earliest read (%" PRId64 " ticks after the start), start:%" PRIu64 "\n",
                  earliest, header_.time);
-        headerLoaded_ = true;
-        return true;
+    } else {
+        RS_TRACE(kFn, "Fileheader modified type:0x%04X, ver:0x%04X, len:%u, time:%" PRIu64 ", fst:%u, lst:%u\n",
+                 header_.type, header_.ver, header_.len, header_.time, header_.fst, static_cast<unsigned>(header_.lst));
     }
-
-    RS_TRACE(kFn, "Fileheader modified type:0x%04X, ver:0x%04X, len:%u, time:%" PRIu64 ", fst:%u, lst:%u\n",
-             header_.type, header_.ver, header_.len, header_.time, header_.fst, static_cast<unsigned>(header_.lst));
-    runs_.clear();
-    run_ = 0;
     headerLoaded_ = true;
     return true;
 }
@@ -566,7 +568,6 @@ bool CWinFileEx::LoadPayload() {
     payloadLoaded_ = true;
     if (Halted()) {  // (stopped: nothing is delivered)
         size_ = 0;
-        runs_.clear();
         return true;
     }
     if (got < held && RefusedAt() == kNoRefusal) {
@@ -632,10 +633,7 @@ bool CWinFileEx::LoadPayload() {
         if (span.start == 0) total += bytes + span.zeros;
         for (std::uint64_t k = kRecordSize; k + kRecordSize <= bytes && data + k + kRecordSize <= payload_.size();
              k += kRecordSize) {
-            if (k % (Card::kSearchBytes / kRecordSize * kRecordSize) == kRecordSize && !Going(data + k)) {
-                runs_.clear();
-                return true;
-            }
+            if (k % (Card::kSearchBytes / kRecordSize * kRecordSize) == kRecordSize && !Going(data + k)) return true;
             const std::uint64_t a = Time(payload_.data() + data + k - kRecordSize), b = Time(payload_.data() + data + k);
             if (b >= a && b - a <= closeBy) rules.last = std::max(rules.last, b);
         }
@@ -654,7 +652,6 @@ bool CWinFileEx::LoadPayload() {
         std::uint32_t shift;
     };
     std::vector<Joined> joined;
-    runs_.clear();
     std::uint32_t number = 0;  // of the last span (none yet)
     std::vector<DTU_DamagedBlock> found;
     auto note = [&] {
@@ -702,12 +699,14 @@ bool CWinFileEx::LoadPayload() {
                 const std::uint64_t shift = start >= header_.time ? (start - header_.time) * (rules.second / 1000) : ~0ull;
                 bool fits = shift <= 0xFFFFFFFFull;
                 const std::size_t before = joined.size();
+                std::uint64_t count = 0;
                 for (std::size_t j = i + 1; j < spans.size() && spans[j].start == span.start + 1; ++j) {
                     const Span& s = spans[j];
                     const std::uint64_t from = RecordsAt(s), bytes = RecordBytes(s);
                     joined.push_back({from, from + (std::min<std::uint64_t>(from + bytes, payload_.size()) - from) / kRecordSize * kRecordSize,
                                       static_cast<std::uint32_t>(shift)});
                     const std::uint64_t to = joined.back().to;
+                    count += (to - from) / kRecordSize;
                     auto word = [&](std::uint64_t k) { return WordOffset(GetLe32(payload_.data() + k)); };
                     auto goesOn = [&](std::uint64_t a, std::uint64_t b) {
                         return b + kRecordSize <= to && Shaped(payload_.data() + a) && Shaped(payload_.data() + b) &&
@@ -719,8 +718,6 @@ bool CWinFileEx::LoadPayload() {
                         fits = fits && (!frame || (offset >= 0 && offset <= 0xFFFFFFFFll));
                     }
                 }
-                std::uint64_t count = 0;
-                for (std::size_t j = before; j < joined.size(); ++j) count += (joined[j].to - joined[j].from) / kRecordSize;
                 if (!fits) {
                     joined.resize(before);
                     leftOut = span.start + 1;
@@ -751,9 +748,7 @@ bool CWinFileEx::LoadPayload() {
     tally_.End(size_, number + 1, damage_.Counted(), found);
     // The blocks the header counts behind a block the end cut are gone with
     // it: the least it lost is what the header counts beyond what is left.
-    for (DTU_DamagedBlock& d : found)
-        if (damage_.RaiseCut(d)) d.kind = 0;
-    std::erase_if(found, [](const DTU_DamagedBlock& d) { return d.kind == 0; });
+    std::erase_if(found, [&](const DTU_DamagedBlock& d) { return damage_.RaiseCut(d); });
     note();
     // No length, but the last block's offset lies past the end: blocks are missing.
     if (!lengthWritten && Written(storedFst_) && storedFst_ >= realSize_ &&

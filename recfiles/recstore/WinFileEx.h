@@ -22,6 +22,7 @@ public:
     CWinFileEx();
     ~CWinFileEx() override;
 
+    bool Open(const DTU_OpenParams* params) override;
     bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
                    std::uint8_t* compressed) override;
     DTU_ReadResult ReadNext(void* buffer, std::uint32_t bufferSize, DTU_PieceSink sink, void* context) override;
