@@ -62,9 +62,8 @@ std::uint64_t InflatedSize(std::uint64_t len, std::uint64_t n, Input&& input) {
         z.avail_out = static_cast<uInt>(window.size());
         rc = inflate(&z, Z_NO_FLUSH);
         total += window.size() - z.avail_out;
-        // (All of it fed and nothing more comes out: it does not end there.)
-        if (rc == Z_BUF_ERROR && fed == len && z.avail_in == 0) break;
-        if (rc == Z_BUF_ERROR && z.avail_in == 0) rc = Z_OK;
+        // (Nothing more comes out until more is fed; all of it fed, it does not end there.)
+        if (rc == Z_BUF_ERROR && z.avail_in == 0) rc = fed == len ? Z_DATA_ERROR : Z_OK;
     }
     const bool whole = rc == Z_STREAM_END && z.avail_in == 0 && fed == len;
     inflateEnd(&z);
@@ -546,12 +545,6 @@ DTU_ReadResult CANFDFileReader::ReadNext(void* buffer, std::uint32_t bufferSize,
     // Damaged stretches are stepped over, so a read goes on until it
     // delivers records or the data end; every round takes spans.
     for (;;) {
-        if (leftover_ >= bufferSize) {
-            std::memcpy(buffer, held_.data() + heldAt_, bufferSize);
-            heldAt_ += bufferSize;
-            leftover_ -= bufferSize;
-            return Result(bufferSize, bufferSize, buffer);
-        }
         const Survey survey = Plan(bufferSize);
         if (survey.spans == 0 && leftover_ == 0) return Result(0, 0, buffer);
         bool again = false;
@@ -724,7 +717,7 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         piecesKept_ = runs.size() <= kBatches;
         FillBatch(pieces, runs[0].first, runs[0].second, batches_[0], runs[0].second - runs[0].first > 2);
         if (readsAhead)
-            for (std::size_t k = 1; k <= kReadAhead && k < runs.size(); ++k) readAhead(k);
+            for (std::size_t k = 1; k <= kReadAhead; ++k) readAhead(k);
         for (std::size_t r = 0; r < runs.size(); ++r) {
             Batch& batch = batches_[r % kBatches];
             if (!readsAhead && r != 0) FillBatch(pieces, runs[r].first, runs[r].second, batch, false);

@@ -119,11 +119,9 @@ bool FileManager::Open(const DTU_OpenParams* params) {
     if (kind_ == DTU_KIND_RECORD_READER && params->mode != DTU_MODE_WRITE) {
         const std::uint16_t version = VersionOf(params->path);
         if (version == 0) return false;
-        if (version == 3) {
-            if (file_->GetDataType() != 1) file_ = std::make_unique<CANFDFileReader>();
-        } else if (file_->GetDataType() != 0) {
-            file_ = std::make_unique<CWinFileEx>();
-        }
+        // (The version-3 reader's data type is 1, the version-2 reader's 0.)
+        if (file_->GetDataType() != (version == 3 ? 1 : 0))
+            file_ = version == 3 ? std::unique_ptr<IFile>(std::make_unique<CANFDFileReader>()) : std::make_unique<CWinFileEx>();
     }
     return file_->Open(params);
 }

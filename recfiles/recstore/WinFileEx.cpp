@@ -339,7 +339,7 @@ std::uint64_t CWinFileEx::WalkBlockHeaders(std::uint64_t* last) {
     std::uint64_t blocks = 0;
     std::uint8_t raw[kBlockHeaderSize];
     *last = kHeaderSize;
-    while (ReadPlaced(offset, raw, sizeof(raw))) {
+    while (offset < realSize_ && ReadPlaced(offset, raw, sizeof(raw))) {
         *last = offset;
         std::uint64_t len = GetLe32(raw + 4);
         std::uint64_t unaccounted = realSize_ - kHeaderSize - kBlockHeaderSize - counted;
@@ -347,7 +347,6 @@ std::uint64_t CWinFileEx::WalkBlockHeaders(std::uint64_t* last) {
         counted += len;
         ++blocks;
         offset += kBlockHeaderSize + len;
-        if (offset >= realSize_) break;
     }
     return blocks;
 }
@@ -438,7 +437,7 @@ bool CWinFileEx::GetTimeRange() {
                      0, path_);
     }
     if (secondsLost) damage_.Note({1, DTU_DAMAGE_SECONDS, 20, 0, 0, 4}, 0, path_);
-    else if (header_.lst != 0) header_.time += static_cast<std::int64_t>(header_.lst) * 1000;
+    else header_.time += static_cast<std::int64_t>(header_.lst) * 1000;
 
     std::uint64_t lastBlock = header_.fst;
     if (lastBlock == 0 || lastBlock > header_.len) {
@@ -570,12 +569,13 @@ bool CWinFileEx::LoadPayload() {
         size_ = 0;
         return true;
     }
-    if (got < held && RefusedAt() == kNoRefusal) {
-        payloadLoaded_ = false;
-        return false;
+    if (got < held) {
+        // (A short read that no refusal tells: the file is not as it was.)
+        payloadLoaded_ = RefusedAt() != kNoRefusal;
+        if (!payloadLoaded_) return false;
+        payload_.Resize(got);
+        size_ = got;
     }
-    if (got < held) payload_.Resize(got);
-    size_ = got < held ? got : size;
     // (The passes after the read go over the records, not the zeros behind
     // them: the watch hears each pass as a whole.)
     span_ = std::max<std::uint64_t>(1, size_ - std::min<std::uint64_t>(size_, zeros));
@@ -780,13 +780,13 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
         // frame's shape between them tell nothing.)
         std::int64_t backs = 0, at = 0, previous = -1, prior = -1;
         for (std::uint64_t k = slots; k-- > 0 && prior < 0;)
-            if (frame.empty() || frame[k]) (previous < 0 ? previous : prior) = static_cast<std::int64_t>(k);
+            if (frame[k]) (previous < 0 ? previous : prior) = static_cast<std::int64_t>(k);
         auto told = [&](std::int64_t k) {
             prior = previous;
             previous = k;
         };
         for (std::uint64_t k = 0; k < slots && previous >= 0; ++k) {
-            if (!frame.empty() && !frame[k]) continue;
+            if (!frame[k]) continue;
             const std::uint64_t from = kHeaderSize + data + static_cast<std::uint64_t>(previous) * kRecordSize;
             const std::uint64_t last = static_cast<std::uint64_t>(previous);
             // (or it goes back from `previous` by no more than frames of one
@@ -817,15 +817,12 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     if (span.zeros != 0) sifted.after = Edge::Zeros;
     const std::vector<BadRun> bad = tally_.Sift(records, slots, data, false,
                                                 ringSlot(ring >= 0 ? ring : fromTimes(shaped, false)), sifted);
-    std::vector<bool> frame;
-    if (!bad.empty()) {
-        frame.assign(slots, true);
-        for (const BadRun& run : bad) {
-            if (!run.kept) std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(run.first), run.count, false);
-            NoteDamage({span.number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, data + run.first * kRecordSize,
-                        run.kept ? 0u : span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
-                        run.count * kRecordSize});
-        }
+    std::vector<bool> frame(slots, true);
+    for (const BadRun& run : bad) {
+        if (!run.kept) std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(run.first), run.count, false);
+        NoteDamage({span.number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, data + run.first * kRecordSize,
+                    run.kept ? 0u : span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
+                    run.count * kRecordSize});
     }
     if (span.zeros != 0)
         NoteDamage({span.number, DTU_DAMAGE_ZEROS, data + slots * kRecordSize,
@@ -834,17 +831,16 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     // another that joins the blocks around it: a clock set back inside the
     // block goes back there too, but its frames from there on are older than
     // those before, or newer than those after.
-    auto isFrame = [&](std::uint64_t slot) { return frame.empty() || frame[slot]; };
     const std::int64_t told = fromTimes(frame, true);
     std::uint64_t last = told >= 0 ? static_cast<std::uint64_t>(told) : 0;  // the newest frame from there on
     for (std::uint64_t k = 0; k < slots; ++k) {
         last = (last + slots - 1) % slots;
-        if (isFrame(last)) break;
+        if (frame[last]) break;
     }
     bool ordered = ring >= 0;  // the frames from the header's write position go on in time
     for (std::uint64_t k = 1, before = ~0ull; ordered && k <= slots; ++k) {
         const std::uint64_t slot = (static_cast<std::uint64_t>(ring) + k - 1) % slots;
-        if (!isFrame(slot)) continue;
+        if (!frame[slot]) continue;
         ordered = before == ~0ull || time(slot) >= before;
         before = time(slot);
     }
@@ -859,9 +855,10 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     for (std::uint64_t k = 0; k < slots;) {
         const std::uint64_t slot = (static_cast<std::uint64_t>(ring) + k) % slots;
         ++k;
-        if (!isFrame(slot)) continue;
+        if (!frame[slot]) continue;
+        // (The slots from it on, up to the ring's end: a ring read on from its last slot goes on at its first.)
         std::uint64_t end = slot + 1;
-        while (k < slots && end < slots && (static_cast<std::uint64_t>(ring) + k) % slots == end && isFrame(end)) {
+        while (k < slots && end < slots && frame[end]) {
             ++end;
             ++k;
         }
