@@ -70,10 +70,6 @@ std::uint64_t InflatedSize(std::uint64_t len, std::uint64_t n, Input&& input) {
     return whole && total <= Card::kMaxBlock ? total : 0;
 }
 
-std::uint64_t InflatedSize(const std::uint8_t* in, std::uint64_t len) {
-    return InflatedSize(len, len, [&](std::uint64_t at, std::size_t) { return in + at; });
-}
-
 // What a read gives when it cannot read.
 DTU_ReadResult Failed() {
     DTU_ReadResult failed{};
@@ -125,8 +121,7 @@ bool CANFDFileReader::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out
 
 bool CANFDFileReader::Close() {
     window_.Clear();
-    fileBuffer_.clear();
-    fileBuffer_.shrink_to_fit();
+    fileBuffer_ = std::vector<std::uint8_t>();  // (its room too)
     inflateBuffer_.reset();
     inflateCapacity_ = 0;
     headerLoaded_ = false;
@@ -476,13 +471,8 @@ bool CANFDFileReader::Deliver(std::size_t spans, std::uint8_t* dest, std::uint64
         if (!compressed && !fits) held_.Reserve(stored);
         std::uint8_t* const into = compressed ? fileBuffer_.data() : fits ? dest + used : held_.data();
         auto hold = [&] {
-            const std::uint64_t frames = Settle(span, into, into, nullptr);
-            if (fits) {
-                used += frames;
-                return frames;
-            }
-            const std::uint64_t take = std::min(frames, wanted);
-            std::memcpy(dest + used, held_.data(), take);
+            const std::uint64_t frames = Settle(span, into, into, nullptr), take = std::min(frames, wanted);
+            if (!fits) std::memcpy(dest + used, held_.data(), take);
             heldAt_ = take;
             leftover_ = frames - take;
             used += take;
@@ -514,7 +504,8 @@ bool CANFDFileReader::Deliver(std::size_t spans, std::uint8_t* dest, std::uint64
                 // What the block really held: its stream's own length when it
                 // inflates to another than declared, else what it declared.
                 // (A header among another place's bytes counts none of this recording's.)
-                const std::uint64_t held = rc == -5 ? InflatedSize(fileBuffer_.data(), stored) : inflated;
+                const std::uint64_t held =
+                    rc == -5 ? InflatedSize(stored, stored, [&](std::uint64_t from, std::size_t) { return fileBuffer_.data() + from; }) : inflated;
                 NoteDamage({span.number, DTU_DAMAGE_INFLATE, span.at,
                             span.Other(span.at, kBlockHeaderSize) ? DTU_FRAMES_UNKNOWN
                             : held != 0                          ? RecordsIn(held)

@@ -334,9 +334,7 @@ bool CWinFileEx::GetVer2HeaderInfo(DTU_Ver2Header* out) {
 }
 
 std::uint64_t CWinFileEx::WalkBlockHeaders(std::uint64_t* last) {
-    std::uint64_t offset = kHeaderSize;
-    std::uint64_t counted = 0;
-    std::uint64_t blocks = 0;
+    std::uint64_t offset = kHeaderSize, counted = 0, blocks = 0;
     std::uint8_t raw[kBlockHeaderSize];
     *last = kHeaderSize;
     while (offset < realSize_ && ReadPlaced(offset, raw, sizeof(raw))) {
@@ -579,15 +577,15 @@ bool CWinFileEx::LoadPayload() {
     // (The passes after the read go over the records, not the zeros behind
     // them: the watch hears each pass as a whole.)
     span_ = std::max<std::uint64_t>(1, size_ - std::min<std::uint64_t>(size_, zeros));
-    // (The first cluster and the one it was swapped with, in their place;
-    // the latter named among the damage in file order.)
+    // (The first cluster and the one it was swapped with, in their place:
+    // their bytes behind the file header's place trade places, and the
+    // header's bytes in the file are the later cluster's first. The latter
+    // is named among the damage in file order.)
     std::uint64_t c = swapped_;
     std::uint8_t first[kHeaderSize];
     if (c != 0 && c - kHeaderSize + Card::kCluster <= payload_.size() && ReadAt(0, first, kHeaderSize)) {
-        std::vector<std::uint8_t> moved(payload_.data() + c - kHeaderSize, payload_.data() + c - kHeaderSize + Card::kCluster);
-        std::memmove(payload_.data() + c, payload_.data(), Card::kCluster - kHeaderSize);
+        std::swap_ranges(payload_.data(), payload_.data() + Card::kCluster - kHeaderSize, payload_.data() + c);
         std::memcpy(payload_.data() + c - kHeaderSize, first, kHeaderSize);
-        std::memcpy(payload_.data(), moved.data() + kHeaderSize, Card::kCluster - kHeaderSize);
     }
     // What the blocks hold, and the file's own first and last times, for
     // telling how far damage reaches: the first frame's, and the newest two
