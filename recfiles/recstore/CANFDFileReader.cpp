@@ -536,10 +536,8 @@ DTU_ReadResult CANFDFileReader::ReadNext(void* buffer, std::uint32_t bufferSize,
     // Damaged stretches are stepped over, so a read goes on until it
     // delivers records or the data end; every round takes spans.
     for (;;) {
-        const Survey survey = Plan(bufferSize);
-        if (survey.spans == 0 && leftover_ == 0) return Result(0, 0, buffer);
         bool again = false;
-        const DTU_ReadResult got = ReadWhole(survey, buffer, bufferSize, &again);
+        const DTU_ReadResult got = ReadWhole(Plan(bufferSize), buffer, bufferSize, &again);
         if (!again) return got;
     }
 }

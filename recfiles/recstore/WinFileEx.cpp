@@ -224,19 +224,17 @@ bool CWinFileEx::GoesOnAcross(std::uint64_t from, std::vector<std::uint64_t> edg
         if (after < Card::kStepsAround / 2 || records.size() - after < Card::kStepsAround / 2) return false;
         // (A ring whose write position lies at the edge tells nothing of it.)
         std::uint64_t step = 0;
-        bool crossed = false;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> crossing;  // the times of the records written across it
         for (std::size_t k = 1; k < records.size(); ++k) {
             const Near &x = records[k - 1], &y = records[k];
             if (y.written != x.written + 1) continue;
             if (y.time < x.time) return false;
-            if (x.after == y.after && y.time - x.time <= closeBy) step = std::max(step, y.time - x.time);
-            crossed = crossed || x.after != y.after;
+            if (x.after != y.after) crossing.emplace_back(x.time, y.time);
+            else if (y.time - x.time <= closeBy) step = std::max(step, y.time - x.time);
         }
-        if (!crossed) return false;
-        for (std::size_t k = 1; k < records.size(); ++k) {
-            const Near &x = records[k - 1], &y = records[k];
-            if (y.written == x.written + 1 && x.after != y.after && !GoesOnBy(x.time, y.time, 1, step)) return false;
-        }
+        if (crossing.empty()) return false;
+        for (const auto& [a, b] : crossing)
+            if (!GoesOnBy(a, b, 1, step)) return false;
     }
     return true;
 }
@@ -443,8 +441,7 @@ bool CWinFileEx::GetTimeRange() {
         lastBlock = kHeaderSize;
     }
 
-    std::uint8_t block[kBlockHeaderSize];
-    std::uint8_t frame[kRecordSize];
+    std::uint8_t block[kBlockHeaderSize], frame[kRecordSize];
     // A card that refuses to read the blocks, or a file cut before its
     // first whole record, leaves the times unknown: the reads name where it
     // refused, or where the file ends.
@@ -515,8 +512,7 @@ bool CWinFileEx::GetExceptionalFileLastTime() {
     // (at `offset`), and the whole one before it (at `before`, 0: none).
     std::uint64_t offset = kHeaderSize, before = 0;
     std::uint32_t offs = 0, len = 0, beforeEnd = 0;
-    std::uint8_t block[kBlockHeaderSize];
-    std::uint8_t frame[kRecordSize];
+    std::uint8_t block[kBlockHeaderSize], frame[kRecordSize];
     for (;;) {
         if (offset >= realSize_) return true;
         if (!ReadPlaced(offset, block, sizeof(block))) return false;
