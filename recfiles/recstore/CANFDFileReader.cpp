@@ -117,8 +117,6 @@ bool CANFDFileReader::Open(const DTU_OpenParams* params) {
     return CWinFile::Open(params);
 }
 
-bool CANFDFileReader::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) { return damage_.Get(index, out); }
-
 bool CANFDFileReader::Close() {
     window_.Clear();
     fileBuffer_ = std::vector<std::uint8_t>();  // (its room too)

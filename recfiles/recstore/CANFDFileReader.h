@@ -38,7 +38,7 @@ public:
     static RecordRules Rules();
 
     bool Open(const DTU_OpenParams* params) override;
-    bool GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) override;
+    bool GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) override { return damage_.Get(index, out); }
     bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
                    std::uint8_t* compressed) override;
     const void* GetUnCompressData() override;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace recstore {
 
@@ -258,21 +259,20 @@ std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vecto
     // ends there, whatever the file's length.)
     constexpr std::size_t kMostClusters = 2 * Card::kClustersAway;
     std::vector<std::uint64_t> clusters;
+    auto distinct = [&] {
+        std::sort(clusters.begin(), clusters.end());
+        clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
+        return clusters.size();
+    };
     for (const auto& [a, b] : named) {
         // (Each edge within reach of the range: a cluster's first, or the one behind it.)
         for (std::uint64_t edge = (a > reach ? a - reach : 0) / kCluster * kCluster + kCluster; edge < b + reach; edge += kCluster) {
             for (const std::uint64_t c : {edge - kCluster, edge})
                 if (c >= kCluster && c + kCluster <= kHeaderSize + payload_.size()) clusters.push_back(c);
-            if (clusters.size() > 4 * kMostClusters) {
-                std::sort(clusters.begin(), clusters.end());
-                clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
-                if (clusters.size() > kMostClusters) return {0, 0};
-            }
+            if (clusters.size() > 4 * kMostClusters && distinct() > kMostClusters) return {0, 0};
         }
     }
-    std::sort(clusters.begin(), clusters.end());
-    clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
-    if (clusters.size() < 2 || clusters.size() > kMostClusters) return {0, 0};
+    if (distinct() < 2 || clusters.size() > kMostClusters) return {0, 0};
     for (std::size_t i = 0; i < clusters.size(); ++i) {
         for (std::size_t j = i + 1; j < clusters.size(); ++j) {
             const std::uint64_t a = clusters[i], b = clusters[j];
@@ -296,10 +296,6 @@ std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vecto
     }
     return {0, 0};
 }
-
-bool CWinFileEx::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) { return damage_.Get(index, out); }
-
-void CWinFileEx::NoteDamage(DTU_DamagedBlock d) { damage_.Note(d, kHeaderSize, path_); }
 
 bool CWinFileEx::Close() {
     headerLoaded_ = false;
@@ -445,16 +441,14 @@ bool CWinFileEx::GetTimeRange() {
     // A card that refuses to read the blocks, or a file cut before its
     // first whole record, leaves the times unknown: the reads name where it
     // refused, or where the file ends.
-    auto refused = [&](std::uint64_t at, std::size_t n) {
+    auto refused = [&](const char* what, std::uint64_t at, std::size_t n) {
+        RS_TRACE(kFn, "Read first %s failed!, offset:%" PRIu64 "\n", what, at);
         if (RefusedAt() == kNoRefusal && at + n <= realSize_) return false;
         header_.fst = 0;
         header_.lst = 0;
         return true;
     };
-    if (!ReadPlaced(kHeaderSize, block, sizeof(block))) {
-        RS_TRACE(kFn, "Read first block header failed!, offset:%u\n", kHeaderSize);
-        return refused(kHeaderSize, sizeof(block));
-    }
+    if (!ReadPlaced(kHeaderSize, block, sizeof(block))) return refused("block header", kHeaderSize, sizeof(block));
     // A block's length: the file's where its header gives none or more. Its
     // oldest record lies at the ring's write position; one off the records
     // or outside them is damage, and the block's first slot serves.
@@ -470,10 +464,7 @@ bool CWinFileEx::GetTimeRange() {
     };
     ring("first");
     std::uint64_t at = kHeaderSize + kBlockHeaderSize + static_cast<std::uint64_t>(offs);
-    if (!ReadPlaced(at, frame, sizeof(frame))) {
-        RS_TRACE(kFn, "Read first frame failed!, offset:%" PRIu64 "\n", at);
-        return refused(at, sizeof(frame));
-    }
+    if (!ReadPlaced(at, frame, sizeof(frame))) return refused("frame", at, sizeof(frame));
     header_.fst = GetLe32(frame);
 
     // From here on a damaged last block leaves the last time at the first:
@@ -768,36 +759,30 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     // (Before the records are sifted, only a place where the records go on
     // in time on both sides, and where no card's cluster begins, tells a
     // write position: other bytes may begin there.)
-    auto goesOn = [&](std::uint64_t k) { return k + 1 >= slots || (time(k + 1) >= time(k) && time(k + 1) - time(k) <= Card::kCloseBySeconds * rules.second); };
+    // (`b` follows `a` by no more than frames of one bus lie apart.)
+    auto follows = [&](std::uint64_t a, std::uint64_t b) { return time(b) >= time(a) && time(b) - time(a) <= Card::kCloseBySeconds * rules.second; };
+    auto goesOn = [&](std::uint64_t k) { return k + 1 >= slots || follows(k, k + 1); };
     auto fromTimes = [&](const std::vector<bool>& frame, bool sifted) -> std::int64_t {
         // (`prior`: the record told before `previous`; records of no
         // frame's shape between them tell nothing.)
         std::int64_t backs = 0, at = 0, previous = -1, prior = -1;
         for (std::uint64_t k = slots; k-- > 0 && prior < 0;)
             if (frame[k]) (previous < 0 ? previous : prior) = static_cast<std::int64_t>(k);
-        auto told = [&](std::int64_t k) {
-            prior = previous;
-            previous = k;
-        };
         for (std::uint64_t k = 0; k < slots && previous >= 0; ++k) {
             if (!frame[k]) continue;
             const std::uint64_t from = kHeaderSize + data + static_cast<std::uint64_t>(previous) * kRecordSize;
             const std::uint64_t last = static_cast<std::uint64_t>(previous);
             // (or it goes back from `previous` by no more than frames of one
             // bus lie apart: `previous` is the ring's newest frame then.)
-            const bool priorOn = prior < 0 || prior > previous || (time(last) >= time(static_cast<std::uint64_t>(prior)) &&
-                                                                   time(last) - time(static_cast<std::uint64_t>(prior)) <= Card::kCloseBySeconds * rules.second) ||
-                                 (time(k) < time(last) && time(last) - time(k) <= Card::kCloseBySeconds * rules.second);
-            if (!sifted && ((kHeaderSize + data + (k + 1) * kRecordSize - 1) / Card::kCluster != from / Card::kCluster ||
-                            !goesOn(k) || !priorOn)) {
-                told(static_cast<std::int64_t>(k));
-                continue;
-            }
-            if (time(k) < time(last)) {
+            const bool priorOn = prior < 0 || prior > previous || follows(static_cast<std::uint64_t>(prior), last) ||
+                                 (time(k) < time(last) && follows(k, last));
+            const bool tells = sifted || ((kHeaderSize + data + (k + 1) * kRecordSize - 1) / Card::kCluster == from / Card::kCluster &&
+                                          goesOn(k) && priorOn);
+            if (tells && time(k) < time(last)) {
                 ++backs;
                 at = static_cast<std::int64_t>(k);
             }
-            told(static_cast<std::int64_t>(k));
+            prior = std::exchange(previous, static_cast<std::int64_t>(k));
         }
         return backs == 1 ? at : backs == 0 ? 0 : -1;
     };
@@ -864,15 +849,13 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
 std::int64_t CWinFileEx::EarliestTicks() const {
     // The frames in the order they are handed out, each word read from the
     // one before it as the conversion reads them; the first from the start.
-    std::int64_t ticks = 0, earliest = 0;
-    bool any = false;
+    std::int64_t ticks = 0, earliest = std::numeric_limits<std::int64_t>::max();
     for (const Run& run : runs_)
         for (std::uint64_t k = run.from; k + kRecordSize <= run.to; k += kRecordSize) {
             ticks = WordTicks(GetLe32(payload_.data() + k), ticks);
-            earliest = any ? std::min(earliest, ticks) : ticks;
-            any = true;
+            earliest = std::min(earliest, ticks);
         }
-    return earliest;
+    return runs_.empty() ? 0 : earliest;
 }
 
 DTU_ReadResult CWinFileEx::ReadNext(void* buffer, std::uint32_t bufferSize, DTU_PieceSink sink, void* context) {
