@@ -119,16 +119,16 @@ bool CWinFileEx::Records(std::uint64_t at, const BlockHead& head, std::vector<st
 std::uint64_t CWinFileEx::StartOf(const std::uint8_t* header, bool* secondsLost) {
     const std::uint64_t time = GetLe64(header + 8);
     const std::int64_t seconds = static_cast<std::int32_t>(GetLe32(header + 20));
-    *secondsLost = std::abs(seconds) > Card::kMaxSecondsWord;
+    const bool lost = std::abs(seconds) > Card::kMaxSecondsWord;
+    if (secondsLost) *secondsLost = lost;
     if (time < Card::kMinStartMs || time >= Card::kMaxStartMs) return 0;
-    return time + static_cast<std::uint64_t>(*secondsLost ? 0 : seconds * 1000);
+    return time + static_cast<std::uint64_t>(lost ? 0 : seconds * 1000);
 }
 
 bool CWinFileEx::HeaderIn(const std::uint8_t* bytes, std::uint64_t room) const {
     if (room < kHeaderSize + kBlockHeaderSize || GetLe16(bytes + 2) != 2) return false;
-    bool secondsLost = false;
     const BlockHead first = Head(bytes + kHeaderSize);
-    return StartOf(bytes, &secondsLost) != 0 && first.sound && first.RingIn(first.stored, kRecordSize) >= 0 &&
+    return StartOf(bytes) != 0 && first.sound && first.RingIn(first.stored, kRecordSize) >= 0 &&
            kHeaderSize + kBlockHeaderSize + first.stored <= room;
 }
 
@@ -161,18 +161,16 @@ bool CWinFileEx::ReadPlaced(std::uint64_t offset, void* out, std::size_t size) {
 
 std::uint64_t CWinFileEx::SwappedCluster(const std::uint8_t* first) {
     constexpr std::uint64_t kCluster = Card::kCluster;
-    bool secondsLost = false;
-    if (GetLe16(first + 2) == 2 && StartOf(first, &secondsLost) != 0) return 0;  // (the file's own header)
+    if (GetLe16(first + 2) == 2 && StartOf(first) != 0) return 0;  // (the file's own header)
     // The first cluster past the file's first that begins with a header
     // whose block fits the file from its start (and has one behind it: the
     // records behind the swap tell it).
     std::uint8_t raw[kHeaderSize + kBlockHeaderSize];
     std::uint64_t c = kCluster;
-    for (; c + 2 * kCluster <= realSize_; c += kCluster) {
-        if (!ReadAt(c, raw, sizeof(raw))) return 0;
+    for (;; c += kCluster) {
+        if (c + 2 * kCluster > realSize_ || !ReadAt(c, raw, sizeof(raw))) return 0;
         if (HeaderIn(raw, realSize_)) break;
     }
-    if (c + 2 * kCluster > realSize_) return 0;
     // The records on the chain from the file's first block, the clusters in
     // their place, go on from each other across each edge the swap made.
     swapped_ = c;
@@ -679,8 +677,7 @@ bool CWinFileEx::LoadPayload() {
                 // outside a word's range would be dated elsewhere. (Only
                 // frames tell it, records whose times go on from one beside
                 // them: other bytes tell no time, and the sift leaves them out.)
-                bool secondsLost = false;
-                const std::uint64_t start = StartOf(Bytes(span.at, kHeaderSize), &secondsLost);
+                const std::uint64_t start = StartOf(Bytes(span.at, kHeaderSize));
                 const std::uint64_t shift = start >= header_.time ? (start - header_.time) * (rules.second / 1000) : ~0ull;
                 bool fits = shift <= 0xFFFFFFFFull;
                 const std::size_t before = joined.size();

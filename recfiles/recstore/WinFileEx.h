@@ -78,7 +78,7 @@ private:
     // in *last the offset of the last header read.
     std::uint64_t WalkBlockHeaders(std::uint64_t* last);
     // A header's start and seconds word as one start, ms; 0 when the start is none a clock gives.
-    static std::uint64_t StartOf(const std::uint8_t* header, bool* secondsLost);
+    static std::uint64_t StartOf(const std::uint8_t* header, bool* secondsLost = nullptr);
     // Whether the `room` bytes at `bytes` begin with a file header of the
     // version: its own start, and a block behind it that fits.
     bool HeaderIn(const std::uint8_t* bytes, std::uint64_t room) const;
