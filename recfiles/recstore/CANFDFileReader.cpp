@@ -62,17 +62,19 @@ std::uint64_t InflatedSize(std::uint64_t len, std::uint64_t n, Input&& input) {
         z.avail_out = static_cast<uInt>(window.size());
         rc = inflate(&z, Z_NO_FLUSH);
         total += window.size() - z.avail_out;
-        // (All of it fed and nothing more comes out: it does not end there.)
-        if (rc == Z_BUF_ERROR && fed == len && z.avail_in == 0) break;
-        if (rc == Z_BUF_ERROR && z.avail_in == 0) rc = Z_OK;
+        // (Nothing more comes out until more is fed; all of it fed, it does not end there.)
+        if (rc == Z_BUF_ERROR && z.avail_in == 0) rc = fed == len ? Z_DATA_ERROR : Z_OK;
     }
     const bool whole = rc == Z_STREAM_END && z.avail_in == 0 && fed == len;
     inflateEnd(&z);
     return whole && total <= Card::kMaxBlock ? total : 0;
 }
 
-std::uint64_t InflatedSize(const std::uint8_t* in, std::uint64_t len) {
-    return InflatedSize(len, len, [&](std::uint64_t at, std::size_t) { return in + at; });
+// What a read gives when it cannot read.
+DTU_ReadResult Failed() {
+    DTU_ReadResult failed{};
+    failed.end = DTU_READ_FAILED;
+    return failed;
 }
 
 std::uint32_t RecordsIn(std::uint64_t bytes) {
@@ -115,12 +117,9 @@ bool CANFDFileReader::Open(const DTU_OpenParams* params) {
     return CWinFile::Open(params);
 }
 
-bool CANFDFileReader::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) { return damage_.Get(index, out); }
-
 bool CANFDFileReader::Close() {
     window_.Clear();
-    fileBuffer_.clear();
-    fileBuffer_.shrink_to_fit();
+    fileBuffer_ = std::vector<std::uint8_t>();  // (its room too)
     inflateBuffer_.reset();
     inflateCapacity_ = 0;
     headerLoaded_ = false;
@@ -174,9 +173,9 @@ BlockHead CANFDFileReader::HeadOf(const std::uint8_t* bytes) {
     head.compressed = compress == 1;
     head.kindSound = compress <= 1 && (head.flags >> 4) == 0;
     // Valid as a logger writes it, of whole records.
-    head.sound = head.kindSound && head.stored != 0 && head.records >= head.stored &&
-                 (head.compressed || head.records == head.stored) && head.records <= Card::kMaxBlock &&
-                 head.records % kRecordSize == 0;
+    head.sound = head.kindSound && head.stored != 0 &&
+                 (head.compressed ? head.records >= head.stored : head.records == head.stored) &&
+                 head.records <= Card::kMaxBlock && head.records % kRecordSize == 0;
     return head;
 }
 
@@ -252,7 +251,6 @@ bool CANFDFileReader::LoadHeader() {
              header_.type, header_.ver, header_.tm_first, header_.tm_end, header_.tm_start, header_.tm_offs,
              header_.items, header_.len);
     const std::uint64_t stored = realSize_ - kHeaderSize;
-    declaredLength_ = header_.len;
     if (header_.ver != 3) {
         // Other bytes over the header (the blocks behind it chose this
         // reader): nothing of it can be believed. It is named, and handed
@@ -262,45 +260,40 @@ bool CANFDFileReader::LoadHeader() {
         header_.ver = 3;
         header_.tm_first = header_.tm_end = header_.tm_start = header_.tm_offs = header_.items = 0;
         header_.len = 0;
-        declaredLength_ = 0;
+    } else if (header_.len == 0 && header_.items == 0) {
+        // A header whose length and count of records are both still 0 was
+        // never brought up to date: the logger lost power before it closed
+        // the file, and what it recorded after its last block reached the
+        // card nothing tells. It counts none of the blocks.
+        damage_.Note({1, DTU_DAMAGE_STALE, 0, DTU_FRAMES_UNKNOWN, 0, 0}, kHeaderSize, path_);
     }
-    if (header_.len == 0 || header_.len == 0xFFFFFFFFu || header_.len > stored) header_.len = static_cast<std::uint32_t>(stored);
+    // A header that does not count every block was not updated at the end:
+    // its last time is as old as its length.
+    const std::uint32_t declared = Written(header_.len) ? header_.len : 0;
+    const bool current = declared == 0 || declared >= stored;
     // Every block the file holds is read, also past a length the logger did
     // not update before it lost power.
+    if (declared == 0 || declared > stored) header_.len = static_cast<std::uint32_t>(stored);
     leftover_ = 0;
     number_ = 1;
     heldRecords_ = 0;
     refusedNoted_ = ended_ = false;
-    // A header whose length and count of records are both still 0 was
-    // never brought up to date: the logger lost power before it closed the
-    // file, and what it recorded after its last block reached the card
-    // nothing tells. It counts none of the blocks.
-    if (declaredLength_ == 0 && header_.items == 0 && header_.ver == 3 && !damage_.Any(DTU_DAMAGE_FILE_HEADER))
-        damage_.Note({1, DTU_DAMAGE_STALE, 0, DTU_FRAMES_UNKNOWN, 0, 0}, kHeaderSize, path_);
     headerLoaded_ = true;
-    TakeTimes();
-    const bool written = declaredLength_ != 0 && declaredLength_ != 0xFFFFFFFFu;
-    const bool current = !written || declaredLength_ >= stored;
-    tally_.Restart(written ? declaredLength_ : 0, stored, true,
-                   current && header_.tm_end != 0xFFFFFFFFu ? header_.tm_end : 0, 0,
-                   header_.tm_first != 0xFFFFFFFFu ? std::uint64_t{header_.tm_first} * rules.second : 0);
+    TakeTimes(current);
+    tally_.Restart(declared, stored, true, current && Written(header_.tm_end) ? header_.tm_end : 0, 0,
+                   Written(header_.tm_first) ? std::uint64_t{header_.tm_first} * rules.second : 0);
     walk_.Restart();
     return true;
 }
 
-void CANFDFileReader::TakeTimes() {
-    auto written = [](std::uint32_t seconds) { return seconds != 0 && seconds != 0xFFFFFFFFu; };
+void CANFDFileReader::TakeTimes(bool current) {
     rules.first = 1;
     rules.last = 0;
-    const std::uint64_t first = written(header_.tm_first) ? header_.tm_first : written(header_.tm_start) ? header_.tm_start : 0;
+    const std::uint64_t first = Written(header_.tm_first) ? header_.tm_first : Written(header_.tm_start) ? header_.tm_start : 0;
     if (first == 0) return;  // nothing tells: only zeros and lengths do
     rules.first = (first - std::min(first, Card::kClockStepsSeconds)) * rules.second;
-    // A header that does not count every block was not updated at the end:
-    // its last time is as old as its length.
-    const bool current = declaredLength_ == 0 || declaredLength_ == 0xFFFFFFFFu || declaredLength_ >= realSize_ - kHeaderSize;
-    rules.last = (written(header_.tm_end) && current && header_.tm_end >= first
-                      ? header_.tm_end + 1 + Card::kClockStepsSeconds
-                      : first + Card::kLongestRecordingSeconds) *
+    rules.last = (Written(header_.tm_end) && current && header_.tm_end >= first ? header_.tm_end + 1 + Card::kClockStepsSeconds
+                                                                                 : first + Card::kLongestRecordingSeconds) *
                  rules.second;
 }
 
@@ -332,7 +325,6 @@ bool CANFDFileReader::More() {
 }
 
 void CANFDFileReader::Refused(std::uint32_t number) {
-    if (refusedNoted_) return;
     refusedNoted_ = true;
     damage_.Refused(RefusedAt(), number, realSize_, path_);
 }
@@ -371,7 +363,7 @@ CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request, bool alike)
         survey.spans = k + 1;
         ++survey.blocks;
         survey.compressed = survey.compressed || (block && span->head.compressed);
-        survey.sound = survey.sound && block && span->head.stored == span->length;
+        survey.sound = survey.sound && soundBlock(*span);
         survey.dataLength += adds;
         stored += block ? kBlockHeaderSize + span->head.stored : span->length;
     }
@@ -404,21 +396,19 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     std::uint64_t kept = 0, from = 0, left = 0;
     bool other = false;
     for (const BadRun& run : bad) {
-        if (run.kept) {
-            NoteDamage({span.number, DTU_DAMAGE_ZEROS, at + run.first * kRecordSize, 0, 0, run.count * kRecordSize});
-            continue;
-        }
+        // A plain block's records are named where they lie; an inflated
+        // one's left out with their block.
+        if (!compressed || run.kept)
+            NoteDamage({span.number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, at + run.first * kRecordSize,
+                        run.kept ? 0 : span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
+                        run.count * kRecordSize});
+        if (run.kept) continue;
         other = other || run.other;
         const std::uint64_t first = run.first * kRecordSize;
         std::memmove(data + kept, data + from, first - from);
         kept += first - from;
         from = first + run.count * kRecordSize;
         left += run.count;
-        // A plain block's records are named where they lie; an inflated one's with their block.
-        if (!compressed)
-            NoteDamage({span.number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, at + first,
-                        span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
-                        run.count * kRecordSize});
     }
     std::memmove(data + kept, data + from, length - from);
     kept += length - from;
@@ -432,20 +422,19 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     return kept;
 }
 
-bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uint64_t capacity, std::uint64_t wanted,
-                              std::uint64_t* delivered) {
+bool CANFDFileReader::Deliver(std::size_t spans, std::uint8_t* dest, std::uint64_t wanted, std::uint64_t* delivered) {
     static const char* const kFn = "CANFDFileReader::ReadData";
     std::uint64_t used = 0;
     if (leftover_ != 0) {
         RS_TRACE(kFn, "blocksize:%" PRIu64 "\n", leftover_);
-        const std::uint64_t take = std::min({leftover_, wanted, capacity});
+        const std::uint64_t take = std::min(leftover_, wanted);
         std::memcpy(dest, held_.data() + heldAt_, take);
         heldAt_ += take;
         leftover_ -= take;
         used = take;
         wanted -= take;
     }
-    for (std::size_t k = 0; k < survey.spans && wanted > 0 && leftover_ == 0 && !refusedNoted_; ++k) {
+    for (std::size_t k = 0; k < spans && wanted > 0 && leftover_ == 0 && !refusedNoted_; ++k) {
         Span span;
         walk_.Next(&span);
         number_ = span.number + (span.kind == Span::kDamage ? 0 : 1);
@@ -475,18 +464,13 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
         // Plain records are read and sifted whole, where they go when they
         // fit, else where what this read does not take waits for the next:
         // a copy of every record cost more than the sifting.
-        const bool fits = !compressed && stored <= std::min(wanted, capacity - used);
+        const bool fits = !compressed && stored <= wanted;
         if (compressed && fileBuffer_.size() < stored) fileBuffer_.resize(stored);
         if (!compressed && !fits) held_.Reserve(stored);
         std::uint8_t* const into = compressed ? fileBuffer_.data() : fits ? dest + used : held_.data();
         auto hold = [&] {
-            const std::uint64_t frames = Settle(span, into, into, nullptr);
-            if (fits) {
-                used += frames;
-                return frames;
-            }
-            const std::uint64_t take = std::min({frames, wanted, capacity - used});
-            std::memcpy(dest + used, held_.data(), take);
+            const std::uint64_t frames = Settle(span, into, into, nullptr), take = std::min(frames, wanted);
+            if (!fits) std::memcpy(dest + used, held_.data(), take);
             heldAt_ = take;
             leftover_ = frames - take;
             used += take;
@@ -512,22 +496,14 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
         if (compressed) {
             std::size_t inflated = 0;
             const int rc = InflateBlock(dest + used, records, fileBuffer_.data(), stored, &inflated);
-            if (rc != 0 && inflated != 0 && inflated % kRecordSize == 0) {
-                // A sound stream of fewer records than its header says: its length alone lied.
-                NoteDamage({span.number, DTU_DAMAGE_LENGTH, span.at, 0, 0, kBlockHeaderSize});
-                span.head.records = inflated;
-                used += Settle(span, dest + used, fileBuffer_.data(), nullptr);
-                if (inflated >= wanted) break;
-                wanted -= inflated;
-                continue;
-            }
-            if (rc != 0) {
+            if (rc != 0 && (inflated == 0 || inflated % kRecordSize != 0)) {
                 RS_TRACE(kFn, "Block offset:%" PRIu64 "(0x%" PRIX64 ") raw_len:%" PRIu64 " len:%" PRIu64 " uncompress failed, err:%d\n",
                          span.at, span.at, records, stored, rc);
                 // What the block really held: its stream's own length when it
                 // inflates to another than declared, else what it declared.
                 // (A header among another place's bytes counts none of this recording's.)
-                const std::uint64_t held = rc == -5 ? InflatedSize(fileBuffer_.data(), stored) : inflated;
+                const std::uint64_t held =
+                    rc == -5 ? InflatedSize(stored, stored, [&](std::uint64_t from, std::size_t) { return fileBuffer_.data() + from; }) : inflated;
                 NoteDamage({span.number, DTU_DAMAGE_INFLATE, span.at,
                             span.Other(span.at, kBlockHeaderSize) ? DTU_FRAMES_UNKNOWN
                             : held != 0                          ? RecordsIn(held)
@@ -536,66 +512,56 @@ bool CANFDFileReader::Deliver(const Survey& survey, std::uint8_t* dest, std::uin
                             0, kBlockHeaderSize + stored});
                 continue;
             }
+            if (rc != 0) {
+                // A sound stream of fewer records than its header says: its length alone lied.
+                NoteDamage({span.number, DTU_DAMAGE_LENGTH, span.at, 0, 0, kBlockHeaderSize});
+                span.head.records = inflated;
+            }
             used += Settle(span, dest + used, fileBuffer_.data(), nullptr);
-            if (records >= wanted) break;
-            wanted -= records;
-            continue;
         }
-        const std::uint64_t take = hold();
-        if (take >= wanted) break;
-        wanted -= take;
+        // (What the block took of the request: all it inflated to, or the frames this read took.)
+        const std::uint64_t took = compressed ? span.head.records : hold();
+        if (took >= wanted) break;
+        wanted -= took;
     }
     *delivered = used;
     return true;
 }
 
 DTU_ReadResult CANFDFileReader::ReadNext(void* buffer, std::uint32_t bufferSize, DTU_PieceSink sink, void* context) {
-    DTU_ReadResult failed{};
-    failed.end = DTU_READ_FAILED;
-    if (!opened_ || !buffer || bufferSize == 0 || (!headerLoaded_ && !LoadHeader())) return failed;
+    if (!opened_ || !buffer || bufferSize == 0 || (!headerLoaded_ && !LoadHeader())) return Failed();
     if (sink) return ReadPieces(buffer, bufferSize, sink, context);
     // Damaged stretches are stepped over, so a read goes on until it
     // delivers records or the data end; every round takes spans.
     for (;;) {
-        if (leftover_ >= bufferSize) {
-            std::memcpy(buffer, held_.data() + heldAt_, bufferSize);
-            heldAt_ += bufferSize;
-            leftover_ -= bufferSize;
-            return Result(bufferSize, bufferSize, buffer);
-        }
-        const Survey survey = Plan(bufferSize);
-        if (survey.spans == 0 && leftover_ == 0) return Result(0, 0, buffer);
         bool again = false;
-        const DTU_ReadResult got = ReadWhole(survey, buffer, bufferSize, &again);
+        const DTU_ReadResult got = ReadWhole(Plan(bufferSize), buffer, bufferSize, &again);
         if (!again) return got;
     }
 }
 
 DTU_ReadResult CANFDFileReader::ReadWhole(const Survey& survey, void* buffer, std::uint32_t bufferSize, bool* again) {
-    static const char* const kFn = "CANFDFileReader::ReadAsFrm";
-    DTU_ReadResult failed{};
-    failed.end = DTU_READ_FAILED;
-    std::uint64_t delivered = 0;
-    if (!survey.compressed) {
-        if (!Deliver(survey, static_cast<std::uint8_t*>(buffer), bufferSize, bufferSize, &delivered)) return failed;
-        *again = delivered == 0 && (leftover_ != 0 || More());
-        return Result(delivered, delivered, buffer);
-    }
-    if (inflateCapacity_ < survey.dataLength) {
-        inflateBuffer_.reset();
-        inflateCapacity_ = 0;
-        inflateBuffer_.reset(new (std::nothrow) std::uint8_t[survey.dataLength]);
-        if (!inflateBuffer_) {
-            RS_TRACE(kFn, "Alloc uncompress memory failed!, len:%" PRIu64 "\n", survey.dataLength);
-            return failed;
+    auto* dest = static_cast<std::uint8_t*>(buffer);
+    std::uint64_t room = bufferSize, delivered = 0;
+    if (survey.compressed) {
+        if (inflateCapacity_ < survey.dataLength) {
+            inflateBuffer_.reset();
+            inflateCapacity_ = 0;
+            inflateBuffer_.reset(new (std::nothrow) std::uint8_t[survey.dataLength]);
+            if (!inflateBuffer_) {
+                RS_TRACE("CANFDFileReader::ReadAsFrm", "Alloc uncompress memory failed!, len:%" PRIu64 "\n", survey.dataLength);
+                return Failed();
+            }
+            inflateCapacity_ = survey.dataLength;
         }
-        inflateCapacity_ = survey.dataLength;
+        dest = inflateBuffer_.get();
+        room = survey.dataLength;
     }
-    if (!Deliver(survey, inflateBuffer_.get(), survey.dataLength, survey.dataLength, &delivered)) return failed;
     // Only the bytes really inflated are reported: a block that failed to
     // inflate leaves no stale bytes in the delivered data.
+    if (!Deliver(survey.spans, dest, room, &delivered)) return Failed();
     *again = delivered == 0 && (leftover_ != 0 || More());
-    return Result(delivered, delivered + kBlockHeaderSize * survey.blocks, inflateBuffer_.get());
+    return Result(delivered, delivered + (survey.compressed ? kBlockHeaderSize * survey.blocks : 0), dest);
 }
 
 bool CANFDFileReader::ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed,
@@ -700,13 +666,9 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         // Batches of whole blocks, the next one read and inflated on the pool
         // while the sink works on the one before.
         std::vector<std::pair<std::size_t, std::size_t>> runs;
-        for (std::size_t first = 0; first < pieces.size();) {
-            std::size_t end = first + 1;
-            std::uint64_t raw = pieces[first].span.head.Held();
-            while (end < pieces.size() && raw + pieces[end].span.head.Held() <= pieceBytes_)
-                raw += pieces[end++].span.head.Held();
+        for (std::size_t first = 0, end = 1; first < pieces.size(); first = end++) {
+            while (end < pieces.size() && pieces[end].to + pieces[end].span.head.Held() - pieces[first].to <= pieceBytes_) ++end;
             runs.emplace_back(first, end);
-            first = end;
         }
         const std::uint32_t expected = static_cast<std::uint32_t>(survey.dataLength);
         std::uint64_t delivered = 0;
@@ -742,7 +704,7 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         piecesKept_ = runs.size() <= kBatches;
         FillBatch(pieces, runs[0].first, runs[0].second, batches_[0], runs[0].second - runs[0].first > 2);
         if (readsAhead)
-            for (std::size_t k = 1; k <= kReadAhead && k < runs.size(); ++k) readAhead(k);
+            for (std::size_t k = 1; k <= kReadAhead; ++k) readAhead(k);
         for (std::size_t r = 0; r < runs.size(); ++r) {
             Batch& batch = batches_[r % kBatches];
             if (!readsAhead && r != 0) FillBatch(pieces, runs[r].first, runs[r].second, batch, false);
@@ -753,16 +715,8 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
                 // A block that does not inflate (or a failed read): this batch
                 // goes block by block, noting the damage, into its own area;
                 // the batches after it are taken as they were read.
-                Survey rest = survey;
-                rest.spans = runs[r].second - runs[r].first;
-                const Span& last = pieces[runs[r].second - 1].span;
-                const std::uint64_t room = pieces[runs[r].second - 1].to + last.head.Held() - outBase;
-                batch.out.Reserve(room);
-                if (!Deliver(rest, batch.out.data(), room, room, &kept)) {
-                    DTU_ReadResult failed{};
-                    failed.end = DTU_READ_FAILED;
-                    return failed;
-                }
+                batch.out.Reserve(batch.outLength);
+                if (!Deliver(batch.end - batch.first, batch.out.data(), batch.outLength, &kept)) return Failed();
             }
             for (std::size_t k = batch.first; batch.ok && k < batch.end; ++k) {
                 Span span;

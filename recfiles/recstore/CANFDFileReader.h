@@ -38,7 +38,7 @@ public:
     static RecordRules Rules();
 
     bool Open(const DTU_OpenParams* params) override;
-    bool GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) override;
+    bool GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) override { return damage_.Get(index, out); }
     bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
                    std::uint8_t* compressed) override;
     const void* GetUnCompressData() override;
@@ -70,9 +70,9 @@ private:
 
     bool LoadHeader();
     // The file's own first and last times: the header's, when it holds them
-    // and counts every block; else from its start on, for as long as a
-    // recording could last.
-    void TakeTimes();
+    // and counts every block (`current`); else from its start on, for as
+    // long as a recording could last.
+    void TakeTimes(bool current);
     bool ReadPayload(std::uint64_t at, void* out, std::uint64_t n);
     void NoteDamage(const DTU_DamagedBlock& d) { damage_.Note(d, kHeaderSize, path_); }
 
@@ -91,16 +91,15 @@ private:
     // ones into the reader's own area. `again` when it delivered nothing and
     // the data go on.
     DTU_ReadResult ReadWhole(const Survey& survey, void* buffer, std::uint32_t bufferSize, bool* again);
-    // Reads the survey's spans into `dest` (room for `capacity`; plain
-    // records up to `wanted`, the rest held for the next read). The bytes
+    // Reads the walk's next `spans` into `dest` (room for `wanted`; plain
+    // records up to it, the rest held for the next read). The bytes
     // delivered; false when the card refused a read.
-    bool Deliver(const Survey& survey, std::uint8_t* dest, std::uint64_t capacity, std::uint64_t wanted,
-                 std::uint64_t* delivered);
+    bool Deliver(std::size_t spans, std::uint8_t* dest, std::uint64_t wanted, std::uint64_t* delivered);
     // The records of a block or grid read into `data`: those that are no
     // frames left out and named, a copy named and left out whole. The bytes kept.
     std::uint64_t Settle(const Span& span, std::uint8_t* data, const std::uint8_t* stored,
                          const std::vector<BadRun>* sealed);
-    // The card refused to read: the data end, and the refusal is named once.
+    // The card refused to read: the data end there, and the refusal is named.
     void Refused(std::uint32_t number);
     // Whether the data go on; at their end, names what the header's count tells.
     bool More();
@@ -138,7 +137,6 @@ private:
     plat::WorkerPool& Pool();
 
     DTU_Ver3Header header_{};
-    std::uint32_t declaredLength_ = 0;  // `len` as the file header gives it
     bool headerLoaded_ = false;
     CardWalk walk_{*this};
     CardTally tally_{*this};

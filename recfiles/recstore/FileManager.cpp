@@ -15,17 +15,6 @@ namespace recstore {
 
 namespace {
 
-// The version field (offset 2) of either header; 0 when the file holds no 4 bytes.
-bool ProbeVersion(const std::string& legacyPath, std::uint16_t* version) {
-    std::FILE* file = std::fopen(NativePath(legacyPath).c_str(), "rb");
-    if (!file) return false;
-    std::uint8_t head[4];
-    bool ok = std::fread(head, 1, sizeof(head), file) == sizeof(head);
-    std::fclose(file);
-    if (ok) *version = static_cast<std::uint16_t>(GetLe32(head) >> 16);
-    return ok;
-}
-
 // Whether records of `rules` lie among the `n` bytes at `bytes`: a run of
 // so many on one grid, each of a frame's shape whose time `clock` takes,
 // going on from the one before, later than it. (A bus whose payloads never
@@ -64,25 +53,31 @@ bool Version3RecordsIn(const std::uint8_t* bytes, std::uint64_t n) {
     return RecordsIn(bytes, n, rules, clock) && !RecordsIn(bytes, n, RecordRules{}, [](std::uint64_t) { return true; });
 }
 
-// Whether a chain of version-3 blocks begins in the first bytes behind
-// where the header ends: a file whose header was overwritten, or whose
-// first sector (the header's, which a logger rewrites most) or cluster was
-// lost, still shows its version there: by its block headers, or where none
-// lies near (a block of thousands of records, one block alone) by its records.
-bool Version3BlocksBehind(const std::string& legacyPath) {
-    std::FILE* file = std::fopen(NativePath(legacyPath).c_str(), "rb");
-    if (!file) return false;
+// The version of the record file: its header's (offset 2); where that is
+// neither, 3 when a chain of version-3 blocks begins in the first bytes
+// behind where the header ends (a file whose header was overwritten, or
+// whose first sector, the header's, which a logger rewrites most, or cluster
+// was lost, still shows its version there: by its block headers, or where
+// none lies near, a block of thousands of records, one block alone, by its
+// records), else 2. 0 when the file holds no 4 bytes.
+std::uint16_t VersionOf(const std::string& legacyPath) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(NativePath(legacyPath).c_str(), "rb"), &std::fclose);
+    if (!file) return 0;
     constexpr std::uint64_t kLooked = 32 * Card::kCluster, kHead = CANFDFileReader::kHeaderSize,
                             kBlockHead = CANFDFileReader::kBlockHeaderSize;
-    std::vector<std::uint8_t> first(kHead + kLooked + kBlockHead);
-    const std::uint64_t got = std::fread(first.data(), 1, first.size(), file);
+    std::vector<std::uint8_t> first(4);
+    if (std::fread(first.data(), 1, 4, file.get()) < 4) return 0;
+    const std::uint16_t version = GetLe16(first.data() + 2);
+    if (version == 2 || version == 3) return version;
+    first.resize(kHead + kLooked + kBlockHead);
+    const std::uint64_t got = 4 + std::fread(first.data() + 4, 1, first.size() - 4, file.get());
     std::uint64_t size = got;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = static_cast<std::uint64_t>(std::max(0L, std::ftell(file)));
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) size = static_cast<std::uint64_t>(std::max(0L, std::ftell(file.get())));
     auto sound = [&](std::uint64_t at, BlockHead* head) {
         std::uint8_t raw[kBlockHead];
         if (at + kBlockHead > size) return false;
         if (at + kBlockHead <= got) std::memcpy(raw, first.data() + at, kBlockHead);
-        else if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(raw, 1, kBlockHead, file) != kBlockHead)
+        else if (std::fseek(file.get(), static_cast<long>(at), SEEK_SET) != 0 || std::fread(raw, 1, kBlockHead, file.get()) != kBlockHead)
             return false;
         *head = CANFDFileReader::HeadOf(raw);
         return head->sound;
@@ -97,8 +92,7 @@ bool Version3BlocksBehind(const std::string& legacyPath) {
             chain = hop >= 1 || at == size;
         }
     }
-    std::fclose(file);
-    return chain || Version3RecordsIn(first.data() + std::min<std::uint64_t>(got, kHead), got - std::min<std::uint64_t>(got, kHead));
+    return chain || Version3RecordsIn(first.data() + std::min(got, kHead), got - std::min(got, kHead)) ? 3 : 2;
 }
 
 }  // namespace
@@ -123,13 +117,11 @@ FileManager::FileManager(std::uint8_t kind) : kind_(kind) {
 bool FileManager::Open(const DTU_OpenParams* params) {
     if (!file_ || !params || !params->path) return false;
     if (kind_ == DTU_KIND_RECORD_READER && params->mode != DTU_MODE_WRITE) {
-        std::uint16_t version = 0;
-        if (!ProbeVersion(params->path, &version)) return false;
-        if (version == 3 || (version != 2 && Version3BlocksBehind(params->path))) {
-            if (file_->GetDataType() != 1) file_ = std::make_unique<CANFDFileReader>();
-        } else if (file_->GetDataType() != 0) {
-            file_ = std::make_unique<CWinFileEx>();
-        }
+        const std::uint16_t version = VersionOf(params->path);
+        if (version == 0) return false;
+        // (The version-3 reader's data type is 1, the version-2 reader's 0.)
+        if (file_->GetDataType() != (version == 3 ? 1 : 0))
+            file_ = version == 3 ? std::unique_ptr<IFile>(std::make_unique<CANFDFileReader>()) : std::make_unique<CWinFileEx>();
     }
     return file_->Open(params);
 }

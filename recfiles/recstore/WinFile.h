@@ -31,6 +31,8 @@ public:
     std::uint64_t RefusedAt() const { return refusedAt_.load(std::memory_order_acquire); }
 
 protected:
+    // Whether a header field was written: neither still 0 nor erased (all ones).
+    static bool Written(std::uint32_t field) { return field != 0 && field != 0xFFFFFFFFu; }
     // DTU_PARAM_WATCH; false for any other id.
     bool TakeWatch(std::uint32_t id, const void* value);
     // Whether the read goes on at file offset `at`: the watch is told every

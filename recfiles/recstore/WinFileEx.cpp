@@ -7,30 +7,25 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace recstore {
 
 namespace {
 
-bool AllDigits(const std::string& text, std::size_t from, std::size_t count) {
-    if (from + count > text.size()) return false;
-    for (std::size_t i = from; i < from + count; ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
-int Digits(const std::string& text, std::size_t from, std::size_t count) {
+int Digits(const char* text, std::size_t count) {
     int value = 0;
-    for (std::size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+    for (std::size_t i = 0; i < count; ++i) value = value * 10 + (text[i] - '0');
     return value;
 }
 
-std::uint64_t CalendarToMs(int year, int month, int day, int hour, int minute, int second) {
-    std::int64_t seconds = plat::UtcToSeconds(plat::MakeSystemTime(year, month, day, hour, minute, second));
-    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds) * 1000;
-}
+// Where a span's records begin (a payload offset), and the bytes of them
+// read (none of damage; zeros found at a span's end not among them).
+std::uint64_t RecordsAt(const Span& s) { return s.kind == Span::kBlock ? s.at + CWinFileEx::kBlockHeaderSize : s.at; }
+std::uint64_t RecordBytes(const Span& s) { return s.kind == Span::kDamage ? 0 : s.kind == Span::kBlock ? s.head.stored : s.length - s.zeros; }
 
 }  // namespace
 
@@ -45,29 +40,37 @@ CWinFileEx::CWinFileEx() {
 
 CWinFileEx::~CWinFileEx() { CWinFileEx::Close(); }
 
+bool CWinFileEx::Open(const DTU_OpenParams* params) {
+    // A reopen starts from nothing, also without a Close in between.
+    Close();
+    damage_.Clear();
+    return CWinFile::Open(params);
+}
+
 std::uint64_t CWinFileEx::TimeFromFileName(const std::string& path) {
-    std::size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.size() < 18) return 0;
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return 0;
-    std::string ext = name.substr(dot + 1);
-    if (ext != "CRF" && ext != "crf") return 0;
-    if (name.size() == 18) {
-        if (dot != 14 || !AllDigits(name, 0, 14)) return 0;
-        return CalendarToMs(Digits(name, 0, 4), Digits(name, 4, 2), Digits(name, 6, 2), Digits(name, 8, 2),
-                            Digits(name, 10, 2), Digits(name, 12, 2));
+    const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    const std::size_t dot = std::min(name.rfind('.'), name.size());
+    const std::string stem = name.substr(0, dot), ext = name.substr(dot);
+    if (ext != ".CRF" && ext != ".crf") return 0;
+    // The calendar fields (`d` a digit): the whole name before the dot, or
+    // the end of it. Each field's place in the pattern.
+    static const struct {
+        const char* pattern;
+        bool whole;
+        std::size_t at[6];
+    } kForms[] = {{"dddddddddddddd", true, {0, 4, 6, 8, 10, 12}}, {"dddd-dd-dd_dd-dd-dd", false, {0, 5, 8, 11, 14, 17}}};
+    for (const auto& form : kForms) {
+        const std::size_t n = std::strlen(form.pattern);
+        if (form.whole ? stem.size() != n : stem.size() < n) continue;
+        const char* text = stem.data() + stem.size() - n;
+        if (!std::equal(text, text + n, form.pattern, [](char c, char p) { return p == 'd' ? c >= '0' && c <= '9' : c == p; }))
+            continue;
+        const std::int64_t seconds = plat::UtcToSeconds(plat::MakeSystemTime(
+            Digits(text + form.at[0], 4), Digits(text + form.at[1], 2), Digits(text + form.at[2], 2),
+            Digits(text + form.at[3], 2), Digits(text + form.at[4], 2), Digits(text + form.at[5], 2)));
+        return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds) * 1000;
     }
-    if (name.size() <= 22 || dot < 19) return 0;
-    // "YYYY-MM-DD_hh-mm-ss" just before the dot.
-    std::size_t at = dot - 19;
-    static const char kPattern[] = "dddd-dd-dd_dd-dd-dd";
-    for (std::size_t i = 0; i < 19; ++i) {
-        char c = name[at + i];
-        if (kPattern[i] == 'd' ? (c < '0' || c > '9') : c != kPattern[i]) return 0;
-    }
-    return CalendarToMs(Digits(name, at, 4), Digits(name, at + 5, 2), Digits(name, at + 8, 2), Digits(name, at + 11, 2),
-                        Digits(name, at + 14, 2), Digits(name, at + 17, 2));
+    return 0;
 }
 
 BlockHead CWinFileEx::Head(const std::uint8_t* bytes) const {
@@ -116,24 +119,23 @@ bool CWinFileEx::Records(std::uint64_t at, const BlockHead& head, std::vector<st
 std::uint64_t CWinFileEx::StartOf(const std::uint8_t* header, bool* secondsLost) {
     const std::uint64_t time = GetLe64(header + 8);
     const std::int64_t seconds = static_cast<std::int32_t>(GetLe32(header + 20));
-    *secondsLost = seconds > Card::kMaxSecondsWord || seconds < -Card::kMaxSecondsWord;
+    const bool lost = std::abs(seconds) > Card::kMaxSecondsWord;
+    if (secondsLost) *secondsLost = lost;
     if (time < Card::kMinStartMs || time >= Card::kMaxStartMs) return 0;
-    return time + static_cast<std::uint64_t>(*secondsLost ? 0 : seconds * 1000);
+    return time + static_cast<std::uint64_t>(lost ? 0 : seconds * 1000);
 }
 
 bool CWinFileEx::HeaderIn(const std::uint8_t* bytes, std::uint64_t room) const {
     if (room < kHeaderSize + kBlockHeaderSize || GetLe16(bytes + 2) != 2) return false;
-    bool secondsLost = false;
     const BlockHead first = Head(bytes + kHeaderSize);
-    return StartOf(bytes, &secondsLost) != 0 && first.sound && first.RingIn(first.stored, kRecordSize) >= 0 &&
+    return StartOf(bytes) != 0 && first.sound && first.RingIn(first.stored, kRecordSize) >= 0 &&
            kHeaderSize + kBlockHeaderSize + first.stored <= room;
 }
 
 bool CWinFileEx::FileHeaderAt(std::uint64_t at) {
     // A second recording's header where a block's should be: its own start,
     // and a block behind it.
-    if (at + kHeaderSize + kBlockHeaderSize > size_) return false;
-    return HeaderIn(Bytes(at, kHeaderSize + kBlockHeaderSize), size_ - at);
+    return at + kHeaderSize + kBlockHeaderSize <= size_ && HeaderIn(Bytes(at, kHeaderSize + kBlockHeaderSize), size_ - at);
 }
 
 bool CWinFileEx::JoinedAt(std::uint64_t at) {
@@ -159,18 +161,16 @@ bool CWinFileEx::ReadPlaced(std::uint64_t offset, void* out, std::size_t size) {
 
 std::uint64_t CWinFileEx::SwappedCluster(const std::uint8_t* first) {
     constexpr std::uint64_t kCluster = Card::kCluster;
-    bool secondsLost = false;
-    if (GetLe16(first + 2) == 2 && StartOf(first, &secondsLost) != 0) return 0;  // (the file's own header)
+    if (GetLe16(first + 2) == 2 && StartOf(first) != 0) return 0;  // (the file's own header)
     // The first cluster past the file's first that begins with a header
     // whose block fits the file from its start (and has one behind it: the
     // records behind the swap tell it).
     std::uint8_t raw[kHeaderSize + kBlockHeaderSize];
     std::uint64_t c = kCluster;
-    for (; c + 2 * kCluster <= realSize_; c += kCluster) {
-        if (!ReadAt(c, raw, sizeof(raw))) return 0;
+    for (;; c += kCluster) {
+        if (c + 2 * kCluster > realSize_ || !ReadAt(c, raw, sizeof(raw))) return 0;
         if (HeaderIn(raw, realSize_)) break;
     }
-    if (c + 2 * kCluster > realSize_) return 0;
     // The records on the chain from the file's first block, the clusters in
     // their place, go on from each other across each edge the swap made.
     swapped_ = c;
@@ -223,19 +223,17 @@ bool CWinFileEx::GoesOnAcross(std::uint64_t from, std::vector<std::uint64_t> edg
         if (after < Card::kStepsAround / 2 || records.size() - after < Card::kStepsAround / 2) return false;
         // (A ring whose write position lies at the edge tells nothing of it.)
         std::uint64_t step = 0;
-        bool crossed = false;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> crossing;  // the times of the records written across it
         for (std::size_t k = 1; k < records.size(); ++k) {
             const Near &x = records[k - 1], &y = records[k];
             if (y.written != x.written + 1) continue;
             if (y.time < x.time) return false;
-            if (x.after == y.after && y.time - x.time <= closeBy) step = std::max(step, y.time - x.time);
-            crossed = crossed || x.after != y.after;
+            if (x.after != y.after) crossing.emplace_back(x.time, y.time);
+            else if (y.time - x.time <= closeBy) step = std::max(step, y.time - x.time);
         }
-        if (!crossed) return false;
-        for (std::size_t k = 1; k < records.size(); ++k) {
-            const Near &x = records[k - 1], &y = records[k];
-            if (y.written == x.written + 1 && x.after != y.after && !GoesOnBy(x.time, y.time, 1, step)) return false;
-        }
+        if (crossing.empty()) return false;
+        for (const auto& [a, b] : crossing)
+            if (!GoesOnBy(a, b, 1, step)) return false;
     }
     return true;
 }
@@ -250,8 +248,8 @@ std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vecto
     for (const Span& span : spans) {
         const std::uint64_t end = span.at + (span.kind == Span::kBlock ? kBlockHeaderSize + span.head.stored : span.length);
         if (span.kind != Span::kBlock) named.emplace_back(kHeaderSize + span.at, kHeaderSize + end);
-        if (span.kind != Span::kDamage && span.before != Edge::None) named.emplace_back(kHeaderSize + span.at, kHeaderSize + span.at);
-        if (span.kind != Span::kDamage && span.after != Edge::None) named.emplace_back(kHeaderSize + end, kHeaderSize + end);
+        if (span.before != Edge::None) named.emplace_back(kHeaderSize + span.at, kHeaderSize + span.at);
+        if (span.after != Edge::None) named.emplace_back(kHeaderSize + end, kHeaderSize + end);
         for (const auto& [a, b] : span.others) named.emplace_back(kHeaderSize + a, kHeaderSize + b);
     }
     // The clusters (past the first, whole in what is held) damage lies at
@@ -259,22 +257,20 @@ std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vecto
     // ends there, whatever the file's length.)
     constexpr std::size_t kMostClusters = 2 * Card::kClustersAway;
     std::vector<std::uint64_t> clusters;
+    auto distinct = [&] {
+        std::sort(clusters.begin(), clusters.end());
+        clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
+        return clusters.size();
+    };
     for (const auto& [a, b] : named) {
         // (Each edge within reach of the range: a cluster's first, or the one behind it.)
-        for (std::uint64_t edge = std::max(kCluster, (a > reach ? a - reach : 0) / kCluster * kCluster); edge < b + reach; edge += kCluster) {
-            if (edge + reach <= a) continue;
+        for (std::uint64_t edge = (a > reach ? a - reach : 0) / kCluster * kCluster + kCluster; edge < b + reach; edge += kCluster) {
             for (const std::uint64_t c : {edge - kCluster, edge})
                 if (c >= kCluster && c + kCluster <= kHeaderSize + payload_.size()) clusters.push_back(c);
-            if (clusters.size() > 4 * kMostClusters) {
-                std::sort(clusters.begin(), clusters.end());
-                clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
-                if (clusters.size() > kMostClusters) return {0, 0};
-            }
+            if (clusters.size() > 4 * kMostClusters && distinct() > kMostClusters) return {0, 0};
         }
     }
-    std::sort(clusters.begin(), clusters.end());
-    clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
-    if (clusters.size() < 2 || clusters.size() > kMostClusters) return {0, 0};
+    if (distinct() < 2 || clusters.size() > kMostClusters) return {0, 0};
     for (std::size_t i = 0; i < clusters.size(); ++i) {
         for (std::size_t j = i + 1; j < clusters.size(); ++j) {
             const std::uint64_t a = clusters[i], b = clusters[j];
@@ -298,10 +294,6 @@ std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vecto
     }
     return {0, 0};
 }
-
-bool CWinFileEx::GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) { return damage_.Get(index, out); }
-
-void CWinFileEx::NoteDamage(DTU_DamagedBlock d) { damage_.Note(d, kHeaderSize, path_); }
 
 bool CWinFileEx::Close() {
     headerLoaded_ = false;
@@ -334,12 +326,10 @@ bool CWinFileEx::GetVer2HeaderInfo(DTU_Ver2Header* out) {
 }
 
 std::uint64_t CWinFileEx::WalkBlockHeaders(std::uint64_t* last) {
-    std::uint64_t offset = kHeaderSize;
-    std::uint64_t counted = 0;
-    std::uint64_t blocks = 0;
+    std::uint64_t offset = kHeaderSize, counted = 0, blocks = 0;
     std::uint8_t raw[kBlockHeaderSize];
     *last = kHeaderSize;
-    while (ReadPlaced(offset, raw, sizeof(raw))) {
+    while (offset < realSize_ && ReadPlaced(offset, raw, sizeof(raw))) {
         *last = offset;
         std::uint64_t len = GetLe32(raw + 4);
         std::uint64_t unaccounted = realSize_ - kHeaderSize - kBlockHeaderSize - counted;
@@ -347,7 +337,6 @@ std::uint64_t CWinFileEx::WalkBlockHeaders(std::uint64_t* last) {
         counted += len;
         ++blocks;
         offset += kBlockHeaderSize + len;
-        if (offset >= realSize_) break;
     }
     return blocks;
 }
@@ -413,14 +402,10 @@ bool CWinFileEx::LoadHeader() {
         header_.time = static_cast<std::uint64_t>(static_cast<std::int64_t>(Card::kMinStartMs) - earliestMs);
         RS_TRACE(kFn, "Start lost: frames count from the earliest read (%" PRId64 " ticks after the start), start:%" PRIu64 "\n",
                  earliest, header_.time);
-        headerLoaded_ = true;
-        return true;
+    } else {
+        RS_TRACE(kFn, "Fileheader modified type:0x%04X, ver:0x%04X, len:%u, time:%" PRIu64 ", fst:%u, lst:%u\n",
+                 header_.type, header_.ver, header_.len, header_.time, header_.fst, static_cast<unsigned>(header_.lst));
     }
-
-    RS_TRACE(kFn, "Fileheader modified type:0x%04X, ver:0x%04X, len:%u, time:%" PRIu64 ", fst:%u, lst:%u\n",
-             header_.type, header_.ver, header_.len, header_.time, header_.fst, static_cast<unsigned>(header_.lst));
-    runs_.clear();
-    run_ = 0;
     headerLoaded_ = true;
     return true;
 }
@@ -428,11 +413,8 @@ bool CWinFileEx::LoadHeader() {
 bool CWinFileEx::GetTimeRange() {
     static const char* const kFn = "CWinFileEx::GetTimeRange";
     SYSTEMTIME local;
-    std::uint8_t raw[kHeaderSize];
-    PutLe64(raw + 8, header_.time);
-    PutLe32(raw + 20, static_cast<std::uint32_t>(header_.lst));
     bool secondsLost = false;
-    const std::uint64_t start = StartOf(raw, &secondsLost);
+    const std::uint64_t start = StartOf(ownHeader_, &secondsLost);
     storedLst_ = header_.lst;
     if (start == 0 || !plat::SecondsToLocal(static_cast<std::int64_t>(header_.time / 1000), &local)) {
         header_.time = TimeFromFileName(path_);
@@ -445,7 +427,7 @@ bool CWinFileEx::GetTimeRange() {
                      0, path_);
     }
     if (secondsLost) damage_.Note({1, DTU_DAMAGE_SECONDS, 20, 0, 0, 4}, 0, path_);
-    else if (header_.lst != 0) header_.time += static_cast<std::int64_t>(header_.lst) * 1000;
+    else header_.time += static_cast<std::int64_t>(header_.lst) * 1000;
 
     std::uint64_t lastBlock = header_.fst;
     if (lastBlock == 0 || lastBlock > header_.len) {
@@ -453,35 +435,34 @@ bool CWinFileEx::GetTimeRange() {
         lastBlock = kHeaderSize;
     }
 
-    std::uint8_t block[kBlockHeaderSize];
-    std::uint8_t frame[kRecordSize];
+    std::uint8_t block[kBlockHeaderSize], frame[kRecordSize];
     // A card that refuses to read the blocks, or a file cut before its
     // first whole record, leaves the times unknown: the reads name where it
     // refused, or where the file ends.
-    auto refused = [&](std::uint64_t at, std::size_t n) {
+    auto refused = [&](const char* what, std::uint64_t at, std::size_t n) {
+        RS_TRACE(kFn, "Read first %s failed!, offset:%" PRIu64 "\n", what, at);
         if (RefusedAt() == kNoRefusal && at + n <= realSize_) return false;
         header_.fst = 0;
         header_.lst = 0;
         return true;
     };
-    if (!ReadPlaced(kHeaderSize, block, sizeof(block))) {
-        RS_TRACE(kFn, "Read first block header failed!, offset:%u\n", kHeaderSize);
-        return refused(kHeaderSize, sizeof(block));
-    }
-    std::uint32_t offs = GetLe32(block);
-    std::uint32_t len = GetLe32(block + 4);
-    if (len == 0 || len > header_.len) {
-        RS_TRACE(kFn, "first block header invalid, .len=%u, .offs=%u, change .len=%u\n", len, offs, header_.len);
-        len = header_.len;
-    }
-    // The oldest record lies at the ring's write position; one off the
-    // records or outside them is damage, and the block's first slot serves.
-    if (offs % kRecordSize != 0 || offs >= len) offs = 0;
+    if (!ReadPlaced(kHeaderSize, block, sizeof(block))) return refused("block header", kHeaderSize, sizeof(block));
+    // A block's length: the file's where its header gives none or more. Its
+    // oldest record lies at the ring's write position; one off the records
+    // or outside them is damage, and the block's first slot serves.
+    std::uint32_t offs = 0, len = 0;
+    auto ring = [&](const char* which) {
+        offs = GetLe32(block);
+        len = GetLe32(block + 4);
+        if (len == 0 || len > header_.len) {
+            RS_TRACE(kFn, "%s block header invalid, .len=%u, .offs=%u, change .len=%u\n", which, len, offs, header_.len);
+            len = header_.len;
+        }
+        if (offs % kRecordSize != 0 || offs >= len) offs = 0;
+    };
+    ring("first");
     std::uint64_t at = kHeaderSize + kBlockHeaderSize + static_cast<std::uint64_t>(offs);
-    if (!ReadPlaced(at, frame, sizeof(frame))) {
-        RS_TRACE(kFn, "Read first frame failed!, offset:%" PRIu64 "\n", at);
-        return refused(at, sizeof(frame));
-    }
+    if (!ReadPlaced(at, frame, sizeof(frame))) return refused("frame", at, sizeof(frame));
     header_.fst = GetLe32(frame);
 
     // From here on a damaged last block leaves the last time at the first:
@@ -497,26 +478,18 @@ bool CWinFileEx::GetTimeRange() {
         WalkBlockHeaders(&lastBlock);
         if (!ReadPlaced(lastBlock, block, sizeof(block))) return firstForLast("Read last block failed", lastBlock);
     }
-    offs = GetLe32(block);
-    len = GetLe32(block + 4);
-    const bool lost = len == 0 && offs == 0;  // a header of zeros
-    if (len == 0 || len > header_.len) {
-        RS_TRACE(kFn, "last block header invalid, .len=%u, .offs=%u, change .len=%u\n", len, offs, header_.len);
-        len = header_.len;
-    }
-    if (offs % kRecordSize != 0 || offs > len) offs = 0;
+    const bool lost = GetLe64(block) == 0;  // a header of zeros
+    ring("last");
     // The newest record lies just before the ring's write position.
     std::uint64_t end = offs != 0 ? offs : len / kRecordSize * kRecordSize;
     // A last block whose header was lost holds records up to the end of the
     // file, from where the file's header says it begins.
-    if (lost && lastBlock + kBlockHeaderSize + end > realSize_ && realSize_ >= lastBlock + kBlockHeaderSize)
+    if (lost && lastBlock + kBlockHeaderSize + end > realSize_)
         end = (realSize_ - lastBlock - kBlockHeaderSize) / kRecordSize * kRecordSize;
     if (end < kRecordSize) return firstForLast("Last block holds no whole frame", lastBlock);
     // The record must lie inside the file, counted from the last block's own data.
-    if (lastBlock + kBlockHeaderSize + end > realSize_) {
-        if (!GetExceptionalFileLastTime()) return firstForLast("GetExceptionalFileLastTime failed", lastBlock);
-        return true;
-    }
+    if (lastBlock + kBlockHeaderSize + end > realSize_)
+        return GetExceptionalFileLastTime() || firstForLast("GetExceptionalFileLastTime failed", lastBlock);
     at = lastBlock + kBlockHeaderSize + end - kRecordSize;
     if (!ReadPlaced(at, frame, sizeof(frame))) return firstForLast("Read last frame failed!", at);
     header_.lst = static_cast<std::int32_t>(GetLe32(frame));
@@ -524,43 +497,35 @@ bool CWinFileEx::GetTimeRange() {
 }
 
 bool CWinFileEx::GetExceptionalFileLastTime() {
-    if (realSize_ <= kHeaderSize) return true;
-    std::uint64_t offset = kHeaderSize;
-    bool havePrevious = false;
-    std::uint32_t prevOffs = 0;
-    std::uint32_t prevLen = 0;
-    std::uint64_t prevOffset = 0;
-    std::uint8_t block[kBlockHeaderSize];
-    std::uint8_t frame[kRecordSize];
+    // The blocks from the first by their lengths, up to the one the end cuts
+    // (at `offset`), and the whole one before it (at `before`, 0: none).
+    std::uint64_t offset = kHeaderSize, before = 0;
+    std::uint32_t offs = 0, len = 0, beforeEnd = 0;
+    std::uint8_t block[kBlockHeaderSize], frame[kRecordSize];
     for (;;) {
         if (offset >= realSize_) return true;
         if (!ReadPlaced(offset, block, sizeof(block))) return false;
-        std::uint32_t offs = GetLe32(block);
-        std::uint32_t len = GetLe32(block + 4);
+        offs = GetLe32(block);
+        len = GetLe32(block + 4);
         if (len == 0 || len > header_.len) len = header_.len;
-        if (offset + kBlockHeaderSize + len <= realSize_) {
-            havePrevious = true;
-            prevOffs = offs;
-            prevLen = len;
-            prevOffset = offset;
-            offset += kBlockHeaderSize + len;
-            continue;
-        }
-        std::uint64_t at = 0;
-        if (offs == 0) {
-            std::uint64_t whole = (realSize_ - kBlockHeaderSize - offset) / kRecordSize;
-            if (whole < 1) return false;
-            at = offset + kBlockHeaderSize + (whole - 1) * kRecordSize;
-        } else {
-            if (!havePrevious) return false;
-            std::uint64_t end = prevOffs != 0 ? prevOffs : prevLen;
-            if (end < kRecordSize) return false;
-            at = prevOffset + kBlockHeaderSize + end - kRecordSize;
-        }
-        if (!ReadPlaced(at, frame, sizeof(frame))) return false;
-        header_.lst = static_cast<std::int32_t>(GetLe32(frame));
-        return true;
+        if (offset + kBlockHeaderSize + len > realSize_) break;
+        before = offset;
+        beforeEnd = offs != 0 ? offs : len;
+        offset += kBlockHeaderSize + len;
     }
+    // The newest record: the last whole one of a cut ring written from its
+    // start, else the newest of the block before.
+    std::uint64_t at = before + kBlockHeaderSize + beforeEnd - kRecordSize;
+    if (offs == 0) {
+        const std::uint64_t whole = (realSize_ - kBlockHeaderSize - offset) / kRecordSize;
+        if (whole < 1) return false;
+        at = offset + kBlockHeaderSize + (whole - 1) * kRecordSize;
+    } else if (before == 0 || beforeEnd < kRecordSize) {
+        return false;
+    }
+    if (!ReadPlaced(at, frame, sizeof(frame))) return false;
+    header_.lst = static_cast<std::int32_t>(GetLe32(frame));
+    return true;
 }
 
 bool CWinFileEx::LoadPayload() {
@@ -585,59 +550,56 @@ bool CWinFileEx::LoadPayload() {
     payloadLoaded_ = true;
     if (Halted()) {  // (stopped: nothing is delivered)
         size_ = 0;
-        runs_.clear();
         return true;
     }
-    if (got < held && RefusedAt() == kNoRefusal) {
-        payloadLoaded_ = false;
-        return false;
+    if (got < held) {
+        // (A short read that no refusal tells: the file is not as it was.)
+        payloadLoaded_ = RefusedAt() != kNoRefusal;
+        if (!payloadLoaded_) return false;
+        payload_.Resize(got);
+        size_ = got;
     }
-    if (got < held) payload_.Resize(got);
-    size_ = got < held ? got : size;
     // (The passes after the read go over the records, not the zeros behind
     // them: the watch hears each pass as a whole.)
     span_ = std::max<std::uint64_t>(1, size_ - std::min<std::uint64_t>(size_, zeros));
-    // (The first cluster and the one it was swapped with, in their place;
-    // the latter named among the damage in file order.)
+    // (The first cluster and the one it was swapped with, in their place:
+    // their bytes behind the file header's place trade places, and the
+    // header's bytes in the file are the later cluster's first. The latter
+    // is named among the damage in file order.)
     std::uint64_t c = swapped_;
     std::uint8_t first[kHeaderSize];
     if (c != 0 && c - kHeaderSize + Card::kCluster <= payload_.size() && ReadAt(0, first, kHeaderSize)) {
-        std::vector<std::uint8_t> moved(payload_.data() + c - kHeaderSize, payload_.data() + c - kHeaderSize + Card::kCluster);
-        std::memmove(payload_.data() + c, payload_.data(), Card::kCluster - kHeaderSize);
+        std::swap_ranges(payload_.data(), payload_.data() + Card::kCluster - kHeaderSize, payload_.data() + c);
         std::memcpy(payload_.data() + c - kHeaderSize, first, kHeaderSize);
-        std::memcpy(payload_.data(), moved.data() + kHeaderSize, Card::kCluster - kHeaderSize);
     }
     // What the blocks hold, and the file's own first and last times, for
     // telling how far damage reaches: the first frame's, and the newest two
     // records in a row of a block agree on (one of other bytes tells none).
     std::vector<Span> spans;
     std::uint64_t total = 0;
-    if (payload_.size() < size_) KnowZeros(payload_.size(), size_);  // (read backward above)
     pass_ = kWalkPass;
-    for (Span span; walk_.Next(&span);) spans.push_back(span);
-    // Two later clusters swapped, where their records prove it: read in
-    // their place, the file walked again. (The file's first cluster was
-    // found swapped before: its header told it.)
     swaps_.clear();
-    for (int pairs = 0; swapped_ == 0 && !Halted() && pairs < kMostSwaps; ++pairs) {
+    for (int pairs = 0;; ++pairs) {
+        if (payload_.size() < size_) KnowZeros(payload_.size(), size_);  // (read backward above)
+        spans.clear();
+        for (Span span; walk_.Next(&span);) spans.push_back(span);
+        // Two later clusters swapped, where their records prove it: read in
+        // their place, the file walked again. (The file's first cluster was
+        // found swapped before: its header told it.)
+        if (swapped_ != 0 || Halted() || pairs == kMostSwaps) break;
         const auto [a, b] = SwappedPair(spans);
         if (b == 0) break;
         RS_TRACE("CWinFileEx::LoadPayload", "File: %s, clusters at %" PRIu64 " and %" PRIu64 " swapped\n", path_.c_str(), a, b);
         SwapClusters(a, b);
         swaps_.insert(swaps_.end(), {a, b});
         walk_.Restart();
-        if (payload_.size() < size_) KnowZeros(payload_.size(), size_);
-        spans.clear();
-        for (Span span; walk_.Next(&span);) spans.push_back(span);
     }
     if (Halted()) return true;  // (stopped: nothing is delivered)
     // The records read where they lie are held: blocks whose length runs
     // into the zeros not held, zeros and all.
     std::uint64_t needed = payload_.size();
     for (const Span& span : spans)
-        if (span.kind != Span::kDamage)
-            needed = std::max(needed, span.kind == Span::kBlock ? span.at + kBlockHeaderSize + span.head.stored
-                                                                : span.at + span.length - span.zeros);
+        if (span.kind != Span::kDamage) needed = std::max(needed, RecordsAt(span) + RecordBytes(span));
     needed = std::min<std::uint64_t>(needed, size_);
     if (needed > payload_.size()) {
         const std::size_t before = payload_.size();
@@ -650,20 +612,16 @@ bool CWinFileEx::LoadPayload() {
     pass_ = kTimesPass;
     for (const Span& span : spans) {
         if (span.kind == Span::kDamage) continue;
-        const std::uint64_t data = span.kind == Span::kBlock ? span.at + kBlockHeaderSize : span.at;
-        const std::uint64_t bytes = span.kind == Span::kBlock ? span.head.stored : span.length;
-        if (span.start == 0) total += bytes;
-        for (std::uint64_t k = kRecordSize; k + kRecordSize <= bytes - span.zeros && data + k + kRecordSize <= payload_.size();
+        const std::uint64_t data = RecordsAt(span), bytes = RecordBytes(span);
+        if (span.start == 0) total += bytes + span.zeros;
+        for (std::uint64_t k = kRecordSize; k + kRecordSize <= bytes && data + k + kRecordSize <= payload_.size();
              k += kRecordSize) {
-            if (k % (Card::kSearchBytes / kRecordSize * kRecordSize) == kRecordSize && !Going(data + k)) {
-                runs_.clear();
-                return true;
-            }
+            if (k % (Card::kSearchBytes / kRecordSize * kRecordSize) == kRecordSize && !Going(data + k)) return true;
             const std::uint64_t a = Time(payload_.data() + data + k - kRecordSize), b = Time(payload_.data() + data + k);
             if (b >= a && b - a <= closeBy) rules.last = std::max(rules.last, b);
         }
     }
-    const bool lengthWritten = storedLen_ != 0 && storedLen_ != 0xFFFFFFFFu;
+    const bool lengthWritten = Written(storedLen_);
     // (The header's last block is a file offset.)
     const bool lastNamed = storedFst_ >= kHeaderSize && storedFst_ < realSize_;
     // (Its records' times count from the header's start.)
@@ -677,7 +635,6 @@ bool CWinFileEx::LoadPayload() {
         std::uint32_t shift;
     };
     std::vector<Joined> joined;
-    runs_.clear();
     std::uint32_t number = 0;  // of the last span (none yet)
     std::vector<DTU_DamagedBlock> found;
     auto note = [&] {
@@ -720,18 +677,18 @@ bool CWinFileEx::LoadPayload() {
                 // outside a word's range would be dated elsewhere. (Only
                 // frames tell it, records whose times go on from one beside
                 // them: other bytes tell no time, and the sift leaves them out.)
-                bool secondsLost = false;
-                const std::uint64_t start = StartOf(Bytes(span.at, kHeaderSize), &secondsLost);
+                const std::uint64_t start = StartOf(Bytes(span.at, kHeaderSize));
                 const std::uint64_t shift = start >= header_.time ? (start - header_.time) * (rules.second / 1000) : ~0ull;
                 bool fits = shift <= 0xFFFFFFFFull;
                 const std::size_t before = joined.size();
+                std::uint64_t count = 0;
                 for (std::size_t j = i + 1; j < spans.size() && spans[j].start == span.start + 1; ++j) {
                     const Span& s = spans[j];
-                    const std::uint64_t from = s.kind == Span::kBlock ? s.at + kBlockHeaderSize : s.at;
-                    const std::uint64_t bytes = s.kind == Span::kDamage ? 0 : s.kind == Span::kBlock ? s.head.stored : s.length - s.zeros;
+                    const std::uint64_t from = RecordsAt(s), bytes = RecordBytes(s);
                     joined.push_back({from, from + (std::min<std::uint64_t>(from + bytes, payload_.size()) - from) / kRecordSize * kRecordSize,
                                       static_cast<std::uint32_t>(shift)});
                     const std::uint64_t to = joined.back().to;
+                    count += (to - from) / kRecordSize;
                     auto word = [&](std::uint64_t k) { return WordOffset(GetLe32(payload_.data() + k)); };
                     auto goesOn = [&](std::uint64_t a, std::uint64_t b) {
                         return b + kRecordSize <= to && Shaped(payload_.data() + a) && Shaped(payload_.data() + b) &&
@@ -743,8 +700,6 @@ bool CWinFileEx::LoadPayload() {
                         fits = fits && (!frame || (offset >= 0 && offset <= 0xFFFFFFFFll));
                     }
                 }
-                std::uint64_t count = 0;
-                for (std::size_t j = before; j < joined.size(); ++j) count += (joined[j].to - joined[j].from) / kRecordSize;
                 if (!fits) {
                     joined.resize(before);
                     leftOut = span.start + 1;
@@ -775,12 +730,10 @@ bool CWinFileEx::LoadPayload() {
     tally_.End(size_, number + 1, damage_.Counted(), found);
     // The blocks the header counts behind a block the end cut are gone with
     // it: the least it lost is what the header counts beyond what is left.
-    for (DTU_DamagedBlock& d : found)
-        if (damage_.RaiseCut(d)) d.kind = 0;
-    std::erase_if(found, [](const DTU_DamagedBlock& d) { return d.kind == 0; });
+    std::erase_if(found, [&](const DTU_DamagedBlock& d) { return damage_.RaiseCut(d); });
     note();
     // No length, but the last block's offset lies past the end: blocks are missing.
-    if (!lengthWritten && storedFst_ != 0 && storedFst_ != 0xFFFFFFFFu && storedFst_ >= realSize_ &&
+    if (!lengthWritten && Written(storedFst_) && storedFst_ >= realSize_ &&
         !damage_.Any(DTU_DAMAGE_CUT))
         NoteDamage({number + 1, DTU_DAMAGE_MISSING, size_, DTU_FRAMES_UNKNOWN, 0, 0});
     if (RefusedAt() != kNoRefusal) damage_.Refused(RefusedAt(), number + 1, realSize_, path_);
@@ -794,8 +747,7 @@ bool CWinFileEx::LoadPayload() {
 }
 
 void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
-    const std::uint64_t data = span.kind == Span::kBlock ? span.at + kBlockHeaderSize : span.at;
-    const std::uint64_t slots = (span.kind == Span::kBlock ? span.head.stored : span.length - span.zeros) / kRecordSize;
+    const std::uint64_t data = RecordsAt(span), slots = RecordBytes(span) / kRecordSize;
     if (slots == 0) return;
     const std::uint8_t* records = payload_.data() + data;
     auto time = [&](std::uint64_t slot) { return Time(records + slot * kRecordSize); };
@@ -804,36 +756,30 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     // (Before the records are sifted, only a place where the records go on
     // in time on both sides, and where no card's cluster begins, tells a
     // write position: other bytes may begin there.)
-    auto goesOn = [&](std::uint64_t k) { return k + 1 >= slots || (time(k + 1) >= time(k) && time(k + 1) - time(k) <= Card::kCloseBySeconds * rules.second); };
+    // (`b` follows `a` by no more than frames of one bus lie apart.)
+    auto follows = [&](std::uint64_t a, std::uint64_t b) { return time(b) >= time(a) && time(b) - time(a) <= Card::kCloseBySeconds * rules.second; };
+    auto goesOn = [&](std::uint64_t k) { return k + 1 >= slots || follows(k, k + 1); };
     auto fromTimes = [&](const std::vector<bool>& frame, bool sifted) -> std::int64_t {
         // (`prior`: the record told before `previous`; records of no
         // frame's shape between them tell nothing.)
         std::int64_t backs = 0, at = 0, previous = -1, prior = -1;
         for (std::uint64_t k = slots; k-- > 0 && prior < 0;)
-            if (frame.empty() || frame[k]) (previous < 0 ? previous : prior) = static_cast<std::int64_t>(k);
-        auto told = [&](std::int64_t k) {
-            prior = previous;
-            previous = k;
-        };
+            if (frame[k]) (previous < 0 ? previous : prior) = static_cast<std::int64_t>(k);
         for (std::uint64_t k = 0; k < slots && previous >= 0; ++k) {
-            if (!frame.empty() && !frame[k]) continue;
+            if (!frame[k]) continue;
             const std::uint64_t from = kHeaderSize + data + static_cast<std::uint64_t>(previous) * kRecordSize;
             const std::uint64_t last = static_cast<std::uint64_t>(previous);
             // (or it goes back from `previous` by no more than frames of one
             // bus lie apart: `previous` is the ring's newest frame then.)
-            const bool priorOn = prior < 0 || prior > previous || (time(last) >= time(static_cast<std::uint64_t>(prior)) &&
-                                                                   time(last) - time(static_cast<std::uint64_t>(prior)) <= Card::kCloseBySeconds * rules.second) ||
-                                 (time(k) < time(last) && time(last) - time(k) <= Card::kCloseBySeconds * rules.second);
-            if (!sifted && ((kHeaderSize + data + (k + 1) * kRecordSize - 1) / Card::kCluster != from / Card::kCluster ||
-                            !goesOn(k) || !priorOn)) {
-                told(static_cast<std::int64_t>(k));
-                continue;
-            }
-            if (time(k) < time(last)) {
+            const bool priorOn = prior < 0 || prior > previous || follows(static_cast<std::uint64_t>(prior), last) ||
+                                 (time(k) < time(last) && follows(k, last));
+            const bool tells = sifted || ((kHeaderSize + data + (k + 1) * kRecordSize - 1) / Card::kCluster == from / Card::kCluster &&
+                                          goesOn(k) && priorOn);
+            if (tells && time(k) < time(last)) {
                 ++backs;
                 at = static_cast<std::int64_t>(k);
             }
-            told(static_cast<std::int64_t>(k));
+            prior = std::exchange(previous, static_cast<std::int64_t>(k));
         }
         return backs == 1 ? at : backs == 0 ? 0 : -1;
     };
@@ -847,15 +793,12 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     if (span.zeros != 0) sifted.after = Edge::Zeros;
     const std::vector<BadRun> bad = tally_.Sift(records, slots, data, false,
                                                 ringSlot(ring >= 0 ? ring : fromTimes(shaped, false)), sifted);
-    std::vector<bool> frame;
-    if (!bad.empty()) {
-        frame.assign(slots, true);
-        for (const BadRun& run : bad) {
-            if (!run.kept) std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(run.first), run.count, false);
-            NoteDamage({span.number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, data + run.first * kRecordSize,
-                        run.kept ? 0u : span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
-                        run.count * kRecordSize});
-        }
+    std::vector<bool> frame(slots, true);
+    for (const BadRun& run : bad) {
+        if (!run.kept) std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(run.first), run.count, false);
+        NoteDamage({span.number, run.zeros ? DTU_DAMAGE_ZEROS : DTU_DAMAGE_RECORDS, data + run.first * kRecordSize,
+                    run.kept ? 0u : span.counted && !run.other ? static_cast<std::uint32_t>(run.count) : DTU_FRAMES_UNKNOWN, 0,
+                    run.count * kRecordSize});
     }
     if (span.zeros != 0)
         NoteDamage({span.number, DTU_DAMAGE_ZEROS, data + slots * kRecordSize,
@@ -864,20 +807,16 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     // another that joins the blocks around it: a clock set back inside the
     // block goes back there too, but its frames from there on are older than
     // those before, or newer than those after.
-    auto isFrame = [&](std::uint64_t slot) { return frame.empty() || frame[slot]; };
     const std::int64_t told = fromTimes(frame, true);
     std::uint64_t last = told >= 0 ? static_cast<std::uint64_t>(told) : 0;  // the newest frame from there on
-    for (std::uint64_t k = 1; k <= slots; ++k)
-        if (isFrame((last + slots - 1) % slots)) {
-            last = (last + slots - 1) % slots;
-            break;
-        } else {
-            last = (last + slots - 1) % slots;
-        }
+    for (std::uint64_t k = 0; k < slots; ++k) {
+        last = (last + slots - 1) % slots;
+        if (frame[last]) break;
+    }
     bool ordered = ring >= 0;  // the frames from the header's write position go on in time
     for (std::uint64_t k = 1, before = ~0ull; ordered && k <= slots; ++k) {
         const std::uint64_t slot = (static_cast<std::uint64_t>(ring) + k - 1) % slots;
-        if (!isFrame(slot)) continue;
+        if (!frame[slot]) continue;
         ordered = before == ~0ull || time(slot) >= before;
         before = time(slot);
     }
@@ -892,9 +831,10 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     for (std::uint64_t k = 0; k < slots;) {
         const std::uint64_t slot = (static_cast<std::uint64_t>(ring) + k) % slots;
         ++k;
-        if (!isFrame(slot)) continue;
+        if (!frame[slot]) continue;
+        // (The slots from it on, up to the ring's end: a ring read on from its last slot goes on at its first.)
         std::uint64_t end = slot + 1;
-        while (k < slots && end < slots && (static_cast<std::uint64_t>(ring) + k) % slots == end && isFrame(end)) {
+        while (k < slots && end < slots && frame[end]) {
             ++end;
             ++k;
         }
@@ -906,15 +846,13 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
 std::int64_t CWinFileEx::EarliestTicks() const {
     // The frames in the order they are handed out, each word read from the
     // one before it as the conversion reads them; the first from the start.
-    std::int64_t ticks = 0, earliest = 0;
-    bool any = false;
+    std::int64_t ticks = 0, earliest = std::numeric_limits<std::int64_t>::max();
     for (const Run& run : runs_)
         for (std::uint64_t k = run.from; k + kRecordSize <= run.to; k += kRecordSize) {
             ticks = WordTicks(GetLe32(payload_.data() + k), ticks);
-            earliest = any ? std::min(earliest, ticks) : ticks;
-            any = true;
+            earliest = std::min(earliest, ticks);
         }
-    return earliest;
+    return runs_.empty() ? 0 : earliest;
 }
 
 DTU_ReadResult CWinFileEx::ReadNext(void* buffer, std::uint32_t bufferSize, DTU_PieceSink sink, void* context) {

@@ -22,6 +22,7 @@ public:
     CWinFileEx();
     ~CWinFileEx() override;
 
+    bool Open(const DTU_OpenParams* params) override;
     bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
                    std::uint8_t* compressed) override;
     DTU_ReadResult ReadNext(void* buffer, std::uint32_t bufferSize, DTU_PieceSink sink, void* context) override;
@@ -29,7 +30,7 @@ public:
     bool GetVer2HeaderInfo(DTU_Ver2Header* out) override;
     bool GetParam(std::uint32_t id, std::uint32_t* out) override;
     bool SetParam(std::uint32_t id, const void* value) override { return TakeWatch(id, value); }
-    bool GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) override;
+    bool GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) override { return damage_.Get(index, out); }
 
     // Recording start (ms since 1970, the name's calendar fields taken as UTC)
     // from a record file name "YYYYMMDDhhmmss.CRF" or "..YYYY-MM-DD_hh-mm-ss.CRF";
@@ -77,7 +78,7 @@ private:
     // in *last the offset of the last header read.
     std::uint64_t WalkBlockHeaders(std::uint64_t* last);
     // A header's start and seconds word as one start, ms; 0 when the start is none a clock gives.
-    static std::uint64_t StartOf(const std::uint8_t* header, bool* secondsLost);
+    static std::uint64_t StartOf(const std::uint8_t* header, bool* secondsLost = nullptr);
     // Whether the `room` bytes at `bytes` begin with a file header of the
     // version: its own start, and a block behind it that fits.
     bool HeaderIn(const std::uint8_t* bytes, std::uint64_t room) const;
@@ -116,12 +117,11 @@ private:
     // that are no frames; `nextOldest`: the time of the next block's oldest
     // record (0 when none tells).
     void PlanRing(const Span& span, std::uint64_t nextOldest);
-    void NoteDamage(DTU_DamagedBlock d);
+    void NoteDamage(const DTU_DamagedBlock& d) { damage_.Note(d, kHeaderSize, path_); }
 
     DTU_Ver2Header header_{};
     std::uint8_t ownHeader_[kHeaderSize] = {};  // the file's header bytes as read
-    std::uint32_t storedLen_ = 0;  // `len` and `fst` as the file has them
-    std::uint32_t storedFst_ = 0;
+    std::uint32_t storedLen_ = 0, storedFst_ = 0;  // `len` and `fst` as the file has them
     std::int32_t storedLst_ = 0;
     bool headerLoaded_ = false;
     bool payloadLoaded_ = false;

@@ -49,6 +49,27 @@ TEST(Ver2Reader, ReadsBackExactlyForEveryBufferSize) {
     }
 }
 
+TEST(Ver2Reader, AReopenReadsTheNewFileAlone) {
+    // The handle opened again without a close: the new file's header,
+    // records and damage, nothing of the one before.
+    gen::V2File before = ThreeBlocks(), after;
+    before.time = 0;  // (no start: named)
+    after.time = kTime + 5000;
+    after.blocks.push_back({gen::MakeV2Frames(4, 21, 7000)});
+    Opened f(gen::BuildV2(before), "first.CRF");
+    ASSERT_TRUE(f.headerOk);
+    EXPECT_EQ(ReadAll(f.handle, 5242880).data, gen::RecordingOrderV2(before));
+    EXPECT_FALSE(DamageOf(f.handle).empty());
+    testkit::WriteFile(f.dir.file("second.CRF"), gen::BuildV2(after));
+    ASSERT_TRUE(OpenFile(f.handle, f.dir.file("second.CRF")));
+    DTU_Ver2Header header{};
+    ASSERT_TRUE(DTU_GetVer2HeaderInfo(f.handle, &header));
+    EXPECT_EQ(header.time, after.time);
+    EXPECT_EQ(header.fst, after.blocks[0].frames.front().time);
+    EXPECT_EQ(ReadAll(f.handle, 5242880).data, gen::RecordingOrderV2(after));
+    EXPECT_TRUE(DamageOf(f.handle).empty());
+}
+
 TEST(Ver2Reader, RingIsReadFromItsWritePositionAtAnySplit) {
     // offs 40 of 100 bytes: data bytes 40..99, then 0..39.
     gen::V2File file;
