@@ -1267,6 +1267,19 @@ std::uint64_t CardTally::Earlier(std::uint64_t at, const BlockHead& head, const 
     return found;
 }
 
+namespace {
+
+// The block whose header lies at `at`, as blocks are compared.
+BlockView ViewAt(CardFile& file, std::uint64_t at) { return file.View(at, file.HeadAt(at)); }
+
+// The bytes the block `head` at `at` stores, held apart from the file's window.
+std::vector<std::uint8_t> StoredAt(CardFile& file, std::uint64_t at, const BlockHead& head) {
+    const std::uint8_t* p = file.Bytes(at + file.blockHeaderSize, head.stored);
+    return {p, p + head.stored};
+}
+
+}  // namespace
+
 bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<DTU_DamagedBlock>& damage) {
     const BlockHead& head = span.head;
     if (head.stored == 0) return false;
@@ -1282,7 +1295,9 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // structure shows, each proof with what it tells of the frames the copy
     // may have taken the place of.
     const std::uint64_t bh = file_.blockHeaderSize, size = file_.Size(), next = span.at + bh + head.stored;
+    const std::uint64_t bytes = head.stored + (withHeaders_ ? bh : 0);  // as the header counts
     const bool adjacent = earlier + bh + head.stored == span.at;
+    const std::uint64_t behindLike = earlier + bh + file_.HeadAt(earlier).stored;
     // Past all the header counts, or where it counts all but one block
     // and this one is the logger's retried write or the last: the logger
     // never wrote it.
@@ -1293,8 +1308,9 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // blocks sent again are counted.)
     std::uint64_t named = 0;
     for (const CopySeen& c : copies_) named += c.bytes;
-    const bool beyond = declared_ != 0 && !regridded_ && counted_ >= declared_;
-    const bool extra = declared_ != 0 && !regridded_ && declared_ + (withHeaders_ ? bh : 0) + head.stored + named == total_;
+    const bool counts = declared_ != 0 && !regridded_;
+    const bool beyond = counts && counted_ >= declared_;
+    const bool extra = counts && declared_ + bytes + named == total_;
     // The blocks around it (past those behind it that repeat earlier ones
     // too) go on in time without it, it goes back or forward from them,
     // and the block behind does not go on from it: a clock set back by
@@ -1305,25 +1321,23 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // like another far from there is the bus's own repeat, and ends it.)
     const bool inRun = span.at > runFrom_ && span.at <= runLast_;
     std::uint64_t after = inRun ? runAfter_ : next, last = inRun ? runLast_ : span.at;
-    for (std::uint64_t twin = earlier + bh + file_.HeadAt(earlier).stored; !inRun && after < size;) {
-        const BlockHead h = file_.HeadAt(after);
+    for (std::uint64_t twin = behindLike; !inRun;) {
+        const BlockHead h = file_.HeadAt(after), t = file_.HeadAt(twin);
         if (!h.sound || after + bh + h.stored > size) break;
-        const std::uint8_t* p = file_.Bytes(after + bh, h.stored);
-        const std::vector<std::uint8_t> bytes(p, p + h.stored);
-        const bool same = h.stored == head.stored && std::memcmp(bytes.data(), stored, h.stored) == 0;
-        const BlockHead t = twin < span.at ? file_.HeadAt(twin) : BlockHead{};
-        if (!same && !(t.sound && twin + bh + t.stored <= span.at && Equal(twin, h, bytes.data()))) break;
-        if (!same) twin += bh + t.stored;
+        const std::vector<std::uint8_t> again = StoredAt(file_, after, h);
+        const bool same = h.stored == head.stored && std::memcmp(again.data(), stored, h.stored) == 0;
+        if (!same && !(t.sound && twin + bh + t.stored <= span.at && Equal(twin, h, again.data()))) break;
+        twin += same ? 0 : bh + t.stored;
         last = after;
         after += bh + h.stored;
     }
     runFrom_ = span.at;
     runLast_ = last;
     runAfter_ = after;
-    const BlockView before = order_.empty() ? BlockView{} : file_.View(order_.back(), file_.HeadAt(order_.back()));
+    const BlockView before = order_.empty() ? BlockView{} : ViewAt(file_, order_.back());
     const BlockView own = file_.View(span.at, head);
-    const BlockView behind = after < size ? file_.View(after, file_.HeadAt(after)) : BlockView{};
-    const BlockView runEnd = last == span.at ? own : file_.View(last, file_.HeadAt(last));
+    const BlockView behind = ViewAt(file_, after);
+    const BlockView runEnd = last == span.at ? own : ViewAt(file_, last);
     // (Blocks go on from each other by the bus's steps: a block of one
     // record has none of its own. Where no step was heard, a bus quieter
     // than frames close by, nothing tells a leap.)
@@ -1351,7 +1365,7 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // run: whatever the schedule, a clock set back repeats blocks in a row.)
     const std::uint64_t endsAt = before.last / file_.rules.second;
     const auto itEarlier = std::lower_bound(order_.begin(), order_.end(), static_cast<std::uint32_t>(earlier));
-    const BlockView beforeFirst = itEarlier == order_.begin() ? BlockView{} : file_.View(*(itEarlier - 1), file_.HeadAt(*(itEarlier - 1)));
+    const BlockView beforeFirst = itEarlier == order_.begin() ? BlockView{} : ViewAt(file_, *(itEarlier - 1));
     // (Their frames but for the times, as far back as both blocks go: a
     // bus's schedule brings the same last frame or burst round again and
     // again, its counters only every few bursts.)
@@ -1369,24 +1383,16 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
                                endAlike(order_.back(), *(itEarlier - 1));
     const bool pastEnd = !behind.known && before.known &&
                          ((lastBlock_ != 0 && lastBlock_ < span.at && declared_ != 0) ||
-                          (!endsRecording && lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
-                          (!endsRecording && lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt));
+                          (!endsRecording && ((lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
+                                              (lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt))));
     // The earlier one out of its own place: a copy put in before it, whose frames went out there.
-    const auto it = itEarlier;
-    const BlockHead earlierHead = file_.HeadAt(earlier);
-    const BlockView first = file_.View(earlier, earlierHead);
+    const BlockView first = ViewAt(file_, earlier);
     // (Past the copies named behind it: a copy of it right behind it, the
     // bus sending the same bytes again later, leaves it in its place.)
-    std::uint64_t behindEarlier = earlier + bh + earlierHead.stored;
-    for (bool skipped = true; skipped && behindEarlier < span.at;) {
-        skipped = false;
-        for (const CopySeen& c : copies_)
-            if (c.at == behindEarlier) {
-                behindEarlier += c.bytes + (withHeaders_ ? 0 : bh);
-                skipped = true;
-            }
-    }
-    const BlockView afterFirst = behindEarlier != span.at ? file_.View(behindEarlier, file_.HeadAt(behindEarlier)) : BlockView{};
+    std::uint64_t behindEarlier = behindLike;
+    for (auto c = copies_.begin(); (c = std::find_if(c, copies_.end(), [&](const CopySeen& s) { return s.at == behindEarlier; })) != copies_.end();)
+        behindEarlier += c->bytes + (withHeaders_ ? 0 : bh);
+    const BlockView afterFirst = behindEarlier != span.at ? ViewAt(file_, behindEarlier) : BlockView{};
     const auto within = [&](std::uint64_t t) { return t >= beforeFirst.last && t <= afterFirst.first; };
     // (The file's first block begins in the second its header says the
     // recording began: one there that does not, the block behind it
@@ -1404,20 +1410,19 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // bus ever left between two frames, where a clock set back repeats
     // blocks going back from the one before, then each after the block
     // before its like.
-    bool leaps = before.known && own.known && order_.back() + bh + file_.HeadAt(order_.back()).stored == span.at &&
-                 own.first > before.last && !busGoesOn(before, own);
-    if (leaps && it != order_.begin()) {
-        const BlockHead h = file_.HeadAt(*(it - 1));
-        const std::uint8_t* p = file_.Bytes(*(it - 1) + bh, h.stored);
-        const std::vector<std::uint8_t> bytes(p, p + h.stored);
-        leaps = !Equal(order_.back(), h, bytes.data());
-    }
+    const auto alike = [&](std::uint64_t a, std::uint64_t b) {
+        const BlockHead h = file_.HeadAt(b);
+        return Equal(a, h, StoredAt(file_, b, h).data());
+    };
+    const bool leaps = before.known && own.known && order_.back() + bh + file_.HeadAt(order_.back()).stored == span.at &&
+                       own.first > before.last && !busGoesOn(before, own) &&
+                       (itEarlier == order_.begin() || !alike(order_.back(), *(itEarlier - 1)));
     if (!Judged(Rule::kCopy, adjacent || beyond || putIn || between || pastEnd || earlierOut || card || leaps)) {
         order_.push_back(static_cast<std::uint32_t>(span.at));
         return false;
     }
-    const bool told = before.known && behind.known && !order_.empty();
-    copies_.push_back({span.at, head.stored + (withHeaders_ ? bh : 0), span.number, order_.size() - 1, told, !GoesOn(before, behind)});
+    const bool told = before.known && behind.known;
+    copies_.push_back({span.at, bytes, span.number, order_.size() - 1, told, !GoesOn(before, behind)});
     // (A block again right after itself, the header counting it, is a
     // retried write or a bus's frames repeated by a clock set back a
     // block's length at its edge: nothing tells which. A copy the header
@@ -1521,10 +1526,9 @@ void CardTally::End(std::uint64_t end, std::uint32_t number, bool clean, std::ve
         counts = counts && c.told;
         (c.gap ? atGaps : putIn) += c.bytes;
     }
-    auto view = [&](std::size_t k) { return file_.View(order_[k], file_.HeadAt(order_[k])); };
     for (std::size_t k = 1; counts && !copies_.empty() && k < order_.size(); ++k)
         counts = std::any_of(copies_.begin(), copies_.end(), [&](const CopySeen& c) { return c.before == k - 1; }) ||
-                 GoesOn(view(k - 1), view(k));
+                 GoesOn(ViewAt(file_, order_[k - 1]), ViewAt(file_, order_[k]));
     if (counts && atGaps == 0 && missing <= putIn) return;  // it counted the copies put in
     counts = counts && (copies_.empty() || (putIn == 0 && missing == atGaps));
     damage.push_back(Damaged(end, number, DTU_DAMAGE_MISSING, counts ? static_cast<std::uint32_t>(missing / r) : DTU_FRAMES_UNKNOWN, 0));
