@@ -432,15 +432,21 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                                 std::uint64_t fileAt) {
     std::vector<BadRun> runs;
     enum : std::uint8_t { kFrame = 0, kSuspect = 1, kHard = 2 };
+    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
+    // Runs that touch the last one are one damage with it.
+    auto join = [&](const BadRun& run) {
+        if (runs.empty() || runs.back().first + runs.back().count < run.first) return runs.push_back(run);
+        BadRun& last = runs.back();
+        last.count = std::max(last.first + last.count, run.first + run.count) - last.first;
+        last.zeros = last.zeros && run.zeros;
+        last.copies = last.copies && run.copies;
+    };
     // The records with a place before and after them for the edges: slot
     // k + 1 holds record k.
     const std::size_t slots = count + 2;
     static const std::uint8_t kZeros[80] = {};
-    static const std::uint8_t kOther[80] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    auto edgeBytes = [&](Edge edge) { return edge == Edge::Zeros ? kZeros : kOther; };
+    static const std::vector<std::uint8_t> kOther(80, 1);
+    auto edgeBytes = [&](Edge edge) { return edge == Edge::Zeros ? kZeros : kOther.data(); };
     auto at = [&](std::size_t slot) {
         if (slot == 0) return edgeBytes(before);
         if (slot == count + 1) return edgeBytes(after);
@@ -480,7 +486,6 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         // more than ten seconds, while those go on from each other, had
         // their time words overwritten (a few dozen bytes over them: as many
         // records as 64 bytes reach).
-        const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
         const std::size_t reach = Card::kReach / rules.size + 1;
         auto goesOn = [&](std::uint64_t from, std::uint64_t to) { return to >= from && to - from <= closeBy; };
         auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
@@ -553,22 +558,12 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                 // where their times break inside the run, bytes read off
                 // their grid (a copy a few bytes off) may begin: those alone,
                 // and the records beside them, are no frames.
-                const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
                 for (std::size_t k = first + 1; k < to; ++k) {
                     const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
                     if (!NoTime(data + k * size, rules) && b >= a && b - a <= closeBy) continue;
                     const std::size_t off = OffGridRun(data, count, k, to, a, rules);
                     if (off == 0) continue;
-                    BadRun inside;
-                    inside.first = k - 1;
-                    inside.count = std::min(k + off + 1, count) - inside.first;
-                    if (!runs.empty() && runs.back().first + runs.back().count >= inside.first) {
-                        BadRun& last = runs.back();
-                        last.count = std::max(last.first + last.count, inside.first + inside.count) - last.first;
-                        last.zeros = last.copies = false;
-                    } else {
-                        runs.push_back(inside);
-                    }
+                    join(BadRun{k - 1, std::min(k + off + 1, count) - (k - 1)});
                     k += off;
                 }
             }
@@ -606,7 +601,6 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         // and further where they leave the file's times. Not those that go
         // on (a clock that was set).
         if (!sealed) {
-            const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
             const std::size_t reach = Card::kReach / rules.size;
             auto goesOn = [&](std::size_t slot, std::size_t next) {  // slots of records, the one after the other
                 // (Nothing on the other side, where the data end, tells no break.)
@@ -653,15 +647,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         bool whole = false;
         for (std::size_t k = from; k < to && !whole; ++k) whole = AllZero(at(k), size);
         run.zeros = run.zeros && whole;
-        // Runs that now touch are one damage.
-        if (!runs.empty() && runs.back().first + runs.back().count >= run.first) {
-            BadRun& last = runs.back();
-            last.count = std::max(last.first + last.count, run.first + run.count) - last.first;
-            last.zeros = last.zeros && run.zeros;
-            last.copies = last.copies && run.copies;
-        } else {
-            runs.push_back(run);
-        }
+        join(run);
     }
     return runs;
 }
