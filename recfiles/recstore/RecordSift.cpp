@@ -63,12 +63,11 @@ std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t 
             const RecordLook look = Classify(record, rules);
             const std::uint64_t t = RecordTime(record, rules);
             // With 64-bit times the first may be of a clock that was set:
-            // any time a clock shows (below 2^32 seconds) starts the three.
-            const bool clockTime = look == RecordLook::Frame ||
-                                   (look == RecordLook::OffTime && t < Card::kClockSeconds * rules.second);
+            // any time a clock shows (below 2^32 seconds) of a frame's shape starts the three.
+            const bool clockTime = look == RecordLook::Frame || t < Card::kClockSeconds * rules.second;
             // (With no frame before them, the first lies inside the file's times.)
             const bool goesOn = (frames == 0 && ((rules.wideTime && clockTime) || (after == 0 && look == RecordLook::Frame))) ||
-                                (previous != 0 && t >= previous && t - previous <= closeBy);
+                                (previous != 0 && CloseBy(previous, t, rules));
             if ((look != RecordLook::Frame && look != RecordLook::OffTime) || NoTime(record, rules) || !goesOn) break;
             previous = t;
             ++frames;
@@ -116,7 +115,6 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
     auto apart = [&](std::size_t x, std::size_t y) { return std::max<std::uint64_t>(y - x, (place(y) - place(x)) / unit); };
     // The largest step forward between the records [from, to), as written:
     // the bus's quiet, short of a clock set (or other bytes read as times).
-    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     auto largestStep = [&](std::size_t from, std::size_t to) {
         std::uint64_t step = 0;
         if (from + 1 >= to) return step;
@@ -124,14 +122,14 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
         std::uint64_t a = time(from);
         for (std::size_t k = from + 1; k < to; ++k) {
             const std::uint64_t b = time(k);
-            if (!untold(k) && b >= a && b - a <= closeBy) step = std::max(step, b - a);
+            if (!untold(k) && CloseBy(a, b, rules)) step = std::max(step, b - a);
             a = b;
         }
         return step;
     };
-    // The first record with a byte at or after the edge (the one it lies in
-    // or begins), and one past the last with a byte before it.
-    auto behindEdge = [&](std::uint64_t edge) {
+    // One past the last record with a byte before the edge, and the first
+    // with a byte at or after it (the one it lies in or begins).
+    auto lastReaching = [&](std::uint64_t edge) {
         std::size_t lo = 0, hi = count;
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
@@ -140,10 +138,9 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
         return lo;
     };
     auto firstReaching = [&](std::uint64_t edge) {
-        const std::size_t j = behindEdge(edge);
+        const std::size_t j = lastReaching(edge);
         return j > 0 && offset(j - 1) + size > edge ? j - 1 : j;
     };
-    auto lastReaching = [&](std::uint64_t edge) { return behindEdge(edge); };
     // Each edge: the last whole record before it and the first after it,
     // and whether the times break there.
     struct Seam {
@@ -253,13 +250,12 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             passed = true;
             const Seam& first = seams[i];
             const Seam& last = seams[j];
-            const Seam& from = first;
             const std::uint64_t step = std::max(first.step, last.step);
             if (carried == i && shaped(first.after) &&
                 GoesOnBy(time(anchor), time(first.after), apart(anchor, first.after), step))
                 continue;
-            const std::uint64_t a = time(from.before), b = time(last.after);
-            if (!GoesOnBy(a, b, apart(from.before, last.after), step)) continue;
+            const std::uint64_t a = time(first.before), b = time(last.after);
+            if (!GoesOnBy(a, b, apart(first.before, last.after), step)) continue;
             // Records in their place lie between those around them in time:
             // a bus that went quiet at both edges (it sends in bursts) holds
             // no other place's bytes there.
@@ -270,8 +266,8 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             // its edges are those of two runs of other bytes, each the
             // bytes that belong at the other.)
             auto inPlace = [&](std::size_t k) {
-                return k > from.before && k < last.after && shaped(k) &&
-                       (GoesOnBy(a, time(k), apart(from.before, k), step) || GoesOnBy(time(k), b, apart(k, last.after), step));
+                return k > first.before && k < last.after && shaped(k) &&
+                       (GoesOnBy(a, time(k), apart(first.before, k), step) || GoesOnBy(time(k), b, apart(k, last.after), step));
             };
             bool held = false;
             for (std::size_t m = i + 1; m < j && !held; ++m) held = inPlace(seams[m].before) || inPlace(seams[m].after);
@@ -282,18 +278,18 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             carried = j;
             i = j - 1;  // its last edge may begin the next
         }
+        if (found) continue;
         // A break in the cluster that damage ends (or begins) the records
         // in, or that damage among them fills from inside to its other edge.
         const std::uint64_t edge = seams[i].edge;
-        if (!found && after != Edge::None && end - edge < Card::kCluster) mark(firstReaching(edge), count);
-        if (!found && before != Edge::None && edge - at < Card::kCluster) mark(0, lastReaching(edge));
+        if (after != Edge::None && end - edge < Card::kCluster) mark(firstReaching(edge), count);
+        if (before != Edge::None && edge - at < Card::kCluster) mark(0, lastReaching(edge));
         for (const BadRun& run : damage) {
             const std::uint64_t from = offset(run.first), to = offset(run.first + run.count - 1) + size;
             const std::uint64_t next = edge + Card::kCluster, previous = edge - Card::kCluster;
             // (Damage that begins at the cluster's other edge reaches a record over it.)
-            if (!found && !run.zeros && from > edge && from + 2 * size < next && to + size >= next)
-                mark(firstReaching(edge), run.first);
-            if (!found && !run.zeros && to < edge && to > previous + 2 * size && from <= previous + size)
+            if (!run.zeros && from > edge && from + 2 * size < next && to + size >= next) mark(firstReaching(edge), run.first);
+            if (!run.zeros && to < edge && to > previous + 2 * size && from <= previous + size)
                 mark(run.first + run.count, lastReaching(edge));
         }
     }
@@ -411,22 +407,6 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
     }
 }
 
-void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const RecordRules& rules, std::size_t ringStart,
-                            bool atStart, bool atEnd, std::vector<bool>& notFrames) {
-    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
-    const std::size_t reach = Card::kReach / rules.size + 1;
-    auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
-    auto goesOn = [&](std::size_t x, std::size_t y) { return time(y) >= time(x) && time(y) - time(x) <= closeBy; };
-    auto mark = [&](std::size_t k) {
-        if (notFrames.empty()) notFrames.assign(count, false);
-        notFrames[k] = true;
-    };
-    if (atEnd)
-        for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && !goesOn(k - 1, k);) mark(k);
-    if (atStart)
-        for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && !goesOn(k, k + 1); ++k) mark(k);
-}
-
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules, bool sealed,
                                 std::size_t ringStart, const std::vector<bool>* copies, Edge before, Edge after,
                                 std::uint64_t fileAt) {
@@ -487,7 +467,6 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         // their time words overwritten (a few dozen bytes over them: as many
         // records as 64 bytes reach).
         const std::size_t reach = Card::kReach / rules.size + 1;
-        auto goesOn = [&](std::uint64_t from, std::uint64_t to) { return to >= from && to - from <= closeBy; };
         auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
         // (A time of 0 is no clock's: the zeros a card lost, read as a
         // record's time, tell nothing of the frames beside them.)
@@ -496,26 +475,26 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             if (kinds[k] == kHard || !clock(k - 1)) continue;
             const std::uint64_t a = time(k - 1);
             std::size_t end = k + 1;
-            while (end < count && end - k <= reach && !goesOn(a, time(end))) ++end;
-            if (end == count || !goesOn(a, time(end)) || !clock(end) || kinds[end + 1] == kHard) continue;
+            while (end < count && end - k <= reach && !CloseBy(a, time(end), rules)) ++end;
+            if (end == count || !CloseBy(a, time(end), rules) || !clock(end) || kinds[end + 1] == kHard) continue;
             // (Where a ring was written from, the records after go back from
             // the one before it: none goes on from that one.)
             const std::uint64_t e = time(end);
             bool out = true;
-            for (std::size_t m = k; m < end; ++m) {
-                const std::uint64_t t = time(m);
-                out = out && (t + closeBy < a || t > e + closeBy);
-            }
+            for (std::size_t m = k; m < end && out; ++m) out = time(m) + closeBy < a || time(m) > e + closeBy;
             if (!out) continue;
             for (std::size_t m = k; m < end; ++m) kinds[m + 1] = kHard;
             k = end - 1;
         }
-    }
-    if (!sealed) {
-        std::vector<bool> broken;
-        MarkBrokenBesideDamage(data, count, rules, ringStart, before == Edge::Damage, after == Edge::Damage, broken);
-        for (std::size_t k = 0; k < broken.size(); ++k)
-            if (broken[k]) kinds[k + 1] = kHard;
+        // Beside damage of other bytes at the start or the end, the records
+        // its few dozen bytes may reach whose times do not go on from the
+        // frames on their other side are its bytes, so far as the times
+        // break (a ring's oldest record goes back as written).
+        auto goesOn = [&](std::size_t x, std::size_t y) { return CloseBy(time(x), time(y), rules); };
+        if (after == Edge::Damage)
+            for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && !goesOn(k - 1, k);) kinds[k + 1] = kHard;
+        if (before == Edge::Damage)
+            for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && !goesOn(k, k + 1); ++k) kinds[k + 1] = kHard;
     }
     if (before != Edge::None) kinds[0] = kHard;
     if (after != Edge::None) kinds[count + 1] = kHard;
@@ -560,7 +539,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                 // and the records beside them, are no frames.
                 for (std::size_t k = first + 1; k < to; ++k) {
                     const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
-                    if (!NoTime(data + k * size, rules) && b >= a && b - a <= closeBy) continue;
+                    if (!NoTime(data + k * size, rules) && CloseBy(a, b, rules)) continue;
                     const std::size_t off = OffGridRun(data, count, k, to, a, rules);
                     if (off == 0) continue;
                     join(BadRun{k - 1, std::min(k + off + 1, count) - (k - 1)});
@@ -605,7 +584,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             auto goesOn = [&](std::size_t slot, std::size_t next) {  // slots of records, the one after the other
                 // (Nothing on the other side, where the data end, tells no break.)
                 if ((slot == 0 && before == Edge::None) || (next == count + 1 && after == Edge::None)) return true;
-                if (slot == 0 || next == 0 || slot > count || next > count) return false;
+                if (slot == 0 || next > count) return false;
                 if (next == ringStart + 1) return true;  // (where the ring was written from)
                 // (Bytes of another kind read as records repeat one time and
                 // one identifier; two frames of a moment are of two.)
