@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstring>
 #include <deque>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 
@@ -1289,8 +1290,8 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // may have taken the place of.
     const std::uint64_t bh = file_.blockHeaderSize, size = file_.Size(), next = span.at + bh + head.stored;
     const std::uint64_t bytes = head.stored + (withHeaders_ ? bh : 0);  // as the header counts
-    const bool adjacent = earlier + bh + head.stored == span.at;
-    const std::uint64_t behindLike = earlier + bh + file_.HeadAt(earlier).stored;
+    const std::uint64_t behindLike = earlier + bh + head.stored;  // (its like stores as much)
+    const bool adjacent = behindLike == span.at;
     // Past all the header counts, or where it counts all but one block
     // and this one is the logger's retried write or the last: the logger
     // never wrote it.
@@ -1462,15 +1463,12 @@ bool CardTally::LeastRecords(std::uint64_t bytes, std::uint32_t blockHeader, std
     *least = (bytes + smallest - 1) / smallest;
     if (!plain) return true;
     // Plain: bytes = m headers + k records. m is one of every `cycle`
-    // counts in a row; the most that fit leave the fewest records.
-    std::uint64_t cycle = 0, m0 = 0;
-    for (std::uint64_t m = 1; m <= record && cycle == 0; ++m)
-        if (m * blockHeader % record == 0) cycle = m;
-    for (std::uint64_t m = 0; m < cycle; ++m)
-        if (m * blockHeader % record == bytes % record) {
-            m0 = m == 0 ? cycle : m;
-            break;
-        }
+    // counts in a row (so many headers fill whole records); the most that
+    // fit leave the fewest records.
+    const std::uint64_t cycle = record / std::gcd(blockHeader, record);
+    std::uint64_t m0 = 0;
+    for (std::uint64_t m = 1; m <= cycle && m0 == 0; ++m)
+        if (m * blockHeader % record == bytes % record) m0 = m;
     if (m0 == 0 || m0 * smallest > bytes) return false;  // (no whole blocks: the count is of something else)
     const std::uint64_t most = m0 + (bytes / smallest - m0) / cycle * cycle;
     *least = (bytes - most * blockHeader) / record;
@@ -1804,9 +1802,13 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     std::vector<BadRun> reach = bad;  // the damage whose bytes' reach no copy found told
     for (const BadRun& run : looked) {
         if (run.zeros || run.copies) continue;
-        auto [from, to, distance] = run.count == 0 ? std::array<std::uint64_t, 3>{at, at, 0} : CopyOver(at + run.first * r, at + (run.first + run.count) * r);
-        if (to <= from && run.count != 0) continue;
-        std::erase_if(reach, [&](const BadRun& d) { return run.count != 0 && d.first == run.first && d.count == run.count; });
+        std::array<std::uint64_t, 3> copy{at, at, 0};  // (one that ran on from the records before)
+        if (run.count != 0) {
+            copy = CopyOver(at + run.first * r, at + (run.first + run.count) * r);
+            if (copy[1] <= copy[0]) continue;
+            std::erase_if(reach, [&](const BadRun& d) { return d.first == run.first && d.count == run.count; });
+        }
+        const auto [from, to, distance] = copy;
         const std::uint64_t a = from <= at ? 0 : (from - at) / r;
         std::uint64_t b = std::min(count, (to - at + r - 1) / r);
         // (Only a copy that ran over what it copied.)

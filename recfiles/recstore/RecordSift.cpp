@@ -192,25 +192,25 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
                     (*stepsTold)[n] = seam.step;
                 }
             }
-            // (Version-2 records read among blocks side by side may hold,
-            // last before the edge, bytes of the cluster before read on the
-            // grid of the one behind: a time that goes back from the record
-            // before it further than a ring spans tells nothing of the edge.)
-            for (int back = 0; ringReach > 0 && back < 2 && seam.before >= 1 && !untold(seam.before) && shaped(seam.before - 1) &&
-                               time(seam.before) + ringReach < time(seam.before - 1);
-                 ++back)
-                --seam.before;
-            // (Records read on the grid of the cluster on the other side
-            // that lie in another place's bytes have no frame's shape beside
-            // the edge: the nearest of a frame's shape a few records on tells it.)
-            for (std::size_t skip = 0; ringReach > 0 && skip < Card::kOffGridRecords && !shaped(seam.after) &&
-                                       seam.after + 1 < known && !untold(seam.after + 1);
-                 ++skip)
-                ++seam.after;
-            for (std::size_t skip = 0; ringReach > 0 && skip < Card::kOffGridRecords && !shaped(seam.before) && seam.before >= 1 &&
-                                       !untold(seam.before);
-                 ++skip)
-                --seam.before;
+            if (ringReach > 0) {
+                // (Version-2 records read among blocks side by side may hold,
+                // last before the edge, bytes of the cluster before read on the
+                // grid of the one behind: a time that goes back from the record
+                // before it further than a ring spans tells nothing of the edge.)
+                for (int back = 0; back < 2 && seam.before >= 1 && !untold(seam.before) && shaped(seam.before - 1) &&
+                                   time(seam.before) + ringReach < time(seam.before - 1);
+                     ++back)
+                    --seam.before;
+                // (Records read on the grid of the cluster on the other side
+                // that lie in another place's bytes have no frame's shape beside
+                // the edge: the nearest of a frame's shape a few records on tells it.)
+                for (std::size_t skip = 0;
+                     skip < Card::kOffGridRecords && !shaped(seam.after) && seam.after + 1 < known && !untold(seam.after + 1); ++skip)
+                    ++seam.after;
+                for (std::size_t skip = 0; skip < Card::kOffGridRecords && !shaped(seam.before) && seam.before >= 1 && !untold(seam.before);
+                     ++skip)
+                    --seam.before;
+            }
             seam.told = shaped(seam.before) && shaped(seam.after);
             const std::uint64_t a = time(seam.before), b = time(seam.after);
             // (Where a ring was written from, its oldest goes back by no more
@@ -285,12 +285,12 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
         if (after != Edge::None && end - edge < Card::kCluster) mark(firstReaching(edge), count);
         if (before != Edge::None && edge - at < Card::kCluster) mark(0, lastReaching(edge));
         for (const BadRun& run : damage) {
+            if (run.zeros) continue;
             const std::uint64_t from = offset(run.first), to = offset(run.first + run.count - 1) + size;
             const std::uint64_t next = edge + Card::kCluster, previous = edge - Card::kCluster;
             // (Damage that begins at the cluster's other edge reaches a record over it.)
-            if (!run.zeros && from > edge && from + 2 * size < next && to + size >= next) mark(firstReaching(edge), run.first);
-            if (!run.zeros && to < edge && to > previous + 2 * size && from <= previous + size)
-                mark(run.first + run.count, lastReaching(edge));
+            if (from > edge && from + 2 * size < next && to + size >= next) mark(firstReaching(edge), run.first);
+            if (to < edge && to > previous + 2 * size && from <= previous + size) mark(run.first + run.count, lastReaching(edge));
         }
     }
 }
@@ -506,7 +506,8 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         }
         BadRun run;
         run.first = i;
-        bool hard = false, allCopies = true, anyCopied = false;
+        bool hard = false;
+        std::size_t records = 0, repeated = 0;  // of the records among the damage, those that repeat others
         while (i < slots && kinds[i] != kFrame) hard = kinds[i++] == kHard || hard;
         if (hard) {
             // The damage is what is no frame for certain, each stretch of it
@@ -516,11 +517,8 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             // own. (A clock set leaves every frame after it outside the
             // file's times: a time alone never joins two damages.)
             while (kinds[run.first] != kHard) ++run.first;
-            for (i = run.first; i < slots && kinds[i] == kHard; ++i) {
-                const bool edge = i == 0 || i == count + 1;
-                allCopies = allCopies && (edge || copied(i - 1));
-                anyCopied = anyCopied || (!edge && copied(i - 1));
-            }
+            for (i = run.first; i < slots && kinds[i] == kHard; ++i)
+                if (i != 0 && i != count + 1) ++records, repeated += copied(i - 1);
         }
         // Records that only leave the file's times, or go back in them, and
         // nothing else beside them, are a clock that was set: frames, however
@@ -549,9 +547,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         }
         if (!hard) continue;
         run.count = i - run.first;
-        run.copies = allCopies && anyCopied;
-        const std::uint8_t* head = at(run.first);
-        const std::uint8_t* tail = at(i - 1);
+        run.copies = records != 0 && repeated == records;
         // Zeros made it when they run through it: whole records of zeros,
         // the first ending in zeros and the last beginning with them.
         bool anyWhole = false;
@@ -570,11 +566,11 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         const std::uint8_t* nextRecord = i < slots && !sealed && !run.copies ? at(i) : nullptr;
         const bool walledAfter = run.zeros && fileAt != kNowhere && i >= 1 && i <= count && !NoTime(at(i), rules) &&
                                  (fileAt + (i - 1) * size) % Card::kSector == 0;
-        if (previousRecord && (!run.zeros || (AllZero(head, size) && ZerosReachBack(previousRecord, rules)))) {
+        if (previousRecord && (!run.zeros || (AllZero(at(run.first), size) && ZerosReachBack(previousRecord, rules)))) {
             --run.first;
             ++run.count;
         }
-        if (nextRecord && !walledAfter && (!run.zeros || (AllZero(tail, size) && nextRecord[0] == 0))) ++run.count;
+        if (nextRecord && !walledAfter && (!run.zeros || (AllZero(at(i - 1), size) && nextRecord[0] == 0))) ++run.count;
         // Records beside the damage whose times break from the frames on
         // their other side are its bytes too: as far as its bytes reach,
         // and further where they leave the file's times. Not those that go
