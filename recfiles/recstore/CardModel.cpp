@@ -1711,7 +1711,6 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
     }
     // Only runs a card's copy makes: two records or more at one distance,
     // whose copied bytes begin or end at a sector's edge.
-    bool any = false;
     std::vector<bool> repeats(count, false);
     const std::uint64_t h = file_.headerSize;
     for (std::size_t k = 0; k < count;) {
@@ -1729,14 +1728,13 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         const std::size_t a = edges == 0 || extent.first <= h + at ? 0 : static_cast<std::size_t>((extent.first - h - at) / r);
         if (edges == 2 || (edges == 1 && a > 0 && RecordTime(data + k * r, file_.rules) < RecordTime(data + (a - 1) * r, file_.rules))) {
             // Every record the copied bytes reach is none of this place's frames.
-            any = true;
             const std::size_t b = std::min<std::size_t>(count, static_cast<std::size_t>((extent.second - h - at + r - 1) / r));
             std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(a), repeats.begin() + static_cast<std::ptrdiff_t>(b), true);
             end = std::max(end, b);
         }
         k = end;
     }
-    return any ? repeats : std::vector<bool>{};
+    return repeats;
 }
 
 void CardTally::Hear(const std::uint8_t* data, std::uint64_t count, std::size_t ringStart, const Span& span) {

@@ -339,6 +339,7 @@ private:
     // A card's copy of the file's own bytes over the records [from, to):
     // the bytes it covers and how far before what it copies lies; zeros when none.
     std::array<std::uint64_t, 3> CopyOver(std::uint64_t from, std::uint64_t to);
+    // Per record of the `count` at `data` (payload offset `at`), whether a card's copy of the file's own bytes made it (or none).
     std::vector<bool> Repeats(const std::uint8_t* data, std::uint64_t at, std::uint64_t count);
     void Index();
 

@@ -389,14 +389,11 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
             const auto [lo, hi] = std::equal_range(own.begin(), own.end(), p);
             return it->second > static_cast<std::size_t>(hi - lo);
         };
-        std::size_t frames = 0, known = 0;
-        std::vector<std::uint64_t> messages;
-        for (const std::uint8_t* record : best) {
-            if (!frame(record)) continue;
-            ++frames;
-            known += seen(pair(record));
-            messages.push_back(pair(record));
-        }
+        std::size_t known = 0;
+        std::vector<std::uint64_t> messages;  // of its frames
+        for (const std::uint8_t* record : best)
+            if (frame(record)) messages.push_back(pair(record)), known += seen(messages.back());
+        const std::size_t frames = messages.size();
         // (Its own frames a bus's too: its messages come again.)
         std::sort(messages.begin(), messages.end());
         if (2 * static_cast<std::size_t>(std::unique(messages.begin(), messages.end()) - messages.begin()) > frames) continue;
