@@ -1448,8 +1448,7 @@ void CardTally::Count(const Span& span, std::vector<DTU_DamagedBlock>& damage) {
         damage.push_back({span.number, declared_ <= counted_ ? DTU_DAMAGE_STALE : DTU_DAMAGE_MISSING, span.at, DTU_FRAMES_UNKNOWN, 0, 0});
     }
     counted_ += bytes;
-    if (span.kind == Span::kBlock) lastAt_ = span.at;
-    packed_ = packed_ || (span.kind == Span::kBlock && span.head.compressed);
+    if (span.kind == Span::kBlock) lastAt_ = span.at, packed_ = packed_ || span.head.compressed;
     regridded_ = regridded_ || span.kind == Span::kRecords;
 }
 

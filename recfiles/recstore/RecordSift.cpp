@@ -178,18 +178,19 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             // the record after them changes none.)
             constexpr std::uint64_t kUntold = ~0ull;
             const bool steady = seam.after + Card::kStepsAround + 1 + lacking <= count && count >= 2 * Card::kStepsAround + 2;
+            std::vector<std::uint64_t>* told = steady ? stepsTold : nullptr;
             const std::size_t n = seams.size();
-            if (stepsTold && steady && n < stepsTold->size() && (*stepsTold)[n] != kUntold) {
-                seam.step = (*stepsTold)[n];
+            if (told && n < told->size() && (*told)[n] != kUntold) {
+                seam.step = (*told)[n];
             } else {
                 seam.step = std::max(largestStep(seam.before >= Card::kStepsAround + more ? seam.before - Card::kStepsAround - more : 0, seam.before + 1),
                                      largestStep(seam.after, last));
                 // (Records too few to hold a pause of the bus tell its steps as
                 // the records read before them heard them.)
                 if (known < 2 * Card::kStepsAround + 2) seam.step = std::max(seam.step, heard);
-                if (stepsTold && steady) {
-                    if (stepsTold->size() <= n) stepsTold->resize(n + 1, kUntold);
-                    (*stepsTold)[n] = seam.step;
+                if (told) {
+                    if (told->size() <= n) told->resize(n + 1, kUntold);
+                    (*told)[n] = seam.step;
                 }
             }
             if (ringReach > 0) {
@@ -559,8 +560,9 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         // (Records marked as another place's are marked as far as its bytes
         // reach. Zeros the card lost are whole sectors: where they end at a
         // sector's edge, they reach no record beyond it that has a time.)
-        const std::uint8_t* previousRecord = run.first > 0 && !sealed && !run.copies ? at(run.first - 1) : nullptr;
-        const std::uint8_t* nextRecord = i < slots && !sealed && !run.copies ? at(i) : nullptr;
+        const bool reaches = !sealed && !run.copies;
+        const std::uint8_t* previousRecord = run.first > 0 && reaches ? at(run.first - 1) : nullptr;
+        const std::uint8_t* nextRecord = i < slots && reaches ? at(i) : nullptr;
         const bool walledAfter = run.zeros && fileAt != kNowhere && i >= 1 && i <= count && !NoTime(at(i), rules) &&
                                  (fileAt + (i - 1) * size) % Card::kSector == 0;
         if (previousRecord && (!run.zeros || (AllZero(at(run.first), size) && ZerosReachBack(previousRecord, rules)))) {
