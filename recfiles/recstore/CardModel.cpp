@@ -1960,16 +1960,9 @@ void DamageList::HeaderCount(std::uint64_t items, std::uint64_t held, DTU_Damage
         else named += d.framesLost, unknown = unknown || (d.flags & DTU_LOST_AT_LEAST);
     }
     if (items <= held + named) return;
-    const std::uint32_t lost = static_cast<std::uint32_t>(std::min<std::uint64_t>(items - held - named, DTU_FRAMES_UNKNOWN - 1));
-    const std::uint32_t flags = unknown ? static_cast<std::uint32_t>(DTU_LOST_AT_LEAST) : 0u;
-    if (cut) {
-        items_.back().framesLost = lost;
-        items_.back().flags = flags;
-        return;
-    }
-    missing.framesLost = lost;
-    missing.flags = flags;
-    items_.push_back(missing);
+    DTU_DamagedBlock& count = cut ? items_.back() : items_.emplace_back(missing);
+    count.framesLost = static_cast<std::uint32_t>(std::min<std::uint64_t>(items - held - named, DTU_FRAMES_UNKNOWN - 1));
+    count.flags = unknown ? static_cast<std::uint32_t>(DTU_LOST_AT_LEAST) : 0u;
 }
 
 bool DamageList::Any(std::uint32_t kind) const {
