@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstring>
 #include <deque>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 
@@ -1255,23 +1256,29 @@ std::uint64_t CardTally::Hash(const BlockHead& head, const std::uint8_t* stored)
     return hash ^ HashOfBytes(sampled.data(), sampled.size()) ^ n * 0xC2B2AE3D27D4EB4Full;
 }
 
-std::uint64_t CardTally::Earlier(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored, std::uint64_t* hash) {
-    std::uint64_t found = ~0ull;
-    const std::uint64_t h = Hash(head, stored);
-    if (hash) *hash = h;
-    seen_.AnyOf(h, [&](std::uint64_t earlier) {
-        if (earlier == at || !Equal(earlier, head, stored)) return false;
-        found = earlier;
-        return true;
-    });
-    return found;
+namespace {
+
+// The block whose header lies at `at`, as blocks are compared.
+BlockView ViewAt(CardFile& file, std::uint64_t at) { return file.View(at, file.HeadAt(at)); }
+
+// The bytes the block `head` at `at` stores, held apart from the file's window.
+std::vector<std::uint8_t> StoredAt(CardFile& file, std::uint64_t at, const BlockHead& head) {
+    const std::uint8_t* p = file.Bytes(at + file.blockHeaderSize, head.stored);
+    return {p, p + head.stored};
 }
+
+}  // namespace
 
 bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<DTU_DamagedBlock>& damage) {
     const BlockHead& head = span.head;
     if (head.stored == 0) return false;
-    std::uint64_t hash = 0;
-    const std::uint64_t earlier = Earlier(span.at, head, stored, &hash);
+    // The block read before that it repeats, if any.
+    const std::uint64_t hash = Hash(head, stored);
+    std::uint64_t earlier = ~0ull;
+    seen_.AnyOf(hash, [&](std::uint64_t at) {
+        if (at != span.at && Equal(at, head, stored)) earlier = at;
+        return earlier != ~0ull;
+    });
     if (earlier == ~0ull) {
         seen_.Add(hash, span.at);
         order_.push_back(static_cast<std::uint32_t>(span.at));
@@ -1282,7 +1289,9 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // structure shows, each proof with what it tells of the frames the copy
     // may have taken the place of.
     const std::uint64_t bh = file_.blockHeaderSize, size = file_.Size(), next = span.at + bh + head.stored;
-    const bool adjacent = earlier + bh + head.stored == span.at;
+    const std::uint64_t bytes = head.stored + (withHeaders_ ? bh : 0);  // as the header counts
+    const std::uint64_t behindLike = earlier + bh + head.stored;  // (its like stores as much)
+    const bool adjacent = behindLike == span.at;
     // Past all the header counts, or where it counts all but one block
     // and this one is the logger's retried write or the last: the logger
     // never wrote it.
@@ -1293,8 +1302,9 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // blocks sent again are counted.)
     std::uint64_t named = 0;
     for (const CopySeen& c : copies_) named += c.bytes;
-    const bool beyond = declared_ != 0 && !regridded_ && counted_ >= declared_;
-    const bool extra = declared_ != 0 && !regridded_ && declared_ + (withHeaders_ ? bh : 0) + head.stored + named == total_;
+    const bool counts = declared_ != 0 && !regridded_;
+    const bool beyond = counts && counted_ >= declared_;
+    const bool extra = counts && declared_ + bytes + named == total_;
     // The blocks around it (past those behind it that repeat earlier ones
     // too) go on in time without it, it goes back or forward from them,
     // and the block behind does not go on from it: a clock set back by
@@ -1305,25 +1315,23 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // like another far from there is the bus's own repeat, and ends it.)
     const bool inRun = span.at > runFrom_ && span.at <= runLast_;
     std::uint64_t after = inRun ? runAfter_ : next, last = inRun ? runLast_ : span.at;
-    for (std::uint64_t twin = earlier + bh + file_.HeadAt(earlier).stored; !inRun && after < size;) {
-        const BlockHead h = file_.HeadAt(after);
+    for (std::uint64_t twin = behindLike; !inRun;) {
+        const BlockHead h = file_.HeadAt(after), t = file_.HeadAt(twin);
         if (!h.sound || after + bh + h.stored > size) break;
-        const std::uint8_t* p = file_.Bytes(after + bh, h.stored);
-        const std::vector<std::uint8_t> bytes(p, p + h.stored);
-        const bool same = h.stored == head.stored && std::memcmp(bytes.data(), stored, h.stored) == 0;
-        const BlockHead t = twin < span.at ? file_.HeadAt(twin) : BlockHead{};
-        if (!same && !(t.sound && twin + bh + t.stored <= span.at && Equal(twin, h, bytes.data()))) break;
-        if (!same) twin += bh + t.stored;
+        const std::vector<std::uint8_t> again = StoredAt(file_, after, h);
+        const bool same = h.stored == head.stored && std::memcmp(again.data(), stored, h.stored) == 0;
+        if (!same && !(t.sound && twin + bh + t.stored <= span.at && Equal(twin, h, again.data()))) break;
+        twin += same ? 0 : bh + t.stored;
         last = after;
         after += bh + h.stored;
     }
     runFrom_ = span.at;
     runLast_ = last;
     runAfter_ = after;
-    const BlockView before = order_.empty() ? BlockView{} : file_.View(order_.back(), file_.HeadAt(order_.back()));
+    const BlockView before = ViewAt(file_, order_.back());  // (the one it repeats is among them)
     const BlockView own = file_.View(span.at, head);
-    const BlockView behind = after < size ? file_.View(after, file_.HeadAt(after)) : BlockView{};
-    const BlockView runEnd = last == span.at ? own : file_.View(last, file_.HeadAt(last));
+    const BlockView behind = ViewAt(file_, after);
+    const BlockView runEnd = last == span.at ? own : ViewAt(file_, last);
     // (Blocks go on from each other by the bus's steps: a block of one
     // record has none of its own. Where no step was heard, a bus quieter
     // than frames close by, nothing tells a leap.)
@@ -1332,7 +1340,7 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
         return a.known && b.known && (step == 0 || GoesOnBy(a.last, b.first, 1, step));
     };
     const bool putIn = extra && (adjacent || !behind.known);
-    const bool outOfTime = own.first < before.last || (behind.known && own.last > behind.first);
+    const bool outOfTime = own.first < before.last || own.last > behind.first;
     // (A clock set back by as long as the run repeats the blocks its like
     // began: the block behind goes on from the run's end as it goes on from
     // the block before the run. Only a copy put in leaves the block behind
@@ -1351,7 +1359,7 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // run: whatever the schedule, a clock set back repeats blocks in a row.)
     const std::uint64_t endsAt = before.last / file_.rules.second;
     const auto itEarlier = std::lower_bound(order_.begin(), order_.end(), static_cast<std::uint32_t>(earlier));
-    const BlockView beforeFirst = itEarlier == order_.begin() ? BlockView{} : file_.View(*(itEarlier - 1), file_.HeadAt(*(itEarlier - 1)));
+    const BlockView beforeFirst = itEarlier == order_.begin() ? BlockView{} : ViewAt(file_, *(itEarlier - 1));
     // (Their frames but for the times, as far back as both blocks go: a
     // bus's schedule brings the same last frame or burst round again and
     // again, its counters only every few bursts.)
@@ -1365,28 +1373,20 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
         return n != 0;
     };
     const bool endsRecording = after >= size && (inRun || last != span.at) && runEnd.known &&
-                               lastSeconds_ == runEnd.last / file_.rules.second && before.known && beforeFirst.known &&
+                               lastSeconds_ == runEnd.last / file_.rules.second && beforeFirst.known &&
                                endAlike(order_.back(), *(itEarlier - 1));
     const bool pastEnd = !behind.known && before.known &&
                          ((lastBlock_ != 0 && lastBlock_ < span.at && declared_ != 0) ||
-                          (!endsRecording && lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
-                          (!endsRecording && lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt));
+                          (!endsRecording && ((lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
+                                              (lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt))));
     // The earlier one out of its own place: a copy put in before it, whose frames went out there.
-    const auto it = itEarlier;
-    const BlockHead earlierHead = file_.HeadAt(earlier);
-    const BlockView first = file_.View(earlier, earlierHead);
+    const BlockView first = ViewAt(file_, earlier);
     // (Past the copies named behind it: a copy of it right behind it, the
     // bus sending the same bytes again later, leaves it in its place.)
-    std::uint64_t behindEarlier = earlier + bh + earlierHead.stored;
-    for (bool skipped = true; skipped && behindEarlier < span.at;) {
-        skipped = false;
-        for (const CopySeen& c : copies_)
-            if (c.at == behindEarlier) {
-                behindEarlier += c.bytes + (withHeaders_ ? 0 : bh);
-                skipped = true;
-            }
-    }
-    const BlockView afterFirst = behindEarlier != span.at ? file_.View(behindEarlier, file_.HeadAt(behindEarlier)) : BlockView{};
+    std::uint64_t behindEarlier = behindLike;
+    for (auto c = copies_.begin(); (c = std::find_if(c, copies_.end(), [&](const CopySeen& s) { return s.at == behindEarlier; })) != copies_.end();)
+        behindEarlier += c->bytes + (withHeaders_ ? 0 : bh);
+    const BlockView afterFirst = behindEarlier != span.at ? ViewAt(file_, behindEarlier) : BlockView{};
     const auto within = [&](std::uint64_t t) { return t >= beforeFirst.last && t <= afterFirst.first; };
     // (The file's first block begins in the second its header says the
     // recording began: one there that does not, the block behind it
@@ -1404,40 +1404,37 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // bus ever left between two frames, where a clock set back repeats
     // blocks going back from the one before, then each after the block
     // before its like.
-    bool leaps = before.known && own.known && order_.back() + bh + file_.HeadAt(order_.back()).stored == span.at &&
-                 own.first > before.last && !busGoesOn(before, own);
-    if (leaps && it != order_.begin()) {
-        const BlockHead h = file_.HeadAt(*(it - 1));
-        const std::uint8_t* p = file_.Bytes(*(it - 1) + bh, h.stored);
-        const std::vector<std::uint8_t> bytes(p, p + h.stored);
-        leaps = !Equal(order_.back(), h, bytes.data());
-    }
-    if (!Judged(Rule::kCopy, adjacent || beyond || putIn || between || pastEnd || earlierOut || card || leaps)) {
+    const auto alike = [&](std::uint64_t a, std::uint64_t b) {
+        const BlockHead h = file_.HeadAt(b);
+        return Equal(a, h, StoredAt(file_, b, h).data());
+    };
+    const bool leaps = before.known && own.known && order_.back() + bh + file_.HeadAt(order_.back()).stored == span.at &&
+                       own.first > before.last && !busGoesOn(before, own) &&
+                       (itEarlier == order_.begin() || !alike(order_.back(), *(itEarlier - 1)));
+    std::uint32_t proofs = 0;
+    for (const auto& [held, flag] : {std::pair{adjacent, DTU_COPY_RETRIED}, {beyond || putIn, DTU_COPY_UNCOUNTED},
+                                     {between, DTU_COPY_PUT_IN}, {pastEnd, DTU_COPY_PAST_END},
+                                     {earlierOut, DTU_COPY_BEFORE_LIKE}, {card, DTU_COPY_CARD}, {leaps, DTU_COPY_LEAP}})
+        if (held) proofs |= static_cast<std::uint32_t>(flag);
+    if (!Judged(Rule::kCopy, proofs != 0)) {
         order_.push_back(static_cast<std::uint32_t>(span.at));
         return false;
     }
-    const bool told = before.known && behind.known && !order_.empty();
-    copies_.push_back({span.at, head.stored + (withHeaders_ ? bh : 0), span.number, order_.size() - 1, told, !GoesOn(before, behind)});
+    const bool aroundGoOn = GoesOn(before, behind);
+    copies_.push_back({span.at, bytes, span.number, order_.size() - 1, before.known && behind.known, !aroundGoOn});
     // (A block again right after itself, the header counting it, is a
     // retried write or a bus's frames repeated by a clock set back a
     // block's length at its edge: nothing tells which. A copy the header
     // counts, where it counts every byte of the file, took the place of a
     // block the logger wrote, unless the blocks around it go on in time.)
     const bool countsAll = declared_ != 0 && total_ <= declared_;
-    const bool none = beyond || putIn || ((earlierOut || pastEnd) && !countsAll) || (between && GoesOn(before, behind));
-    std::uint32_t proofs = 0;
-    for (const auto& [held, flag] : {std::pair{adjacent, DTU_COPY_RETRIED}, {beyond || putIn, DTU_COPY_UNCOUNTED},
-                                     {between, DTU_COPY_PUT_IN}, {pastEnd, DTU_COPY_PAST_END},
-                                     {earlierOut, DTU_COPY_BEFORE_LIKE}, {card, DTU_COPY_CARD}, {leaps, DTU_COPY_LEAP}})
-        if (held) proofs |= static_cast<std::uint32_t>(flag);
+    const bool none = beyond || putIn || ((earlierOut || pastEnd) && !countsAll) || (between && aroundGoOn);
     std::string names;
     for (const CopyProofRow& proof : kCopyProofs)
         if (proofs & proof.flag) names += std::string(names.empty() ? "" : ", ") + proof.name;
     RS_TRACE("CardTally::Copy", "Block %u at %" PRIu64 " repeats the one at %" PRIu64 ": a copy by %s\n", span.number, span.at,
              earlier, names.c_str());
-    damage.push_back(Damaged(span.at, span.number, DTU_DAMAGE_DUPLICATE, none ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN),
-                             bh + head.stored));
-    damage.back().flags = proofs;
+    damage.push_back({span.number, DTU_DAMAGE_DUPLICATE, span.at, none ? 0u : DTU_FRAMES_UNKNOWN, proofs, bh + head.stored});
     return true;
 }
 
@@ -1448,12 +1445,10 @@ void CardTally::Count(const Span& span, std::vector<DTU_DamagedBlock>& damage) {
     const std::uint64_t bytes = (span.kind == Span::kBlock ? span.head.stored : span.length) + (withHeaders_ ? file_.blockHeaderSize : 0);
     if (declared_ != 0 && !stale_ && declared_ < counted_ + bytes) {
         stale_ = true;
-        damage.push_back(Damaged(span.at, span.number, declared_ <= counted_ ? DTU_DAMAGE_STALE : DTU_DAMAGE_MISSING,
-                                 DTU_FRAMES_UNKNOWN, 0));
+        damage.push_back({span.number, declared_ <= counted_ ? DTU_DAMAGE_STALE : DTU_DAMAGE_MISSING, span.at, DTU_FRAMES_UNKNOWN, 0, 0});
     }
     counted_ += bytes;
-    if (span.kind == Span::kBlock) lastAt_ = span.at;
-    packed_ = packed_ || (span.kind == Span::kBlock && span.head.compressed);
+    if (span.kind == Span::kBlock) lastAt_ = span.at, packed_ = packed_ || span.head.compressed;
     regridded_ = regridded_ || span.kind == Span::kRecords;
 }
 
@@ -1467,15 +1462,12 @@ bool CardTally::LeastRecords(std::uint64_t bytes, std::uint32_t blockHeader, std
     *least = (bytes + smallest - 1) / smallest;
     if (!plain) return true;
     // Plain: bytes = m headers + k records. m is one of every `cycle`
-    // counts in a row; the most that fit leave the fewest records.
-    std::uint64_t cycle = 0, m0 = 0;
-    for (std::uint64_t m = 1; m <= record && cycle == 0; ++m)
-        if (m * blockHeader % record == 0) cycle = m;
-    for (std::uint64_t m = 0; m < cycle; ++m)
-        if (m * blockHeader % record == bytes % record) {
-            m0 = m == 0 ? cycle : m;
-            break;
-        }
+    // counts in a row (so many headers fill whole records); the most that
+    // fit leave the fewest records.
+    const std::uint64_t cycle = record / std::gcd(blockHeader, record);
+    std::uint64_t m0 = 0;
+    for (std::uint64_t m = 1; m <= cycle && m0 == 0; ++m)
+        if (m * blockHeader % record == bytes % record) m0 = m;
     if (m0 == 0 || m0 * smallest > bytes) return false;  // (no whole blocks: the count is of something else)
     const std::uint64_t most = m0 + (bytes / smallest - m0) / cycle * cycle;
     *least = (bytes - most * blockHeader) / record;
@@ -1491,15 +1483,15 @@ void CardTally::CutEnd(const Span& span, bool alone, std::vector<DTU_DamagedBloc
     const bool headerCut = span.length < bh;
     if (!withHeaders_ || declared_ == 0 || stale_ || !alone || (!headerCut && span.damage.framesLost == DTU_FRAMES_UNKNOWN)) return;
     const BlockHead head = headerCut ? BlockHead{} : file_.HeadAt(span.at);
-    const bool whole = !headerCut && head.sound;
+    const bool whole = head.sound;
     const std::uint64_t ends = whole ? span.at + bh + head.stored : span.at;
     std::uint64_t least = 0;
     if (declared_ < ends ||
         !LeastRecords(declared_ - ends, static_cast<std::uint32_t>(bh), file_.recordSize, !packed_ && !head.compressed, &least))
         return;
     const std::uint64_t own = whole ? span.damage.framesLost : 0;
-    damage.push_back(Damaged(span.at, span.number, DTU_DAMAGE_MISSING, static_cast<std::uint32_t>(std::min<std::uint64_t>(own + least, DTU_FRAMES_UNKNOWN - 1)), 0));
-    damage.back().flags = DTU_LOST_AT_LEAST;
+    damage.push_back({span.number, DTU_DAMAGE_MISSING, span.at, static_cast<std::uint32_t>(std::min<std::uint64_t>(own + least, DTU_FRAMES_UNKNOWN - 1)),
+                      DTU_LOST_AT_LEAST, 0});
 }
 
 void CardTally::End(std::uint64_t end, std::uint32_t number, bool clean, std::vector<DTU_DamagedBlock>& damage) {
@@ -1515,33 +1507,28 @@ void CardTally::End(std::uint64_t end, std::uint32_t number, bool clean, std::ve
     // (A header that names the last block read as its last counts records
     // lost before it, in the bytes the file holds there: more than those is
     // a length overwritten.)
-    bool counts = clean && !withHeaders_ && missing % r == 0 && (lastBlock_ == 0 || lastBlock_ != lastAt_ || missing <= lastAt_);
+    const bool lastNamed = lastBlock_ != 0 && lastBlock_ == lastAt_;  // the header names the last block read as its last
+    bool counts = clean && !withHeaders_ && missing % r == 0 && (!lastNamed || missing <= lastAt_);
     std::uint64_t atGaps = 0, putIn = 0;
     for (const CopySeen& c : copies_) {
         counts = counts && c.told;
         (c.gap ? atGaps : putIn) += c.bytes;
     }
-    auto view = [&](std::size_t k) { return file_.View(order_[k], file_.HeadAt(order_[k])); };
     for (std::size_t k = 1; counts && !copies_.empty() && k < order_.size(); ++k)
         counts = std::any_of(copies_.begin(), copies_.end(), [&](const CopySeen& c) { return c.before == k - 1; }) ||
-                 GoesOn(view(k - 1), view(k));
+                 GoesOn(ViewAt(file_, order_[k - 1]), ViewAt(file_, order_[k]));
     if (counts && atGaps == 0 && missing <= putIn) return;  // it counted the copies put in
     counts = counts && (copies_.empty() || (putIn == 0 && missing == atGaps));
-    damage.push_back(Damaged(end, number, DTU_DAMAGE_MISSING, counts ? static_cast<std::uint32_t>(missing / r) : DTU_FRAMES_UNKNOWN, 0));
-    if (counts && (lastBlock_ == 0 || lastBlock_ != lastAt_)) damage.back().flags = DTU_LOST_AT_LEAST;
+    damage.push_back({number, DTU_DAMAGE_MISSING, end, counts ? static_cast<std::uint32_t>(missing / r) : DTU_FRAMES_UNKNOWN,
+                      counts && !lastNamed ? std::uint32_t{DTU_LOST_AT_LEAST} : 0u, 0});
     // (The frames of the blocks whose places copies took are those counted.)
     for (const CopySeen& c : copies_)
-        if (counts) damage.push_back(Damaged(c.at, c.number, DTU_DAMAGE_DUPLICATE, 0, c.bytes));
+        if (counts) damage.push_back({c.number, DTU_DAMAGE_DUPLICATE, c.at, 0, 0, c.bytes});
 }
 
 bool CardTally::EndsBefore(const Span& span, std::uint64_t size) const {
     return span.kind == Span::kDamage && span.damage.kind == DTU_DAMAGE_ZEROS && span.at + span.length >= size &&
            declared_ != 0 && !stale_ && copies_.empty() && counted_ == declared_ && lastBlock_ < span.at;
-}
-
-DTU_DamagedBlock CardTally::Damaged(std::uint64_t at, std::uint32_t number, std::uint32_t kind, std::uint32_t lost,
-                                    std::uint64_t length) {
-    return {number, kind, at, lost, 0, length};
 }
 
 // ---- records the file holds twice ---------------------------------------------------------------
@@ -1599,71 +1586,50 @@ std::array<std::uint64_t, 3> CardTally::CopyOver(std::uint64_t from, std::uint64
     // the like of those at the edge, the nearest first.
     constexpr std::size_t kLooked = 32;
     const std::uint64_t h = file_.headerSize, sector = Card::kSector;
-    // (Over a long run of damage the sectors within reach are found by the
-    // hash of their first bytes: compared with every sector within reach,
-    // each of its edges read the megabyte before it again.)
-    const bool indexed = (h + to) / sector - std::min((h + to) / sector, (h + from) / sector) > 8;
+    // (The sectors within reach are found by the hash of their first bytes,
+    // held as the edge moves back: compared with every sector within reach,
+    // each edge of a long run of damage would read the megabyte before it again.)
     std::unordered_map<std::uint64_t, std::deque<std::uint64_t>> starts;  // hash -> file offsets of sector starts, highest first
     std::uint64_t low = 0, high = 0;  // the sector starts held, [low, high], when held
     bool held = false;
     auto hashAt = [&](std::uint64_t s) { return HashOfBytes(file_.Bytes(s - h, kLooked), kLooked); };
-    auto drop = [&](std::uint64_t s) {
+    auto drop = [&](std::uint64_t s) {  // (the highest held: the first of its hash)
         const auto it = starts.find(hashAt(s));
-        if (it != starts.end() && !it->second.empty() && it->second.front() == s) it->second.pop_front();
-        if (it != starts.end() && it->second.empty()) starts.erase(it);
+        it->second.pop_front();
+        if (it->second.empty()) starts.erase(it);
     };
     compared_ = 0;
-    for (std::uint64_t edge = (h + to) / sector * sector; edge + 2 * sector > h + from; edge -= sector) {
-        if (edge >= h + sector && edge - h + kLooked <= file_.Size()) {
-            std::array<std::uint8_t, kLooked> here;
-            std::memcpy(here.data(), file_.Bytes(edge - h, kLooked), kLooked);
-            const std::uint64_t lowest = edge - h > Card::kCopyFarthest ? edge - h - Card::kCopyFarthest : 0;
-            const std::uint64_t span = edge - h - lowest;
-            auto follow = [&](std::uint64_t d, std::array<std::uint64_t, 3>* found) {
-                std::pair<std::uint64_t, std::uint64_t> extent;
-                if (!CardCopy(edge, edge + kLooked, d, &extent) || extent.second <= h + from || extent.first >= h + to) return false;
-                *found = {extent.first - h, extent.second - h, d};
-                return true;
-            };
-            std::array<std::uint64_t, 3> found{};
-            if (!indexed) {
-                const std::uint8_t* before = file_.Bytes(lowest, span);
-                for (std::uint64_t d = sector; d <= span && compared_ < Card::kCopyCompared; d += sector) {
-                    if (std::memcmp(here.data(), before + (span - d), kLooked) != 0) continue;
-                    if (follow(d, &found)) return found;
-                    before = file_.Bytes(lowest, span);
-                }
-            } else if (span >= sector) {
-                const std::uint64_t first = edge - span / sector * sector, last = edge - sector;  // the starts within reach
-                // Those above reach go, those come within it are held.
-                for (; held && high > last; high -= sector) {
-                    drop(high);
-                    if (high == low) {
-                        held = false;
-                        break;
-                    }
-                }
-                if (!held) {
-                    // (Read at once when the first are held.)
-                    const std::uint8_t* before = file_.Bytes(first - h, last + kLooked - first);
-                    for (std::uint64_t s = last; s >= first && s <= last; s -= sector)
-                        starts[HashOfBytes(before + (s - first), kLooked)].push_back(s);
-                    low = first;
-                    high = last;
-                    held = true;
-                }
-                for (; low > first; low -= sector) starts[hashAt(low - sector)].push_back(low - sector);
-                const auto it = starts.find(HashOfBytes(here.data(), kLooked));
-                if (it == starts.end()) continue;
-                const std::deque<std::uint64_t> candidates = it->second;  // (following a candidate reads the window)
-                for (const std::uint64_t s : candidates) {
-                    if (compared_ >= Card::kCopyCompared) break;
-                    if (std::memcmp(here.data(), file_.Bytes(s - h, kLooked), kLooked) != 0) continue;
-                    if (follow(edge - s, &found)) return found;
-                }
-            }
+    for (std::uint64_t edge = (h + to) / sector * sector; edge + 2 * sector > h + from && edge >= h + sector; edge -= sector) {
+        if (edge - h + kLooked > file_.Size()) continue;
+        std::array<std::uint8_t, kLooked> here;
+        std::memcpy(here.data(), file_.Bytes(edge - h, kLooked), kLooked);
+        // The starts within reach (a sector at least: the edge lies a sector past the file's start).
+        const std::uint64_t span = std::min(edge - h, Card::kCopyFarthest);
+        const std::uint64_t first = edge - span / sector * sector, last = edge - sector;
+        // Those above reach go, those come within it are held. (The edge
+        // moves a sector at a time: one start goes at most, and one stays.)
+        for (; held && high > last; high -= sector) drop(high);
+        if (!held) {
+            // (Read at once when the first are held.)
+            const std::uint8_t* before = file_.Bytes(first - h, last + kLooked - first);
+            for (std::uint64_t s = last; s >= first && s <= last; s -= sector)
+                starts[HashOfBytes(before + (s - first), kLooked)].push_back(s);
+            low = first;
+            high = last;
+            held = true;
         }
-        if (edge < sector) break;
+        for (; low > first; low -= sector) starts[hashAt(low - sector)].push_back(low - sector);
+        const auto it = starts.find(HashOfBytes(here.data(), kLooked));
+        if (it == starts.end()) continue;
+        const std::deque<std::uint64_t> candidates = it->second;  // (following a candidate reads the window)
+        for (const std::uint64_t s : candidates) {
+            if (compared_ >= Card::kCopyCompared) break;
+            std::pair<std::uint64_t, std::uint64_t> extent;
+            if (std::memcmp(here.data(), file_.Bytes(s - h, kLooked), kLooked) != 0 || !CardCopy(edge, edge + kLooked, edge - s, &extent) ||
+                extent.second <= h + from || extent.first >= h + to)
+                continue;
+            return {extent.first - h, extent.second - h, edge - s};
+        }
     }
     return {0, 0, 0};
 }
@@ -1692,7 +1658,6 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         // were it heard, every record read after it would be looked up
         // among all those read before.
         bool back = false;
-        const std::uint64_t closeBy = Card::kCloseBySeconds * file_.rules.second;
         // (Held apart from the tally while every record is looked at: the
         // records' bytes could be any of its words to the compiler.)
         const RecordRules rules = file_.rules;
@@ -1706,7 +1671,7 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
             const std::uint8_t* record = data + k * r;
             if (AllZero(record, r) || NoTime(record, rules) || !CardFile::Shaped(record, rules)) continue;
             const std::uint64_t t = RecordTime(record, rules);
-            const bool goesOn = shaped && t >= lastShaped && t - lastShaped <= closeBy;
+            const bool goesOn = shaped && CloseBy(lastShaped, t, rules);
             if (goesOn && !lastHeard) heard(lastShaped);
             if (goesOn) heard(t);
             shaped = true;
@@ -1723,9 +1688,7 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         }
         Index();
     }
-    std::vector<bool> repeats;
-    std::vector<std::uint64_t> apart;
-    std::vector<std::uint8_t> seen(r);
+    std::vector<std::uint64_t> apart(count, 0);  // per record, how far before it the record it repeats lies (0: none)
     for (std::uint64_t k = 0; k < count; ++k) {
         const std::uint8_t* record = data + k * r;
         if (AllZero(record, r)) continue;  // zeros are no copy of anything
@@ -1742,28 +1705,20 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
             if (std::memcmp(other, record, r) == 0) distance = here - seenAt;
             return false;
         });
-        if (distance != 0) {
-            if (repeats.empty()) {
-                repeats.assign(count, false);
-                apart.assign(count, 0);
-            }
-            repeats[k] = true;
-            apart[k] = distance;
-        }
+        apart[k] = distance;
         if (!known) records_.Add(hash, here);
     }
-    if (repeats.empty()) return repeats;
     // Only runs a card's copy makes: two records or more at one distance,
     // whose copied bytes begin or end at a sector's edge.
-    bool any = false;
+    std::vector<bool> repeats(count, false);
     const std::uint64_t h = file_.headerSize;
     for (std::size_t k = 0; k < count;) {
-        if (!repeats[k]) {
+        if (apart[k] == 0) {
             ++k;
             continue;
         }
         std::size_t end = k;
-        while (end < count && repeats[end] && apart[end] == apart[k]) ++end;
+        while (end < count && apart[end] == apart[k]) ++end;
         // (With one edge on a sector, what it copied went back in time
         // from the record before it: records a bus repeats, its clock set
         // back, go on.)
@@ -1772,16 +1727,12 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         const std::size_t a = edges == 0 || extent.first <= h + at ? 0 : static_cast<std::size_t>((extent.first - h - at) / r);
         if (edges == 2 || (edges == 1 && a > 0 && RecordTime(data + k * r, file_.rules) < RecordTime(data + (a - 1) * r, file_.rules))) {
             // Every record the copied bytes reach is none of this place's frames.
-            any = true;
             const std::size_t b = std::min<std::size_t>(count, static_cast<std::size_t>((extent.second - h - at + r - 1) / r));
             std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(a), repeats.begin() + static_cast<std::ptrdiff_t>(b), true);
             end = std::max(end, b);
-        } else {
-            std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(k), repeats.begin() + static_cast<std::ptrdiff_t>(end), false);
         }
         k = end;
     }
-    if (!any) repeats.clear();
     return repeats;
 }
 
@@ -1811,33 +1762,28 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
                                     std::size_t ringStart, const Span& span) {
     Hear(data, count, ringStart, span);
     const std::uint64_t r = file_.recordSize, h = file_.headerSize;
-    // Records the spans around told another place's bytes: what they took
-    // the place of, nothing tells.
-    auto other = [&](std::vector<BadRun> runs) {
-        for (BadRun& run : runs)
-            run.other = span.Other(at + run.first * r, run.count * r);
-        return runs;
-    };
     if (sealed) {
         if (span.Other(at, count * r)) return {BadRun{0, static_cast<std::size_t>(count), false, false, true}};
         return SiftRecords(data, count, file_.rules, true);
     }
     const Edge before = span.before, after = span.after;
     std::vector<bool> notFrames = Repeats(data, at, count);
+    notFrames.resize(count);
     for (std::uint64_t k = 0; k < count && !span.others.empty(); ++k)
-        if (span.Other(at + k * r, r)) {
-            if (notFrames.empty()) notFrames.assign(count, false);
-            notFrames[k] = true;
-        }
-    // (The two looks at the records' cluster edges below tell the bus's steps once.)
+        notFrames[k] = notFrames[k] || span.Other(at + k * r, r);
+    // (The two looks at the records' cluster edges tell the bus's steps once.)
     std::vector<std::uint64_t> stepsTold;
-    // (Where the spans around told where other bytes lie, the records'
-    // own seams tell no more: a break beside damage is theirs.)
-    if (span.others.empty())
-        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, {}, false, nullptr, busStep_,
-                               &stepsTold);
-    std::vector<BadRun> bad = SiftRecords(data, count, file_.rules, false, ringStart,
-                                          notFrames.empty() ? nullptr : &notFrames, before, after, h + at);
+    auto markClusters = [&](const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next) {
+        // (Where the spans around told where other bytes lie, the records'
+        // own seams tell no more: a break beside damage is theirs.)
+        if (span.others.empty())
+            MarkClustersOutOfPlace(data, count, h + at, file_.rules, ringStart, before, after, notFrames, damage, regridded, next,
+                                   busStep_, &stepsTold);
+    };
+    auto sift = [&] { return SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after, h + at); };
+    markClusters({}, false, nullptr);
+    std::vector<BadRun> bad = sift();
+    const std::vector<bool> sifted = notFrames;  // (what they were sifted by)
     // Records read off their grid where a card put the file's own bytes:
     // the copy's bytes tell which records it reaches. Its next sectors may
     // hold what followed the bytes it copied (which it copied over), read
@@ -1850,14 +1796,16 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     if (span.kind == Span::kRecords) looked.push_back({0, 1});
     const bool goesOn = carry_ != 0 && at >= carry_ && at <= carry_ + file_.blockHeaderSize + r;
     if (goesOn) looked.insert(looked.begin(), BadRun{0, 0});
-    bool copied = false;
     std::vector<BadRun> reach = bad;  // the damage whose bytes' reach no copy found told
     for (const BadRun& run : looked) {
         if (run.zeros || run.copies) continue;
-        auto [from, to, distance] = run.count == 0 ? std::array<std::uint64_t, 3>{at, at, 0} : CopyOver(at + run.first * r, at + (run.first + run.count) * r);
-        if (to <= from && run.count != 0) continue;
-        std::erase_if(reach, [&](const BadRun& d) { return run.count != 0 && d.first == run.first && d.count == run.count; });
-        if (notFrames.empty()) notFrames.assign(count, false);
+        std::array<std::uint64_t, 3> copy{at, at, 0};  // (one that ran on from the records before)
+        if (run.count != 0) {
+            copy = CopyOver(at + run.first * r, at + (run.first + run.count) * r);
+            if (copy[1] <= copy[0]) continue;
+            std::erase_if(reach, [&](const BadRun& d) { return d.first == run.first && d.count == run.count; });
+        }
+        const auto [from, to, distance] = copy;
         const std::uint64_t a = from <= at ? 0 : (from - at) / r;
         std::uint64_t b = std::min(count, (to - at + r - 1) / r);
         // (Only a copy that ran over what it copied.)
@@ -1867,12 +1815,10 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
                OffGridRun(data, count, b, sectorEnd(), b == 0 ? 0 : RecordTime(data + (b - 1) * r, file_.rules), file_.rules) != 0;)
             b = sectorEnd();
         for (std::uint64_t k = a; k < b; ++k) notFrames[k] = true;
-        copied = copied || b > a;
         if (b == count && to - distance >= from) carry_ = at + count * r;
     }
     if (goesOn && carry_ <= at) carry_ = 0;
     // A cluster of other bytes begins (or ends) where the times break before the damage found.
-    const std::size_t marked = static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true));
     // (The next block's oldest record follows a block's in time.)
     std::array<std::uint8_t, 80> next{};
     const std::uint64_t behind = at + count * r;
@@ -1884,11 +1830,8 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     // (A copy's bytes end where they stop being the like of those it
     // copied: the records behind them in its cluster are this place's,
     // whatever the times tell at the cluster's edge, where a bus may pause.)
-    if (span.others.empty())
-        MarkClustersOutOfPlace(data, count, file_.headerSize + at, file_.rules, ringStart, before, after, notFrames, reach,
-                               span.kind == Span::kRecords, followed ? next.data() : nullptr, busStep_, &stepsTold);
-    copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
-    if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after, h + at);
+    markClusters(reach, span.kind == Span::kRecords, followed ? next.data() : nullptr);
+    if (notFrames != sifted) bad = sift();
     // Zeros the file ends with from a sector's edge inside its last record,
     // over bytes the record uses: the card lost the sector over them. Its
     // bytes before the edge (its time, and more) are whole: it is read, and
@@ -1900,7 +1843,10 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
         if (from < UsedBytes(last, file_.rules) && AllZero(last + from, r - from) && file_.Shaped(last))
             bad.push_back(BadRun{static_cast<std::size_t>(count - 1), 1, true, false, false, true});
     }
-    return other(std::move(bad));
+    // Records the spans around told another place's bytes: what they took
+    // the place of, nothing tells.
+    for (BadRun& run : bad) run.other = span.Other(at + run.first * r, run.count * r);
+    return bad;
 }
 
 // ---- the damage named --------------------------------------------------------------------------
@@ -1937,7 +1883,7 @@ void DamageList::Note(DTU_DamagedBlock d, std::uint32_t headerSize, const std::s
          (d.kind == DTU_DAMAGE_ZEROS && items_.back().kind == DTU_DAMAGE_FILE_HEADER))) {
         DTU_DamagedBlock& last = items_.back();
         const bool records = last.kind == DTU_DAMAGE_RECORDS || d.kind == DTU_DAMAGE_RECORDS;
-        if (last.kind != d.kind || d.kind == DTU_DAMAGE_FILE_HEADER) last.kind = records ? DTU_DAMAGE_RECORDS : DTU_DAMAGE_ZEROS;
+        if (last.kind != d.kind) last.kind = records ? DTU_DAMAGE_RECORDS : DTU_DAMAGE_ZEROS;
         last.framesLost = last.framesLost == DTU_FRAMES_UNKNOWN || d.framesLost == DTU_FRAMES_UNKNOWN
                               ? DTU_FRAMES_UNKNOWN
                               : last.framesLost + d.framesLost;
@@ -2014,16 +1960,9 @@ void DamageList::HeaderCount(std::uint64_t items, std::uint64_t held, DTU_Damage
         else named += d.framesLost, unknown = unknown || (d.flags & DTU_LOST_AT_LEAST);
     }
     if (items <= held + named) return;
-    const std::uint32_t lost = static_cast<std::uint32_t>(std::min<std::uint64_t>(items - held - named, DTU_FRAMES_UNKNOWN - 1));
-    const std::uint32_t flags = unknown ? static_cast<std::uint32_t>(DTU_LOST_AT_LEAST) : 0u;
-    if (cut) {
-        items_.back().framesLost = lost;
-        items_.back().flags = flags;
-        return;
-    }
-    missing.framesLost = lost;
-    missing.flags = flags;
-    items_.push_back(missing);
+    DTU_DamagedBlock& count = cut ? items_.back() : items_.emplace_back(missing);
+    count.framesLost = static_cast<std::uint32_t>(std::min<std::uint64_t>(items - held - named, DTU_FRAMES_UNKNOWN - 1));
+    count.flags = unknown ? static_cast<std::uint32_t>(DTU_LOST_AT_LEAST) : 0u;
 }
 
 bool DamageList::Any(std::uint32_t kind) const {

@@ -326,14 +326,9 @@ public:
     // before, its last block before the damage. Its bytes were never the recording's.
     bool EndsBefore(const Span& span, std::uint64_t size) const;
 
-    static DTU_DamagedBlock Damaged(std::uint64_t at, std::uint32_t number, std::uint32_t kind, std::uint32_t lost,
-                                    std::uint64_t length);
-
 private:
     static std::uint64_t Hash(const BlockHead& head, const std::uint8_t* stored);
     bool Equal(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored);
-    // A block read before that `stored` repeats, ~0 when none (its hash in *hash).
-    std::uint64_t Earlier(std::uint64_t at, const BlockHead& head, const std::uint8_t* stored, std::uint64_t* hash = nullptr);
     // The equal bytes of file offsets x and x - d, going on from x (back from x when `back`), at most `limit`.
     std::uint64_t Common(std::uint64_t x, std::uint64_t d, std::uint64_t limit, bool back);
     // Whether the bytes [from, to) (file offsets), equal to those `distance`
@@ -344,6 +339,7 @@ private:
     // A card's copy of the file's own bytes over the records [from, to):
     // the bytes it covers and how far before what it copies lies; zeros when none.
     std::array<std::uint64_t, 3> CopyOver(std::uint64_t from, std::uint64_t to);
+    // Per record of the `count` at `data` (payload offset `at`), whether a card's copy of the file's own bytes made it (or none).
     std::vector<bool> Repeats(const std::uint8_t* data, std::uint64_t at, std::uint64_t count);
     void Index();
 

@@ -63,12 +63,11 @@ std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t 
             const RecordLook look = Classify(record, rules);
             const std::uint64_t t = RecordTime(record, rules);
             // With 64-bit times the first may be of a clock that was set:
-            // any time a clock shows (below 2^32 seconds) starts the three.
-            const bool clockTime = look == RecordLook::Frame ||
-                                   (look == RecordLook::OffTime && t < Card::kClockSeconds * rules.second);
+            // any time a clock shows (below 2^32 seconds) of a frame's shape starts the three.
+            const bool clockTime = look == RecordLook::Frame || t < Card::kClockSeconds * rules.second;
             // (With no frame before them, the first lies inside the file's times.)
             const bool goesOn = (frames == 0 && ((rules.wideTime && clockTime) || (after == 0 && look == RecordLook::Frame))) ||
-                                (previous != 0 && t >= previous && t - previous <= closeBy);
+                                (previous != 0 && CloseBy(previous, t, rules));
             if ((look != RecordLook::Frame && look != RecordLook::OffTime) || NoTime(record, rules) || !goesOn) break;
             previous = t;
             ++frames;
@@ -116,7 +115,6 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
     auto apart = [&](std::size_t x, std::size_t y) { return std::max<std::uint64_t>(y - x, (place(y) - place(x)) / unit); };
     // The largest step forward between the records [from, to), as written:
     // the bus's quiet, short of a clock set (or other bytes read as times).
-    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     auto largestStep = [&](std::size_t from, std::size_t to) {
         std::uint64_t step = 0;
         if (from + 1 >= to) return step;
@@ -124,14 +122,14 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
         std::uint64_t a = time(from);
         for (std::size_t k = from + 1; k < to; ++k) {
             const std::uint64_t b = time(k);
-            if (!untold(k) && b >= a && b - a <= closeBy) step = std::max(step, b - a);
+            if (!untold(k) && CloseBy(a, b, rules)) step = std::max(step, b - a);
             a = b;
         }
         return step;
     };
-    // The first record with a byte at or after the edge (the one it lies in
-    // or begins), and one past the last with a byte before it.
-    auto behindEdge = [&](std::uint64_t edge) {
+    // One past the last record with a byte before the edge, and the first
+    // with a byte at or after it (the one it lies in or begins).
+    auto lastReaching = [&](std::uint64_t edge) {
         std::size_t lo = 0, hi = count;
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
@@ -140,10 +138,9 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
         return lo;
     };
     auto firstReaching = [&](std::uint64_t edge) {
-        const std::size_t j = behindEdge(edge);
+        const std::size_t j = lastReaching(edge);
         return j > 0 && offset(j - 1) + size > edge ? j - 1 : j;
     };
-    auto lastReaching = [&](std::uint64_t edge) { return behindEdge(edge); };
     // Each edge: the last whole record before it and the first after it,
     // and whether the times break there.
     struct Seam {
@@ -181,39 +178,40 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             // the record after them changes none.)
             constexpr std::uint64_t kUntold = ~0ull;
             const bool steady = seam.after + Card::kStepsAround + 1 + lacking <= count && count >= 2 * Card::kStepsAround + 2;
+            std::vector<std::uint64_t>* told = steady ? stepsTold : nullptr;
             const std::size_t n = seams.size();
-            if (stepsTold && steady && n < stepsTold->size() && (*stepsTold)[n] != kUntold) {
-                seam.step = (*stepsTold)[n];
+            if (told && n < told->size() && (*told)[n] != kUntold) {
+                seam.step = (*told)[n];
             } else {
                 seam.step = std::max(largestStep(seam.before >= Card::kStepsAround + more ? seam.before - Card::kStepsAround - more : 0, seam.before + 1),
                                      largestStep(seam.after, last));
                 // (Records too few to hold a pause of the bus tell its steps as
                 // the records read before them heard them.)
                 if (known < 2 * Card::kStepsAround + 2) seam.step = std::max(seam.step, heard);
-                if (stepsTold && steady) {
-                    if (stepsTold->size() <= n) stepsTold->resize(n + 1, kUntold);
-                    (*stepsTold)[n] = seam.step;
+                if (told) {
+                    if (told->size() <= n) told->resize(n + 1, kUntold);
+                    (*told)[n] = seam.step;
                 }
             }
-            // (Version-2 records read among blocks side by side may hold,
-            // last before the edge, bytes of the cluster before read on the
-            // grid of the one behind: a time that goes back from the record
-            // before it further than a ring spans tells nothing of the edge.)
-            for (int back = 0; ringReach > 0 && back < 2 && seam.before >= 1 && !untold(seam.before) && shaped(seam.before - 1) &&
-                               time(seam.before) + ringReach < time(seam.before - 1);
-                 ++back)
-                --seam.before;
-            // (Records read on the grid of the cluster on the other side
-            // that lie in another place's bytes have no frame's shape beside
-            // the edge: the nearest of a frame's shape a few records on tells it.)
-            for (std::size_t skip = 0; ringReach > 0 && skip < Card::kOffGridRecords && !shaped(seam.after) &&
-                                       seam.after + 1 < known && !untold(seam.after + 1);
-                 ++skip)
-                ++seam.after;
-            for (std::size_t skip = 0; ringReach > 0 && skip < Card::kOffGridRecords && !shaped(seam.before) && seam.before >= 1 &&
-                                       !untold(seam.before);
-                 ++skip)
-                --seam.before;
+            if (ringReach > 0) {
+                // (Version-2 records read among blocks side by side may hold,
+                // last before the edge, bytes of the cluster before read on the
+                // grid of the one behind: a time that goes back from the record
+                // before it further than a ring spans tells nothing of the edge.)
+                for (int back = 0; back < 2 && seam.before >= 1 && !untold(seam.before) && shaped(seam.before - 1) &&
+                                   time(seam.before) + ringReach < time(seam.before - 1);
+                     ++back)
+                    --seam.before;
+                // (Records read on the grid of the cluster on the other side
+                // that lie in another place's bytes have no frame's shape beside
+                // the edge: the nearest of a frame's shape a few records on tells it.)
+                for (std::size_t skip = 0;
+                     skip < Card::kOffGridRecords && !shaped(seam.after) && seam.after + 1 < known && !untold(seam.after + 1); ++skip)
+                    ++seam.after;
+                for (std::size_t skip = 0; skip < Card::kOffGridRecords && !shaped(seam.before) && seam.before >= 1 && !untold(seam.before);
+                     ++skip)
+                    --seam.before;
+            }
             seam.told = shaped(seam.before) && shaped(seam.after);
             const std::uint64_t a = time(seam.before), b = time(seam.after);
             // (Where a ring was written from, its oldest goes back by no more
@@ -253,13 +251,12 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             passed = true;
             const Seam& first = seams[i];
             const Seam& last = seams[j];
-            const Seam& from = first;
             const std::uint64_t step = std::max(first.step, last.step);
             if (carried == i && shaped(first.after) &&
                 GoesOnBy(time(anchor), time(first.after), apart(anchor, first.after), step))
                 continue;
-            const std::uint64_t a = time(from.before), b = time(last.after);
-            if (!GoesOnBy(a, b, apart(from.before, last.after), step)) continue;
+            const std::uint64_t a = time(first.before), b = time(last.after);
+            if (!GoesOnBy(a, b, apart(first.before, last.after), step)) continue;
             // Records in their place lie between those around them in time:
             // a bus that went quiet at both edges (it sends in bursts) holds
             // no other place's bytes there.
@@ -270,8 +267,8 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             // its edges are those of two runs of other bytes, each the
             // bytes that belong at the other.)
             auto inPlace = [&](std::size_t k) {
-                return k > from.before && k < last.after && shaped(k) &&
-                       (GoesOnBy(a, time(k), apart(from.before, k), step) || GoesOnBy(time(k), b, apart(k, last.after), step));
+                return k > first.before && k < last.after && shaped(k) &&
+                       (GoesOnBy(a, time(k), apart(first.before, k), step) || GoesOnBy(time(k), b, apart(k, last.after), step));
             };
             bool held = false;
             for (std::size_t m = i + 1; m < j && !held; ++m) held = inPlace(seams[m].before) || inPlace(seams[m].after);
@@ -282,19 +279,19 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             carried = j;
             i = j - 1;  // its last edge may begin the next
         }
+        if (found) continue;
         // A break in the cluster that damage ends (or begins) the records
         // in, or that damage among them fills from inside to its other edge.
         const std::uint64_t edge = seams[i].edge;
-        if (!found && after != Edge::None && end - edge < Card::kCluster) mark(firstReaching(edge), count);
-        if (!found && before != Edge::None && edge - at < Card::kCluster) mark(0, lastReaching(edge));
+        if (after != Edge::None && end - edge < Card::kCluster) mark(firstReaching(edge), count);
+        if (before != Edge::None && edge - at < Card::kCluster) mark(0, lastReaching(edge));
         for (const BadRun& run : damage) {
+            if (run.zeros) continue;
             const std::uint64_t from = offset(run.first), to = offset(run.first + run.count - 1) + size;
             const std::uint64_t next = edge + Card::kCluster, previous = edge - Card::kCluster;
             // (Damage that begins at the cluster's other edge reaches a record over it.)
-            if (!found && !run.zeros && from > edge && from + 2 * size < next && to + size >= next)
-                mark(firstReaching(edge), run.first);
-            if (!found && !run.zeros && to < edge && to > previous + 2 * size && from <= previous + size)
-                mark(run.first + run.count, lastReaching(edge));
+            if (from > edge && from + 2 * size < next && to + size >= next) mark(firstReaching(edge), run.first);
+            if (to < edge && to > previous + 2 * size && from <= previous + size) mark(run.first + run.count, lastReaching(edge));
         }
     }
 }
@@ -393,14 +390,11 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
             const auto [lo, hi] = std::equal_range(own.begin(), own.end(), p);
             return it->second > static_cast<std::size_t>(hi - lo);
         };
-        std::size_t frames = 0, known = 0;
-        std::vector<std::uint64_t> messages;
-        for (const std::uint8_t* record : best) {
-            if (!frame(record)) continue;
-            ++frames;
-            known += seen(pair(record));
-            messages.push_back(pair(record));
-        }
+        std::size_t known = 0;
+        std::vector<std::uint64_t> messages;  // of its frames
+        for (const std::uint8_t* record : best)
+            if (frame(record)) messages.push_back(pair(record)), known += seen(messages.back());
+        const std::size_t frames = messages.size();
         // (Its own frames a bus's too: its messages come again.)
         std::sort(messages.begin(), messages.end());
         if (2 * static_cast<std::size_t>(std::unique(messages.begin(), messages.end()) - messages.begin()) > frames) continue;
@@ -411,36 +405,26 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
     }
 }
 
-void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const RecordRules& rules, std::size_t ringStart,
-                            bool atStart, bool atEnd, std::vector<bool>& notFrames) {
-    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
-    const std::size_t reach = Card::kReach / rules.size + 1;
-    auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
-    auto goesOn = [&](std::size_t x, std::size_t y) { return time(y) >= time(x) && time(y) - time(x) <= closeBy; };
-    auto mark = [&](std::size_t k) {
-        if (notFrames.empty()) notFrames.assign(count, false);
-        notFrames[k] = true;
-    };
-    if (atEnd)
-        for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && !goesOn(k - 1, k);) mark(k);
-    if (atStart)
-        for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && !goesOn(k, k + 1); ++k) mark(k);
-}
-
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules, bool sealed,
                                 std::size_t ringStart, const std::vector<bool>* copies, Edge before, Edge after,
                                 std::uint64_t fileAt) {
     std::vector<BadRun> runs;
     enum : std::uint8_t { kFrame = 0, kSuspect = 1, kHard = 2 };
+    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
+    // Runs that touch the last one are one damage with it.
+    auto join = [&](const BadRun& run) {
+        if (runs.empty() || runs.back().first + runs.back().count < run.first) return runs.push_back(run);
+        BadRun& last = runs.back();
+        last.count = std::max(last.first + last.count, run.first + run.count) - last.first;
+        last.zeros = last.zeros && run.zeros;
+        last.copies = last.copies && run.copies;
+    };
     // The records with a place before and after them for the edges: slot
     // k + 1 holds record k.
     const std::size_t slots = count + 2;
     static const std::uint8_t kZeros[80] = {};
-    static const std::uint8_t kOther[80] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    auto edgeBytes = [&](Edge edge) { return edge == Edge::Zeros ? kZeros : kOther; };
+    static const std::vector<std::uint8_t> kOther(80, 1);
+    auto edgeBytes = [&](Edge edge) { return edge == Edge::Zeros ? kZeros : kOther.data(); };
     auto at = [&](std::size_t slot) {
         if (slot == 0) return edgeBytes(before);
         if (slot == count + 1) return edgeBytes(after);
@@ -480,9 +464,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         // more than ten seconds, while those go on from each other, had
         // their time words overwritten (a few dozen bytes over them: as many
         // records as 64 bytes reach).
-        const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
         const std::size_t reach = Card::kReach / rules.size + 1;
-        auto goesOn = [&](std::uint64_t from, std::uint64_t to) { return to >= from && to - from <= closeBy; };
         auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
         // (A time of 0 is no clock's: the zeros a card lost, read as a
         // record's time, tell nothing of the frames beside them.)
@@ -491,26 +473,26 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             if (kinds[k] == kHard || !clock(k - 1)) continue;
             const std::uint64_t a = time(k - 1);
             std::size_t end = k + 1;
-            while (end < count && end - k <= reach && !goesOn(a, time(end))) ++end;
-            if (end == count || !goesOn(a, time(end)) || !clock(end) || kinds[end + 1] == kHard) continue;
+            while (end < count && end - k <= reach && !CloseBy(a, time(end), rules)) ++end;
+            if (end == count || !CloseBy(a, time(end), rules) || !clock(end) || kinds[end + 1] == kHard) continue;
             // (Where a ring was written from, the records after go back from
             // the one before it: none goes on from that one.)
             const std::uint64_t e = time(end);
             bool out = true;
-            for (std::size_t m = k; m < end; ++m) {
-                const std::uint64_t t = time(m);
-                out = out && (t + closeBy < a || t > e + closeBy);
-            }
+            for (std::size_t m = k; m < end && out; ++m) out = time(m) + closeBy < a || time(m) > e + closeBy;
             if (!out) continue;
             for (std::size_t m = k; m < end; ++m) kinds[m + 1] = kHard;
             k = end - 1;
         }
-    }
-    if (!sealed) {
-        std::vector<bool> broken;
-        MarkBrokenBesideDamage(data, count, rules, ringStart, before == Edge::Damage, after == Edge::Damage, broken);
-        for (std::size_t k = 0; k < broken.size(); ++k)
-            if (broken[k]) kinds[k + 1] = kHard;
+        // Beside damage of other bytes at the start or the end, the records
+        // its few dozen bytes may reach whose times do not go on from the
+        // frames on their other side are its bytes, so far as the times
+        // break (a ring's oldest record goes back as written).
+        auto goesOn = [&](std::size_t x, std::size_t y) { return CloseBy(time(x), time(y), rules); };
+        if (after == Edge::Damage)
+            for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && !goesOn(k - 1, k);) kinds[k + 1] = kHard;
+        if (before == Edge::Damage)
+            for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && !goesOn(k, k + 1); ++k) kinds[k + 1] = kHard;
     }
     if (before != Edge::None) kinds[0] = kHard;
     if (after != Edge::None) kinds[count + 1] = kHard;
@@ -522,7 +504,8 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         }
         BadRun run;
         run.first = i;
-        bool hard = false, allCopies = true, anyCopied = false;
+        bool hard = false;
+        std::size_t records = 0, repeated = 0;  // of the records among the damage, those that repeat others
         while (i < slots && kinds[i] != kFrame) hard = kinds[i++] == kHard || hard;
         if (hard) {
             // The damage is what is no frame for certain, each stretch of it
@@ -532,11 +515,8 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             // own. (A clock set leaves every frame after it outside the
             // file's times: a time alone never joins two damages.)
             while (kinds[run.first] != kHard) ++run.first;
-            for (i = run.first; i < slots && kinds[i] == kHard; ++i) {
-                const bool edge = i == 0 || i == count + 1;
-                allCopies = allCopies && (edge || copied(i - 1));
-                anyCopied = anyCopied || (!edge && copied(i - 1));
-            }
+            for (i = run.first; i < slots && kinds[i] == kHard; ++i)
+                if (i != 0 && i != count + 1) ++records, repeated += copied(i - 1);
         }
         // Records that only leave the file's times, or go back in them, and
         // nothing else beside them, are a clock that was set: frames, however
@@ -553,31 +533,19 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                 // where their times break inside the run, bytes read off
                 // their grid (a copy a few bytes off) may begin: those alone,
                 // and the records beside them, are no frames.
-                const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
                 for (std::size_t k = first + 1; k < to; ++k) {
                     const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
-                    if (!NoTime(data + k * size, rules) && b >= a && b - a <= closeBy) continue;
+                    if (!NoTime(data + k * size, rules) && CloseBy(a, b, rules)) continue;
                     const std::size_t off = OffGridRun(data, count, k, to, a, rules);
                     if (off == 0) continue;
-                    BadRun inside;
-                    inside.first = k - 1;
-                    inside.count = std::min(k + off + 1, count) - inside.first;
-                    if (!runs.empty() && runs.back().first + runs.back().count >= inside.first) {
-                        BadRun& last = runs.back();
-                        last.count = std::max(last.first + last.count, inside.first + inside.count) - last.first;
-                        last.zeros = last.copies = false;
-                    } else {
-                        runs.push_back(inside);
-                    }
+                    join(BadRun{k - 1, std::min(k + off + 1, count) - (k - 1)});
                     k += off;
                 }
             }
         }
         if (!hard) continue;
         run.count = i - run.first;
-        run.copies = allCopies && anyCopied;
-        const std::uint8_t* head = at(run.first);
-        const std::uint8_t* tail = at(i - 1);
+        run.copies = records != 0 && repeated == records;
         // Zeros made it when they run through it: whole records of zeros,
         // the first ending in zeros and the last beginning with them.
         bool anyWhole = false;
@@ -592,26 +560,26 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         // (Records marked as another place's are marked as far as its bytes
         // reach. Zeros the card lost are whole sectors: where they end at a
         // sector's edge, they reach no record beyond it that has a time.)
-        const std::uint8_t* previousRecord = run.first > 0 && !sealed && !run.copies ? at(run.first - 1) : nullptr;
-        const std::uint8_t* nextRecord = i < slots && !sealed && !run.copies ? at(i) : nullptr;
+        const bool reaches = !sealed && !run.copies;
+        const std::uint8_t* previousRecord = run.first > 0 && reaches ? at(run.first - 1) : nullptr;
+        const std::uint8_t* nextRecord = i < slots && reaches ? at(i) : nullptr;
         const bool walledAfter = run.zeros && fileAt != kNowhere && i >= 1 && i <= count && !NoTime(at(i), rules) &&
                                  (fileAt + (i - 1) * size) % Card::kSector == 0;
-        if (previousRecord && (!run.zeros || (AllZero(head, size) && ZerosReachBack(previousRecord, rules)))) {
+        if (previousRecord && (!run.zeros || (AllZero(at(run.first), size) && ZerosReachBack(previousRecord, rules)))) {
             --run.first;
             ++run.count;
         }
-        if (nextRecord && !walledAfter && (!run.zeros || (AllZero(tail, size) && nextRecord[0] == 0))) ++run.count;
+        if (nextRecord && !walledAfter && (!run.zeros || (AllZero(at(i - 1), size) && nextRecord[0] == 0))) ++run.count;
         // Records beside the damage whose times break from the frames on
         // their other side are its bytes too: as far as its bytes reach,
         // and further where they leave the file's times. Not those that go
         // on (a clock that was set).
         if (!sealed) {
-            const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
             const std::size_t reach = Card::kReach / rules.size;
             auto goesOn = [&](std::size_t slot, std::size_t next) {  // slots of records, the one after the other
                 // (Nothing on the other side, where the data end, tells no break.)
                 if ((slot == 0 && before == Edge::None) || (next == count + 1 && after == Edge::None)) return true;
-                if (slot == 0 || next == 0 || slot > count || next > count) return false;
+                if (slot == 0 || next > count) return false;
                 if (next == ringStart + 1) return true;  // (where the ring was written from)
                 // (Bytes of another kind read as records repeat one time and
                 // one identifier; two frames of a moment are of two.)
@@ -653,15 +621,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         bool whole = false;
         for (std::size_t k = from; k < to && !whole; ++k) whole = AllZero(at(k), size);
         run.zeros = run.zeros && whole;
-        // Runs that now touch are one damage.
-        if (!runs.empty() && runs.back().first + runs.back().count >= run.first) {
-            BadRun& last = runs.back();
-            last.count = std::max(last.first + last.count, run.first + run.count) - last.first;
-            last.zeros = last.zeros && run.zeros;
-            last.copies = last.copies && run.copies;
-        } else {
-            runs.push_back(run);
-        }
+        join(run);
     }
     return runs;
 }

@@ -142,14 +142,6 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
                   std::uint64_t from, std::uint64_t to, const std::function<std::size_t(std::uint64_t, const std::uint8_t**)>& cluster,
                   std::vector<bool>& notFrames);
 
-// Beside damage of other bytes at the start or the end of the `count`
-// records at `data`, the records its few dozen bytes may reach whose times
-// do not go on from the frames on their other side are its bytes, so far
-// as the times break (a ring's oldest record, `ringStart`, goes back as
-// written): marked in `notFrames` (sized when first needed).
-void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const RecordRules& rules, std::size_t ringStart,
-                            bool atStart, bool atEnd, std::vector<bool>& notFrames);
-
 
 // The runs of `count` records at `data` that are no frames, in order; empty
 // when every record is one. `sealed`: data a checksum vouches for (inflated
@@ -229,6 +221,11 @@ inline bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {
     if (rules.first > rules.last) return true;
     const std::uint64_t t = RecordTime(record, rules);
     return t >= rules.first && t <= rules.last;
+}
+
+// Whether a frame at `b` goes on from one at `a` within seconds, as a bus's frames do.
+inline bool CloseBy(std::uint64_t a, std::uint64_t b, const RecordRules& rules) {
+    return b >= a && b - a <= Card::kCloseBySeconds * rules.second;
 }
 
 inline RecordLook ShapeOf(const std::uint8_t* record, const RecordRules& rules) {
