@@ -14,13 +14,6 @@
 
 namespace recstore {
 
-#ifdef RECSTORE_RULE_SEAM
-RuleSwitch& RulesOff() {
-    static RuleSwitch rules;
-    return rules;
-}
-#endif
-
 bool GoesOn(const BlockView& before, const BlockView& after) {
     return Judged(Rule::kGoesOn,
                   before.known && after.known && GoesOnBy(before.last, after.first, 1, std::max(before.step, after.step)));
@@ -1331,15 +1324,15 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
         const std::uint64_t step = std::max({busStep_, a.step, b.step});
         return a.known && b.known && (step == 0 || GoesOnBy(a.last, b.first, 1, step));
     };
-    const bool putIn = extra && (adjacent || !behind.known);
+    const bool uncounted = Judged(Rule::kUncounted, beyond || (extra && (adjacent || !behind.known)));
     const bool outOfTime = own.first < before.last || (behind.known && own.last > behind.first);
     // (A clock set back by as long as the run repeats the blocks its like
     // began: the block behind goes on from the run's end as it goes on from
     // the block before the run. Only a copy put in leaves the block behind
     // nearer the block before it than the run's end.)
     const bool nearerBefore = runEnd.last > behind.first || behind.first - before.last < behind.first - runEnd.last;
-    const bool between = !adjacent && before.known && behind.known && behind.first >= before.last && outOfTime &&
-                         !busGoesOn(runEnd, behind) && nearerBefore;
+    const bool between = Judged(Rule::kPutIn, !adjacent && before.known && behind.known && behind.first >= before.last && outOfTime &&
+                         !busGoesOn(runEnd, behind) && nearerBefore);
     // At the end: the header's last block, where its length counts it, is
     // one before it; or it goes back and the header's last time is of a
     // block before it; or the block before it ends at that time, and it
@@ -1367,10 +1360,10 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const bool endsRecording = after >= size && (inRun || last != span.at) && runEnd.known &&
                                lastSeconds_ == runEnd.last / file_.rules.second && before.known && beforeFirst.known &&
                                endAlike(order_.back(), *(itEarlier - 1));
-    const bool pastEnd = !behind.known && before.known &&
+    const bool pastEnd = Judged(Rule::kPastEnd, !behind.known && before.known &&
                          ((lastBlock_ != 0 && lastBlock_ < span.at && declared_ != 0) ||
                           (!endsRecording && lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
-                          (!endsRecording && lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt));
+                          (!endsRecording && lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt)));
     // The earlier one out of its own place: a copy put in before it, whose frames went out there.
     const auto it = itEarlier;
     const BlockHead earlierHead = file_.HeadAt(earlier);
@@ -1392,14 +1385,14 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // recording began: one there that does not, the block behind it
     // beginning in that second, was put in before it.)
     const auto inFirstSecond = [&](std::uint64_t t) { return t >= firstTime_ && t - firstTime_ < file_.rules.second; };
-    const bool earlierOut = afterFirst.known && first.known &&
+    const bool earlierOut = Judged(Rule::kLikeOutOfPlace, afterFirst.known && first.known &&
                             (beforeFirst.known ? afterFirst.first >= beforeFirst.last && (!within(first.first) || !within(first.last))
                                                : afterFirst.first < first.last ||
                                                      (earlier == 0 && firstTime_ != 0 && !inFirstSecond(first.first) &&
-                                                      inFirstSecond(afterFirst.first)));
+                                                      inFirstSecond(afterFirst.first))));
     // ... or a card's copy of clusters, whole sectors after its like.
-    const bool card = (span.at - earlier) % Card::kSector == 0 &&
-                      CardCopy(file_.headerSize + span.at, file_.headerSize + next, span.at - earlier, nullptr);
+    const bool card = Judged(Rule::kCardCopy, (span.at - earlier) % Card::kSector == 0 &&
+                      CardCopy(file_.headerSize + span.at, file_.headerSize + next, span.at - earlier, nullptr));
     // ... or it leaps forward from the block before it over more than the
     // bus ever left between two frames, where a clock set back repeats
     // blocks going back from the one before, then each after the block
@@ -1412,7 +1405,9 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
         const std::vector<std::uint8_t> bytes(p, p + h.stored);
         leaps = !Equal(order_.back(), h, bytes.data());
     }
-    if (!Judged(Rule::kCopy, adjacent || beyond || putIn || between || pastEnd || earlierOut || card || leaps)) {
+    leaps = Judged(Rule::kLeap, leaps);
+    const bool retried = Judged(Rule::kRetried, adjacent);
+    if (!(retried || uncounted || between || pastEnd || earlierOut || card || leaps)) {
         order_.push_back(static_cast<std::uint32_t>(span.at));
         return false;
     }
@@ -1424,15 +1419,15 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // counts, where it counts every byte of the file, took the place of a
     // block the logger wrote, unless the blocks around it go on in time.)
     const bool countsAll = declared_ != 0 && total_ <= declared_;
-    const bool none = beyond || putIn || ((earlierOut || pastEnd) && !countsAll) || (between && GoesOn(before, behind));
+    const bool none = uncounted || ((earlierOut || pastEnd) && !countsAll) || (between && GoesOn(before, behind));
     std::uint32_t proofs = 0;
-    for (const auto& [held, flag] : {std::pair{adjacent, DTU_COPY_RETRIED}, {beyond || putIn, DTU_COPY_UNCOUNTED},
+    for (const auto& [held, flag] : {std::pair{retried, DTU_COPY_RETRIED}, {uncounted, DTU_COPY_UNCOUNTED},
                                      {between, DTU_COPY_PUT_IN}, {pastEnd, DTU_COPY_PAST_END},
                                      {earlierOut, DTU_COPY_BEFORE_LIKE}, {card, DTU_COPY_CARD}, {leaps, DTU_COPY_LEAP}})
         if (held) proofs |= static_cast<std::uint32_t>(flag);
     std::string names;
     for (const CopyProofRow& proof : kCopyProofs)
-        if (proofs & proof.flag) names += std::string(names.empty() ? "" : ", ") + proof.name;
+        if (proofs & proof.flag) names += std::string(names.empty() ? "" : ", ") + RowOf(proof.rule).name;
     RS_TRACE("CardTally::Copy", "Block %u at %" PRIu64 " repeats the one at %" PRIu64 ": a copy by %s\n", span.number, span.at,
              earlier, names.c_str());
     damage.push_back(Damaged(span.at, span.number, DTU_DAMAGE_DUPLICATE, none ? 0u : static_cast<std::uint32_t>(DTU_FRAMES_UNKNOWN),
@@ -1770,7 +1765,7 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         std::pair<std::uint64_t, std::uint64_t> extent;
         const int edges = end - k >= 2 ? CardCopy(h + at + k * r, h + at + end * r, apart[k], &extent) : 0;
         const std::size_t a = edges == 0 || extent.first <= h + at ? 0 : static_cast<std::size_t>((extent.first - h - at) / r);
-        if (edges == 2 || (edges == 1 && a > 0 && RecordTime(data + k * r, file_.rules) < RecordTime(data + (a - 1) * r, file_.rules))) {
+        if (Judged(Rule::kRecordsCopied, edges == 2 || (edges == 1 && a > 0 && RecordTime(data + k * r, file_.rules) < RecordTime(data + (a - 1) * r, file_.rules)))) {
             // Every record the copied bytes reach is none of this place's frames.
             any = true;
             const std::size_t b = std::min<std::size_t>(count, static_cast<std::size_t>((extent.second - h - at + r - 1) / r));
@@ -1897,7 +1892,7 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
         count != 0 && end == file_.Size() && edge > h + end - r && (bad.empty() || bad.back().first + bad.back().count < count)) {
         const std::uint8_t* last = data + (count - 1) * r;
         const std::uint64_t from = edge - (h + end - r);  // the edge's place in the record
-        if (from < UsedBytes(last, file_.rules) && AllZero(last + from, r - from) && file_.Shaped(last))
+        if (Judged(Rule::kZerosOverLast, from < UsedBytes(last, file_.rules) && AllZero(last + from, r - from) && file_.Shaped(last)))
             bad.push_back(BadRun{static_cast<std::size_t>(count - 1), 1, true, false, false, true});
     }
     return other(std::move(bad));
@@ -2013,7 +2008,7 @@ void DamageList::HeaderCount(std::uint64_t items, std::uint64_t held, DTU_Damage
         if (d.framesLost == DTU_FRAMES_UNKNOWN) unknown = true;
         else named += d.framesLost, unknown = unknown || (d.flags & DTU_LOST_AT_LEAST);
     }
-    if (items <= held + named) return;
+    if (!Judged(Rule::kHeaderCount, items > held + named)) return;
     const std::uint32_t lost = static_cast<std::uint32_t>(std::min<std::uint64_t>(items - held - named, DTU_FRAMES_UNKNOWN - 1));
     const std::uint32_t flags = unknown ? static_cast<std::uint32_t>(DTU_LOST_AT_LEAST) : 0u;
     if (cut) {

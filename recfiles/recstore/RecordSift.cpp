@@ -1,6 +1,7 @@
 #include "recfiles/recstore/RecordSift.h"
 
 #include "recfiles/recstore/LeBytes.h"
+#include "recfiles/recstore/RuleSeam.h"
 
 #include <algorithm>
 #include <functional>
@@ -42,7 +43,7 @@ bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const 
     const std::uint64_t beyond = Card::kClockSeconds * rules.second;
     std::size_t none = 0;
     for (std::size_t k = from; k < to; ++k) none += RecordTime(data + k * rules.size, rules) >= beyond;
-    return none * 2 > to - from;
+    return Judged(Rule::kNoClock, none * 2 > to - from);
 }
 
 std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to,
@@ -82,7 +83,7 @@ std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t 
             const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
             inOrder += b > a && b - a <= closeBy && !NoTime(data + k * size, rules);  // (bytes that never change go on in nothing)
         }
-        if (inOrder * 2 < frames - 1) return frames;
+        if (Judged(Rule::kOffGridRun, inOrder * 2 < frames - 1)) return frames;
     }
     return 0;
 }
@@ -219,8 +220,8 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             // (Where a ring was written from, its oldest goes back by no more
             // than a ring's records take, and the next ring's first goes on
             // by no more than two rings take: a step beyond either is a break.)
-            seam.broken = seam.told && (ring ? b + ringReach < a || b > a + 2 * ringReach + seam.step
-                                             : !GoesOnBy(a, b, apart(seam.before, seam.after), seam.step));
+            seam.broken = Judged(Rule::kOutOfPlace, seam.told && (ring ? b + ringReach < a || b > a + 2 * ringReach + seam.step
+                                                                  : !GoesOnBy(a, b, apart(seam.before, seam.after), seam.step)));
         }
         seams.push_back(seam);
     }
@@ -404,7 +405,7 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
         // (Its own frames a bus's too: its messages come again.)
         std::sort(messages.begin(), messages.end());
         if (2 * static_cast<std::size_t>(std::unique(messages.begin(), messages.end()) - messages.begin()) > frames) continue;
-        if (frames != 0 && Card::kOtherBusShare * known < frames) {
+        if (Judged(Rule::kOtherBus, frames != 0 && Card::kOtherBusShare * known < frames)) {
             if (notFrames.empty()) notFrames.assign(count, false);
             std::fill(notFrames.begin() + static_cast<std::ptrdiff_t>(first), notFrames.begin() + static_cast<std::ptrdiff_t>(last), true);
         }
@@ -416,15 +417,15 @@ void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const R
     const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     const std::size_t reach = Card::kReach / rules.size + 1;
     auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
-    auto goesOn = [&](std::size_t x, std::size_t y) { return time(y) >= time(x) && time(y) - time(x) <= closeBy; };
+    auto breaks = [&](std::size_t x, std::size_t y) { return Judged(Rule::kBrokenBeside, time(y) < time(x) || time(y) - time(x) > closeBy); };
     auto mark = [&](std::size_t k) {
         if (notFrames.empty()) notFrames.assign(count, false);
         notFrames[k] = true;
     };
     if (atEnd)
-        for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && !goesOn(k - 1, k);) mark(k);
+        for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && breaks(k - 1, k);) mark(k);
     if (atStart)
-        for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && !goesOn(k, k + 1); ++k) mark(k);
+        for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && breaks(k, k + 1); ++k) mark(k);
 }
 
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules, bool sealed,
@@ -462,7 +463,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         const bool back = havePrevious && k != ringStart && t < previous;
         havePrevious = true;
         previous = t;
-        if (seen == RecordLook::OffTime && OffItsGrid(record, rules, lastFrame)) return kHard;
+        if (seen == RecordLook::OffTime && Judged(Rule::kOffItsGrid, OffItsGrid(record, rules, lastFrame))) return kHard;
         if (seen == RecordLook::Frame) lastFrame = t;
         return seen == RecordLook::OffTime || back ? kSuspect : kFrame;
     };
@@ -501,7 +502,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                 const std::uint64_t t = time(m);
                 out = out && (t + closeBy < a || t > e + closeBy);
             }
-            if (!out) continue;
+            if (!Judged(Rule::kTimesOverwritten, out)) continue;
             for (std::size_t m = k; m < end; ++m) kinds[m + 1] = kHard;
             k = end - 1;
         }
