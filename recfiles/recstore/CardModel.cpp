@@ -1276,9 +1276,6 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // may have taken the place of.
     const std::uint64_t bh = file_.blockHeaderSize, size = file_.Size(), next = span.at + bh + head.stored;
     const bool adjacent = earlier + bh + head.stored == span.at;
-    // Past all the header counts, or where it counts all but one block
-    // and this one is the logger's retried write or the last: the logger
-    // never wrote it.
     // (Records read on a grid after damage may hold lost headers' bytes:
     // the count of what was read is no longer the header's.)
     // (A copy named before is a block the count leaves out: with it the
@@ -1288,11 +1285,6 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     for (const CopySeen& c : copies_) named += c.bytes;
     const bool beyond = declared_ != 0 && !regridded_ && counted_ >= declared_;
     const bool extra = declared_ != 0 && !regridded_ && declared_ + (withHeaders_ ? bh : 0) + head.stored + named == total_;
-    // The blocks around it (past those behind it that repeat earlier ones
-    // too) go on in time without it, it goes back or forward from them,
-    // and the block behind does not go on from it: a clock set back by
-    // whole blocks (a bus whose payloads never change) repeats blocks that
-    // the recording goes on from.
     // (A block inside the run of repeats the one before it found ends that run.)
     // (The run repeats the blocks behind its like, one by one: a block
     // like another far from there is the bus's own repeat, and ends it.)
@@ -1333,10 +1325,6 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const bool nearerBefore = runEnd.last > behind.first || behind.first - before.last < behind.first - runEnd.last;
     const bool between = Judged(Rule::kPutIn, !adjacent && before.known && behind.known && behind.first >= before.last && outOfTime &&
                          !busGoesOn(runEnd, behind) && nearerBefore);
-    // At the end: the header's last block, where its length counts it, is
-    // one before it; or it goes back and the header's last time is of a
-    // block before it; or the block before it ends at that time, and it
-    // does not: the logger never wrote it.
     // (Repeats that run to the end and end in the header's last second
     // are the recording's own last frames where the bus sent before them
     // what it sent before their like: its schedule repeated with its clock.
@@ -1364,7 +1352,6 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
                          ((lastBlock_ != 0 && lastBlock_ < span.at && declared_ != 0) ||
                           (!endsRecording && lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
                           (!endsRecording && lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt)));
-    // The earlier one out of its own place: a copy put in before it, whose frames went out there.
     const auto it = itEarlier;
     const BlockHead earlierHead = file_.HeadAt(earlier);
     const BlockView first = file_.View(earlier, earlierHead);
@@ -1390,13 +1377,10 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
                                                : afterFirst.first < first.last ||
                                                      (earlier == 0 && firstTime_ != 0 && !inFirstSecond(first.first) &&
                                                       inFirstSecond(afterFirst.first))));
-    // ... or a card's copy of clusters, whole sectors after its like.
     const bool card = Judged(Rule::kCardCopy, (span.at - earlier) % Card::kSector == 0 &&
                       CardCopy(file_.headerSize + span.at, file_.headerSize + next, span.at - earlier, nullptr));
-    // ... or it leaps forward from the block before it over more than the
-    // bus ever left between two frames, where a clock set back repeats
-    // blocks going back from the one before, then each after the block
-    // before its like.
+    // (A clock set back repeats blocks going back from the one before,
+    // then each after the block before its like.)
     bool leaps = before.known && own.known && order_.back() + bh + file_.HeadAt(order_.back()).stored == span.at &&
                  own.first > before.last && !busGoesOn(before, own);
     if (leaps && it != order_.begin()) {
@@ -1748,8 +1732,7 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         if (!known) records_.Add(hash, here);
     }
     if (repeats.empty()) return repeats;
-    // Only runs a card's copy makes: two records or more at one distance,
-    // whose copied bytes begin or end at a sector's edge.
+    // (Only runs of two records or more at one distance.)
     bool any = false;
     const std::uint64_t h = file_.headerSize;
     for (std::size_t k = 0; k < count;) {
@@ -1884,10 +1867,7 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
                                span.kind == Span::kRecords, followed ? next.data() : nullptr, busStep_, &stepsTold);
     copied = copied || static_cast<std::size_t>(std::count(notFrames.begin(), notFrames.end(), true)) != marked;
     if (copied) bad = SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after, h + at);
-    // Zeros the file ends with from a sector's edge inside its last record,
-    // over bytes the record uses: the card lost the sector over them. Its
-    // bytes before the edge (its time, and more) are whole: it is read, and
-    // the zeros are named over it (nothing is known lost, its data are in doubt).
+    // (Its bytes before the edge, its time and more, are whole: nothing is known lost, its data are in doubt.)
     if (const std::uint64_t end = at + count * r, edge = (h + end - 1) / Card::kSector * Card::kSector;
         count != 0 && end == file_.Size() && edge > h + end - r && (bad.empty() || bad.back().first + bad.back().count < count)) {
         const std::uint8_t* last = data + (count - 1) * r;

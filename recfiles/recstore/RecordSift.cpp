@@ -23,9 +23,7 @@ bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules) {
 }
 
 bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint64_t near) {
-    // A 64-bit time within a day of a frame beside it lands nowhere else in
-    // a frame by chance; a 32-bit one does (identifiers and data are numbers
-    // of its size).
+    // (A 32-bit time lands anywhere by chance: identifiers and data are numbers of its size.)
     const std::uint64_t day = Card::kClockStepsSeconds * rules.second;
     if (!rules.wideTime || near == 0) return false;
     for (std::uint32_t at = 1; at + 8 <= rules.size; ++at) {
@@ -36,9 +34,7 @@ bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint6
 }
 
 bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const RecordRules& rules) {
-    // A clock's seconds fit 32 bits: a 64-bit time beyond them is other
-    // bytes (random ones land there nearly always); a 32-bit time can be
-    // any clock's.
+    // (A 32-bit time can be any clock's.)
     if (!rules.wideTime || to <= from) return false;
     const std::uint64_t beyond = Card::kClockSeconds * rules.second;
     std::size_t none = 0;
@@ -48,12 +44,10 @@ bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const 
 
 std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to,
                        std::uint64_t after, const RecordRules& rules) {
-    // Bytes of another record's place rarely read as three records in a row
-    // that have a frame's shape and go on in time, each within seconds of
-    // the one before, the first seconds after the frame before them or,
-    // with 64-bit times, within the file's times (records copied from
-    // elsewhere in the file go back to their own times; a 32-bit time
-    // within the file's is as likely a counter in the data).
+    // (The first seconds after the frame before them or, with 64-bit times,
+    // within the file's times: records copied from elsewhere in the file go
+    // back to their own times; a 32-bit time within the file's is as likely
+    // a counter in the data.)
     const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     const std::size_t size = rules.size;
     for (std::size_t shift = 1; shift < size; ++shift) {
@@ -476,11 +470,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
     if (i < count) kinds[i + 1] = first;
     for (std::size_t k = i + 1; k < count; ++k) kinds[k + 1] = look(k);
     if (!sealed) {
-        // A clock that is set moves every frame after it, not a few: records
-        // whose times leave those of the frames on both sides of them by
-        // more than ten seconds, while those go on from each other, had
-        // their time words overwritten (a few dozen bytes over them: as many
-        // records as 64 bytes reach).
+        // (A clock that is set moves every frame after it, not a few.)
         const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
         const std::size_t reach = Card::kReach / rules.size + 1;
         auto goesOn = [&](std::uint64_t from, std::uint64_t to) { return to >= from && to - from <= closeBy; };
