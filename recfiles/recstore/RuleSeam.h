@@ -53,7 +53,7 @@ struct RuleRow {
     const char* proves;   // what it proves
     const char* numbers;  // the `Card` numbers it is judged by
     std::uint32_t damage;  // the kind of damage it names
-    const char* image;    // the test whose bytes need it (recstore tests)
+    const char* image;    // the tests whose bytes need it, its answer fixed never (and always): "a; b"
 };
 
 inline constexpr RuleRow kRules[] = {
@@ -103,12 +103,12 @@ inline constexpr RuleRow kRules[] = {
      "kClockSeconds", DTU_DAMAGE_RECORDS, "CardFacts.AClockCountsThirtyTwoBitsOfSeconds"},
     {Rule::kTimesOverwritten, "times overwritten",
      "Records whose times leave those of the frames on both sides, while those go on from each other, had their times overwritten.",
-     "kReach, kCloseBySeconds", DTU_DAMAGE_RECORDS, "CardDamage.AFewBytesOverwrittenAlterOneRecordAtMostUnnamed"},
+     "kReach, kCloseBySeconds", DTU_DAMAGE_RECORDS, "CardRows.ATimeOverwrittenBetweenFramesThatGoOnIsNamedNotReadAnHourAway"},
     {Rule::kBrokenBeside, "broken beside damage", "Records beside damage whose times break from those on their other side are its bytes.",
      "kReach, kCloseBySeconds", DTU_DAMAGE_RECORDS, "CardDamage.BytesOverABlockHeaderMakeUpNothing"},
     {Rule::kRecordsCopied, "records copied",
      "Records like earlier ones whole sectors back, the copied bytes reaching a sector's edge, are a card's copy.",
-     "kSector, kCopyFarthest, kCopyCompared", DTU_DAMAGE_RECORDS, "CardJudgment.CopiesOfTheFilesFirstSectorAmongRingsOfFiveKeepTheBlocksBetween"},
+     "kSector, kCopyFarthest, kCopyCompared", DTU_DAMAGE_RECORDS, "CardJudgment.CopiesOfTheFilesFirstSectorAmongRingsOfFiveKeepTheBlocksBetween; CardRows.ABusWhoseClockWentBackRepeatsRecordsWholeSectorsApartAndIsNoCopy"},
     {Rule::kZerosOverLast, "zeros over the last record",
      "Zeros the file ends with from a sector's edge inside its last record, over bytes it uses, are named over it and it is read.",
      "kSector", DTU_DAMAGE_ZEROS, "CardFacts.ZerosOfALostSectorOverTheLastRecordsBytesAreNamed"},

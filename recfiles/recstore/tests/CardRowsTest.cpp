@@ -19,10 +19,60 @@ TEST(CardRows, EachRowIsInTheDocsAndItsByteImageIsATest) {
     for (const recstore::RuleRow& row : recstore::kRules) {
         SCOPED_TRACE(row.name);
         EXPECT_NE(doc.find(std::string("| ") + row.name + " | " + row.proves + " |"), std::string::npos);
-        const std::string image = row.image;
-        const std::size_t dot = image.find('.');
-        ASSERT_NE(dot, std::string::npos);
-        EXPECT_NE(tests.find(image.substr(0, dot) + ", " + image.substr(dot + 1) + ")"), std::string::npos);
+        for (std::string image = row.image; !image.empty();) {
+            const std::size_t dot = image.find('.'), end = std::min(image.find("; "), image.size());
+            ASSERT_LT(dot, end) << image;
+            EXPECT_NE(tests.find(image.substr(0, dot) + ", " + image.substr(dot + 1, end - dot - 1) + ")"), std::string::npos) << image;
+            image.erase(0, std::min(end + 2, image.size()));
+        }
+    }
+}
+
+TEST(CardRows, ABusWhoseClockWentBackRepeatsRecordsWholeSectorsApartAndIsNoCopy) {
+    // Two messages in turn, the clock set back by 128 frames' time inside a
+    // ring of 200: records 128 on are byte for byte those 128 before, 2,560
+    // bytes (five sectors) back, with no copy's edge on a sector.
+    std::vector<gen::V2Frame> frames(200);
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        gen::V2Frame& f = frames[k];
+        f.time = static_cast<std::uint32_t>(1000 + k % 128 * 100);
+        f.id = k % 2 ? 0x200 : 0x100;
+        f.dlc = 8;
+        f.data = {1, 2, 3, 4, 5, 6, 7, static_cast<std::uint8_t>(k % 2)};
+    }
+    const Recording r = Laid(gen::LoggerV2File(frames, 200, kHeaderTime));
+    const Account a = ReadAccount(r.bytes);
+    EXPECT_TRUE(a.damage.empty()) << a.Damage();
+    EXPECT_TRUE(a.records == r.records) << a.records.size() << " records read";
+}
+
+TEST(CardRows, ATimeOverwrittenBetweenFramesThatGoOnIsNamedNotReadAnHourAway) {
+    // One record's time word overwritten with a time an hour on, inside the
+    // file's times, between frames 10 ms apart: no clock moves one frame
+    // alone. It is named and left out, every record it leaves whole read.
+    struct Case {
+        const char* what;
+        Recording r;
+        std::size_t timeBytes;
+        std::uint64_t hour;
+    };
+    const Case cases[] = {
+        {"version 2", Laid(gen::LoggerV2File(gen::MakeLoggerV2Frames(100, 3, 1000, 100), 100, kHeaderTime)), 4, 36000000},
+        {"version 3", Laid(gen::LoggerV3File(gen::MakeLoggerV3Frames(100, 3, kFirstMicros, 10000), 100, false)), 8, 3600000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t at = c.r.units[50].first;
+        std::string bytes = c.r.bytes;
+        std::uint64_t time = 0;
+        for (std::size_t b = c.timeBytes; b-- > 0;) time = time << 8 | static_cast<std::uint8_t>(bytes[at + b]);
+        time += c.hour;
+        for (std::size_t b = 0; b < c.timeBytes; ++b) bytes[at + b] = static_cast<char>(time >> (8 * b));
+        const Account a = ReadAccount(bytes);
+        ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
+        EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_RECORDS);
+        ExpectKept(a, c.r, {{at, at + c.timeBytes}});
+        EXPECT_EQ(std::count(a.records.begin(), a.records.end(), bytes.substr(at, c.r.records[50].size())), 0);
     }
 }
 
