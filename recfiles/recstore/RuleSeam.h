@@ -100,7 +100,7 @@ inline constexpr RuleRow kRules[] = {
      "Records that read a few bytes on as frames in a row that go on in time, where on their grid they do not, are another record's bytes.",
      "kOffGridRecords, kCloseBySeconds", DTU_DAMAGE_RECORDS, "CardDamage.BytesPutInWhereTheClockWentBackMakeUpNothing"},
     {Rule::kNoClock, "beyond the clock", "Records most of whose 64-bit times lie beyond 32 bits of seconds are other bytes, no clock set.",
-     "kClockSeconds", DTU_DAMAGE_RECORDS, "CardFacts.AClockCountsThirtyTwoBitsOfSeconds"},
+     "kClockSeconds", DTU_DAMAGE_RECORDS, "CardRows.TimesBeyondThirtyTwoBitsOfSecondsAreNoClocksAndNamed"},
     {Rule::kTimesOverwritten, "times overwritten",
      "Records whose times leave those of the frames on both sides, while those go on from each other, had their times overwritten.",
      "kReach, kCloseBySeconds", DTU_DAMAGE_RECORDS, "CardRows.ATimeOverwrittenBetweenFramesThatGoOnIsNamedNotReadAnHourAway"},

@@ -76,4 +76,20 @@ TEST(CardRows, ATimeOverwrittenBetweenFramesThatGoOnIsNamedNotReadAnHourAway) {
     }
 }
 
+TEST(CardRows, TimesBeyondThirtyTwoBitsOfSecondsAreNoClocksAndNamed) {
+    // A bit the card flipped high in the times of three records in a row
+    // (more than one record's reach, so that no frame on either side tells
+    // them apart alone): times past 2106 are no clock's, not a clock set.
+    const Recording r = Laid(gen::LoggerV3File(gen::MakeLoggerV3Frames(100, 3, kFirstMicros, 10000), 100, false));
+    std::string bytes = r.bytes;
+    for (std::size_t k = 50; k < 53; ++k) bytes[r.units[k].first + 7] = static_cast<char>(bytes[r.units[k].first + 7] | 0x40);
+    const Account a = ReadAccount(bytes);
+    ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
+    EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_RECORDS);
+    // (Every record two records or more from them is read.)
+    for (std::size_t k = 0; k < r.records.size(); ++k)
+        if (k < 48 || k > 54) EXPECT_EQ(std::count(a.records.begin(), a.records.end(), r.records[k]), 1) << "record " << k;
+    for (std::size_t k = 50; k < 53; ++k) EXPECT_EQ(std::count(a.records.begin(), a.records.end(), bytes.substr(r.units[k].first, 80)), 0);
+}
+
 }  // namespace rectest
