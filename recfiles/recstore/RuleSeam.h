@@ -98,7 +98,7 @@ inline constexpr RuleRow kRules[] = {
      "kClockStepsSeconds", DTU_DAMAGE_RECORDS, "CardDamage.BytesPutInWhereTheClockWentBackMakeUpNothing"},
     {Rule::kOffGridRun, "off-grid run",
      "Records that read a few bytes on as frames in a row that go on in time, where on their grid they do not, are another record's bytes.",
-     "kOffGridRecords, kCloseBySeconds", DTU_DAMAGE_RECORDS, "CardDamage.BytesPutInWhereTheClockWentBackMakeUpNothing"},
+     "kOffGridRecords, kCloseBySeconds", DTU_DAMAGE_RECORDS, "CardRows.TheFilesOwnBytesCopiedOffTheirGridAreNoFrames"},
     {Rule::kNoClock, "beyond the clock", "Records most of whose 64-bit times lie beyond 32 bits of seconds are other bytes, no clock set.",
      "kClockSeconds", DTU_DAMAGE_RECORDS, "CardRows.TimesBeyondThirtyTwoBitsOfSecondsAreNoClocksAndNamed"},
     {Rule::kTimesOverwritten, "times overwritten",

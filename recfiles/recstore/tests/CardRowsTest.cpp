@@ -92,4 +92,25 @@ TEST(CardRows, TimesBeyondThirtyTwoBitsOfSecondsAreNoClocksAndNamed) {
     for (std::size_t k = 50; k < 53; ++k) EXPECT_EQ(std::count(a.records.begin(), a.records.end(), bytes.substr(r.units[k].first, 80)), 0);
 }
 
+TEST(CardRows, TheFilesOwnBytesCopiedOffTheirGridAreNoFrames) {
+    // A card's copy of 246 of the file's own bytes from 2,752 bytes back,
+    // not a record's length in step: read on the grid of the place, they
+    // are no frames, and a few bytes on they are earlier frames going on in time.
+    gen::BusSpec spec;
+    spec.seed = 8;
+    spec.messages = 14;
+    spec.periodsMs = {10, 20, 100};
+    spec.jitterUs = 9;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 1200);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros, {{2000000, -1000000}}), kV2, kHeaderTime, 37, 37);
+    const Account a = ReadAccount(CopiedOver(r.bytes, 1375, 4127, 246));
+    ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
+    EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_RECORDS);
+    EXPECT_TRUE(a.damage[0].offset < 4127 + 246 && a.damage[0].offset + a.damage[0].length > 4127) << a.Damage();
+    // (Every record a record's length or more from the copy is read.)
+    for (std::size_t i = 0; i < r.records.size(); ++i)
+        if (!Meets({{4127 - 20, 4127 + 246 + 20}}, r.units[i].first, r.units[i].second))
+            EXPECT_NE(std::find(a.records.begin(), a.records.end(), r.records[i]), a.records.end()) << "record " << i;
+}
+
 }  // namespace rectest
