@@ -1748,7 +1748,8 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         std::pair<std::uint64_t, std::uint64_t> extent;
         const int edges = end - k >= 2 ? CardCopy(h + at + k * r, h + at + end * r, apart[k], &extent) : 0;
         const std::size_t a = edges == 0 || extent.first <= h + at ? 0 : static_cast<std::size_t>((extent.first - h - at) / r);
-        if (Judged(Rule::kRecordsCopied, edges == 2 || (edges == 1 && a > 0 && RecordTime(data + k * r, file_.rules) < RecordTime(data + (a - 1) * r, file_.rules)))) {
+        if (Judged(Rule::kRecordsCopied,
+                   edges == 2 || (edges == 1 && a > 0 && RecordTime(data + k * r, file_.rules) < RecordTime(data + (a - 1) * r, file_.rules)))) {
             // Every record the copied bytes reach is none of this place's frames.
             any = true;
             const std::size_t b = std::min<std::size_t>(count, static_cast<std::size_t>((extent.second - h - at + r - 1) / r));

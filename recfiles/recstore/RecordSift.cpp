@@ -411,7 +411,9 @@ void MarkBrokenBesideDamage(const std::uint8_t* data, std::size_t count, const R
     const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     const std::size_t reach = Card::kReach / rules.size + 1;
     auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
-    auto breaks = [&](std::size_t x, std::size_t y) { return Judged(Rule::kBrokenBeside, time(y) < time(x) || time(y) - time(x) > closeBy); };
+    auto breaks = [&](std::size_t x, std::size_t y) {
+        return Judged(Rule::kBrokenBeside, time(y) < time(x) || time(y) - time(x) > closeBy);
+    };
     auto mark = [&](std::size_t k) {
         if (notFrames.empty()) notFrames.assign(count, false);
         notFrames[k] = true;

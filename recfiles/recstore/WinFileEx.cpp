@@ -860,10 +860,8 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     if (span.zeros != 0)
         NoteDamage({span.number, DTU_DAMAGE_ZEROS, data + slots * kRecordSize,
                     span.counted ? static_cast<std::uint32_t>(span.zeros / kRecordSize) : DTU_FRAMES_UNKNOWN, 0, span.zeros});
-    // A write position the header gives stands unless the times show
-    // another that joins the blocks around it: a clock set back inside the
-    // block goes back there too, but its frames from there on are older than
-    // those before, or newer than those after.
+    // (A clock set back inside the block goes back there too, but its frames
+    // from there on are older than those before, or newer than those after.)
     auto isFrame = [&](std::uint64_t slot) { return frame.empty() || frame[slot]; };
     const std::int64_t told = fromTimes(frame, true);
     std::uint64_t last = told >= 0 ? static_cast<std::uint64_t>(told) : 0;  // the newest frame from there on

@@ -113,4 +113,21 @@ TEST(CardRows, TheFilesOwnBytesCopiedOffTheirGridAreNoFrames) {
             EXPECT_NE(std::find(a.records.begin(), a.records.end(), r.records[i]), a.records.end()) << "record " << i;
 }
 
+TEST(CardRows, ACopyOffTheGridKeepsEveryRecordItLeftWhole) {
+    // A card's copy of 402 of the file's own bytes from 3,362 bytes back,
+    // not in a record's step, among plain version-3 blocks: its records,
+    // read off their grid, hold a few bytes on times beside the frames
+    // before them. They alone are no frames; every record it left whole is read.
+    gen::BusSpec spec;
+    spec.seed = 3;
+    spec.messages = 9;
+    spec.periodsMs = {10, 20, 100};
+    spec.counters = true;
+    spec.jitterUs = 9;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 500);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV3Plain, kHeaderTime, 37, 37);
+    const Account a = ReadAccount(CopiedOver(r.bytes, 1680, 5042, 402));
+    ExpectKept(a, r, {{5042, 5042 + 402}});
+}
+
 }  // namespace rectest
