@@ -31,8 +31,8 @@ seconds=${LS_MUTANT_SECONDS:-600}
 filter='-CardCases.ZerosAfterTheClockFell*:CardCases.TheFilesOwnEarlierBytes*'
 
 saved=$(mktemp -d)
-cp "$limits" "$seam" "$saved/"
-restore() { cp "$saved/CardLimits.h" "$limits"; cp "$saved/RuleSeam.h" "$seam"; }
+cp "$limits" "$saved/"
+restore() { cp "$saved/CardLimits.h" "$limits"; }
 trap restore EXIT
 
 if [ ! -f "$build/build.ninja" ]; then
@@ -85,7 +85,7 @@ while IFS= read -r rule; do
     restore
     LS_RULE_OFF="$rule $answer" try "$name"
   done
-done < <(sed -n 's/^ *{Rule::k[A-Za-z]*, "\([^"]*\)".*/\1/p' "$saved/RuleSeam.h")
+done < <(sed -n 's/^ *{Rule::k[A-Za-z]*, "\([^"]*\)".*/\1/p' "$seam")
 
 # The numbers: each doubled and halved (kRingUnknown is a mark, no number).
 for number in $(sed -n 's/^ *static constexpr [a-z:0-9_]* \(k[A-Za-z]*\) = .*/\1/p' "$saved/CardLimits.h"); do
