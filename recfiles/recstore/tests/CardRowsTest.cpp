@@ -88,7 +88,9 @@ TEST(CardRows, TimesBeyondThirtyTwoBitsOfSecondsAreNoClocksAndNamed) {
     EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_RECORDS);
     // (Every record two records or more from them is read.)
     for (std::size_t k = 0; k < r.records.size(); ++k)
-        if (k < 48 || k > 54) EXPECT_EQ(std::count(a.records.begin(), a.records.end(), r.records[k]), 1) << "record " << k;
+        if (k < 48 || k > 54) {
+            EXPECT_EQ(std::count(a.records.begin(), a.records.end(), r.records[k]), 1) << "record " << k;
+        }
     for (std::size_t k = 50; k < 53; ++k) EXPECT_EQ(std::count(a.records.begin(), a.records.end(), bytes.substr(r.units[k].first, 80)), 0);
 }
 
@@ -109,8 +111,9 @@ TEST(CardRows, TheFilesOwnBytesCopiedOffTheirGridAreNoFrames) {
     EXPECT_TRUE(a.damage[0].offset < 4127 + 246 && a.damage[0].offset + a.damage[0].length > 4127) << a.Damage();
     // (Every record a record's length or more from the copy is read.)
     for (std::size_t i = 0; i < r.records.size(); ++i)
-        if (!Meets({{4127 - 20, 4127 + 246 + 20}}, r.units[i].first, r.units[i].second))
+        if (!Meets({{4127 - 20, 4127 + 246 + 20}}, r.units[i].first, r.units[i].second)) {
             EXPECT_NE(std::find(a.records.begin(), a.records.end(), r.records[i]), a.records.end()) << "record " << i;
+        }
 }
 
 TEST(CardRows, ACopyOffTheGridKeepsEveryRecordItLeftWhole) {
