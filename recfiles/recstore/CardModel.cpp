@@ -495,10 +495,8 @@ bool CardWalk::StepOn() {
         pos_ = end;
         return true;
     }
-    // The last block, cut: unless a chain that runs to the end begins among
-    // its records (its length lied), when they have no frame's shape.
-    if (head.sound && end > size &&
-        (next == size || (!head.compressed && Shaped(pos_ + bh, head.stored) && !Trusted(next, size)))) {
+    if (Judged(Rule::kCut, head.sound && end > size &&
+                           (next == size || (!head.compressed && Shaped(pos_ + bh, head.stored) && !Trusted(next, size))))) {
         Cut(pos_, head);
         pos_ = size;
         return true;
@@ -539,12 +537,12 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
         forward += later > t && Classify(record, file_.rules) == RecordLook::Frame;
         later = t;
     }
-    const bool regrid = shapeless || (tail >= Card::kOffGridRecords && forward == tail && (size - data) % r != 0 &&
+    const bool regrid = Judged(Rule::kCutOffGrid, shapeless || (tail >= Card::kOffGridRecords && forward == tail && (size - data) % r != 0 &&
                                       size - tail * r <= data + held + r &&
                                       // (and begin where the block's own give out, as far back as the
                                       // record either grid has at the place: a grid that runs back over
                                       // the block's whole records reads their bytes a second time)
-                                      size - tail * r + r >= data + held);
+                                      size - tail * r + r >= data + held));
     const std::uint64_t last = regrid ? size - tail * r : size;
     if (regrid) present = held = std::min(held, (last - data) / r * r);
     // (A length that runs past the end by more than the records of any

@@ -44,6 +44,8 @@ enum class Rule : std::uint32_t {
     kHeaderCount,
     kRingOrder,
     kSwapped,
+    kCut,
+    kCutOffGrid,
     kCount
 };
 
@@ -174,6 +176,16 @@ inline constexpr RuleRow kRules[] = {
      "the card.",
      "kCluster, kStepsAround, kClustersAway, kCloseBySeconds", DTU_DAMAGE_SWAPPED,
      "CardCases.AVersion2FileWhoseFirstClusterWasSwappedIsReadInPlaceAndNamedSwapped"},
+    {Rule::kCut, "cut",
+     "A sound header whose block runs past the file's end, with no chain to the end among its records, is the last "
+     "block, cut.",
+     "", DTU_DAMAGE_CUT,
+     "CardCases.AFileCutBeforeItsFirstWholeRecordOpensAndNamesTheCut"},
+    {Rule::kCutOffGrid, "cut off its grid",
+     "The last records of a cut block that go on in time on the grid the file's end gives, where the block's own grid"
+     " gives out, were moved off it by bytes lost or put in.",
+     "kShapeLooked, kOffGridRecords", DTU_DAMAGE_CUT,
+     "CardCases.AFileCutBeforeItsFirstWholeRecordOpensAndNamesTheCut"},
 };
 
 constexpr bool RowsInOrder() {
