@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Whether the record readers' tests hold each judgment and number of the card
-# model: every rule of RuleSeam.h switched off (each fixed answer in turn) and
-# every number of CardLimits.h doubled and halved, one at a time, in a build of
-# its own; each mutant must fail at least one test of the readers' CI round.
+# model: every row of the rule table (RuleSeam.h) switched off, each fixed
+# answer in turn (LS_RULE_OFF, in one build with the switches), and every number
+# of CardLimits.h doubled and halved, one at a time, in a build of its own; each
+# mutant must fail at least one test of the readers' CI round.
 # Prints one line a mutant ("caught" or "SURVIVED") and exits 1 if any survived.
 # Long (a rebuild of the library and a test round a mutant): not part of CI.
 #
 #   scripts/reader-mutants.sh [--dir DIR] [--only TEXT]
 #     --dir   the build folder (default build-mutants)
-#     --only  only the mutants whose names hold TEXT (e.g. kCloseBySeconds, copy)
+#     --only  only the mutants whose names hold TEXT (e.g. kCloseBySeconds, "put in")
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-mutants"
@@ -30,12 +31,14 @@ seconds=${LS_MUTANT_SECONDS:-600}
 filter='-CardCases.ZerosAfterTheClockFell*:CardCases.TheFilesOwnEarlierBytes*'
 
 saved=$(mktemp -d)
-cp "$limits" "$seam" "$saved/"
-restore() { cp "$saved/CardLimits.h" "$limits"; cp "$saved/RuleSeam.h" "$seam"; }
+cp "$limits" "$saved/"
+restore() { cp "$saved/CardLimits.h" "$limits"; }
 trap restore EXIT
 
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLS_BUILD_BENCH=OFF >/dev/null || exit 2
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLS_BUILD_BENCH=OFF -DLS_RULE_SEAM=ON >/dev/null || exit 2
+else
+  cmake -DLS_RULE_SEAM=ON "$build" >/dev/null || exit 2
 fi
 
 survived=0
@@ -74,17 +77,15 @@ try() {
   fi
 }
 
-# The rules: each judgment's answer fixed, both ways.
-for rule in $(sed -n 's/^ *\(k[A-Z][A-Za-z]*\),.*/\1/p' "$saved/RuleSeam.h"); do
-  for answer in false true; do
-    name="rule $rule always $answer"
+# The rules: each row's answer fixed, both ways.
+while IFS= read -r rule; do
+  for answer in never always; do
+    name="rule $rule $answer"
     case "$name" in *"$only"*) ;; *) continue ;; esac
     restore
-    sed -i "s|constexpr bool Judged(Rule, bool verdict) { return verdict; }|constexpr bool Judged(Rule rule, bool verdict) { return rule == Rule::$rule ? $answer : verdict; }|;
-            s|constexpr int Fixed(Rule) { return -1; }|constexpr int Fixed(Rule rule) { return rule == Rule::$rule ? static_cast<int>($answer) : -1; }|" "$seam"
-    try "$name"
+    LS_RULE_OFF="$rule $answer" try "$name"
   done
-done
+done < <(sed -n 's/^ *{Rule::k[A-Za-z]*, "\([^"]*\)".*/\1/p' "$seam")
 
 # The numbers: each doubled and halved (kRingUnknown is a mark, no number).
 for number in $(sed -n 's/^ *static constexpr [a-z:0-9_]* \(k[A-Za-z]*\) = .*/\1/p' "$saved/CardLimits.h"); do

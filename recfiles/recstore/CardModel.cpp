@@ -15,13 +15,6 @@
 
 namespace recstore {
 
-#ifdef RECSTORE_RULE_SEAM
-RuleSwitch& RulesOff() {
-    static RuleSwitch rules;
-    return rules;
-}
-#endif
-
 bool GoesOn(const BlockView& before, const BlockView& after) {
     return Judged(Rule::kGoesOn,
                   before.known && after.known && GoesOnBy(before.last, after.first, 1, std::max(before.step, after.step)));
@@ -503,10 +496,8 @@ bool CardWalk::StepOn() {
         pos_ = end;
         return true;
     }
-    // The last block, cut: unless a chain that runs to the end begins among
-    // its records (its length lied), when they have no frame's shape.
-    if (head.sound && end > size &&
-        (next == size || (!head.compressed && Shaped(pos_ + bh, head.stored) && !Trusted(next, size)))) {
+    if (Judged(Rule::kCut, head.sound && end > size &&
+                           (next == size || (!head.compressed && Shaped(pos_ + bh, head.stored) && !Trusted(next, size))))) {
         Cut(pos_, head);
         pos_ = size;
         return true;
@@ -547,12 +538,12 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
         forward += later > t && Classify(record, file_.rules) == RecordLook::Frame;
         later = t;
     }
-    const bool regrid = shapeless || (tail >= Card::kOffGridRecords && forward == tail && (size - data) % r != 0 &&
+    const bool regrid = Judged(Rule::kCutOffGrid, shapeless || (tail >= Card::kOffGridRecords && forward == tail && (size - data) % r != 0 &&
                                       size - tail * r <= data + held + r &&
                                       // (and begin where the block's own give out, as far back as the
                                       // record either grid has at the place: a grid that runs back over
                                       // the block's whole records reads their bytes a second time)
-                                      size - tail * r + r >= data + held);
+                                      size - tail * r + r >= data + held));
     const std::uint64_t last = regrid ? size - tail * r : size;
     if (regrid) present = held = std::min(held, (last - data) / r * r);
     // (A length that runs past the end by more than the records of any
@@ -1292,9 +1283,6 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const std::uint64_t bytes = head.stored + (withHeaders_ ? bh : 0);  // as the header counts
     const std::uint64_t behindLike = earlier + bh + head.stored;  // (its like stores as much)
     const bool adjacent = behindLike == span.at;
-    // Past all the header counts, or where it counts all but one block
-    // and this one is the logger's retried write or the last: the logger
-    // never wrote it.
     // (Records read on a grid after damage may hold lost headers' bytes:
     // the count of what was read is no longer the header's.)
     // (A copy named before is a block the count leaves out: with it the
@@ -1305,11 +1293,6 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const bool counts = declared_ != 0 && !regridded_;
     const bool beyond = counts && counted_ >= declared_;
     const bool extra = counts && declared_ + bytes + named == total_;
-    // The blocks around it (past those behind it that repeat earlier ones
-    // too) go on in time without it, it goes back or forward from them,
-    // and the block behind does not go on from it: a clock set back by
-    // whole blocks (a bus whose payloads never change) repeats blocks that
-    // the recording goes on from.
     // (A block inside the run of repeats the one before it found ends that run.)
     // (The run repeats the blocks behind its like, one by one: a block
     // like another far from there is the bus's own repeat, and ends it.)
@@ -1339,19 +1322,15 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
         const std::uint64_t step = std::max({busStep_, a.step, b.step});
         return a.known && b.known && (step == 0 || GoesOnBy(a.last, b.first, 1, step));
     };
-    const bool putIn = extra && (adjacent || !behind.known);
+    const bool uncounted = Judged(Rule::kUncounted, beyond || (extra && (adjacent || !behind.known)));
     const bool outOfTime = own.first < before.last || own.last > behind.first;
     // (A clock set back by as long as the run repeats the blocks its like
     // began: the block behind goes on from the run's end as it goes on from
     // the block before the run. Only a copy put in leaves the block behind
     // nearer the block before it than the run's end.)
     const bool nearerBefore = runEnd.last > behind.first || behind.first - before.last < behind.first - runEnd.last;
-    const bool between = !adjacent && before.known && behind.known && behind.first >= before.last && outOfTime &&
-                         !busGoesOn(runEnd, behind) && nearerBefore;
-    // At the end: the header's last block, where its length counts it, is
-    // one before it; or it goes back and the header's last time is of a
-    // block before it; or the block before it ends at that time, and it
-    // does not: the logger never wrote it.
+    const bool between = Judged(Rule::kPutIn, !adjacent && before.known && behind.known && behind.first >= before.last && outOfTime &&
+                         !busGoesOn(runEnd, behind) && nearerBefore);
     // (Repeats that run to the end and end in the header's last second
     // are the recording's own last frames where the bus sent before them
     // what it sent before their like: its schedule repeated with its clock.
@@ -1375,11 +1354,10 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const bool endsRecording = after >= size && (inRun || last != span.at) && runEnd.known &&
                                lastSeconds_ == runEnd.last / file_.rules.second && beforeFirst.known &&
                                endAlike(order_.back(), *(itEarlier - 1));
-    const bool pastEnd = !behind.known && before.known &&
+    const bool pastEnd = Judged(Rule::kPastEnd, !behind.known && before.known &&
                          ((lastBlock_ != 0 && lastBlock_ < span.at && declared_ != 0) ||
                           (!endsRecording && ((lastSeconds_ != 0 && lastSeconds_ >= endsAt && own.first < before.last) ||
-                                              (lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt))));
-    // The earlier one out of its own place: a copy put in before it, whose frames went out there.
+                                              (lastSeconds_ == endsAt && own.last / file_.rules.second != endsAt)))));
     const BlockView first = ViewAt(file_, earlier);
     // (Past the copies named behind it: a copy of it right behind it, the
     // bus sending the same bytes again later, leaves it in its place.)
@@ -1392,31 +1370,29 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // recording began: one there that does not, the block behind it
     // beginning in that second, was put in before it.)
     const auto inFirstSecond = [&](std::uint64_t t) { return t >= firstTime_ && t - firstTime_ < file_.rules.second; };
-    const bool earlierOut = afterFirst.known && first.known &&
+    const bool earlierOut = Judged(Rule::kLikeOutOfPlace, afterFirst.known && first.known &&
                             (beforeFirst.known ? afterFirst.first >= beforeFirst.last && (!within(first.first) || !within(first.last))
                                                : afterFirst.first < first.last ||
                                                      (earlier == 0 && firstTime_ != 0 && !inFirstSecond(first.first) &&
-                                                      inFirstSecond(afterFirst.first)));
-    // ... or a card's copy of clusters, whole sectors after its like.
-    const bool card = (span.at - earlier) % Card::kSector == 0 &&
-                      CardCopy(file_.headerSize + span.at, file_.headerSize + next, span.at - earlier, nullptr);
-    // ... or it leaps forward from the block before it over more than the
-    // bus ever left between two frames, where a clock set back repeats
-    // blocks going back from the one before, then each after the block
-    // before its like.
+                                                      inFirstSecond(afterFirst.first))));
+    const bool card = Judged(Rule::kCardCopy, (span.at - earlier) % Card::kSector == 0 &&
+                      CardCopy(file_.headerSize + span.at, file_.headerSize + next, span.at - earlier, nullptr));
+    // (A clock set back repeats blocks going back from the one before,
+    // then each after the block before its like.)
     const auto alike = [&](std::uint64_t a, std::uint64_t b) {
         const BlockHead h = file_.HeadAt(b);
         return Equal(a, h, StoredAt(file_, b, h).data());
     };
-    const bool leaps = before.known && own.known && order_.back() + bh + file_.HeadAt(order_.back()).stored == span.at &&
-                       own.first > before.last && !busGoesOn(before, own) &&
-                       (itEarlier == order_.begin() || !alike(order_.back(), *(itEarlier - 1)));
+    const bool leaps = Judged(Rule::kLeap, before.known && own.known && order_.back() + bh + file_.HeadAt(order_.back()).stored == span.at &&
+                                               own.first > before.last && !busGoesOn(before, own) &&
+                                               (itEarlier == order_.begin() || !alike(order_.back(), *(itEarlier - 1))));
+    const bool retried = Judged(Rule::kRetried, adjacent);
     std::uint32_t proofs = 0;
-    for (const auto& [held, flag] : {std::pair{adjacent, DTU_COPY_RETRIED}, {beyond || putIn, DTU_COPY_UNCOUNTED},
+    for (const auto& [held, flag] : {std::pair{retried, DTU_COPY_RETRIED}, {uncounted, DTU_COPY_UNCOUNTED},
                                      {between, DTU_COPY_PUT_IN}, {pastEnd, DTU_COPY_PAST_END},
                                      {earlierOut, DTU_COPY_BEFORE_LIKE}, {card, DTU_COPY_CARD}, {leaps, DTU_COPY_LEAP}})
         if (held) proofs |= static_cast<std::uint32_t>(flag);
-    if (!Judged(Rule::kCopy, proofs != 0)) {
+    if (proofs == 0) {
         order_.push_back(static_cast<std::uint32_t>(span.at));
         return false;
     }
@@ -1428,10 +1404,10 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // counts, where it counts every byte of the file, took the place of a
     // block the logger wrote, unless the blocks around it go on in time.)
     const bool countsAll = declared_ != 0 && total_ <= declared_;
-    const bool none = beyond || putIn || ((earlierOut || pastEnd) && !countsAll) || (between && aroundGoOn);
+    const bool none = uncounted || ((earlierOut || pastEnd) && !countsAll) || (between && aroundGoOn);
     std::string names;
     for (const CopyProofRow& proof : kCopyProofs)
-        if (proofs & proof.flag) names += std::string(names.empty() ? "" : ", ") + proof.name;
+        if (proofs & proof.flag) names += std::string(names.empty() ? "" : ", ") + RowOf(proof.rule).name;
     RS_TRACE("CardTally::Copy", "Block %u at %" PRIu64 " repeats the one at %" PRIu64 ": a copy by %s\n", span.number, span.at,
              earlier, names.c_str());
     damage.push_back({span.number, DTU_DAMAGE_DUPLICATE, span.at, none ? 0u : DTU_FRAMES_UNKNOWN, proofs, bh + head.stored});
@@ -1708,8 +1684,7 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         apart[k] = distance;
         if (!known) records_.Add(hash, here);
     }
-    // Only runs a card's copy makes: two records or more at one distance,
-    // whose copied bytes begin or end at a sector's edge.
+    // (Only runs of two records or more at one distance.)
     std::vector<bool> repeats(count, false);
     const std::uint64_t h = file_.headerSize;
     for (std::size_t k = 0; k < count;) {
@@ -1725,7 +1700,8 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         std::pair<std::uint64_t, std::uint64_t> extent;
         const int edges = end - k >= 2 ? CardCopy(h + at + k * r, h + at + end * r, apart[k], &extent) : 0;
         const std::size_t a = edges == 0 || extent.first <= h + at ? 0 : static_cast<std::size_t>((extent.first - h - at) / r);
-        if (edges == 2 || (edges == 1 && a > 0 && RecordTime(data + k * r, file_.rules) < RecordTime(data + (a - 1) * r, file_.rules))) {
+        if (Judged(Rule::kRecordsCopied,
+                   edges == 2 || (edges == 1 && a > 0 && RecordTime(data + k * r, file_.rules) < RecordTime(data + (a - 1) * r, file_.rules)))) {
             // Every record the copied bytes reach is none of this place's frames.
             const std::size_t b = std::min<std::size_t>(count, static_cast<std::size_t>((extent.second - h - at + r - 1) / r));
             std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(a), repeats.begin() + static_cast<std::ptrdiff_t>(b), true);
@@ -1832,15 +1808,12 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     // whatever the times tell at the cluster's edge, where a bus may pause.)
     markClusters(reach, span.kind == Span::kRecords, followed ? next.data() : nullptr);
     if (notFrames != sifted) bad = sift();
-    // Zeros the file ends with from a sector's edge inside its last record,
-    // over bytes the record uses: the card lost the sector over them. Its
-    // bytes before the edge (its time, and more) are whole: it is read, and
-    // the zeros are named over it (nothing is known lost, its data are in doubt).
+    // (Its bytes before the edge, its time and more, are whole: nothing is known lost, its data are in doubt.)
     if (const std::uint64_t end = at + count * r, edge = (h + end - 1) / Card::kSector * Card::kSector;
         count != 0 && end == file_.Size() && edge > h + end - r && (bad.empty() || bad.back().first + bad.back().count < count)) {
         const std::uint8_t* last = data + (count - 1) * r;
         const std::uint64_t from = edge - (h + end - r);  // the edge's place in the record
-        if (from < UsedBytes(last, file_.rules) && AllZero(last + from, r - from) && file_.Shaped(last))
+        if (Judged(Rule::kZerosOverLast, from < UsedBytes(last, file_.rules) && AllZero(last + from, r - from) && file_.Shaped(last)))
             bad.push_back(BadRun{static_cast<std::size_t>(count - 1), 1, true, false, false, true});
     }
     // Records the spans around told another place's bytes: what they took
@@ -1959,7 +1932,7 @@ void DamageList::HeaderCount(std::uint64_t items, std::uint64_t held, DTU_Damage
         if (d.framesLost == DTU_FRAMES_UNKNOWN) unknown = true;
         else named += d.framesLost, unknown = unknown || (d.flags & DTU_LOST_AT_LEAST);
     }
-    if (items <= held + named) return;
+    if (!Judged(Rule::kHeaderCount, items > held + named)) return;
     DTU_DamagedBlock& count = cut ? items_.back() : items_.emplace_back(missing);
     count.framesLost = static_cast<std::uint32_t>(std::min<std::uint64_t>(items - held - named, DTU_FRAMES_UNKNOWN - 1));
     count.flags = unknown ? static_cast<std::uint32_t>(DTU_LOST_AT_LEAST) : 0u;

@@ -294,8 +294,7 @@ public:
     // record, `lastBlock` where it says its last block lies (0 when none).
     void Restart(std::uint64_t declared, std::uint64_t total, bool withHeaders, std::uint32_t lastSeconds,
                  std::uint64_t lastBlock, std::uint64_t firstTime = 0);
-    // Whether the block `span` (its stored bytes at `stored`) is a copy of
-    // one read before that the file's structure proves: then named.
+    // Whether the block `span` (its stored bytes at `stored`) is a copy of one read before by a copy proof's row: then named.
     bool Copy(const Span& span, const std::uint8_t* stored, std::vector<DTU_DamagedBlock>& damage);
     // The records of `count` at `data` (payload offset `at`) of `span` that
     // are no frames; `sealed`: a checksum vouches for them.

@@ -2,6 +2,7 @@
 // The kinds of damage the record readers name (DTU_DamageKind): what each
 // says, in Chinese and in English, and what its count of frames lost may be.
 #include "recfiles/recstore/RecStore.h"
+#include "recfiles/recstore/RuleSeam.h"
 
 #include <cstdint>
 #include <iterator>
@@ -72,17 +73,17 @@ struct CopyProofRow {
     std::uint32_t flag;
     const wchar_t* chinese;
     const wchar_t* english;
-    const char* name;  // in the library's trace
+    Rule rule;  // its row, and name in the library's trace
 };
 
 inline constexpr CopyProofRow kCopyProofs[] = {
-    {DTU_COPY_RETRIED, L"紧接在其原块之后: 重试的写入", L"right behind its like: a retried write", "retried"},
-    {DTU_COPY_UNCOUNTED, L"文件头未计入", L"the file header does not count it", "uncounted"},
-    {DTU_COPY_PUT_IN, L"前后的块在时间上相接", L"the blocks around it go on from each other", "put in"},
-    {DTU_COPY_PAST_END, L"位于记录末尾之后", L"behind the recording's end", "past the end"},
-    {DTU_COPY_BEFORE_LIKE, L"其原块不在其位置, 是插入的", L"its like lies out of its place and was put in", "like out of place"},
-    {DTU_COPY_CARD, L"存储卡按扇区复制", L"a card's copy of whole sectors", "card's copy"},
-    {DTU_COPY_LEAP, L"时间跳跃, 总线不会如此", L"a leap in time no bus makes", "leap"},
+    {DTU_COPY_RETRIED, L"紧接在其原块之后: 重试的写入", L"right behind its like: a retried write", Rule::kRetried},
+    {DTU_COPY_UNCOUNTED, L"文件头未计入", L"the file header does not count it", Rule::kUncounted},
+    {DTU_COPY_PUT_IN, L"前后的块在时间上相接", L"the blocks around it go on from each other", Rule::kPutIn},
+    {DTU_COPY_PAST_END, L"位于记录末尾之后", L"behind the recording's end", Rule::kPastEnd},
+    {DTU_COPY_BEFORE_LIKE, L"其原块不在其位置, 是插入的", L"its like lies out of its place and was put in", Rule::kLikeOutOfPlace},
+    {DTU_COPY_CARD, L"存储卡按扇区复制", L"a card's copy of whole sectors", Rule::kCardCopy},
+    {DTU_COPY_LEAP, L"时间跳跃, 总线不会如此", L"a leap in time no bus makes", Rule::kLeap},
 };
 
 // A damaged range's text in the log: its kind's, and for a copy what proved it.

@@ -1,6 +1,7 @@
 #include "recfiles/recstore/RecordSift.h"
 
 #include "recfiles/recstore/LeBytes.h"
+#include "recfiles/recstore/RuleSeam.h"
 
 #include <algorithm>
 #include <functional>
@@ -22,9 +23,7 @@ bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules) {
 }
 
 bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint64_t near) {
-    // A 64-bit time within a day of a frame beside it lands nowhere else in
-    // a frame by chance; a 32-bit one does (identifiers and data are numbers
-    // of its size).
+    // (A 32-bit time lands anywhere by chance: identifiers and data are numbers of its size.)
     const std::uint64_t day = Card::kClockStepsSeconds * rules.second;
     if (!rules.wideTime || near == 0) return false;
     for (std::uint32_t at = 1; at + 8 <= rules.size; ++at) {
@@ -35,24 +34,20 @@ bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint6
 }
 
 bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const RecordRules& rules) {
-    // A clock's seconds fit 32 bits: a 64-bit time beyond them is other
-    // bytes (random ones land there nearly always); a 32-bit time can be
-    // any clock's.
+    // (A 32-bit time can be any clock's.)
     if (!rules.wideTime || to <= from) return false;
     const std::uint64_t beyond = Card::kClockSeconds * rules.second;
     std::size_t none = 0;
     for (std::size_t k = from; k < to; ++k) none += RecordTime(data + k * rules.size, rules) >= beyond;
-    return none * 2 > to - from;
+    return Judged(Rule::kNoClock, none * 2 > to - from);
 }
 
 std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to,
                        std::uint64_t after, const RecordRules& rules) {
-    // Bytes of another record's place rarely read as three records in a row
-    // that have a frame's shape and go on in time, each within seconds of
-    // the one before, the first seconds after the frame before them or,
-    // with 64-bit times, within the file's times (records copied from
-    // elsewhere in the file go back to their own times; a 32-bit time
-    // within the file's is as likely a counter in the data).
+    // (The first seconds after the frame before them or, with 64-bit times,
+    // within the file's times: records copied from elsewhere in the file go
+    // back to their own times; a 32-bit time within the file's is as likely
+    // a counter in the data.)
     const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     const std::size_t size = rules.size;
     for (std::size_t shift = 1; shift < size; ++shift) {
@@ -81,7 +76,7 @@ std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t 
             const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
             inOrder += b > a && b - a <= closeBy && !NoTime(data + k * size, rules);  // (bytes that never change go on in nothing)
         }
-        if (inOrder * 2 < frames - 1) return frames;
+        if (Judged(Rule::kOffGridRun, inOrder * 2 < frames - 1)) return frames;
     }
     return 0;
 }
@@ -217,8 +212,8 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             // (Where a ring was written from, its oldest goes back by no more
             // than a ring's records take, and the next ring's first goes on
             // by no more than two rings take: a step beyond either is a break.)
-            seam.broken = seam.told && (ring ? b + ringReach < a || b > a + 2 * ringReach + seam.step
-                                             : !GoesOnBy(a, b, apart(seam.before, seam.after), seam.step));
+            seam.broken = Judged(Rule::kOutOfPlace, seam.told && (ring ? b + ringReach < a || b > a + 2 * ringReach + seam.step
+                                                                  : !GoesOnBy(a, b, apart(seam.before, seam.after), seam.step)));
         }
         seams.push_back(seam);
     }
@@ -398,7 +393,7 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
         // (Its own frames a bus's too: its messages come again.)
         std::sort(messages.begin(), messages.end());
         if (2 * static_cast<std::size_t>(std::unique(messages.begin(), messages.end()) - messages.begin()) > frames) continue;
-        if (frames != 0 && Card::kOtherBusShare * known < frames) {
+        if (Judged(Rule::kOtherBus, frames != 0 && Card::kOtherBusShare * known < frames)) {
             if (notFrames.empty()) notFrames.assign(count, false);
             std::fill(notFrames.begin() + static_cast<std::ptrdiff_t>(first), notFrames.begin() + static_cast<std::ptrdiff_t>(last), true);
         }
@@ -446,7 +441,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         const bool back = havePrevious && k != ringStart && t < previous;
         havePrevious = true;
         previous = t;
-        if (seen == RecordLook::OffTime && OffItsGrid(record, rules, lastFrame)) return kHard;
+        if (seen == RecordLook::OffTime && Judged(Rule::kOffItsGrid, OffItsGrid(record, rules, lastFrame))) return kHard;
         if (seen == RecordLook::Frame) lastFrame = t;
         return seen == RecordLook::OffTime || back ? kSuspect : kFrame;
     };
@@ -459,11 +454,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
     if (i < count) kinds[i + 1] = first;
     for (std::size_t k = i + 1; k < count; ++k) kinds[k + 1] = look(k);
     if (!sealed) {
-        // A clock that is set moves every frame after it, not a few: records
-        // whose times leave those of the frames on both sides of them by
-        // more than ten seconds, while those go on from each other, had
-        // their time words overwritten (a few dozen bytes over them: as many
-        // records as 64 bytes reach).
+        // (A clock that is set moves every frame after it, not a few.)
         const std::size_t reach = Card::kReach / rules.size + 1;
         auto time = [&](std::size_t k) { return RecordTime(data + k * rules.size, rules); };
         // (A time of 0 is no clock's: the zeros a card lost, read as a
@@ -480,7 +471,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             const std::uint64_t e = time(end);
             bool out = true;
             for (std::size_t m = k; m < end && out; ++m) out = time(m) + closeBy < a || time(m) > e + closeBy;
-            if (!out) continue;
+            if (!Judged(Rule::kTimesOverwritten, out)) continue;
             for (std::size_t m = k; m < end; ++m) kinds[m + 1] = kHard;
             k = end - 1;
         }
@@ -488,11 +479,11 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         // its few dozen bytes may reach whose times do not go on from the
         // frames on their other side are its bytes, so far as the times
         // break (a ring's oldest record goes back as written).
-        auto goesOn = [&](std::size_t x, std::size_t y) { return CloseBy(time(x), time(y), rules); };
+        auto breaks = [&](std::size_t x, std::size_t y) { return Judged(Rule::kBrokenBeside, !CloseBy(time(x), time(y), rules)); };
         if (after == Edge::Damage)
-            for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && !goesOn(k - 1, k);) kinds[k + 1] = kHard;
+            for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && breaks(k - 1, k);) kinds[k + 1] = kHard;
         if (before == Edge::Damage)
-            for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && !goesOn(k, k + 1); ++k) kinds[k + 1] = kHard;
+            for (std::size_t k = 0; k + 1 < count && k < reach && k + 1 != ringStart && breaks(k, k + 1); ++k) kinds[k + 1] = kHard;
     }
     if (before != Edge::None) kinds[0] = kHard;
     if (after != Edge::None) kinds[count + 1] = kHard;

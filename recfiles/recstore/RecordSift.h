@@ -58,22 +58,15 @@ inline bool FrameShaped(const std::uint8_t* record, const RecordRules& rules) {
     return ShapeOf(record, rules) == RecordLook::Frame;
 }
 
-// Whether a record whose own time lies outside the file's holds, at another
-// place, a time close to `near` (that of a frame just before it; 0 when
-// none): bytes of records read off their grid (a copy a few bytes off,
-// bytes inserted), not a frame of a clock that was set.
+// The row "off its grid" (RuleSeam.h): `near`, the time of the frame just before (0: none).
 bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint64_t near);
 
-// Whether most of the records [from, to) at `data` hold a time no clock
-// shows: 64-bit times past 32 bits of seconds.
+// The row "beyond the clock" over the records [from, to) at `data`.
 bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const RecordRules& rules);
 
-// How many records from `from` on of the `count` at `data` (up to `to`),
-// whose times leave the file's or go back, are records read off their grid
-// (bytes put in or lost before them): read a few bytes on, three of them at
-// least have a frame's shape and go on in time, each within seconds of the
-// one before, from `after` (the time of the frame before them; 0 when none),
-// where as read on their grid they mostly do not. 0 when none are.
+// The row "off-grid run": how many records from `from` on of the `count` at
+// `data` (up to `to`) are read off their grid, `after` the time of the frame
+// before them (0: none); 0 when none are.
 std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t from, std::size_t to,
                        std::uint64_t after, const RecordRules& rules);
 
@@ -128,20 +121,15 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uin
                             std::uint64_t leastBytes, const RecordRules& rules, std::vector<bool>& notFrames,
                             std::uint64_t ringReach = 0);
 
-// Records of another bus among those laid on the card (as above): the
-// records of a cluster that meets the damaged bytes [from, to) (file
-// offsets), fewer than one in four of whose frames carry a channel and
-// identifier that the frames outside those bytes and that cluster carry:
-// a bus sends its messages again and again, so that a cluster of its own
-// frames among frames of its own shares them, wherever its times lie.
-// The frames are those of the records as read where they are a bus's,
+// The row "another bus" among records laid on the card (as above), of the
+// clusters that meet the damaged bytes [from, to) (file offsets), wherever
+// their times lie: a bus sends its messages again and again. The frames are those of the records as read where they are a bus's,
 // else of the grid of the cluster's own bytes (`cluster(at, &bytes)`: the
 // bytes of the cluster at file offset `at`, how many) that is one. Marked
 // in `notFrames` (sized when first needed).
 void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const RecordRules& rules,
                   std::uint64_t from, std::uint64_t to, const std::function<std::size_t(std::uint64_t, const std::uint8_t**)>& cluster,
                   std::vector<bool>& notFrames);
-
 
 // The runs of `count` records at `data` that are no frames, in order; empty
 // when every record is one. `sealed`: data a checksum vouches for (inflated

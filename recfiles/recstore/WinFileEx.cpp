@@ -179,7 +179,7 @@ std::uint64_t CWinFileEx::SwappedCluster(const std::uint8_t* first) {
         return ReadPlaced(at, bytes, n) ? bytes : nullptr;
     });
     swapped_ = 0;
-    return proven ? c : 0;
+    return Judged(Rule::kSwapped, proven) ? c : 0;
 }
 
 void CWinFileEx::SwapClusters(std::uint64_t a, std::uint64_t b) {
@@ -289,7 +289,7 @@ std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vecto
             SwapClusters(a, b);
             const bool proven = GoesOnAcross(from, edges, payload_.size(), held);
             SwapClusters(a, b);
-            if (proven) return {a, b};
+            if (Judged(Rule::kSwapped, proven)) return {a, b};
         }
     }
     return {0, 0};
@@ -803,10 +803,8 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     if (span.zeros != 0)
         NoteDamage({span.number, DTU_DAMAGE_ZEROS, data + slots * kRecordSize,
                     span.counted ? static_cast<std::uint32_t>(span.zeros / kRecordSize) : DTU_FRAMES_UNKNOWN, 0, span.zeros});
-    // A write position the header gives stands unless the times show
-    // another that joins the blocks around it: a clock set back inside the
-    // block goes back there too, but its frames from there on are older than
-    // those before, or newer than those after.
+    // (A clock set back inside the block goes back there too, but its frames
+    // from there on are older than those before, or newer than those after.)
     const std::int64_t told = fromTimes(frame, true);
     std::uint64_t last = told >= 0 ? static_cast<std::uint64_t>(told) : 0;  // the newest frame from there on
     for (std::uint64_t k = 0; k < slots; ++k) {
@@ -820,9 +818,9 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
         ordered = before == ~0ull || time(slot) >= before;
         before = time(slot);
     }
-    const bool joins = !ordered && told >= 0 && told != ring && (newest_ != 0 || nextOldest != 0) &&
+    const bool joins = Judged(Rule::kRingOrder, !ordered && told >= 0 && told != ring && (newest_ != 0 || nextOldest != 0) &&
                        (newest_ == 0 || time(static_cast<std::uint64_t>(told)) >= newest_) &&
-                       (nextOldest == 0 || time(last) <= nextOldest);
+                       (nextOldest == 0 || time(last) <= nextOldest));
     if (ring < 0 || (joins && span.kind == Span::kBlock)) {
         ring = std::max<std::int64_t>(0, told);
         if (span.kind == Span::kBlock) NoteDamage({span.number, DTU_DAMAGE_RING, span.at, 0, 0, kBlockHeaderSize + span.head.stored});

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <tuple>
@@ -18,11 +19,7 @@
 namespace rectest {
 namespace {
 
-const char* RuleName(recstore::Rule rule) {
-    static const char* const kNames[] = {"sound",   "leads", "trusted", "shaped",      "holds",
-                                         "length only", "goes on", "copy",    "record shape"};
-    return kNames[static_cast<int>(rule)];
-}
+const char* RuleName(recstore::Rule rule) { return recstore::RowOf(rule).name; }
 
 // Recordings of a bus damaged as cards damage them. (Small: a judgment
 // switched off may read every byte as a block's start.)
@@ -122,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(EachRule, RulesOff,
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
                              std::string name = RuleName(static_cast<recstore::Rule>(std::get<0>(info.param)));
                              for (char& c : name)
-                                 if (c == ' ') c = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name + (std::get<1>(info.param) ? "_always" : "_never");
                          });
 
