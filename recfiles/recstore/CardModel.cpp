@@ -149,6 +149,21 @@ std::uint64_t OldestPlace(std::uint64_t data, std::int64_t ring, std::uint64_t r
     return ring > 0 ? data + static_cast<std::uint64_t>(ring) * record : ~0ull;
 }
 
+// The record its ring starts at, of the records a block holds (-1: none).
+std::int64_t RingOf(const BlockHead& head, std::uint32_t record) { return head.RingIn(head.stored, record); }
+
+// Whether a block's header holds: sound, its write position one of its records.
+bool Laid(const BlockHead& head, std::uint32_t record) { return head.sound && RingOf(head, record) >= 0; }
+
+// The record at `at`: its time, and whether it has a frame's shape.
+std::uint64_t TimeAt(CardFile& file, std::uint64_t at) { return file.Time(file.Bytes(at, file.recordSize)); }
+bool ShapedAt(CardFile& file, std::uint64_t at) { return file.Shaped(file.Bytes(at, file.recordSize)); }
+
+// Whether the time `b` goes on from `a` (after it, when `strictly`), within seconds.
+bool Soon(const CardFile& file, std::uint64_t a, std::uint64_t b, bool strictly = false) {
+    return (strictly ? b > a : b >= a) && b - a <= Card::kCloseBySeconds * file.rules.second;
+}
+
 // Where a span's bytes end.
 std::uint64_t EndOf(const Span& s, std::uint64_t blockHeader) {
     return s.at + (s.kind == Span::kBlock ? blockHeader + s.head.stored : s.length);
@@ -284,14 +299,13 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
                 // the bytes behind, no frames or frames of elsewhere: its
                 // records read from its oldest do not go on from each other,
                 // and it tells nothing of what a ring spans.)
-                const std::uint64_t closeBy = Card::kCloseBySeconds * file_.rules.second;
                 const std::size_t oldest = static_cast<std::size_t>(ring) % n;
                 std::uint64_t oldestTime = 0, last = 0;
                 bool goesOn = true;
                 for (std::size_t j = 0; j < n && goesOn; ++j) {
                     const std::uint8_t* record = records.data() + (oldest + j) % n * r;
                     const std::uint64_t t = file_.Time(record);
-                    goesOn = Classify(record, file_.rules) == RecordLook::Frame && (j == 0 || (t >= last && t - last <= closeBy));
+                    goesOn = Classify(record, file_.rules) == RecordLook::Frame && (j == 0 || Soon(file_, last, t));
                     if (j == 0) oldestTime = t;
                     last = t;
                 }
@@ -403,7 +417,7 @@ bool CardWalk::StepOn() {
     const std::uint64_t end = pos_ + bh + head.stored;
     const auto toTheEnd = [&] {
         const std::uint64_t r = file_.recordSize, data = pos_ + bh;
-        const std::int64_t ring = head.RingIn(head.stored, r);
+        const std::int64_t ring = RingOf(head, r);
         return !head.compressed && ring >= 0 && data + Card::kOffGridRecords * r <= size &&
                data + (Run(data, size, false, OldestPlace(data, ring, r)) + 1) * r > size;
     };
@@ -423,7 +437,7 @@ bool CardWalk::StepOn() {
     auto twoOn = [&](std::uint64_t x) {
         const BlockHead h = file_.HeadAt(x);
         const std::uint64_t y = x + bh + h.stored;
-        if (!h.sound || h.RingIn(h.stored, file_.recordSize) < 0 || y > size || !sound(y)) return false;
+        if (!Laid(h, file_.recordSize) || y > size || !sound(y)) return false;
         return y == size || file_.FileHeaderAt(y) || (y + bh + file_.HeadAt(y).stored <= size && sound(y + bh + file_.HeadAt(y).stored));
     };
     auto moved = [&](std::uint64_t at) {
@@ -439,11 +453,11 @@ bool CardWalk::StepOn() {
         if (at < size && next.sound && moved(at)) return false;
         // (A header the end cut leads on from records that go on to it: bytes
         // put in among them leave a few bytes where one would begin.)
-        const std::int64_t ring = head.RingIn(head.stored, file_.recordSize);
+        const std::int64_t ring = RingOf(head, file_.recordSize);
         const std::uint64_t data = pos_ + bh, oldest = ring > 0 ? data + static_cast<std::uint64_t>(ring) * file_.recordSize : ~0ull;
         return at == size ||
                (at < size && at + bh > size && (head.compressed || Run(data, at, false, oldest) * file_.recordSize == at - data)) ||
-               (next.sound && ((!file_.packs && next.RingIn(next.stored, file_.recordSize) >= 0 && !overlong(behind)) || next.compressed ||
+               (next.sound && ((!file_.packs && RingOf(next, file_.recordSize) >= 0 && !overlong(behind)) || next.compressed ||
                                sound(behind) || (behind > size && size < at + bh + file_.recordSize) ||
                                Shaped(at + bh, next.stored) ||
                                // (version 3: its block cut by a cluster's edge, its records before it whole)
@@ -460,7 +474,7 @@ bool CardWalk::StepOn() {
     auto outAtEdge = [&] {
         const std::uint64_t r = file_.recordSize, data = pos_ + bh;
         if (file_.packs || head.compressed || end > size || file_.ClusterEnd(data) >= end) return false;
-        const std::int64_t ring = head.RingIn(head.stored, r);
+        const std::int64_t ring = RingOf(head, r);
         const std::uint64_t oldest = OldestPlace(data, ring, r);
         if (Run(std::max(data, end - std::min(end, Card::kOffGridRecords * r)), end, true, oldest) >= Card::kOffGridRecords) return false;
         const std::uint64_t stop = data + Run(data, end, false, oldest) * r;
@@ -477,7 +491,7 @@ bool CardWalk::StepOn() {
     // they go on up to a trusted header no more than a block away. A
     // header found among them is their bytes read off the grid.
     const std::uint64_t r = file_.recordSize, data = pos_ + bh;
-    const std::int64_t ring = head.RingIn(head.stored, r);
+    const std::int64_t ring = RingOf(head, r);
     const std::uint64_t held = head.sound && !head.compressed
         ? Run(data, std::min(end, size), false, OldestPlace(data, ring, r)) : 0;
     const std::uint64_t behind = head.sound && !head.compressed && end + bh < size && held * r + r <= head.stored &&
@@ -529,7 +543,7 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     // (The end of the file ends the last grid, unless it cut a record: a
     // record of the block's grid over its start is of both. Its times go
     // back where its write position says the ring was written from.)
-    const std::int64_t ring = head.RingIn(head.stored, r);
+    const std::int64_t ring = RingOf(head, r);
     std::uint64_t held = head.compressed ? 0 : Run(data, size, false, OldestPlace(data, ring, r)) * r;
     // (Or where the records on the grid that ends with the file go on in
     // time from where its own give out: bytes lost or put in before the
@@ -596,7 +610,7 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
     // other, but for one step (a clock set): records read off their grid
     // repeat one time (a bus whose payloads never change) or jump about.
     if (const int fixed = Fixed(Rule::kShaped); fixed >= 0) return fixed != 0;
-    const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t r = file_.recordSize;
     const std::uint64_t n = std::min<std::uint64_t>(Card::kShapeLooked, std::min(length, file_.Size() - std::min(file_.Size(), data)) / r);
     if (n == 0) return false;
     const std::uint8_t* records = file_.Bytes(data, n * r);
@@ -614,7 +628,7 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
         const std::uint64_t t = file_.Time(records + k * r);
         if (shaped++ != 0) {
             forward += t > before;
-            broken += t < before || t - before > closeBy;
+            broken += !Soon(file_, before, t);
             if (broken > 1) return false;
         }
         before = t;
@@ -631,7 +645,7 @@ bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
     for (int hops = 1; hops <= Card::kChainLooked; ++hops) {
         const BlockHead head = file_.HeadAt(at);
         const std::uint64_t data = at + bh;
-        if (!head.sound || head.RingIn(head.stored, file_.recordSize) < 0) return false;
+        if (!Laid(head, file_.recordSize)) return false;
         const bool whole = head.compressed || Shaped(data, head.stored);
         if (!whole && (hops > 1 || data + head.stored > size || Run(data, data + head.stored, false) < Card::kOffGridRecords))
             return false;
@@ -706,17 +720,16 @@ std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
     // whole: in their place, or another place's, which the times around
     // tell (JudgeAround).)
     if (file_.packs) return OwnCluster(from, to);
-    const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, data = from + bh,
-                        closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, data = from + bh;
     const std::uint64_t before = data < to ? Run(data, to, false) : 0;
     if (before == 0) return from;
     std::uint64_t lo = 0;
-    for (std::uint64_t k = 0; k < before; ++k) lo = std::max(lo, file_.Time(file_.Bytes(data + k * r, r)));
+    for (std::uint64_t k = 0; k < before; ++k) lo = std::max(lo, TimeAt(file_, data + k * r));
     const BlockView next = to < file_.Size() ? file_.View(to, file_.HeadAt(to)) : BlockView{};
     for (std::uint64_t x = file_.NextHeadAt(data + before * r, to); x + bh <= to; x = file_.NextHeadAt(x + 1, to)) {
         std::uint64_t y = x, first = 0, last = 0;
         int hops = 0;
-        for (BlockHead head; y + bh <= to && (head = file_.HeadAt(y)).sound && head.RingIn(head.stored, r) >= 0 &&
+        for (BlockHead head; y + bh <= to && Laid(head = file_.HeadAt(y), r) &&
                              y + bh + head.stored <= to && Shaped(y + bh, head.stored);
              y += bh + head.stored, ++hops) {
             const BlockView view = file_.View(y, head);
@@ -724,7 +737,7 @@ std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
             if (hops == 0) first = view.first;
             last = view.last;
         }
-        if (hops < Card::kChainHops || first < lo || first - lo > closeBy || (next.known && last > next.first)) continue;
+        if (hops < Card::kChainHops || !Soon(file_, lo, first) || (next.known && last > next.first)) continue;
         GapRecords(from, x);
         Chain(x, y);
         return y;
@@ -808,7 +821,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     // that ends where the next header begins. A header that kept its fields
     // keeps its write position, and its length, where it leads to a grid.
     const bool kept = head.sound && !head.compressed;
-    const std::int64_t ring = kept ? head.RingIn(head.stored, r) : -1;
+    const std::int64_t ring = kept ? RingOf(head, r) : -1;
     const std::uint64_t end = kept ? data + head.stored : to;
     // (No record is read across the edge of the cluster a chain at `to`
     // holds from: the bytes before it may be another place's.)
@@ -837,7 +850,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
                 Edge::None);
         return;
     }
-    if (!across && (!head.sound || head.RingIn(head.stored, r) < 0) && (to - from) % r == 0 && (to - from) / r >= Card::kOffGridRecords && Run(from, to, true) * r == to - from) {
+    if (!across && !Laid(head, r) && (to - from) % r == 0 && (to - from) / r >= Card::kOffGridRecords && Run(from, to, true) * r == to - from) {
         // (The grid that ends at the next header runs whole back over the
         // header's place, going on in time: the place held records, their
         // header lost among other bytes before (a chain of another place's
@@ -878,19 +891,19 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     const bool toRun = b + r <= runsTo && b >= data;
     if (toRun) b = to - (to - std::min(runsTo, to)) / r * r;
     if (!toRun && oldestLast == ~0ull && f < b && b - f < r && backRun > 1 && backRun < UnknownRing() && b >= data + r &&
-        file_.Shaped(file_.Bytes(b - r, r))) {
+        ShapedAt(file_, b - r)) {
         // (Version 2: where the other grid's records end within a record of
         // this one's, the record before this one's oldest may be its ring's
         // newest: after all of them, by no more than the records the ring
         // lost between take.)
         std::uint64_t newest = 0, step = 0, previous = 0;
         for (std::uint64_t k = 0; k < backRun; ++k) {
-            const std::uint64_t t = file_.Time(file_.Bytes(b + k * r, r));
+            const std::uint64_t t = TimeAt(file_, b + k * r);
             if (k > 0 && t >= previous) step = std::max(step, t - previous);
             newest = std::max(newest, t);
             previous = t;
         }
-        const std::uint64_t t = file_.Time(file_.Bytes(b - r, r));
+        const std::uint64_t t = TimeAt(file_, b - r);
         if (t > newest && GoesOnBy(newest, t, UnknownRing() - backRun, step)) b -= r;
     }
     // (The header its length leads to, where its records end whole: the
@@ -899,9 +912,9 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     const auto leadsOn = [&](std::uint64_t x, const BlockHead& inner) {
         if (!kept || x != end || f != end) return false;
         std::uint64_t newest = 0;
-        for (std::uint64_t k = data; k < f; k += r) newest = std::max(newest, file_.Time(file_.Bytes(k, r)));
-        const std::uint8_t* oldest = file_.Bytes(x + bh + static_cast<std::uint64_t>(inner.RingIn(inner.stored, r)) * r, r);
-        return file_.Shaped(oldest) && file_.Time(oldest) >= newest && file_.Time(oldest) - newest <= Card::kCloseBySeconds * file_.rules.second;
+        for (std::uint64_t k = data; k < f; k += r) newest = std::max(newest, TimeAt(file_, k));
+        const std::uint64_t oldest = x + bh + static_cast<std::uint64_t>(RingOf(inner, r)) * r;
+        return ShapedAt(file_, oldest) && Soon(file_, newest, TimeAt(file_, oldest));
     };
     for (std::uint64_t x = file_.NextHeadAt(kept && f == end ? f : f + 1, b - std::min(b, r)); x + bh + r <= b;
          x = file_.NextHeadAt(x + 1, b - std::min(b, r))) {
@@ -909,7 +922,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         // (A header right behind the records, its own records whole in
         // shape, is one the chain already judged and did not lead on to: a
         // card's copy of the file's own blocks goes on in time as they do.)
-        if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed) continue;
+        if (!Laid(inner, r) || inner.compressed) continue;
         const bool shaped = Shaped(x + bh, inner.stored);
         if (x == f ? shaped || !leadsOn(x, inner) : !shaped) continue;
         GapRecords(from, x, f, edge);
@@ -947,8 +960,7 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
                       std::int64_t ring) {
     // Between them a grid of its own may begin at a sector's edge: the
     // records of a block whose header the damage took, in their place.
-    const std::uint64_t h = file_.headerSize, r = file_.recordSize, bh = file_.blockHeaderSize, enough = Card::kShapeLooked * r,
-                        closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t h = file_.headerSize, r = file_.recordSize, bh = file_.blockHeaderSize, enough = Card::kShapeLooked * r;
     // (The grid before may run a record over the edge: its bytes are of both.)
     for (std::uint64_t sector = (h + grids.back().second) / Card::kSector * Card::kSector; sector + enough <= h + b;
          sector += Card::kSector) {
@@ -987,13 +999,9 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
         auto closed = [&] {
             if (!own.sound || own.compressed || first + own.stored != last || last + bh + r > file_.Size()) return false;
             const BlockHead behind = file_.HeadAt(last);
-            if (!behind.sound || behind.RingIn(behind.stored, r) < 0 || !file_.Shaped(file_.Bytes(last + bh, r)) ||
-                !file_.Shaped(file_.Bytes(first - bh - r, r)))
-                return false;
-            const std::uint64_t before = file_.Time(file_.Bytes(first - bh - r, r));
-            const std::uint64_t oldest = first + static_cast<std::uint64_t>(std::max<std::int64_t>(0, own.RingIn(own.stored, r))) * r;
-            const std::uint64_t since = file_.Time(file_.Bytes(oldest, r));
-            return since >= before && since - before <= closeBy;
+            if (!Laid(behind, r) || !ShapedAt(file_, last + bh) || !ShapedAt(file_, first - bh - r)) return false;
+            const std::uint64_t oldest = first + static_cast<std::uint64_t>(std::max<std::int64_t>(0, RingOf(own, r))) * r;
+            return Soon(file_, TimeAt(file_, first - bh - r), TimeAt(file_, oldest));
         };
         // (A grid whose first record a frame on its grid goes back to, by
         // less than a bus pauses, begins at a ring's oldest: the ring's
@@ -1002,8 +1010,7 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
             if (k + 1 != grids.size() || first < r || first + r > last) return false;
             const std::uint8_t* newest = file_.Bytes(first - r, r);
             if (Classify(newest, file_.rules) != RecordLook::Frame) return false;
-            const std::uint64_t t = file_.Time(newest), oldest = file_.Time(file_.Bytes(first, r));
-            return t > oldest && t - oldest <= closeBy;
+            return Soon(file_, TimeAt(file_, first), file_.Time(newest), true);
         };
         Records(first, last, k == 0 && ring < static_cast<std::int64_t>((last - first) / r) ? ring : -1, false,
                 k == 0 || wraps() ? Edge::None : edge(previous, first), k + 1 == grids.size() || closed() ? Edge::None : edge(last, next));
@@ -1024,28 +1031,27 @@ std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back, std
     // back once in so many, within seconds, to its oldest, and on from
     // there: its few records after the place may be fewer than a clock
     // set needs.)
-    const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t r = file_.recordSize;
     const std::uint64_t n = (to - from) / r;
     auto at = [&](std::uint64_t k) { return back ? to - (k + 1) * r : from + k * r; };
-    auto time = [&](std::uint64_t k) { return file_.Time(file_.Bytes(at(k), r)); };
+    auto time = [&](std::uint64_t k) { return TimeAt(file_, at(k)); };
     auto on = [&](std::uint64_t k, bool strictly) {  // record k goes on from the one before it in time
         if (at(back ? k - 1 : k) == oldest) return true;
-        const std::uint64_t a = time(back ? k : k - 1), b = time(back ? k - 1 : k);
-        return b >= a + (strictly ? 1 : 0) && b - a <= closeBy;
+        return Soon(file_, time(back ? k : k - 1), time(back ? k - 1 : k), strictly);
     };
     auto wraps = [&](std::uint64_t k) {  // record k is where a ring was written from
-        const std::uint64_t a = time(back ? k : k - 1), b = time(back ? k - 1 : k);
-        return b < a && a - b <= closeBy && k + 1 < n && file_.Shaped(file_.Bytes(at(k + 1), r)) && on(k + 1, true);
+        return Soon(file_, time(back ? k - 1 : k), time(back ? k : k - 1), true) && k + 1 < n && ShapedAt(file_, at(k + 1)) &&
+               on(k + 1, true);
     };
     std::uint64_t k = 0, wrapped = 0;
-    for (; k < n && file_.Shaped(file_.Bytes(at(k), r)); ++k) {
+    for (; k < n && ShapedAt(file_, at(k)); ++k) {
         if (k == 0 || on(k, false)) continue;
         if (ring > 1 && (wrapped == 0 || k - wrapped >= ring) && wraps(k)) {
             wrapped = k;
             continue;
         }
         std::uint64_t next = 1;
-        while (next < Card::kOffGridRecords && k + next < n && file_.Shaped(file_.Bytes(at(k + next), r)) && on(k + next, true))
+        while (next < Card::kOffGridRecords && k + next < n && ShapedAt(file_, at(k + next)) && on(k + next, true))
             ++next;
         if (next < Card::kOffGridRecords) break;
     }
@@ -1056,7 +1062,7 @@ std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo
     // A record goes on where its time comes after its neighbour's on its
     // grid, within seconds: other bytes read as records rarely do, and a
     // bus whose payloads never change, read a few bytes off, repeats one time.
-    const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t r = file_.recordSize;
     auto goingOn = [&](std::uint64_t first, std::uint64_t n) {
         std::vector<std::uint64_t> times(n);
         std::vector<int> good(n + 1, 0);
@@ -1064,12 +1070,11 @@ std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo
             const std::uint8_t* record = file_.Bytes(first + k * r, r);
             times[k] = file_.Shaped(record) ? file_.Time(record) : 0;
         }
-        auto on = [&](std::uint64_t x, std::uint64_t y) { return times[x] != 0 && times[y] > times[x] && times[y] - times[x] <= closeBy; };
+        auto on = [&](std::uint64_t x, std::uint64_t y) { return times[x] != 0 && Soon(file_, times[x], times[y], true); };
         // (Version 2: a ring's newest record is followed by its oldest,
         // within seconds before it, and the records after go on from that.)
         auto wraps = [&](std::uint64_t k) {
-            return !file_.packs && k + 2 < n && times[k] != 0 && times[k + 1] != 0 && times[k + 1] < times[k] &&
-                   times[k] - times[k + 1] <= closeBy && on(k + 1, k + 2);
+            return !file_.packs && k + 2 < n && times[k + 1] != 0 && Soon(file_, times[k + 1], times[k], true) && on(k + 1, k + 2);
         };
         for (std::uint64_t k = 0; k < n; ++k)
             good[k] = times[k] != 0 && ((k > 0 && on(k - 1, k)) || (k + 1 < n && on(k, k + 1)) || wraps(k));
@@ -1161,7 +1166,7 @@ void CardWalk::Block(std::uint64_t at, const BlockHead& given) {
     s.at = at;
     s.length = head.stored;
     s.head = head;
-    s.ring = head.RingIn(head.stored, file_.recordSize);
+    s.ring = RingOf(head, file_.recordSize);
     s.number = number_++;
     s.start = start_;
     spans_.push_back(s);
