@@ -385,7 +385,8 @@ bool CardWalk::Step() {
 }
 
 bool CardWalk::StepOn() {
-    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, searchFrom = std::exchange(searchFrom_, 0);
+    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, data = pos_ + bh,
+                        searchFrom = std::exchange(searchFrom_, 0);
     if (ended_ || pos_ >= size || !file_.Going(pos_)) {
         ended_ = true;
         return false;
@@ -414,21 +415,13 @@ bool CardWalk::StepOn() {
     // last block, longer than those before, the end cut it; what it lost
     // its length does not tell.)
     BlockHead head = file_.HeadAt(pos_);
-    const std::uint64_t end = pos_ + bh + head.stored;
-    const auto toTheEnd = [&] {
-        const std::uint64_t r = file_.recordSize, data = pos_ + bh;
-        const std::int64_t ring = RingOf(head, r);
-        return !head.compressed && ring >= 0 && data + Card::kOffGridRecords * r <= size &&
-               data + (Run(data, size, false, OldestPlace(data, ring, r)) + 1) * r > size;
-    };
-    if (largestRecords_ != 0 && end > size + largestRecords_ && !toTheEnd()) head.sound = false;
+    const std::uint64_t end = data + head.stored;
+    const std::int64_t ring = RingOf(head, r);
+    const std::uint64_t oldest = OldestPlace(data, ring, r);
+    if (largestRecords_ != 0 && end > size + largestRecords_ &&
+        (head.compressed || ring < 0 || data + Card::kOffGridRecords * r > size || data + (Run(data, size, false, oldest) + 1) * r <= size))
+        head.sound = false;
     auto sound = [&](std::uint64_t at) { return at == size || file_.FileHeaderAt(at) || file_.HeadAt(at).sound; };
-    // (A write position that fits tells a version-2 header only where its
-    // length does not run past the end by more than any block holds: a
-    // header a byte off reads its length a byte up, a multiple of 256.)
-    auto overlong = [&](std::uint64_t behind) {
-        return behind > size + std::max(largestRecords_, head.records);
-    };
     // (Bytes put in among a block's records or lost from them move the
     // next header a few bytes off the place its length gives: a header read
     // there of the last record's bytes and that header's own leads no two
@@ -437,34 +430,30 @@ bool CardWalk::StepOn() {
     auto twoOn = [&](std::uint64_t x) {
         const BlockHead h = file_.HeadAt(x);
         const std::uint64_t y = x + bh + h.stored;
-        if (!Laid(h, file_.recordSize) || y > size || !sound(y)) return false;
+        if (!Laid(h, r) || y > size || !sound(y)) return false;
         return y == size || file_.FileHeaderAt(y) || (y + bh + file_.HeadAt(y).stored <= size && sound(y + bh + file_.HeadAt(y).stored));
     };
-    auto moved = [&](std::uint64_t at) {
-        const std::uint64_t r = file_.recordSize;
-        if (file_.packs || twoOn(at) || Shaped(at + bh, file_.HeadAt(at).stored)) return false;
-        for (std::uint64_t x = std::max(at - std::min(at, r - 1), pos_ + bh + 1); x < at + r && x + bh <= size; ++x)
-            if (x != at && twoOn(x) && Shaped(x + bh, file_.HeadAt(x).stored)) return true;
-        return false;
-    };
-    auto leads = [&](std::uint64_t at) {
-        const BlockHead next = file_.HeadAt(at);
-        const std::uint64_t behind = at + bh + next.stored;
-        if (at < size && next.sound && moved(at)) return false;
+    auto shaped = [&](std::uint64_t x) { return Shaped(x + bh, file_.HeadAt(x).stored); };
+    auto leads = [&] {
+        const BlockHead next = file_.HeadAt(end);
+        const std::uint64_t behind = end + bh + next.stored;
+        if (next.sound && !file_.packs && !twoOn(end) && !shaped(end))
+            for (std::uint64_t x = std::max(end - std::min(end, r - 1), data + 1); x < end + r && x + bh <= size; ++x)
+                if (x != end && twoOn(x) && shaped(x)) return false;
         // (A header the end cut leads on from records that go on to it: bytes
         // put in among them leave a few bytes where one would begin.)
-        const std::int64_t ring = RingOf(head, file_.recordSize);
-        const std::uint64_t data = pos_ + bh, oldest = ring > 0 ? data + static_cast<std::uint64_t>(ring) * file_.recordSize : ~0ull;
-        return at == size ||
-               (at < size && at + bh > size && (head.compressed || Run(data, at, false, oldest) * file_.recordSize == at - data)) ||
-               (next.sound && ((!file_.packs && RingOf(next, file_.recordSize) >= 0 && !overlong(behind)) || next.compressed ||
-                               sound(behind) || (behind > size && size < at + bh + file_.recordSize) ||
-                               Shaped(at + bh, next.stored) ||
-                               // (version 3: its block cut by a cluster's edge, its records before it whole)
-                               (file_.packs && EdgeCuts(at, file_.ClusterEnd(at))) ||
-                               // (bytes put in among its first records: those before them still go on)
-                               (behind <= size && Run(at + bh, behind, false) >= Card::kOffGridRecords))) ||
-               file_.FileHeaderAt(at);
+        // (A write position that fits tells a version-2 header only where its
+        // length does not run past the end by more than any block holds: a
+        // header a byte off reads its length a byte up, a multiple of 256.)
+        return end == size || (end + bh > size && (head.compressed || Run(data, end, false, oldest) * r == end - data)) ||
+               (next.sound &&
+                ((!file_.packs && RingOf(next, r) >= 0 && behind <= size + std::max(largestRecords_, head.records)) ||
+                 next.compressed || sound(behind) || (behind > size && size < end + bh + r) || shaped(end) ||
+                 // (version 3: its block cut by a cluster's edge, its records before it whole)
+                 (file_.packs && EdgeCuts(end, file_.ClusterEnd(end))) ||
+                 // (bytes put in among its first records: those before them still go on)
+                 (behind <= size && Run(end + bh, behind, false) >= Card::kOffGridRecords))) ||
+               file_.FileHeaderAt(end);
     };
     // (Version 2: a length that runs on past a cluster's edge where the
     // records on its grid give out, none of them holding it up to its end,
@@ -472,15 +461,14 @@ bool CardWalk::StepOn() {
     // its last block running over the bytes of this one behind the edge,
     // which lie on grids of their own.)
     auto outAtEdge = [&] {
-        const std::uint64_t r = file_.recordSize, data = pos_ + bh;
-        if (file_.packs || head.compressed || end > size || file_.ClusterEnd(data) >= end) return false;
-        const std::int64_t ring = RingOf(head, r);
-        const std::uint64_t oldest = OldestPlace(data, ring, r);
-        if (Run(std::max(data, end - std::min(end, Card::kOffGridRecords * r)), end, true, oldest) >= Card::kOffGridRecords) return false;
+        if (file_.packs || head.compressed || file_.ClusterEnd(data) >= end ||
+            Run(std::max(data, end - std::min(end, Card::kOffGridRecords * r)), end, true, oldest) >= Card::kOffGridRecords)
+            return false;
+        // (where the records give out, a cluster's edge lies in the record)
         const std::uint64_t stop = data + Run(data, end, false, oldest) * r;
-        return stop > data && stop < end && ((file_.headerSize + stop) % Card::kCluster == 0 || file_.ClusterEnd(stop) < stop + r);
+        return stop > data && stop < end && file_.ClusterEnd(stop - 1) < stop + r;
     };
-    if (head.sound && end <= size && !outAtEdge() && Judged(Rule::kLeads, leads(end))) {
+    if (head.sound && end <= size && !outAtEdge() && Judged(Rule::kLeads, leads())) {
         Block(pos_, head);
         pos_ = end;
         return true;
@@ -490,12 +478,10 @@ bool CardWalk::StepOn() {
     // move no bytes), the records behind that place hold theirs as far as
     // they go on up to a trusted header no more than a block away. A
     // header found among them is their bytes read off the grid.
-    const std::uint64_t r = file_.recordSize, data = pos_ + bh;
-    const std::int64_t ring = RingOf(head, r);
-    const std::uint64_t held = head.sound && !head.compressed
-        ? Run(data, std::min(end, size), false, OldestPlace(data, ring, r)) : 0;
-    const std::uint64_t behind = head.sound && !head.compressed && end + bh < size && held * r + r <= head.stored &&
-                                         EdgeAt(end - r, end) == Edge::Zeros ? Run(end + bh, size, false) : 0;
+    const bool plain = head.sound && !head.compressed;
+    const std::uint64_t held = plain ? Run(data, std::min(end, size), false, oldest) : 0;
+    const std::uint64_t behind =
+        plain && end + bh < size && held * r + r <= head.stored && EdgeAt(end - r, end) == Edge::Zeros ? Run(end + bh, size, false) : 0;
     std::uint64_t placed = 0;
     for (std::uint64_t k = std::min(behind, std::max(largest_, head.stored) / r); k + 1 >= behind && k > 0 && placed == 0; --k)
         if (Trusted(end + bh + k * r)) placed = end + bh + k * r;
@@ -504,22 +490,20 @@ bool CardWalk::StepOn() {
     // A header lost behind it, the records behind on the grid of the next
     // header: its length holds, where its records hold their grid to its end
     // (or to zeros the card lost).
-    if (head.sound && end + bh <= next && (next - end - bh) % file_.recordSize == 0 &&
+    if (head.sound && end + bh <= next && (next - end - bh) % r == 0 &&
         (head.compressed ? Inflates(pos_, head) : Holds(data, end, held, next))) {
         Block(pos_, head);
         searchFrom_ = from;
         // (A header whose write position is one of the records behind it
         // lost only its length, unless a sector of the card begins in the
         // record before it.)
-        if (!file_.HeadAt(end).LengthOnlyLost(next - end - bh, file_.recordSize) || SectorIn(end - file_.recordSize, end))
-            spans_.back().after = EdgeAt(end, next);
+        if (!file_.HeadAt(end).LengthOnlyLost(next - end - bh, r) || SectorIn(end - r, end)) spans_.back().after = EdgeAt(end, next);
         pos_ = end;
         return true;
     }
     // The last block, cut: unless a chain that runs to the end begins among
     // its records (its length lied), when they have no frame's shape.
-    if (head.sound && end > size &&
-        (next == size || (!head.compressed && Shaped(pos_ + bh, head.stored) && !Trusted(next, size)))) {
+    if (head.sound && end > size && (next == size || (!head.compressed && Shaped(data, head.stored) && !Trusted(next, size)))) {
         Cut(pos_, head);
         pos_ = size;
         return true;
@@ -528,7 +512,6 @@ bool CardWalk::StepOn() {
     pos_ = next;
     return true;
 }
-
 void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     // The last block, cut by the end of the file: its whole records, so that
     // a wrapped ring never splices half a record in. When its write
