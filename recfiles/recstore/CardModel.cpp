@@ -164,6 +164,15 @@ bool Soon(const CardFile& file, std::uint64_t a, std::uint64_t b, bool strictly 
     return (strictly ? b > a : b >= a) && b - a <= Card::kCloseBySeconds * file.rules.second;
 }
 
+// The first place from `from` on that may hold a block header whose
+// whole header lies before `to` and where `found` holds: `to` when none.
+template <class Found>
+std::uint64_t FirstHead(CardFile& file, std::uint64_t from, std::uint64_t to, Found&& found) {
+    std::uint64_t x = file.NextHeadAt(from, to);
+    while (x + file.blockHeaderSize <= to && !found(x)) x = file.NextHeadAt(x + 1, to);
+    return x;
+}
+
 // Where a span's bytes end.
 std::uint64_t EndOf(const Span& s, std::uint64_t blockHeader) {
     return s.at + (s.kind == Span::kBlock ? blockHeader + s.head.stored : s.length);
@@ -645,19 +654,13 @@ bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
 
 std::uint64_t CardWalk::NextTrusted(std::uint64_t from) {
     if (from == trustedFrom_) return trustedAt_;
-    const std::uint64_t size = file_.Size();
-    std::uint64_t found = size;
-    for (std::uint64_t x = file_.NextHeadAt(from, size); x + file_.blockHeaderSize <= size; x = file_.NextHeadAt(x + 1, size))
-        if (Trusted(x)) {
-            // (The first block of a recording joined behind this one: the
-            // damage ends at its file header.)
-            const std::uint64_t h = file_.headerSize;
-            found = x >= from + h && file_.JoinedAt(x - h) && JoinedBehind(x - h) ? x - h : x;
-            break;
-        }
+    const std::uint64_t size = file_.Size(), h = file_.headerSize;
+    const std::uint64_t x = FirstHead(file_, from, size, [&](std::uint64_t x) { return Trusted(x); });
+    // (The first block of a recording joined behind this one: the damage
+    // ends at its file header.)
     trustedFrom_ = from;
-    trustedAt_ = found;
-    return found;
+    trustedAt_ = x < size && x >= from + h && file_.JoinedAt(x - h) && JoinedBehind(x - h) ? x - h : x;
+    return trustedAt_;
 }
 
 bool CardWalk::JoinedBehind(std::uint64_t at) {
@@ -678,8 +681,8 @@ void CardWalk::Gap(std::uint64_t from, std::uint64_t to) {
     for (;;) {
         // Blocks among the damaged bytes whose chain lands on the next trusted
         // header are the file's own.
-        for (std::uint64_t x = file_.NextHeadAt(from + 1, to); x + file_.blockHeaderSize <= to; x = file_.NextHeadAt(x + 1, to)) {
-            if (!Trusted(x, to)) continue;
+        const std::uint64_t x = FirstHead(file_, from + 1, to, [&](std::uint64_t x) { return Trusted(x, to); });
+        if (x < to) {
             GapRecords(from, x);
             Chain(x, to);
             return;
@@ -706,26 +709,26 @@ std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
     const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, data = from + bh;
     const std::uint64_t before = data < to ? Run(data, to, false) : 0;
     if (before == 0) return from;
-    std::uint64_t lo = 0;
+    std::uint64_t lo = 0, y = 0;
     for (std::uint64_t k = 0; k < before; ++k) lo = std::max(lo, TimeAt(file_, data + k * r));
     const BlockView next = to < file_.Size() ? file_.View(to, file_.HeadAt(to)) : BlockView{};
-    for (std::uint64_t x = file_.NextHeadAt(data + before * r, to); x + bh <= to; x = file_.NextHeadAt(x + 1, to)) {
-        std::uint64_t y = x, first = 0, last = 0;
+    const std::uint64_t x = FirstHead(file_, data + before * r, to, [&](std::uint64_t x) {
+        std::uint64_t first = 0, last = 0;
         int hops = 0;
-        for (BlockHead head; y + bh <= to && Laid(head = file_.HeadAt(y), r) &&
-                             y + bh + head.stored <= to && Shaped(y + bh, head.stored);
+        y = x;
+        for (BlockHead head; Laid(head = file_.HeadAt(y), r) && y + bh + head.stored <= to && Shaped(y + bh, head.stored);
              y += bh + head.stored, ++hops) {
             const BlockView view = file_.View(y, head);
             if (!view.known) break;
             if (hops == 0) first = view.first;
             last = view.last;
         }
-        if (hops < Card::kChainHops || !Soon(file_, lo, first) || (next.known && last > next.first)) continue;
-        GapRecords(from, x);
-        Chain(x, y);
-        return y;
-    }
-    return from;
+        return hops >= Card::kChainHops && Soon(file_, lo, first) && !(next.known && last > next.first);
+    });
+    if (x == to) return from;
+    GapRecords(from, x);
+    Chain(x, y);
+    return y;
 }
 
 std::uint64_t CardWalk::OwnCluster(std::uint64_t from, std::uint64_t to) {
@@ -735,24 +738,25 @@ std::uint64_t CardWalk::OwnCluster(std::uint64_t from, std::uint64_t to) {
     // is another place's.)
     const std::uint64_t bh = file_.blockHeaderSize;
     const std::uint64_t begins = (file_.headerSize + from) % Card::kCluster == 0 ? from : file_.ClusterEnd(from);
-    for (std::uint64_t x = file_.NextHeadAt(std::max(from + 1, begins), to); x + bh <= to; x = file_.NextHeadAt(x + 1, to)) {
+    std::uint64_t y = 0;
+    const std::uint64_t x = FirstHead(file_, std::max(from + 1, begins), to, [&](std::uint64_t x) {
         // (Followed no further than the edge: a chain that passes it was trusted or broke past it.)
         const std::uint64_t edge = file_.ClusterEnd(x);
-        std::uint64_t y = x;
         int hops = 0;
-        for (BlockHead head; y <= edge && y + bh <= to && (head = file_.HeadAt(y)).sound && y + bh + head.stored <= to &&
+        y = x;
+        for (BlockHead head; y <= edge && (head = file_.HeadAt(y)).sound && y + bh + head.stored <= to &&
                              (head.compressed || Shaped(y + bh, head.stored));
              y += bh + head.stored, ++hops) {
         }
         // (It breaks at the edge where its next header is cut by it or
         // begins at it, or where that header lies whole before it and the
         // edge cuts its block: records up to the edge, a stream past it.)
-        if (hops < Card::kChainHops || y > edge || (y + bh <= edge && !EdgeCuts(y, edge))) continue;
-        GapRecords(from, x, 0, edge - Card::kCluster);
-        Chain(x, y);
-        return y;
-    }
-    return from;
+        return hops >= Card::kChainHops && y <= edge && (y + bh > edge || EdgeCuts(y, edge));
+    });
+    if (x == to) return from;
+    GapRecords(from, x, 0, file_.ClusterEnd(x) - Card::kCluster);
+    Chain(x, y);
+    return y;
 }
 
 bool CardWalk::EdgeCuts(std::uint64_t at, std::uint64_t edge) {
@@ -899,15 +903,16 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         const std::uint64_t oldest = x + bh + static_cast<std::uint64_t>(RingOf(inner, r)) * r;
         return ShapedAt(file_, oldest) && Soon(file_, newest, TimeAt(file_, oldest));
     };
-    for (std::uint64_t x = file_.NextHeadAt(kept && f == end ? f : f + 1, b - std::min(b, r)); x + bh + r <= b;
-         x = file_.NextHeadAt(x + 1, b - std::min(b, r))) {
+    const std::uint64_t x = FirstHead(file_, kept && f == end ? f : f + 1, b - std::min(b, r), [&](std::uint64_t x) {
         const BlockHead inner = file_.HeadAt(x);
         // (A header right behind the records, its own records whole in
         // shape, is one the chain already judged and did not lead on to: a
         // card's copy of the file's own blocks goes on in time as they do.)
-        if (!Laid(inner, r) || inner.compressed) continue;
+        if (!Laid(inner, r) || inner.compressed) return false;
         const bool shaped = Shaped(x + bh, inner.stored);
-        if (x == f ? shaped || !leadsOn(x, inner) : !shaped) continue;
+        return x == f ? !shaped && leadsOn(x, inner) : shaped;
+    });
+    if (x + bh + r <= b) {
         GapRecords(from, x, f, edge);
         GapRecords(x, to, 0, edge);
         return;
