@@ -552,7 +552,7 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
         forward += later > t && Classify(record, file_.rules) == RecordLook::Frame;
         later = t;
     }
-    const bool regrid = shapeless || (tail >= Card::kOffGridRecords && forward == tail && (size - data) % r != 0 &&
+    const bool regrid = shapeless || (tail >= Card::kOffGridRecords && forward == tail &&
                                       size - tail * r <= data + held + r &&
                                       // (and begin where the block's own give out, as far back as the
                                       // record either grid has at the place: a grid that runs back over
@@ -561,8 +561,9 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     const std::uint64_t last = regrid ? size - tail * r : size;
     if (regrid) present = held = std::min(held, (last - data) / r * r);
     // (A length that runs past the end by more than the records of any
-    // block read is other bytes over the header: its count tells nothing.)
-    const bool told = largestRecords_ == 0 || data + head.stored <= size + largestRecords_;
+    // block read is other bytes over the header: its count tells nothing.
+    // Nor does a header whose grid does not hold: it may be another place's.)
+    const bool unknown = regrid || (largestRecords_ != 0 && data + head.stored > size + largestRecords_);
     if (present != 0) {
         BlockHead cut = head;
         cut.stored = cut.records = present;
@@ -570,9 +571,8 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
         Block(at, cut);
         --number_;
     }
-    // (A header whose grid does not hold may be another place's: it tells nothing then.)
-    Damage(at, size - at, DTU_DAMAGE_CUT, regrid || !told ? DTU_FRAMES_UNKNOWN : lost);
-    spans_.back().damage.flags = regrid || !told ? 0 : DTU_LOST_AT_LEAST;
+    Damage(at, size - at, DTU_DAMAGE_CUT, unknown ? DTU_FRAMES_UNKNOWN : lost);
+    spans_.back().damage.flags = unknown ? 0 : DTU_LOST_AT_LEAST;
     if (regrid) Regrid({{data + held, data + held}}, std::max(last, data + held), size, -1);
     ++number_;
 }
@@ -768,12 +768,21 @@ bool CardWalk::EdgeCuts(std::uint64_t at, std::uint64_t edge) {
 
 void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo, std::uint64_t edge) {
     const std::uint64_t bh = file_.blockHeaderSize, r = file_.recordSize, data = from + bh;
+    // (The bytes [at, until) of a header hit, or whose length alone was lost.)
+    const auto hit = [&](std::uint64_t at, std::uint64_t until, bool lengthOnly) {
+        Damage(at, until - at, lengthOnly ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(at, until, DTU_DAMAGE_HEADER), 0);
+    };
     if (to < data + (file_.packs ? 1 : r)) {
         // No room for a record (or a stream): what a header's bytes were.
-        Damage(from, to - from, KindOf(from, to, DTU_DAMAGE_HEADER), 0);
+        hit(from, to, false);
         return;
     }
     const BlockHead head = file_.HeadAt(from);
+    // (A stream's block, and the bytes behind it up to the next header.)
+    const auto stream = [&](const BlockHead& block) {
+        Block(from, block);
+        if (data + block.stored < to) GapRecords(data + block.stored, to, 0, edge);
+    };
     // A whole stream from behind the header to the next, or as long as the
     // header says: the header alone was hit.
     std::uint64_t inflated = 0;
@@ -781,27 +790,20 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         if ((head.sound && (!head.compressed || length == head.stored)) || length == 0 || data + length > to ||
             !file_.Stream(data, length, &inflated))
             continue;
-        Damage(from, bh, head.kindSound && !head.zeros ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(from, data, DTU_DAMAGE_HEADER), 0);
-        BlockHead found;
-        found.compressed = found.sound = true;
-        found.flags = 1;
-        found.stored = length;
-        found.records = inflated;
-        Block(from, found);
-        if (data + length < to) GapRecords(data + length, to, 0, edge);
+        hit(from, data, head.kindSound && !head.zeros);
+        stream({.stored = length, .records = inflated, .flags = 1, .compressed = true, .sound = true});
         return;
     }
     // (One that does not inflate is another place's header, unless its
     // length leads on to a block: its stream alone was hit then.)
+    // Its stream ends before the next header: a header was lost there.
     const std::uint64_t streamEnd = data + head.stored;
     const BlockHead behind = file_.HeadAt(streamEnd);
     std::uint64_t held = 0;
     if (head.sound && head.compressed && streamEnd <= to &&
         (Inflates(from, head) || streamEnd == to || behind.sound ||
          (behind.stored != 0 && streamEnd + bh + behind.stored <= file_.Size() && file_.Stream(streamEnd + bh, behind.stored, &held)))) {
-        // Its stream ends before the next header: a header was lost there.
-        Block(from, head);
-        if (data + head.stored < to) GapRecords(data + head.stored, to, 0, edge);
+        stream(head);
         return;
     }
     // Plain records: on the grid behind the header place, and on the grid
@@ -824,8 +826,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         const bool lengthOnly = head.LengthOnlyLost(to - data, r);
         // (A header that kept its fields, its length running on past the
         // next header, was not hit: the damage lies behind its records.)
-        if (!kept || end != to)
-            Damage(from, bh, lengthOnly ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(from, data, DTU_DAMAGE_HEADER), 0);
+        if (!kept || end != to) hit(from, data, lengthOnly);
         // (Where the grid's record before the first has a frame's shape and
         // goes on in time into it, the header's place held a record's
         // bytes: a block before it ended off this grid, a card's copy's
@@ -850,7 +851,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         // Its length holds: the header behind it alone was lost (if what
         // lies behind is no more than a block holds).
         Records(data, end, ring, true, Edge::None, EdgeAt(end, to));
-        Damage(end, bh, KindOf(end, end + bh, DTU_DAMAGE_HEADER), 0);
+        hit(end, end + bh, false);
         Records(end + bh, to, -1, to - end - bh <= largest_, EdgeAt(end, to), Edge::None);
         return;
     }
@@ -896,8 +897,8 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     // (The header its length leads to, where its records end whole: the
     // chain goes on there, as far as that block's oldest record goes on in
     // time from these, whatever other bytes took the rest of its records.)
+    // (Looked at only where a header lies right behind the records.)
     const auto leadsOn = [&](std::uint64_t x, const BlockHead& inner) {
-        if (!kept || x != end || f != end) return false;
         std::uint64_t newest = 0;
         for (std::uint64_t k = data; k < f; k += r) newest = std::max(newest, TimeAt(file_, k));
         const std::uint64_t oldest = x + bh + static_cast<std::uint64_t>(RingOf(inner, r)) * r;
@@ -917,7 +918,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         GapRecords(x, to, 0, edge);
         return;
     }
-    if (!kept) Damage(from, bh, KindOf(from, data, DTU_DAMAGE_HEADER), 0);
+    if (!kept) hit(from, data, false);
     bool between = false;  // the records each grid has at the place are the damage's
     if (f > b) {
         // (The record either grid has at the place may still look whole:
