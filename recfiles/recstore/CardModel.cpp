@@ -1150,53 +1150,32 @@ void CardWalk::Block(std::uint64_t at, const BlockHead& given) {
     if (head.stored > room) head.stored = head.records = head.compressed ? room : room / file_.recordSize * file_.recordSize;
     largest_ = std::max(largest_, head.stored);
     largestRecords_ = std::max(largestRecords_, head.records);
-    Span s;
-    s.kind = Span::kBlock;
-    s.at = at;
-    s.length = head.stored;
-    s.head = head;
-    s.ring = RingOf(head, file_.recordSize);
-    s.number = number_++;
-    s.start = start_;
-    spans_.push_back(s);
+    spans_.push_back({.kind = Span::kBlock, .ring = RingOf(head, file_.recordSize), .number = number_++, .start = start_, .at = at,
+                      .length = head.stored, .head = head});
 }
 
 void CardWalk::Records(std::uint64_t from, std::uint64_t to, std::int64_t ring, bool counted, Edge before, Edge after) {
     to = std::min(to, file_.Size());
     if (to < from + file_.recordSize) return;
-    Span s;
-    s.kind = Span::kRecords;
-    s.at = from;
-    s.length = (to - from) / file_.recordSize * file_.recordSize;
     // Zeros that run on to its end, longer than a search reads at once, are
     // read no more: those a few clusters past the last record that holds
     // anything (what is read of them is read as zeros are; the rest is
     // named with them). Not inside a ring written from anywhere but its
     // start, which reads on from its end.
-    const std::uint64_t r = file_.recordSize, end = from + s.length, margin = 2 * Card::kCluster / r * r + r;
-    if (ring <= 0 && s.length > 2 * Card::kSearchBytes + margin) {
+    const std::uint64_t r = file_.recordSize, length = (to - from) / r * r, end = from + length, margin = 2 * Card::kCluster / r * r + r;
+    std::uint64_t zeros = 0;
+    if (ring <= 0 && length > 2 * Card::kSearchBytes + margin) {
         const std::uint64_t z = file_.ZerosStart(from, end);
         const std::uint64_t kept = from + (z - from + r - 1) / r * r + margin;
-        if (kept + Card::kSearchBytes <= end) s.zeros = end - kept;
+        if (kept + Card::kSearchBytes <= end) zeros = end - kept;
     }
-    s.ring = ring;
-    s.counted = counted;
-    s.before = before;
-    s.after = after;
-    s.number = number_++;
-    s.start = start_;
-    spans_.push_back(s);
+    spans_.push_back({.kind = Span::kRecords, .counted = counted, .ring = ring, .number = number_++, .start = start_, .at = from,
+                      .length = length, .zeros = zeros, .before = before, .after = after});
 }
 
 void CardWalk::Damage(std::uint64_t at, std::uint64_t length, std::uint32_t kind, std::uint32_t lost) {
-    Span s;
-    s.kind = Span::kDamage;
-    s.at = at;
-    s.length = length;
-    s.number = number_;
-    s.start = start_;
-    s.damage = {number_, kind, at, lost, 0, length};
-    spans_.push_back(s);
+    spans_.push_back({.kind = Span::kDamage, .number = number_, .start = start_, .at = at, .length = length,
+                      .damage = {number_, kind, at, lost, 0, length}});
 }
 
 // ---- what the blocks read tell -----------------------------------------------------------------

@@ -62,13 +62,13 @@ struct Span {
     // certain: not read again, named as zeros the card lost (a file that
     // ends in a long run of them holds none of it).
     std::uint64_t zeros = 0;
-    BlockHead head;
+    BlockHead head{};
     DTU_DamagedBlock damage{};  // kDamage; its offset is a payload offset until noted
     Edge before = Edge::None, after = Edge::None;  // what lies outside its records
     // Bytes of another place among its bytes (a cluster of another
     // recording, or of this one's from elsewhere), told by the times of
     // the spans around it: payload offsets [from, to), in order.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> others;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> others{};
     // Whether the records reaching [from, from + length) lie among them.
     bool Other(std::uint64_t from, std::uint64_t length) const {
         for (const auto& [a, b] : others)
