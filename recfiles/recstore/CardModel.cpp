@@ -252,34 +252,37 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
     const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, h = file_.headerSize;
     const std::uint64_t margin = kOtherReach + (Card::kStepsAround + 2) * r;
     const std::uint64_t lo = from > margin ? from - margin : 0, hi = to + margin;
-    std::vector<std::pair<Span*, bool>> around;  // and whether it waits
+    // Each span of records around: whether it waits, and its records among
+    // all [first, last) (`whole`: a block that inflated).
+    struct Near {
+        Span* span;
+        bool waits, whole = false;
+        std::size_t first = 0, last = 0;
+    };
+    std::vector<Near> around;
+    const auto take = [&](Span& s, bool waits) {
+        if (s.kind != Span::kDamage && EndOf(s, bh) > lo && s.start == start) around.push_back({&s, waits});
+    };
     for (Span& s : past_)
-        if (EndOf(s, bh) > lo && s.at < hi && s.start == start) around.emplace_back(&s, false);
-    for (std::size_t k = 0; Peek(k) && spans_[k].at < hi; ++k)
-        if (EndOf(spans_[k], bh) > lo && spans_[k].start == start) around.emplace_back(&spans_[k], true);
-    std::vector<bool> whole(around.size(), false);  // a block that inflated
-    std::vector<std::pair<std::size_t, std::size_t>> recordsOf(around.size());  // its records among all
-    std::vector<std::uint8_t> bytes;
+        if (s.at < hi) take(s, false);
+    for (std::size_t k = 0; Peek(k) && spans_[k].at < hi; ++k) take(spans_[k], true);
+    std::vector<std::uint8_t> bytes, records;
     std::vector<std::uint64_t> offsets;
     std::vector<bool> untold;
-    std::vector<std::uint8_t> records;
     bool wrappedBefore = false;
     std::uint64_t leastBytes = r, ringReach = 0;
-    for (std::size_t i = 0; i < around.size(); ++i) {
-        Span* span = around[i].first;
-        if (span->kind == Span::kDamage) continue;
-        const bool sealed = span->kind == Span::kBlock && span->head.compressed;
-        const std::uint64_t data = span->kind == Span::kBlock ? span->at + bh : span->at;
-        const std::uint64_t length = span->kind == Span::kBlock ? span->head.stored : span->length;
+    for (Near& near : around) {
+        const Span& span = *near.span;
+        const bool sealed = span.kind == Span::kBlock && span.head.compressed;
+        const std::uint64_t data = span.kind == Span::kBlock ? span.at + bh : span.at, length = span.length;
         if (sealed) {
-            if (!file_.Records(span->at, span->head, records)) continue;
-            whole[i] = true;
+            if (!file_.Records(span.at, span.head, records)) continue;
+            near.whole = true;
         } else {
             // (The zeros that end a stretch of records are not read again,
             // and the rest is read through the window a search holds: what
             // the reader holds stays that window, however long the stretch.)
-            const std::uint64_t read = span->kind == Span::kBlock ? length : length - std::min(length, span->zeros);
-            const std::uint64_t n = std::min(read, file_.Size() - std::min(file_.Size(), data)) / r * r;
+            const std::uint64_t n = std::min(length - std::min(length, span.zeros), file_.Size() - std::min(file_.Size(), data)) / r * r;
             records.clear();
             for (std::uint64_t k = 0; k < n;) {
                 const std::uint64_t piece = std::min<std::uint64_t>(n - k, std::max<std::uint64_t>(r, Card::kSearchBytes / r * r));
@@ -290,7 +293,8 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
         }
         const std::size_t n = records.size() / r, first = offsets.size();
         if (n == 0) continue;
-        recordsOf[i] = {first, first + n};
+        near.first = first;
+        near.last = first + n;
         bytes.insert(bytes.end(), records.begin(), records.begin() + static_cast<std::ptrdiff_t>(n * r));
         // (An inflated block's records lie spread over its stored bytes.)
         for (std::size_t k = 0; k < n; ++k) offsets.push_back(h + data + (sealed ? k * length / n : k * r));
@@ -302,23 +306,21 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
             // other blocks' as no bus sent them. (Where no header tells
             // that place, records read after damage, the times tell: other
             // bytes are told by the edges of clusters they break at.)
-            const std::int64_t ring = span->ring;
-            if (span->kind == Span::kBlock && ring >= 0) {
+            const std::int64_t ring = span.ring;
+            if (span.kind == Span::kBlock && ring >= 0) {
                 // (A ring whose bytes a cluster's edge cut holds records of
                 // the bytes behind, no frames or frames of elsewhere: its
                 // records read from its oldest do not go on from each other,
                 // and it tells nothing of what a ring spans.)
-                const std::size_t oldest = static_cast<std::size_t>(ring) % n;
-                std::uint64_t oldestTime = 0, last = 0;
+                const std::uint64_t oldest = file_.Time(records.data() + static_cast<std::size_t>(ring) % n * r);
+                std::uint64_t last = oldest;
                 bool goesOn = true;
                 for (std::size_t j = 0; j < n && goesOn; ++j) {
-                    const std::uint8_t* record = records.data() + (oldest + j) % n * r;
-                    const std::uint64_t t = file_.Time(record);
-                    goesOn = Classify(record, file_.rules) == RecordLook::Frame && (j == 0 || Soon(file_, last, t));
-                    if (j == 0) oldestTime = t;
-                    last = t;
+                    const std::uint8_t* record = records.data() + (static_cast<std::size_t>(ring) + j) % n * r;
+                    goesOn = Classify(record, file_.rules) == RecordLook::Frame && Soon(file_, last, file_.Time(record));
+                    last = file_.Time(record);
                 }
-                if (goesOn) ringReach = std::max(ringReach, last - oldestTime);
+                if (goesOn) ringReach = std::max(ringReach, last - oldest);
             }
             untold[first] = ring > 0 || wrappedBefore;
             if (ring > 0 && static_cast<std::size_t>(ring) < n) untold[first + static_cast<std::size_t>(ring)] = true;
@@ -351,16 +353,15 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
     }
     for (const auto& [a, b] : ranges)
         RS_TRACE("CardWalk::JudgeAround", "Records %" PRIu64 "-%" PRIu64 " lie in clusters of another place's bytes\n", a, b);
-    for (std::size_t i = 0; i < around.size(); ++i) {
-        Span* span = around[i].first;
-        if (!around[i].second || span->kind == Span::kDamage) continue;
-        const std::uint64_t begin = span->kind == Span::kBlock && !span->head.compressed ? span->at + bh : span->at;
-        const std::uint64_t end = EndOf(*span, bh);
-        std::vector<std::pair<std::uint64_t, std::uint64_t>>& others = span->others;
-        if (whole[i]) {
+    for (const Near& near : around) {
+        if (!near.waits) continue;
+        Span& span = *near.span;
+        const std::uint64_t begin = span.kind == Span::kBlock && !span.head.compressed ? span.at + bh : span.at;
+        const std::uint64_t end = EndOf(span, bh);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>>& others = span.others;
+        if (near.whole) {
             // (A block that inflated is one: other bytes lie around it whole, or not at all.)
-            const auto [a, b] = recordsOf[i];
-            if (std::all_of(marks.begin() + static_cast<std::ptrdiff_t>(a), marks.begin() + static_cast<std::ptrdiff_t>(b),
+            if (std::all_of(marks.begin() + static_cast<std::ptrdiff_t>(near.first), marks.begin() + static_cast<std::ptrdiff_t>(near.last),
                             [](bool m) { return m; }))
                 others.emplace_back(begin, end);
         } else {
