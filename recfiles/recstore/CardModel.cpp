@@ -195,8 +195,7 @@ bool CardWalk::Next(Span* out) {
     // A block the end cut whose first records are another place's has that
     // place's header (a cluster moved there): what it counts past the end
     // was never this file's to lose.
-    if (out->kind == Span::kDamage && out->damage.kind == DTU_DAMAGE_CUT && out->damage.framesLost != DTU_FRAMES_UNKNOWN &&
-        !past_.empty() && past_.back().kind == Span::kBlock && past_.back().at == out->at &&
+    if (out->kind == Span::kDamage && out->damage.kind == DTU_DAMAGE_CUT && !past_.empty() && past_.back().kind == Span::kBlock && past_.back().at == out->at &&
         past_.back().Other(out->at + file_.blockHeaderSize, file_.recordSize)) {
         out->damage.framesLost = DTU_FRAMES_UNKNOWN;
         out->damage.flags = 0;
@@ -667,13 +666,11 @@ std::uint64_t CardWalk::NextTrusted(std::uint64_t from) {
 bool CardWalk::JoinedBehind(std::uint64_t at) {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, h = file_.headerSize;
     if ((h + at) % Card::kCluster != 0) return true;
+    // (Its first block lies before the edge.)
     const std::uint64_t edge = file_.ClusterEnd(at);
-    for (std::uint64_t x = at + h; x < size;) {
-        const BlockHead head = file_.HeadAt(x);
-        if (!head.sound) return true;  // (broken before its edge: nothing told)
-        x += bh + head.stored;
-        if (x >= size) return true;
+    for (std::uint64_t x = at + h; x < size; x += bh + file_.HeadAt(x).stored) {
         if (x >= edge) return file_.FileHeaderAt(x) || file_.HeadAt(x).sound;
+        if (!file_.HeadAt(x).sound) return true;  // (broken before its edge: nothing told)
     }
     return true;
 }
@@ -816,6 +813,8 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     // (No record is read across the edge of the cluster a chain at `to`
     // holds from: the bytes before it may be another place's.)
     const bool across = edge > data && edge < to;
+    // (Whether the grid that ends at `to` runs whole back to `x`, going on in time.)
+    const auto runsBack = [&](std::uint64_t x) { return Run(x, to, true) * r == to - x; };
     if ((to - data) % r == 0 && !across) {
         // One grid from one to the other: one block's records. A write
         // position among them tells only its length lied.
@@ -832,23 +831,22 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         // goes on in time into it, the header's place held a record's
         // bytes: a block before it ended off this grid, a card's copy's
         // last block cut by its cluster, and nothing touched the first.)
-        const auto runsOver = [&] { return data >= r && Run(data - r, to, true) * r == to - (data - r); };
         Records(data, to, own, (!file_.packs || (head.kindSound && !head.zeros && !head.compressed)) && to - data <= largest_,
-                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data || (kept && end > to) || runsOver()
+                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data || (kept && end > to) ||
+                        (data >= r && runsBack(data - r))
                     ? Edge::None : EdgeAt(from, data),
                 Edge::None);
         return;
     }
-    if (!across && !Laid(head, r) && (to - from) % r == 0 && (to - from) / r >= Card::kOffGridRecords && Run(from, to, true) * r == to - from) {
+    if (!across && !Laid(head, r) && (to - from) / r >= Card::kOffGridRecords && runsBack(from)) {
         // (The grid that ends at the next header runs whole back over the
         // header's place, going on in time: the place held records, their
         // header lost among other bytes before (a chain of another place's
         // blocks that ran on past its cluster's edge into them).)
-        const bool goesOn = from >= r && Run(from - r, to, true) * r == to - (from - r);
-        Records(from, to, -1, false, goesOn ? Edge::None : Edge::Damage, Edge::None);
+        Records(from, to, -1, false, from >= r && runsBack(from - r) ? Edge::None : Edge::Damage, Edge::None);
         return;
     }
-    if (!across && kept && end < to && (to - end) >= bh && (to - end - bh) % r == 0 && Holds(data, end, Run(data, end, false, OldestPlace(data, ring, r)), to)) {
+    if (!across && kept && end + bh <= to && (to - end - bh) % r == 0 && Holds(data, end, Run(data, end, false, OldestPlace(data, ring, r)), to)) {
         // Its length holds: the header behind it alone was lost (if what
         // lies behind is no more than a block holds).
         Records(data, end, ring, true, Edge::None, EdgeAt(end, to));
