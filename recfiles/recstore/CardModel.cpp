@@ -158,6 +158,12 @@ bool Laid(const BlockHead& head, std::uint32_t record) { return head.sound && Ri
 // The record at `at`: its time, and whether it has a frame's shape.
 std::uint64_t TimeAt(CardFile& file, std::uint64_t at) { return file.Time(file.Bytes(at, file.recordSize)); }
 bool ShapedAt(CardFile& file, std::uint64_t at) { return file.Shaped(file.Bytes(at, file.recordSize)); }
+// The latest time of the records on the grid from `from` up to `to`.
+std::uint64_t Latest(CardFile& file, std::uint64_t from, std::uint64_t to) {
+    std::uint64_t latest = 0;
+    for (std::uint64_t x = from; x + file.recordSize <= to; x += file.recordSize) latest = std::max(latest, TimeAt(file, x));
+    return latest;
+}
 
 // Whether the time `b` goes on from `a` (after it, when `strictly`), within seconds.
 bool Soon(const CardFile& file, std::uint64_t a, std::uint64_t b, bool strictly = false) {
@@ -707,8 +713,8 @@ std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
     const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, data = from + bh;
     const std::uint64_t before = data < to ? Run(data, to, false) : 0;
     if (before == 0) return from;
-    std::uint64_t lo = 0, y = 0;
-    for (std::uint64_t k = 0; k < before; ++k) lo = std::max(lo, TimeAt(file_, data + k * r));
+    const std::uint64_t lo = Latest(file_, data, data + before * r);
+    std::uint64_t y = 0;
     const BlockView next = to < file_.Size() ? file_.View(to, file_.HeadAt(to)) : BlockView{};
     const std::uint64_t x = FirstHead(file_, data + before * r, to, [&](std::uint64_t x) {
         std::uint64_t first = 0, last = 0;
@@ -898,10 +904,8 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     // time from these, whatever other bytes took the rest of its records.)
     // (Looked at only where a header lies right behind the records.)
     const auto leadsOn = [&](std::uint64_t x, const BlockHead& inner) {
-        std::uint64_t newest = 0;
-        for (std::uint64_t k = data; k < f; k += r) newest = std::max(newest, TimeAt(file_, k));
         const std::uint64_t oldest = x + bh + static_cast<std::uint64_t>(RingOf(inner, r)) * r;
-        return ShapedAt(file_, oldest) && Soon(file_, newest, TimeAt(file_, oldest));
+        return ShapedAt(file_, oldest) && Soon(file_, Latest(file_, data, f), TimeAt(file_, oldest));
     };
     const std::uint64_t x = FirstHead(file_, kept && f == end ? f : f + 1, b - std::min(b, r), [&](std::uint64_t x) {
         const BlockHead inner = file_.HeadAt(x);
@@ -1022,25 +1026,24 @@ std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back, std
     const std::uint64_t r = file_.recordSize;
     const std::uint64_t n = (to - from) / r;
     auto at = [&](std::uint64_t k) { return back ? to - (k + 1) * r : from + k * r; };
-    auto time = [&](std::uint64_t k) { return TimeAt(file_, at(k)); };
+    // (The times of records k - 1 and k, in file order.)
+    auto earlier = [&](std::uint64_t k) { return TimeAt(file_, at(back ? k : k - 1)); };
+    auto later = [&](std::uint64_t k) { return TimeAt(file_, at(back ? k - 1 : k)); };
     auto on = [&](std::uint64_t k, bool strictly) {  // record k goes on from the one before it in time
-        if (at(back ? k - 1 : k) == oldest) return true;
-        return Soon(file_, time(back ? k : k - 1), time(back ? k - 1 : k), strictly);
+        return at(back ? k - 1 : k) == oldest || Soon(file_, earlier(k), later(k), strictly);
     };
-    auto wraps = [&](std::uint64_t k) {  // record k is where a ring was written from
-        return Soon(file_, time(back ? k - 1 : k), time(back ? k : k - 1), true) && k + 1 < n && ShapedAt(file_, at(k + 1)) &&
-               on(k + 1, true);
-    };
+    // (Record k, of a frame's shape, goes on after the one before it.)
+    auto after = [&](std::uint64_t k) { return k < n && ShapedAt(file_, at(k)) && on(k, true); };
     std::uint64_t k = 0, wrapped = 0;
     for (; k < n && ShapedAt(file_, at(k)); ++k) {
         if (k == 0 || on(k, false)) continue;
-        if (ring > 1 && (wrapped == 0 || k - wrapped >= ring) && wraps(k)) {
+        // (record k is where a ring was written from)
+        if (ring > 1 && (wrapped == 0 || k - wrapped >= ring) && Soon(file_, later(k), earlier(k), true) && after(k + 1)) {
             wrapped = k;
             continue;
         }
         std::uint64_t next = 1;
-        while (next < Card::kOffGridRecords && k + next < n && ShapedAt(file_, at(k + next)) && on(k + next, true))
-            ++next;
+        while (next < Card::kOffGridRecords && after(k + next)) ++next;
         if (next < Card::kOffGridRecords) break;
     }
     return k;
@@ -1062,10 +1065,10 @@ std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo
         // (Version 2: a ring's newest record is followed by its oldest,
         // within seconds before it, and the records after go on from that.)
         auto wraps = [&](std::uint64_t k) {
-            return !file_.packs && k + 2 < n && times[k + 1] != 0 && Soon(file_, times[k + 1], times[k], true) && on(k + 1, k + 2);
+            return !file_.packs && k + 2 < n && Soon(file_, times[k + 1], times[k], true) && on(k + 1, k + 2);
         };
-        for (std::uint64_t k = 0; k < n; ++k)
-            good[k] = times[k] != 0 && ((k > 0 && on(k - 1, k)) || (k + 1 < n && on(k, k + 1)) || wraps(k));
+        // (Each way on asks for a later time: a record of no frame's shape has none, 0.)
+        for (std::uint64_t k = 0; k < n; ++k) good[k] = (k > 0 && on(k - 1, k)) || (k + 1 < n && on(k, k + 1)) || wraps(k);
         return good;
     };
     const std::uint64_t n = (b - a) / r, bFirst = b - n * r;
