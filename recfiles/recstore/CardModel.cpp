@@ -597,10 +597,10 @@ bool CardWalk::Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, 
     // whole into it, the bytes lost or put in lie inside that record: a
     // version-2 sector lost moves the records behind by what a header
     // takes, and they look like a header's records there.)
+    // So it holds where neither grid runs into the other (or zeros lie where its own give out).
     const std::uint64_t r = file_.recordSize, at = data + held * r;
-    if (at < end && EdgeAt(at, end) == Edge::Zeros) return Judged(Rule::kHolds, true);
-    const std::uint64_t behind = to - Run(data, to, true, ~0ull, UnknownRing()) * r;
-    return Judged(Rule::kHolds, (at + r >= end || behind + r >= end) && !(at < end && behind < end));
+    if (at >= end || EdgeAt(at, end) == Edge::Zeros) return Judged(Rule::kHolds, true);
+    return Judged(Rule::kHolds, to - Run(data, to, true, ~0ull, UnknownRing()) * r >= end);
 }
 
 bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
@@ -631,7 +631,8 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
         }
         before = t;
     }
-    return shaped * 4 >= n * 3 && broken <= 1 && (shaped < 3 || forward * 2 >= shaped - 1);
+    // (Those it did not end at are three in four at least, broken once at most.)
+    return shaped < 3 || forward * 2 >= shaped - 1;
 }
 
 bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
