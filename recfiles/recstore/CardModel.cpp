@@ -58,7 +58,8 @@ std::uint64_t CardFile::ZerosEnd(std::uint64_t at, std::uint64_t to) {
         if (k < n) break;
     }
     if (x > at) {
-        const bool touches = at <= zerosTo_ && x >= zerosFrom_ && zerosTo_ > zerosFrom_;
+        // (Joined to none known, the run found is what is known.)
+        const bool touches = at <= zerosTo_ && x >= zerosFrom_;
         zerosFrom_ = touches ? std::min(zerosFrom_, at) : at;
         zerosTo_ = touches ? std::max(zerosTo_, x) : x;
     }
@@ -201,7 +202,7 @@ bool CardWalk::Next(Span* out) {
     // A block the end cut whose first records are another place's has that
     // place's header (a cluster moved there): what it counts past the end
     // was never this file's to lose.
-    if (out->kind == Span::kDamage && out->damage.kind == DTU_DAMAGE_CUT && !past_.empty() && past_.back().kind == Span::kBlock && past_.back().at == out->at &&
+    if (out->damage.kind == DTU_DAMAGE_CUT && !past_.empty() && past_.back().kind == Span::kBlock && past_.back().at == out->at &&
         past_.back().Other(out->at + file_.blockHeaderSize, file_.recordSize)) {
         out->damage.framesLost = DTU_FRAMES_UNKNOWN;
         out->damage.flags = 0;
