@@ -180,6 +180,12 @@ std::uint64_t FirstHead(CardFile& file, std::uint64_t from, std::uint64_t to, Fo
     return x;
 }
 
+// Whether the compressed block at `at` inflates to the records its header says, its stream ending with it.
+bool Inflates(CardFile& file, std::uint64_t at, const BlockHead& head) {
+    std::uint64_t records = 0;
+    return file.Stream(at + file.blockHeaderSize, head.stored, &records) && records == head.records;
+}
+
 // Where a span's bytes end.
 std::uint64_t EndOf(const Span& s, std::uint64_t blockHeader) {
     return s.at + (s.kind == Span::kBlock ? blockHeader + s.head.stored : s.length);
@@ -507,7 +513,7 @@ bool CardWalk::StepOn() {
     // header: its length holds, where its records hold their grid to its end
     // (or to zeros the card lost).
     if (head.sound && end + bh <= next && (next - end - bh) % r == 0 &&
-        (head.compressed ? Inflates(pos_, head) : Holds(data, end, held, next))) {
+        (head.compressed ? Inflates(file_, pos_, head) : Holds(data, end, held, next))) {
         Block(pos_, head);
         searchFrom_ = from;
         // (A header whose write position is one of the records behind it
@@ -582,11 +588,6 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     spans_.back().damage.flags = unknown ? 0 : DTU_LOST_AT_LEAST;
     if (regrid) Regrid({{data + held, data + held}}, std::max(last, data + held), size, -1);
     ++number_;
-}
-
-bool CardWalk::Inflates(std::uint64_t at, const BlockHead& head) {
-    std::uint64_t records = 0;
-    return file_.Stream(at + file_.blockHeaderSize, head.stored, &records) && records == head.records;
 }
 
 bool CardWalk::Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to) {
@@ -706,11 +707,6 @@ std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
     // cluster it begins in breaks it short of the next trusted header. A
     // chain of blocks whose times lie between those of the records before
     // the damage and of the block behind is the file's own in its place.)
-    // (Version 3: a chain of blocks in a cluster the damage reaches from its
-    // start that holds to the cluster's edge and breaks there, its next
-    // header cut by the edge or beginning at it, is that cluster's blocks
-    // whole: in their place, or another place's, which the times around
-    // tell (JudgeAround).)
     if (file_.packs) return OwnCluster(from, to);
     const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, data = from + bh;
     const std::uint64_t before = data < to ? Run(data, to, false) : 0;
@@ -807,7 +803,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     const BlockHead behind = file_.HeadAt(streamEnd);
     std::uint64_t held = 0;
     if (head.sound && head.compressed && streamEnd <= to &&
-        (Inflates(from, head) || streamEnd == to || behind.sound ||
+        (Inflates(file_, from, head) || streamEnd == to || behind.sound ||
          (behind.stored != 0 && streamEnd + bh + behind.stored <= file_.Size() && file_.Stream(streamEnd + bh, behind.stored, &held)))) {
         stream(head);
         return;

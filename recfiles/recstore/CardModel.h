@@ -214,10 +214,12 @@ private:
     // short of `to`, with the damage before them: where the chain ends
     // (`from` when none).
     std::uint64_t OwnChain(std::uint64_t from, std::uint64_t to);
-    // Version 3: the blocks of a chain among damaged bytes, in a cluster the
-    // damage reaches from its start, that holds to the cluster's edge and
-    // breaks there, with the damage before them: where the chain ends
-    // (`from` when none).
+    // Version 3: a chain among damaged bytes in a cluster the damage reaches
+    // from its start that holds to the cluster's edge and breaks there, its
+    // next header cut by the edge or beginning at it, is that cluster's
+    // blocks whole: in their place, or another place's, which the times
+    // around tell (JudgeAround). Those blocks, with the damage before them:
+    // where the chain ends (`from` when none).
     std::uint64_t OwnCluster(std::uint64_t from, std::uint64_t to);
     // Whether the block whose header lies whole at `at` before the cluster's
     // `edge` is cut by it: its length runs past the edge, and its records
@@ -243,8 +245,6 @@ private:
     // Whether a block's grid holds to its `end`, the `held` records at
     // `data` going on in time, the next trusted header at `to`.
     bool Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to);
-    // Whether the compressed block at `at` inflates to the records its header says, its stream ending with it.
-    bool Inflates(std::uint64_t at, const BlockHead& head);
     // Whether most of the first records at `data` have a frame's shape.
     bool Shaped(std::uint64_t data, std::uint64_t length);
     // The records on the grid from `from` (back from `to` when `back`) that
