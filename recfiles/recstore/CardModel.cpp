@@ -974,7 +974,7 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
     for (std::size_t k = 0; k < grids.size(); ++k) {
         const auto [first, last] = grids[k];
         const std::uint64_t previous = k == 0 ? first : grids[k - 1].second, next = k + 1 < grids.size() ? grids[k + 1].first : last;
-        if (k != 0 && first > previous) Damage(previous, first - previous, KindOf(previous, first, DTU_DAMAGE_RECORDS), DTU_FRAMES_UNKNOWN);
+        if (first > previous) Damage(previous, first - previous, KindOf(previous, first, DTU_DAMAGE_RECORDS), DTU_FRAMES_UNKNOWN);
         // (Two grids that meet, or nearly, meet where bytes were put in or
         // lost, unless zeros alone lie between: a record begins with its time.)
         auto edge = [&](std::uint64_t at, std::uint64_t to) {
