@@ -509,11 +509,8 @@ bool CardWalk::StepOn() {
         if (Trusted(end + bh + k * r)) placed = end + bh + k * r;
     const std::uint64_t from = std::max({pos_ + 1, searchFrom, data + (held > 1 ? held - 1 : 0) * r, placed});
     const std::uint64_t next = NextTrusted(from);
-    // A header lost behind it, the records behind on the grid of the next
-    // header: its length holds, where its records hold their grid to its end
-    // (or to zeros the card lost).
-    if (head.sound && end + bh <= next && (next - end - bh) % r == 0 &&
-        (head.compressed ? Inflates(file_, pos_, head) : Holds(data, end, held, next))) {
+    // A header lost behind it: its length holds.
+    if (head.sound && Holds(pos_, head, next)) {
         Block(pos_, head);
         searchFrom_ = from;
         // (A header whose write position is one of the records behind it
@@ -590,7 +587,10 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     ++number_;
 }
 
-bool CardWalk::Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to) {
+bool CardWalk::Holds(std::uint64_t at, const BlockHead& head, std::uint64_t to) {
+    const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, data = at + bh, end = data + head.stored;
+    if (end + bh > to || (to - end - bh) % r != 0) return false;
+    if (head.compressed) return Inflates(file_, at, head);
     // (Where the damage took the header behind it, it may reach back into
     // its last records, and the records behind begin behind the header:
     // records of the grid behind that run back past its end are bytes of
@@ -600,8 +600,8 @@ bool CardWalk::Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, 
     // version-2 sector lost moves the records behind by what a header
     // takes, and they look like a header's records there.)
     // So it holds where neither grid runs into the other (or zeros lie where its own give out).
-    const std::uint64_t r = file_.recordSize, at = data + held * r;
-    if (at >= end || EdgeAt(at, end) == Edge::Zeros) return Judged(Rule::kHolds, true);
+    const std::uint64_t held = data + Run(data, end, false, OldestPlace(data, RingOf(head, r), r)) * r;
+    if (held >= end || EdgeAt(held, end) == Edge::Zeros) return Judged(Rule::kHolds, true);
     return Judged(Rule::kHolds, to - Run(data, to, true, ~0ull, UnknownRing()) * r >= end);
 }
 
@@ -850,7 +850,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         Records(from, to, -1, false, from >= r && runsBack(from - r) ? Edge::None : Edge::Damage, Edge::None);
         return;
     }
-    if (!across && kept && end + bh <= to && (to - end - bh) % r == 0 && Holds(data, end, Run(data, end, false, OldestPlace(data, ring, r)), to)) {
+    if (!across && kept && Holds(from, head, to)) {
         // Its length holds: the header behind it alone was lost (if what
         // lies behind is no more than a block holds).
         Records(data, end, ring, true, Edge::None, EdgeAt(end, to));

@@ -242,9 +242,9 @@ private:
     // file's: a header at a cluster's start whose chain breaks at that
     // cluster's edge is the latter (a recording joined runs on past it).
     bool JoinedBehind(std::uint64_t at);
-    // Whether a block's grid holds to its `end`, the `held` records at
-    // `data` going on in time, the next trusted header at `to`.
-    bool Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to);
+    // Whether the sound block at `at` keeps its length, a header lost behind it, the next trusted at `to`:
+    // the bytes between on the grid of `to`, its stream whole, or its records holding their grid to its end.
+    bool Holds(std::uint64_t at, const BlockHead& head, std::uint64_t to);
     // Whether most of the first records at `data` have a frame's shape.
     bool Shaped(std::uint64_t data, std::uint64_t length);
     // The records on the grid from `from` (back from `to` when `back`) that
