@@ -180,6 +180,9 @@ std::uint64_t FirstHead(CardFile& file, std::uint64_t from, std::uint64_t to, Fo
     return x;
 }
 
+// Whether a chain of headers may land on `at`: the end, a file header or a sound block header.
+bool Lands(CardFile& file, std::uint64_t at) { return at == file.Size() || file.FileHeaderAt(at) || file.HeadAt(at).sound; }
+
 // Whether the compressed block at `at` inflates to the records its header says, its stream ending with it.
 bool Inflates(CardFile& file, std::uint64_t at, const BlockHead& head) {
     std::uint64_t records = 0;
@@ -443,7 +446,6 @@ bool CardWalk::StepOn() {
     if (largestRecords_ != 0 && end > size + largestRecords_ &&
         (head.compressed || ring < 0 || data + Card::kOffGridRecords * r > size || data + (Run(data, size, false, oldest) + 1) * r <= size))
         head.sound = false;
-    auto sound = [&](std::uint64_t at) { return at == size || file_.FileHeaderAt(at) || file_.HeadAt(at).sound; };
     // (Bytes put in among a block's records or lost from them move the
     // next header a few bytes off the place its length gives: a header read
     // there of the last record's bytes and that header's own leads no two
@@ -452,8 +454,9 @@ bool CardWalk::StepOn() {
     auto twoOn = [&](std::uint64_t x) {
         const BlockHead h = file_.HeadAt(x);
         const std::uint64_t y = x + bh + h.stored;
-        if (!Laid(h, r) || y > size || !sound(y)) return false;
-        return y == size || file_.FileHeaderAt(y) || (y + bh + file_.HeadAt(y).stored <= size && sound(y + bh + file_.HeadAt(y).stored));
+        if (!Laid(h, r) || y > size || !Lands(file_, y)) return false;
+        const std::uint64_t z = y + bh + file_.HeadAt(y).stored;
+        return y == size || file_.FileHeaderAt(y) || (z <= size && Lands(file_, z));
     };
     auto shaped = [&](std::uint64_t x) { return Shaped(x + bh, file_.HeadAt(x).stored); };
     auto leads = [&] {
@@ -470,7 +473,7 @@ bool CardWalk::StepOn() {
         return end == size || (end + bh > size && (head.compressed || Run(data, end, false, oldest) * r == end - data)) ||
                (next.sound &&
                 ((!file_.packs && RingOf(next, r) >= 0 && behind <= size + std::max(largestRecords_, head.records)) ||
-                 next.compressed || sound(behind) || (behind > size && size < end + bh + r) || shaped(end) ||
+                 next.compressed || Lands(file_, behind) || (behind > size && size < end + bh + r) || shaped(end) ||
                  // (version 3: its block cut by a cluster's edge, its records before it whole)
                  (file_.packs && EdgeCuts(end, file_.ClusterEnd(end))) ||
                  // (bytes put in among its first records: those before them still go on)
@@ -648,8 +651,7 @@ bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
         const std::uint64_t data = at + bh;
         if (!Laid(head, file_.recordSize)) return false;
         const bool whole = head.compressed || Shaped(data, head.stored);
-        if (!whole && (hops > 1 || data + head.stored > size || Run(data, data + head.stored, false) < Card::kOffGridRecords))
-            return false;
+        if (!whole && (hops > 1 || Run(data, data + head.stored, false) < Card::kOffGridRecords)) return false;
         shaped = shaped || whole;
         at = data + head.stored;
         if (at == to || at == size) return shaped;
@@ -678,7 +680,7 @@ bool CardWalk::JoinedBehind(std::uint64_t at) {
     // (Its first block lies before the edge.)
     const std::uint64_t edge = file_.ClusterEnd(at);
     for (std::uint64_t x = at + h; x < size; x += bh + file_.HeadAt(x).stored) {
-        if (x >= edge) return file_.FileHeaderAt(x) || file_.HeadAt(x).sound;
+        if (x >= edge) return Lands(file_, x);
         if (!file_.HeadAt(x).sound) return true;  // (broken before its edge: nothing told)
     }
     return true;
