@@ -534,6 +534,7 @@ bool CardWalk::StepOn() {
     pos_ = next;
     return true;
 }
+
 void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     // The last block, cut by the end of the file: its whole records, so that
     // a wrapped ring never splices half a record in. When its write
@@ -565,8 +566,7 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
         forward += later > t && Classify(record, file_.rules) == RecordLook::Frame;
         later = t;
     }
-    const bool regrid = shapeless || (tail >= Card::kOffGridRecords && forward == tail &&
-                                      size - tail * r <= data + held + r &&
+    const bool regrid = shapeless || (tail >= Card::kOffGridRecords && forward == tail && size - tail * r <= data + held + r &&
                                       // (and begin where the block's own give out, as far back as the
                                       // record either grid has at the place: a grid that runs back over
                                       // the block's whole records reads their bytes a second time)
