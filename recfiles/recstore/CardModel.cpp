@@ -276,10 +276,9 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
     };
     std::vector<Near> around;
     const auto take = [&](Span& s, bool waits) {
-        if (s.kind != Span::kDamage && EndOf(s, bh) > lo && s.start == start) around.push_back({&s, waits});
+        if (s.kind != Span::kDamage && EndOf(s, bh) > lo && s.at < hi && s.start == start) around.push_back({&s, waits});
     };
-    for (Span& s : past_)
-        if (s.at < hi) take(s, false);
+    for (Span& s : past_) take(s, false);
     for (std::size_t k = 0; Peek(k) && spans_[k].at < hi; ++k) take(spans_[k], true);
     std::vector<std::uint8_t> bytes, records;
     std::vector<std::uint64_t> offsets;
@@ -1001,8 +1000,9 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
         const auto wraps = [&] {
             if (k + 1 != grids.size() || first < r || first + r > last) return false;
             const std::uint8_t* newest = file_.Bytes(first - r, r);
-            if (Classify(newest, file_.rules) != RecordLook::Frame) return false;
-            return Soon(file_, TimeAt(file_, first), file_.Time(newest), true);
+            // (Its time taken before another read: the bytes are valid until then.)
+            const std::uint64_t t = file_.Time(newest);
+            return Classify(newest, file_.rules) == RecordLook::Frame && Soon(file_, TimeAt(file_, first), t, true);
         };
         Records(first, last, k == 0 && ring < static_cast<std::int64_t>((last - first) / r) ? ring : -1, false,
                 k == 0 || wraps() ? Edge::None : edge(previous, first), k + 1 == grids.size() || closed() ? Edge::None : edge(last, next));
