@@ -880,10 +880,10 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     // header's run, lying whole among that run's own records, are bytes
     // read off their grid: a card's copy of a block cut in two by a
     // cluster's edge. The run holds; the grid begins behind it.)
-    const bool toRun = b + r <= runsTo && b >= data;
-    if (toRun) b = to - (to - std::min(runsTo, to)) / r * r;
-    if (!toRun && oldestLast == ~0ull && f < b && b - f < r && backRun > 1 && backRun < UnknownRing() && b >= data + r &&
-        ShapedAt(file_, b - r)) {
+    if (b + r <= runsTo && b >= data) {
+        b = to - (to - std::min(runsTo, to)) / r * r;
+    } else if (oldestLast == ~0ull && f < b && b - f < r && backRun > 1 && backRun < UnknownRing() && b >= data + r &&
+               ShapedAt(file_, b - r)) {
         // (Version 2: where the other grid's records end within a record of
         // this one's, the record before this one's oldest may be its ring's
         // newest: after all of them, by no more than the records the ring
