@@ -298,11 +298,10 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
             // the reader holds stays that window, however long the stretch.)
             const std::uint64_t n = std::min(length - std::min(length, span.zeros), file_.Size() - std::min(file_.Size(), data)) / r * r;
             records.clear();
-            for (std::uint64_t k = 0; k < n;) {
-                const std::uint64_t piece = std::min<std::uint64_t>(n - k, std::max<std::uint64_t>(r, Card::kSearchBytes / r * r));
+            for (std::uint64_t k = 0, piece = 0; k < n; k += piece) {
+                piece = std::min<std::uint64_t>(n - k, Card::kSearchBytes / r * r);
                 const std::uint8_t* p = file_.Bytes(data + k, static_cast<std::size_t>(piece));
                 records.insert(records.end(), p, p + piece);
-                k += piece;
             }
         }
         const std::size_t n = records.size() / r, first = offsets.size();
