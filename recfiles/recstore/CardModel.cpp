@@ -118,9 +118,8 @@ BlockView ViewOf(const std::uint8_t* records, std::size_t count, const RecordRul
 
 BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
     std::vector<std::uint8_t> records;
-    if (!head.sound || at + blockHeaderSize + head.stored > Size() || !Records(at, head, records) ||
-        records.size() < recordSize)
-        return {};
+    // (Fewer bytes than a record tell nothing: their view is none.)
+    if (!head.sound || at + blockHeaderSize + head.stored > Size() || !Records(at, head, records)) return {};
     return ViewOf(records.data(), records.size() / recordSize, rules);
 }
 
