@@ -52,7 +52,8 @@ std::uint64_t CardFile::ZerosEnd(std::uint64_t at, std::uint64_t to) {
         if (k < n) break;
     }
     if (x > at) {
-        const bool touches = at <= zerosTo_ && x >= zerosFrom_ && zerosTo_ > zerosFrom_;
+        // (Joined to none known, the run found is what is known.)
+        const bool touches = at <= zerosTo_ && x >= zerosFrom_;
         zerosFrom_ = touches ? std::min(zerosFrom_, at) : at;
         zerosTo_ = touches ? std::max(zerosTo_, x) : x;
     }
@@ -111,9 +112,8 @@ BlockView ViewOf(const std::uint8_t* records, std::size_t count, const RecordRul
 
 BlockView CardFile::View(std::uint64_t at, const BlockHead& head) {
     std::vector<std::uint8_t> records;
-    if (!head.sound || at + blockHeaderSize + head.stored > Size() || !Records(at, head, records) ||
-        records.size() < recordSize)
-        return {};
+    // (Fewer bytes than a record tell nothing: their view is none.)
+    if (!head.sound || at + blockHeaderSize + head.stored > Size() || !Records(at, head, records)) return {};
     return ViewOf(records.data(), records.size() / recordSize, rules);
 }
 
@@ -143,6 +143,45 @@ std::uint64_t OldestPlace(std::uint64_t data, std::int64_t ring, std::uint64_t r
     return ring > 0 ? data + static_cast<std::uint64_t>(ring) * record : ~0ull;
 }
 
+// The record its ring starts at, of the records a block holds (-1: none).
+std::int64_t RingOf(const BlockHead& head, std::uint32_t record) { return head.RingIn(head.stored, record); }
+
+// Whether a block's header holds: sound, its write position one of its records.
+bool Laid(const BlockHead& head, std::uint32_t record) { return head.sound && RingOf(head, record) >= 0; }
+
+// The record at `at`: its time, and whether it has a frame's shape.
+std::uint64_t TimeAt(CardFile& file, std::uint64_t at) { return file.Time(file.Bytes(at, file.recordSize)); }
+bool ShapedAt(CardFile& file, std::uint64_t at) { return file.Shaped(file.Bytes(at, file.recordSize)); }
+// The latest time of the records on the grid from `from` up to `to`.
+std::uint64_t Latest(CardFile& file, std::uint64_t from, std::uint64_t to) {
+    std::uint64_t latest = 0;
+    for (std::uint64_t x = from; x + file.recordSize <= to; x += file.recordSize) latest = std::max(latest, TimeAt(file, x));
+    return latest;
+}
+
+// Whether the time `b` goes on from `a` (after it, when `strictly`), within seconds.
+bool Soon(const CardFile& file, std::uint64_t a, std::uint64_t b, bool strictly = false) {
+    return (strictly ? b > a : b >= a) && b - a <= Card::kCloseBySeconds * file.rules.second;
+}
+
+// The first place from `from` on that may hold a block header whose
+// whole header lies before `to` and where `found` holds: `to` when none.
+template <class Found>
+std::uint64_t FirstHead(CardFile& file, std::uint64_t from, std::uint64_t to, Found&& found) {
+    std::uint64_t x = file.NextHeadAt(from, to);
+    while (x + file.blockHeaderSize <= to && !found(x)) x = file.NextHeadAt(x + 1, to);
+    return x;
+}
+
+// Whether a chain of headers may land on `at`: the end, a file header or a sound block header.
+bool Lands(CardFile& file, std::uint64_t at) { return at == file.Size() || file.FileHeaderAt(at) || file.HeadAt(at).sound; }
+
+// Whether the compressed block at `at` inflates to the records its header says, its stream ending with it.
+bool Inflates(CardFile& file, std::uint64_t at, const BlockHead& head) {
+    std::uint64_t records = 0;
+    return file.Stream(at + file.blockHeaderSize, head.stored, &records) && records == head.records;
+}
+
 // Where a span's bytes end.
 std::uint64_t EndOf(const Span& s, std::uint64_t blockHeader) {
     return s.at + (s.kind == Span::kBlock ? blockHeader + s.head.stored : s.length);
@@ -165,8 +204,7 @@ bool CardWalk::Next(Span* out) {
     // A block the end cut whose first records are another place's has that
     // place's header (a cluster moved there): what it counts past the end
     // was never this file's to lose.
-    if (out->kind == Span::kDamage && out->damage.kind == DTU_DAMAGE_CUT && out->damage.framesLost != DTU_FRAMES_UNKNOWN &&
-        !past_.empty() && past_.back().kind == Span::kBlock && past_.back().at == out->at &&
+    if (out->damage.kind == DTU_DAMAGE_CUT && !past_.empty() && past_.back().kind == Span::kBlock && past_.back().at == out->at &&
         past_.back().Other(out->at + file_.blockHeaderSize, file_.recordSize)) {
         out->damage.framesLost = DTU_FRAMES_UNKNOWN;
         out->damage.flags = 0;
@@ -222,45 +260,47 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
     const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, h = file_.headerSize;
     const std::uint64_t margin = kOtherReach + (Card::kStepsAround + 2) * r;
     const std::uint64_t lo = from > margin ? from - margin : 0, hi = to + margin;
-    std::vector<std::pair<Span*, bool>> around;  // and whether it waits
-    for (Span& s : past_)
-        if (EndOf(s, bh) > lo && s.at < hi && s.start == start) around.emplace_back(&s, false);
-    for (std::size_t k = 0; Peek(k) && spans_[k].at < hi; ++k)
-        if (EndOf(spans_[k], bh) > lo && spans_[k].start == start) around.emplace_back(&spans_[k], true);
-    std::vector<bool> whole(around.size(), false);  // a block that inflated
-    std::vector<std::pair<std::size_t, std::size_t>> recordsOf(around.size());  // its records among all
-    std::vector<std::uint8_t> bytes;
+    // Each span of records around: whether it waits, and its records among
+    // all [first, last) (`whole`: a block that inflated).
+    struct Near {
+        Span* span;
+        bool waits, whole = false;
+        std::size_t first = 0, last = 0;
+    };
+    std::vector<Near> around;
+    const auto take = [&](Span& s, bool waits) {
+        if (s.kind != Span::kDamage && EndOf(s, bh) > lo && s.at < hi && s.start == start) around.push_back({&s, waits});
+    };
+    for (Span& s : past_) take(s, false);
+    for (std::size_t k = 0; Peek(k) && spans_[k].at < hi; ++k) take(spans_[k], true);
+    std::vector<std::uint8_t> bytes, records;
     std::vector<std::uint64_t> offsets;
     std::vector<bool> untold;
-    std::vector<std::uint8_t> records;
     bool wrappedBefore = false;
     std::uint64_t leastBytes = r, ringReach = 0;
-    for (std::size_t i = 0; i < around.size(); ++i) {
-        Span* span = around[i].first;
-        if (span->kind == Span::kDamage) continue;
-        const bool sealed = span->kind == Span::kBlock && span->head.compressed;
-        const std::uint64_t data = span->kind == Span::kBlock ? span->at + bh : span->at;
-        const std::uint64_t length = span->kind == Span::kBlock ? span->head.stored : span->length;
+    for (Near& near : around) {
+        const Span& span = *near.span;
+        const bool sealed = span.kind == Span::kBlock && span.head.compressed;
+        const std::uint64_t data = span.kind == Span::kBlock ? span.at + bh : span.at, length = span.length;
         if (sealed) {
-            if (!file_.Records(span->at, span->head, records)) continue;
-            whole[i] = true;
+            if (!file_.Records(span.at, span.head, records)) continue;
+            near.whole = true;
         } else {
             // (The zeros that end a stretch of records are not read again,
             // and the rest is read through the window a search holds: what
             // the reader holds stays that window, however long the stretch.)
-            const std::uint64_t read = span->kind == Span::kBlock ? length : length - std::min(length, span->zeros);
-            const std::uint64_t n = std::min(read, file_.Size() - std::min(file_.Size(), data)) / r * r;
+            const std::uint64_t n = std::min(length - std::min(length, span.zeros), file_.Size() - std::min(file_.Size(), data)) / r * r;
             records.clear();
-            for (std::uint64_t k = 0; k < n;) {
-                const std::uint64_t piece = std::min<std::uint64_t>(n - k, std::max<std::uint64_t>(r, Card::kSearchBytes / r * r));
+            for (std::uint64_t k = 0, piece = 0; k < n; k += piece) {
+                piece = std::min<std::uint64_t>(n - k, Card::kSearchBytes / r * r);
                 const std::uint8_t* p = file_.Bytes(data + k, static_cast<std::size_t>(piece));
                 records.insert(records.end(), p, p + piece);
-                k += piece;
             }
         }
         const std::size_t n = records.size() / r, first = offsets.size();
         if (n == 0) continue;
-        recordsOf[i] = {first, first + n};
+        near.first = first;
+        near.last = first + n;
         bytes.insert(bytes.end(), records.begin(), records.begin() + static_cast<std::ptrdiff_t>(n * r));
         // (An inflated block's records lie spread over its stored bytes.)
         for (std::size_t k = 0; k < n; ++k) offsets.push_back(h + data + (sealed ? k * length / n : k * r));
@@ -272,24 +312,21 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
             // other blocks' as no bus sent them. (Where no header tells
             // that place, records read after damage, the times tell: other
             // bytes are told by the edges of clusters they break at.)
-            const std::int64_t ring = span->ring;
-            if (span->kind == Span::kBlock && ring >= 0) {
+            const std::int64_t ring = span.ring;
+            if (span.kind == Span::kBlock && ring >= 0) {
                 // (A ring whose bytes a cluster's edge cut holds records of
                 // the bytes behind, no frames or frames of elsewhere: its
                 // records read from its oldest do not go on from each other,
                 // and it tells nothing of what a ring spans.)
-                const std::uint64_t closeBy = Card::kCloseBySeconds * file_.rules.second;
-                const std::size_t oldest = static_cast<std::size_t>(ring) % n;
-                std::uint64_t oldestTime = 0, last = 0;
+                const std::uint64_t oldest = file_.Time(records.data() + static_cast<std::size_t>(ring) % n * r);
+                std::uint64_t last = oldest;
                 bool goesOn = true;
                 for (std::size_t j = 0; j < n && goesOn; ++j) {
-                    const std::uint8_t* record = records.data() + (oldest + j) % n * r;
-                    const std::uint64_t t = file_.Time(record);
-                    goesOn = Classify(record, file_.rules) == RecordLook::Frame && (j == 0 || (t >= last && t - last <= closeBy));
-                    if (j == 0) oldestTime = t;
-                    last = t;
+                    const std::uint8_t* record = records.data() + (static_cast<std::size_t>(ring) + j) % n * r;
+                    goesOn = Classify(record, file_.rules) == RecordLook::Frame && Soon(file_, last, file_.Time(record));
+                    last = file_.Time(record);
                 }
-                if (goesOn) ringReach = std::max(ringReach, last - oldestTime);
+                if (goesOn) ringReach = std::max(ringReach, last - oldest);
             }
             untold[first] = ring > 0 || wrappedBefore;
             if (ring > 0 && static_cast<std::size_t>(ring) < n) untold[first + static_cast<std::size_t>(ring)] = true;
@@ -322,16 +359,15 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
     }
     for (const auto& [a, b] : ranges)
         RS_TRACE("CardWalk::JudgeAround", "Records %" PRIu64 "-%" PRIu64 " lie in clusters of another place's bytes\n", a, b);
-    for (std::size_t i = 0; i < around.size(); ++i) {
-        Span* span = around[i].first;
-        if (!around[i].second || span->kind == Span::kDamage) continue;
-        const std::uint64_t begin = span->kind == Span::kBlock && !span->head.compressed ? span->at + bh : span->at;
-        const std::uint64_t end = EndOf(*span, bh);
-        std::vector<std::pair<std::uint64_t, std::uint64_t>>& others = span->others;
-        if (whole[i]) {
+    for (const Near& near : around) {
+        if (!near.waits) continue;
+        Span& span = *near.span;
+        const std::uint64_t begin = span.kind == Span::kBlock && !span.head.compressed ? span.at + bh : span.at;
+        const std::uint64_t end = EndOf(span, bh);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>>& others = span.others;
+        if (near.whole) {
             // (A block that inflated is one: other bytes lie around it whole, or not at all.)
-            const auto [a, b] = recordsOf[i];
-            if (std::all_of(marks.begin() + static_cast<std::ptrdiff_t>(a), marks.begin() + static_cast<std::ptrdiff_t>(b),
+            if (std::all_of(marks.begin() + static_cast<std::ptrdiff_t>(near.first), marks.begin() + static_cast<std::ptrdiff_t>(near.last),
                             [](bool m) { return m; }))
                 others.emplace_back(begin, end);
         } else {
@@ -365,7 +401,8 @@ bool CardWalk::Step() {
 }
 
 bool CardWalk::StepOn() {
-    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, searchFrom = std::exchange(searchFrom_, 0);
+    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, data = pos_ + bh,
+                        searchFrom = std::exchange(searchFrom_, 0);
     if (ended_ || pos_ >= size || !file_.Going(pos_)) {
         ended_ = true;
         return false;
@@ -394,21 +431,12 @@ bool CardWalk::StepOn() {
     // last block, longer than those before, the end cut it; what it lost
     // its length does not tell.)
     BlockHead head = file_.HeadAt(pos_);
-    const std::uint64_t end = pos_ + bh + head.stored;
-    const auto toTheEnd = [&] {
-        const std::uint64_t r = file_.recordSize, data = pos_ + bh;
-        const std::int64_t ring = head.RingIn(head.stored, r);
-        return !head.compressed && ring >= 0 && data + Card::kOffGridRecords * r <= size &&
-               data + (Run(data, size, false, OldestPlace(data, ring, r)) + 1) * r > size;
-    };
-    if (largestRecords_ != 0 && end > size + largestRecords_ && !toTheEnd()) head.sound = false;
-    auto sound = [&](std::uint64_t at) { return at == size || file_.FileHeaderAt(at) || file_.HeadAt(at).sound; };
-    // (A write position that fits tells a version-2 header only where its
-    // length does not run past the end by more than any block holds: a
-    // header a byte off reads its length a byte up, a multiple of 256.)
-    auto overlong = [&](std::uint64_t behind) {
-        return behind > size + std::max(largestRecords_, head.records);
-    };
+    const std::uint64_t end = data + head.stored;
+    const std::int64_t ring = RingOf(head, r);
+    const std::uint64_t oldest = OldestPlace(data, ring, r);
+    if (largestRecords_ != 0 && end > size + largestRecords_ &&
+        (head.compressed || ring < 0 || data + Card::kOffGridRecords * r > size || data + (Run(data, size, false, oldest) + 1) * r <= size))
+        head.sound = false;
     // (Bytes put in among a block's records or lost from them move the
     // next header a few bytes off the place its length gives: a header read
     // there of the last record's bytes and that header's own leads no two
@@ -417,34 +445,31 @@ bool CardWalk::StepOn() {
     auto twoOn = [&](std::uint64_t x) {
         const BlockHead h = file_.HeadAt(x);
         const std::uint64_t y = x + bh + h.stored;
-        if (!h.sound || h.RingIn(h.stored, file_.recordSize) < 0 || y > size || !sound(y)) return false;
-        return y == size || file_.FileHeaderAt(y) || (y + bh + file_.HeadAt(y).stored <= size && sound(y + bh + file_.HeadAt(y).stored));
+        if (!Laid(h, r) || y > size || !Lands(file_, y)) return false;
+        const std::uint64_t z = y + bh + file_.HeadAt(y).stored;
+        return y == size || file_.FileHeaderAt(y) || (z <= size && Lands(file_, z));
     };
-    auto moved = [&](std::uint64_t at) {
-        const std::uint64_t r = file_.recordSize;
-        if (file_.packs || twoOn(at) || Shaped(at + bh, file_.HeadAt(at).stored)) return false;
-        for (std::uint64_t x = std::max(at - std::min(at, r - 1), pos_ + bh + 1); x < at + r && x + bh <= size; ++x)
-            if (x != at && twoOn(x) && Shaped(x + bh, file_.HeadAt(x).stored)) return true;
-        return false;
-    };
-    auto leads = [&](std::uint64_t at) {
-        const BlockHead next = file_.HeadAt(at);
-        const std::uint64_t behind = at + bh + next.stored;
-        if (at < size && next.sound && moved(at)) return false;
+    auto shaped = [&](std::uint64_t x) { return Shaped(x + bh, file_.HeadAt(x).stored); };
+    auto leads = [&] {
+        const BlockHead next = file_.HeadAt(end);
+        const std::uint64_t behind = end + bh + next.stored;
+        if (next.sound && !file_.packs && !twoOn(end) && !shaped(end))
+            for (std::uint64_t x = std::max(end - std::min(end, r - 1), data + 1); x < end + r && x + bh <= size; ++x)
+                if (x != end && twoOn(x) && shaped(x)) return false;
         // (A header the end cut leads on from records that go on to it: bytes
         // put in among them leave a few bytes where one would begin.)
-        const std::int64_t ring = head.RingIn(head.stored, file_.recordSize);
-        const std::uint64_t data = pos_ + bh, oldest = ring > 0 ? data + static_cast<std::uint64_t>(ring) * file_.recordSize : ~0ull;
-        return at == size ||
-               (at < size && at + bh > size && (head.compressed || Run(data, at, false, oldest) * file_.recordSize == at - data)) ||
-               (next.sound && ((!file_.packs && next.RingIn(next.stored, file_.recordSize) >= 0 && !overlong(behind)) || next.compressed ||
-                               sound(behind) || (behind > size && size < at + bh + file_.recordSize) ||
-                               Shaped(at + bh, next.stored) ||
-                               // (version 3: its block cut by a cluster's edge, its records before it whole)
-                               (file_.packs && EdgeCuts(at, file_.ClusterEnd(at))) ||
-                               // (bytes put in among its first records: those before them still go on)
-                               (behind <= size && Run(at + bh, behind, false) >= Card::kOffGridRecords))) ||
-               file_.FileHeaderAt(at);
+        // (A write position that fits tells a version-2 header only where its
+        // length does not run past the end by more than any block holds: a
+        // header a byte off reads its length a byte up, a multiple of 256.)
+        return end == size || (end + bh > size && (head.compressed || Run(data, end, false, oldest) * r == end - data)) ||
+               (next.sound &&
+                ((!file_.packs && RingOf(next, r) >= 0 && behind <= size + std::max(largestRecords_, head.records)) ||
+                 next.compressed || Lands(file_, behind) || (behind > size && size < end + bh + r) || shaped(end) ||
+                 // (version 3: its block cut by a cluster's edge, its records before it whole)
+                 (file_.packs && EdgeCuts(end, file_.ClusterEnd(end))) ||
+                 // (bytes put in among its first records: those before them still go on)
+                 (behind <= size && Run(end + bh, behind, false) >= Card::kOffGridRecords))) ||
+               file_.FileHeaderAt(end);
     };
     // (Version 2: a length that runs on past a cluster's edge where the
     // records on its grid give out, none of them holding it up to its end,
@@ -452,15 +477,14 @@ bool CardWalk::StepOn() {
     // its last block running over the bytes of this one behind the edge,
     // which lie on grids of their own.)
     auto outAtEdge = [&] {
-        const std::uint64_t r = file_.recordSize, data = pos_ + bh;
-        if (file_.packs || head.compressed || end > size || file_.ClusterEnd(data) >= end) return false;
-        const std::int64_t ring = head.RingIn(head.stored, r);
-        const std::uint64_t oldest = OldestPlace(data, ring, r);
-        if (Run(std::max(data, end - std::min(end, Card::kOffGridRecords * r)), end, true, oldest) >= Card::kOffGridRecords) return false;
+        if (file_.packs || head.compressed || file_.ClusterEnd(data) >= end ||
+            Run(std::max(data, end - std::min(end, Card::kOffGridRecords * r)), end, true, oldest) >= Card::kOffGridRecords)
+            return false;
+        // (where the records give out, a cluster's edge lies in the record)
         const std::uint64_t stop = data + Run(data, end, false, oldest) * r;
-        return stop > data && stop < end && ((file_.headerSize + stop) % Card::kCluster == 0 || file_.ClusterEnd(stop) < stop + r);
+        return stop > data && stop < end && file_.ClusterEnd(stop - 1) < stop + r;
     };
-    if (head.sound && end <= size && !outAtEdge() && Judged(Rule::kLeads, leads(end))) {
+    if (head.sound && end <= size && !outAtEdge() && Judged(Rule::kLeads, leads())) {
         Block(pos_, head);
         pos_ = end;
         return true;
@@ -470,34 +494,28 @@ bool CardWalk::StepOn() {
     // move no bytes), the records behind that place hold theirs as far as
     // they go on up to a trusted header no more than a block away. A
     // header found among them is their bytes read off the grid.
-    const std::uint64_t r = file_.recordSize, data = pos_ + bh;
-    const std::int64_t ring = head.RingIn(head.stored, r);
-    const std::uint64_t held = head.sound && !head.compressed
-        ? Run(data, std::min(end, size), false, OldestPlace(data, ring, r)) : 0;
-    const std::uint64_t behind = head.sound && !head.compressed && end + bh < size && held * r + r <= head.stored &&
-                                         EdgeAt(end - r, end) == Edge::Zeros ? Run(end + bh, size, false) : 0;
+    const bool plain = head.sound && !head.compressed;
+    const std::uint64_t held = plain ? Run(data, std::min(end, size), false, oldest) : 0;
+    const std::uint64_t behind =
+        plain && end + bh < size && held * r + r <= head.stored && EdgeAt(end - r, end) == Edge::Zeros ? Run(end + bh, size, false) : 0;
     std::uint64_t placed = 0;
     for (std::uint64_t k = std::min(behind, std::max(largest_, head.stored) / r); k + 1 >= behind && k > 0 && placed == 0; --k)
         if (Trusted(end + bh + k * r)) placed = end + bh + k * r;
     const std::uint64_t from = std::max({pos_ + 1, searchFrom, data + (held > 1 ? held - 1 : 0) * r, placed});
     const std::uint64_t next = NextTrusted(from);
-    // A header lost behind it, the records behind on the grid of the next
-    // header: its length holds, where its records hold their grid to its end
-    // (or to zeros the card lost).
-    if (head.sound && end + bh <= next && (next - end - bh) % file_.recordSize == 0 &&
-        (head.compressed ? Inflates(pos_, head) : Holds(data, end, held, next))) {
+    // A header lost behind it: its length holds.
+    if (head.sound && Holds(pos_, head, next)) {
         Block(pos_, head);
         searchFrom_ = from;
         // (A header whose write position is one of the records behind it
         // lost only its length, unless a sector of the card begins in the
         // record before it.)
-        if (!file_.HeadAt(end).LengthOnlyLost(next - end - bh, file_.recordSize) || SectorIn(end - file_.recordSize, end))
-            spans_.back().after = EdgeAt(end, next);
+        if (!file_.HeadAt(end).LengthOnlyLost(next - end - bh, r) || SectorIn(end - r, end)) spans_.back().after = EdgeAt(end, next);
         pos_ = end;
         return true;
     }
     if (Judged(Rule::kCut, head.sound && end > size &&
-                           (next == size || (!head.compressed && Shaped(pos_ + bh, head.stored) && !Trusted(next, size))))) {
+                           (next == size || (!head.compressed && Shaped(data, head.stored) && !Trusted(next, size))))) {
         Cut(pos_, head);
         pos_ = size;
         return true;
@@ -521,7 +539,7 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     // (The end of the file ends the last grid, unless it cut a record: a
     // record of the block's grid over its start is of both. Its times go
     // back where its write position says the ring was written from.)
-    const std::int64_t ring = head.RingIn(head.stored, r);
+    const std::int64_t ring = RingOf(head, r);
     std::uint64_t held = head.compressed ? 0 : Run(data, size, false, OldestPlace(data, ring, r)) * r;
     // (Or where the records on the grid that ends with the file go on in
     // time from where its own give out: bytes lost or put in before the
@@ -538,7 +556,7 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
         forward += later > t && Classify(record, file_.rules) == RecordLook::Frame;
         later = t;
     }
-    const bool regrid = Judged(Rule::kCutOffGrid, shapeless || (tail >= Card::kOffGridRecords && forward == tail && (size - data) % r != 0 &&
+    const bool regrid = Judged(Rule::kCutOffGrid, shapeless || (tail >= Card::kOffGridRecords && forward == tail &&
                                       size - tail * r <= data + held + r &&
                                       // (and begin where the block's own give out, as far back as the
                                       // record either grid has at the place: a grid that runs back over
@@ -547,8 +565,9 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     const std::uint64_t last = regrid ? size - tail * r : size;
     if (regrid) present = held = std::min(held, (last - data) / r * r);
     // (A length that runs past the end by more than the records of any
-    // block read is other bytes over the header: its count tells nothing.)
-    const bool told = largestRecords_ == 0 || data + head.stored <= size + largestRecords_;
+    // block read is other bytes over the header: its count tells nothing.
+    // Nor does a header whose grid does not hold: it may be another place's.)
+    const bool unknown = regrid || (largestRecords_ != 0 && data + head.stored > size + largestRecords_);
     if (present != 0) {
         BlockHead cut = head;
         cut.stored = cut.records = present;
@@ -556,19 +575,16 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
         Block(at, cut);
         --number_;
     }
-    // (A header whose grid does not hold may be another place's: it tells nothing then.)
-    Damage(at, size - at, DTU_DAMAGE_CUT, regrid || !told ? DTU_FRAMES_UNKNOWN : lost);
-    spans_.back().damage.flags = regrid || !told ? 0 : DTU_LOST_AT_LEAST;
+    Damage(at, size - at, DTU_DAMAGE_CUT, unknown ? DTU_FRAMES_UNKNOWN : lost);
+    spans_.back().damage.flags = unknown ? 0 : DTU_LOST_AT_LEAST;
     if (regrid) Regrid({{data + held, data + held}}, std::max(last, data + held), size, -1);
     ++number_;
 }
 
-bool CardWalk::Inflates(std::uint64_t at, const BlockHead& head) {
-    std::uint64_t records = 0;
-    return file_.Stream(at + file_.blockHeaderSize, head.stored, &records) && records == head.records;
-}
-
-bool CardWalk::Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to) {
+bool CardWalk::Holds(std::uint64_t at, const BlockHead& head, std::uint64_t to) {
+    const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, data = at + bh, end = data + head.stored;
+    if (end + bh > to || (to - end - bh) % r != 0) return false;
+    if (head.compressed) return Inflates(file_, at, head);
     // (Where the damage took the header behind it, it may reach back into
     // its last records, and the records behind begin behind the header:
     // records of the grid behind that run back past its end are bytes of
@@ -577,10 +593,10 @@ bool CardWalk::Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, 
     // whole into it, the bytes lost or put in lie inside that record: a
     // version-2 sector lost moves the records behind by what a header
     // takes, and they look like a header's records there.)
-    const std::uint64_t r = file_.recordSize, at = data + held * r;
-    if (at < end && EdgeAt(at, end) == Edge::Zeros) return Judged(Rule::kHolds, true);
-    const std::uint64_t behind = to - Run(data, to, true, ~0ull, UnknownRing()) * r;
-    return Judged(Rule::kHolds, (at + r >= end || behind + r >= end) && !(at < end && behind < end));
+    // So it holds where neither grid runs into the other (or zeros lie where its own give out).
+    const std::uint64_t held = data + Run(data, end, false, OldestPlace(data, RingOf(head, r), r)) * r;
+    if (held >= end || EdgeAt(held, end) == Edge::Zeros) return Judged(Rule::kHolds, true);
+    return Judged(Rule::kHolds, to - Run(data, to, true, ~0ull, UnknownRing()) * r >= end);
 }
 
 bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
@@ -588,7 +604,7 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
     // other, but for one step (a clock set): records read off their grid
     // repeat one time (a bus whose payloads never change) or jump about.
     if (const int fixed = Fixed(Rule::kShaped); fixed >= 0) return fixed != 0;
-    const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t r = file_.recordSize;
     const std::uint64_t n = std::min<std::uint64_t>(Card::kShapeLooked, std::min(length, file_.Size() - std::min(file_.Size(), data)) / r);
     if (n == 0) return false;
     const std::uint8_t* records = file_.Bytes(data, n * r);
@@ -606,12 +622,13 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
         const std::uint64_t t = file_.Time(records + k * r);
         if (shaped++ != 0) {
             forward += t > before;
-            broken += t < before || t - before > closeBy;
+            broken += !Soon(file_, before, t);
             if (broken > 1) return false;
         }
         before = t;
     }
-    return shaped * 4 >= n * 3 && broken <= 1 && (shaped < 3 || forward * 2 >= shaped - 1);
+    // (Those it did not end at are three in four at least, broken once at most.)
+    return shaped < 3 || forward * 2 >= shaped - 1;
 }
 
 bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
@@ -623,10 +640,9 @@ bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
     for (int hops = 1; hops <= Card::kChainLooked; ++hops) {
         const BlockHead head = file_.HeadAt(at);
         const std::uint64_t data = at + bh;
-        if (!head.sound || head.RingIn(head.stored, file_.recordSize) < 0) return false;
+        if (!Laid(head, file_.recordSize)) return false;
         const bool whole = head.compressed || Shaped(data, head.stored);
-        if (!whole && (hops > 1 || data + head.stored > size || Run(data, data + head.stored, false) < Card::kOffGridRecords))
-            return false;
+        if (!whole && (hops > 1 || Run(data, data + head.stored, false) < Card::kOffGridRecords)) return false;
         shaped = shaped || whole;
         at = data + head.stored;
         if (at == to || at == size) return shaped;
@@ -640,31 +656,23 @@ bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
 
 std::uint64_t CardWalk::NextTrusted(std::uint64_t from) {
     if (from == trustedFrom_) return trustedAt_;
-    const std::uint64_t size = file_.Size();
-    std::uint64_t found = size;
-    for (std::uint64_t x = file_.NextHeadAt(from, size); x + file_.blockHeaderSize <= size; x = file_.NextHeadAt(x + 1, size))
-        if (Trusted(x)) {
-            // (The first block of a recording joined behind this one: the
-            // damage ends at its file header.)
-            const std::uint64_t h = file_.headerSize;
-            found = x >= from + h && file_.JoinedAt(x - h) && JoinedBehind(x - h) ? x - h : x;
-            break;
-        }
+    const std::uint64_t size = file_.Size(), h = file_.headerSize;
+    const std::uint64_t x = FirstHead(file_, from, size, [&](std::uint64_t x) { return Trusted(x); });
+    // (The first block of a recording joined behind this one: the damage
+    // ends at its file header.)
     trustedFrom_ = from;
-    trustedAt_ = found;
-    return found;
+    trustedAt_ = x < size && x >= from + h && file_.JoinedAt(x - h) && JoinedBehind(x - h) ? x - h : x;
+    return trustedAt_;
 }
 
 bool CardWalk::JoinedBehind(std::uint64_t at) {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, h = file_.headerSize;
     if ((h + at) % Card::kCluster != 0) return true;
+    // (Its first block lies before the edge.)
     const std::uint64_t edge = file_.ClusterEnd(at);
-    for (std::uint64_t x = at + h; x < size;) {
-        const BlockHead head = file_.HeadAt(x);
-        if (!head.sound) return true;  // (broken before its edge: nothing told)
-        x += bh + head.stored;
-        if (x >= size) return true;
-        if (x >= edge) return file_.FileHeaderAt(x) || file_.HeadAt(x).sound;
+    for (std::uint64_t x = at + h; x < size; x += bh + file_.HeadAt(x).stored) {
+        if (x >= edge) return Lands(file_, x);
+        if (!file_.HeadAt(x).sound) return true;  // (broken before its edge: nothing told)
     }
     return true;
 }
@@ -673,8 +681,8 @@ void CardWalk::Gap(std::uint64_t from, std::uint64_t to) {
     for (;;) {
         // Blocks among the damaged bytes whose chain lands on the next trusted
         // header are the file's own.
-        for (std::uint64_t x = file_.NextHeadAt(from + 1, to); x + file_.blockHeaderSize <= to; x = file_.NextHeadAt(x + 1, to)) {
-            if (!Trusted(x, to)) continue;
+        const std::uint64_t x = FirstHead(file_, from + 1, to, [&](std::uint64_t x) { return Trusted(x, to); });
+        if (x < to) {
             GapRecords(from, x);
             Chain(x, to);
             return;
@@ -692,36 +700,30 @@ std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
     // cluster it begins in breaks it short of the next trusted header. A
     // chain of blocks whose times lie between those of the records before
     // the damage and of the block behind is the file's own in its place.)
-    // (Version 3: a chain of blocks in a cluster the damage reaches from its
-    // start that holds to the cluster's edge and breaks there, its next
-    // header cut by the edge or beginning at it, is that cluster's blocks
-    // whole: in their place, or another place's, which the times around
-    // tell (JudgeAround).)
     if (file_.packs) return OwnCluster(from, to);
-    const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, data = from + bh,
-                        closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t r = file_.recordSize, bh = file_.blockHeaderSize, data = from + bh;
     const std::uint64_t before = data < to ? Run(data, to, false) : 0;
     if (before == 0) return from;
-    std::uint64_t lo = 0;
-    for (std::uint64_t k = 0; k < before; ++k) lo = std::max(lo, file_.Time(file_.Bytes(data + k * r, r)));
+    const std::uint64_t lo = Latest(file_, data, data + before * r);
+    std::uint64_t y = 0;
     const BlockView next = to < file_.Size() ? file_.View(to, file_.HeadAt(to)) : BlockView{};
-    for (std::uint64_t x = file_.NextHeadAt(data + before * r, to); x + bh <= to; x = file_.NextHeadAt(x + 1, to)) {
-        std::uint64_t y = x, first = 0, last = 0;
+    const std::uint64_t x = FirstHead(file_, data + before * r, to, [&](std::uint64_t x) {
+        std::uint64_t first = 0, last = 0;
         int hops = 0;
-        for (BlockHead head; y + bh <= to && (head = file_.HeadAt(y)).sound && head.RingIn(head.stored, r) >= 0 &&
-                             y + bh + head.stored <= to && Shaped(y + bh, head.stored);
+        y = x;
+        for (BlockHead head; Laid(head = file_.HeadAt(y), r) && y + bh + head.stored <= to && Shaped(y + bh, head.stored);
              y += bh + head.stored, ++hops) {
             const BlockView view = file_.View(y, head);
             if (!view.known) break;
             if (hops == 0) first = view.first;
             last = view.last;
         }
-        if (hops < Card::kChainHops || first < lo || first - lo > closeBy || (next.known && last > next.first)) continue;
-        GapRecords(from, x);
-        Chain(x, y);
-        return y;
-    }
-    return from;
+        return hops >= Card::kChainHops && Soon(file_, lo, first) && !(next.known && last > next.first);
+    });
+    if (x == to) return from;
+    GapRecords(from, x);
+    Chain(x, y);
+    return y;
 }
 
 std::uint64_t CardWalk::OwnCluster(std::uint64_t from, std::uint64_t to) {
@@ -731,24 +733,25 @@ std::uint64_t CardWalk::OwnCluster(std::uint64_t from, std::uint64_t to) {
     // is another place's.)
     const std::uint64_t bh = file_.blockHeaderSize;
     const std::uint64_t begins = (file_.headerSize + from) % Card::kCluster == 0 ? from : file_.ClusterEnd(from);
-    for (std::uint64_t x = file_.NextHeadAt(std::max(from + 1, begins), to); x + bh <= to; x = file_.NextHeadAt(x + 1, to)) {
+    std::uint64_t y = 0;
+    const std::uint64_t x = FirstHead(file_, std::max(from + 1, begins), to, [&](std::uint64_t x) {
         // (Followed no further than the edge: a chain that passes it was trusted or broke past it.)
         const std::uint64_t edge = file_.ClusterEnd(x);
-        std::uint64_t y = x;
         int hops = 0;
-        for (BlockHead head; y <= edge && y + bh <= to && (head = file_.HeadAt(y)).sound && y + bh + head.stored <= to &&
+        y = x;
+        for (BlockHead head; y <= edge && (head = file_.HeadAt(y)).sound && y + bh + head.stored <= to &&
                              (head.compressed || Shaped(y + bh, head.stored));
              y += bh + head.stored, ++hops) {
         }
         // (It breaks at the edge where its next header is cut by it or
         // begins at it, or where that header lies whole before it and the
         // edge cuts its block: records up to the edge, a stream past it.)
-        if (hops < Card::kChainHops || y > edge || (y + bh <= edge && !EdgeCuts(y, edge))) continue;
-        GapRecords(from, x, 0, edge - Card::kCluster);
-        Chain(x, y);
-        return y;
-    }
-    return from;
+        return hops >= Card::kChainHops && y <= edge && (y + bh > edge || EdgeCuts(y, edge));
+    });
+    if (x == to) return from;
+    GapRecords(from, x, 0, file_.ClusterEnd(x) - Card::kCluster);
+    Chain(x, y);
+    return y;
 }
 
 bool CardWalk::EdgeCuts(std::uint64_t at, std::uint64_t edge) {
@@ -760,12 +763,21 @@ bool CardWalk::EdgeCuts(std::uint64_t at, std::uint64_t edge) {
 
 void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t runsTo, std::uint64_t edge) {
     const std::uint64_t bh = file_.blockHeaderSize, r = file_.recordSize, data = from + bh;
+    // (The bytes [at, until) of a header hit, or whose length alone was lost.)
+    const auto hit = [&](std::uint64_t at, std::uint64_t until, bool lengthOnly) {
+        Damage(at, until - at, lengthOnly ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(at, until, DTU_DAMAGE_HEADER), 0);
+    };
     if (to < data + (file_.packs ? 1 : r)) {
         // No room for a record (or a stream): what a header's bytes were.
-        Damage(from, to - from, KindOf(from, to, DTU_DAMAGE_HEADER), 0);
+        hit(from, to, false);
         return;
     }
     const BlockHead head = file_.HeadAt(from);
+    // (A stream's block, and the bytes behind it up to the next header.)
+    const auto stream = [&](const BlockHead& block) {
+        Block(from, block);
+        if (data + block.stored < to) GapRecords(data + block.stored, to, 0, edge);
+    };
     // A whole stream from behind the header to the next, or as long as the
     // header says: the header alone was hit.
     std::uint64_t inflated = 0;
@@ -773,38 +785,33 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         if ((head.sound && (!head.compressed || length == head.stored)) || length == 0 || data + length > to ||
             !file_.Stream(data, length, &inflated))
             continue;
-        Damage(from, bh, head.kindSound && !head.zeros ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(from, data, DTU_DAMAGE_HEADER), 0);
-        BlockHead found;
-        found.compressed = found.sound = true;
-        found.flags = 1;
-        found.stored = length;
-        found.records = inflated;
-        Block(from, found);
-        if (data + length < to) GapRecords(data + length, to, 0, edge);
+        hit(from, data, head.kindSound && !head.zeros);
+        stream({.stored = length, .records = inflated, .flags = 1, .compressed = true, .sound = true});
         return;
     }
     // (One that does not inflate is another place's header, unless its
     // length leads on to a block: its stream alone was hit then.)
+    // Its stream ends before the next header: a header was lost there.
     const std::uint64_t streamEnd = data + head.stored;
     const BlockHead behind = file_.HeadAt(streamEnd);
     std::uint64_t held = 0;
     if (head.sound && head.compressed && streamEnd <= to &&
-        (Inflates(from, head) || streamEnd == to || behind.sound ||
+        (Inflates(file_, from, head) || streamEnd == to || behind.sound ||
          (behind.stored != 0 && streamEnd + bh + behind.stored <= file_.Size() && file_.Stream(streamEnd + bh, behind.stored, &held)))) {
-        // Its stream ends before the next header: a header was lost there.
-        Block(from, head);
-        if (data + head.stored < to) GapRecords(data + head.stored, to, 0, edge);
+        stream(head);
         return;
     }
     // Plain records: on the grid behind the header place, and on the grid
     // that ends where the next header begins. A header that kept its fields
     // keeps its write position, and its length, where it leads to a grid.
     const bool kept = head.sound && !head.compressed;
-    const std::int64_t ring = kept ? head.RingIn(head.stored, r) : -1;
+    const std::int64_t ring = kept ? RingOf(head, r) : -1;
     const std::uint64_t end = kept ? data + head.stored : to;
     // (No record is read across the edge of the cluster a chain at `to`
     // holds from: the bytes before it may be another place's.)
     const bool across = edge > data && edge < to;
+    // (Whether the grid that ends at `to` runs whole back to `x`, going on in time.)
+    const auto runsBack = [&](std::uint64_t x) { return Run(x, to, true) * r == to - x; };
     if ((to - data) % r == 0 && !across) {
         // One grid from one to the other: one block's records. A write
         // position among them tells only its length lied.
@@ -816,33 +823,31 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         const bool lengthOnly = head.LengthOnlyLost(to - data, r);
         // (A header that kept its fields, its length running on past the
         // next header, was not hit: the damage lies behind its records.)
-        if (!kept || end != to)
-            Damage(from, bh, lengthOnly ? static_cast<std::uint32_t>(DTU_DAMAGE_LENGTH) : KindOf(from, data, DTU_DAMAGE_HEADER), 0);
+        if (!kept || end != to) hit(from, data, lengthOnly);
         // (Where the grid's record before the first has a frame's shape and
         // goes on in time into it, the header's place held a record's
         // bytes: a block before it ended off this grid, a card's copy's
         // last block cut by its cluster, and nothing touched the first.)
-        const auto runsOver = [&] { return data >= r && Run(data - r, to, true) * r == to - (data - r); };
         Records(data, to, own, (!file_.packs || (head.kindSound && !head.zeros && !head.compressed)) && to - data <= largest_,
-                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data || (kept && end > to) || runsOver()
+                (lengthOnly && (kept || !SectorIn(data, data + r))) || head.stored == to - data || (kept && end > to) ||
+                        (data >= r && runsBack(data - r))
                     ? Edge::None : EdgeAt(from, data),
                 Edge::None);
         return;
     }
-    if (!across && (!head.sound || head.RingIn(head.stored, r) < 0) && (to - from) % r == 0 && (to - from) / r >= Card::kOffGridRecords && Run(from, to, true) * r == to - from) {
+    if (!across && !Laid(head, r) && (to - from) / r >= Card::kOffGridRecords && runsBack(from)) {
         // (The grid that ends at the next header runs whole back over the
         // header's place, going on in time: the place held records, their
         // header lost among other bytes before (a chain of another place's
         // blocks that ran on past its cluster's edge into them).)
-        const bool goesOn = from >= r && Run(from - r, to, true) * r == to - (from - r);
-        Records(from, to, -1, false, goesOn ? Edge::None : Edge::Damage, Edge::None);
+        Records(from, to, -1, false, from >= r && runsBack(from - r) ? Edge::None : Edge::Damage, Edge::None);
         return;
     }
-    if (!across && kept && end < to && (to - end) >= bh && (to - end - bh) % r == 0 && Holds(data, end, Run(data, end, false, OldestPlace(data, ring, r)), to)) {
+    if (!across && kept && Holds(from, head, to)) {
         // Its length holds: the header behind it alone was lost (if what
         // lies behind is no more than a block holds).
         Records(data, end, ring, true, Edge::None, EdgeAt(end, to));
-        Damage(end, bh, KindOf(end, end + bh, DTU_DAMAGE_HEADER), 0);
+        hit(end, end + bh, false);
         Records(end + bh, to, -1, to - end - bh <= largest_, EdgeAt(end, to), Edge::None);
         return;
     }
@@ -867,48 +872,47 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     // header's run, lying whole among that run's own records, are bytes
     // read off their grid: a card's copy of a block cut in two by a
     // cluster's edge. The run holds; the grid begins behind it.)
-    const bool toRun = b + r <= runsTo && b >= data;
-    if (toRun) b = to - (to - std::min(runsTo, to)) / r * r;
-    if (!toRun && oldestLast == ~0ull && f < b && b - f < r && backRun > 1 && backRun < UnknownRing() && b >= data + r &&
-        file_.Shaped(file_.Bytes(b - r, r))) {
+    if (b + r <= runsTo && b >= data) {
+        b = to - (to - std::min(runsTo, to)) / r * r;
+    } else if (oldestLast == ~0ull && f < b && b - f < r && backRun > 1 && backRun < UnknownRing() && b >= data + r &&
+               ShapedAt(file_, b - r)) {
         // (Version 2: where the other grid's records end within a record of
         // this one's, the record before this one's oldest may be its ring's
         // newest: after all of them, by no more than the records the ring
         // lost between take.)
         std::uint64_t newest = 0, step = 0, previous = 0;
         for (std::uint64_t k = 0; k < backRun; ++k) {
-            const std::uint64_t t = file_.Time(file_.Bytes(b + k * r, r));
+            const std::uint64_t t = TimeAt(file_, b + k * r);
             if (k > 0 && t >= previous) step = std::max(step, t - previous);
             newest = std::max(newest, t);
             previous = t;
         }
-        const std::uint64_t t = file_.Time(file_.Bytes(b - r, r));
+        const std::uint64_t t = TimeAt(file_, b - r);
         if (t > newest && GoesOnBy(newest, t, UnknownRing() - backRun, step)) b -= r;
     }
     // (The header its length leads to, where its records end whole: the
     // chain goes on there, as far as that block's oldest record goes on in
     // time from these, whatever other bytes took the rest of its records.)
+    // (Looked at only where a header lies right behind the records.)
     const auto leadsOn = [&](std::uint64_t x, const BlockHead& inner) {
-        if (!kept || x != end || f != end) return false;
-        std::uint64_t newest = 0;
-        for (std::uint64_t k = data; k < f; k += r) newest = std::max(newest, file_.Time(file_.Bytes(k, r)));
-        const std::uint8_t* oldest = file_.Bytes(x + bh + static_cast<std::uint64_t>(inner.RingIn(inner.stored, r)) * r, r);
-        return file_.Shaped(oldest) && file_.Time(oldest) >= newest && file_.Time(oldest) - newest <= Card::kCloseBySeconds * file_.rules.second;
+        const std::uint64_t oldest = x + bh + static_cast<std::uint64_t>(RingOf(inner, r)) * r;
+        return ShapedAt(file_, oldest) && Soon(file_, Latest(file_, data, f), TimeAt(file_, oldest));
     };
-    for (std::uint64_t x = file_.NextHeadAt(kept && f == end ? f : f + 1, b - std::min(b, r)); x + bh + r <= b;
-         x = file_.NextHeadAt(x + 1, b - std::min(b, r))) {
+    const std::uint64_t x = FirstHead(file_, kept && f == end ? f : f + 1, b - std::min(b, r), [&](std::uint64_t x) {
         const BlockHead inner = file_.HeadAt(x);
         // (A header right behind the records, its own records whole in
         // shape, is one the chain already judged and did not lead on to: a
         // card's copy of the file's own blocks goes on in time as they do.)
-        if (!inner.sound || inner.RingIn(inner.stored, r) < 0 || inner.compressed) continue;
+        if (!Laid(inner, r) || inner.compressed) return false;
         const bool shaped = Shaped(x + bh, inner.stored);
-        if (x == f ? shaped || !leadsOn(x, inner) : !shaped) continue;
+        return x == f ? !shaped && leadsOn(x, inner) : shaped;
+    });
+    if (x + bh + r <= b) {
         GapRecords(from, x, f, edge);
         GapRecords(x, to, 0, edge);
         return;
     }
-    if (!kept) Damage(from, bh, KindOf(from, data, DTU_DAMAGE_HEADER), 0);
+    if (!kept) hit(from, data, false);
     bool between = false;  // the records each grid has at the place are the damage's
     if (f > b) {
         // (The record either grid has at the place may still look whole:
@@ -939,8 +943,7 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
                       std::int64_t ring) {
     // Between them a grid of its own may begin at a sector's edge: the
     // records of a block whose header the damage took, in their place.
-    const std::uint64_t h = file_.headerSize, r = file_.recordSize, bh = file_.blockHeaderSize, enough = Card::kShapeLooked * r,
-                        closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t h = file_.headerSize, r = file_.recordSize, bh = file_.blockHeaderSize, enough = Card::kShapeLooked * r;
     // (The grid before may run a record over the edge: its bytes are of both.)
     for (std::uint64_t sector = (h + grids.back().second) / Card::kSector * Card::kSector; sector + enough <= h + b;
          sector += Card::kSector) {
@@ -964,7 +967,7 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
     for (std::size_t k = 0; k < grids.size(); ++k) {
         const auto [first, last] = grids[k];
         const std::uint64_t previous = k == 0 ? first : grids[k - 1].second, next = k + 1 < grids.size() ? grids[k + 1].first : last;
-        if (k != 0 && first > previous) Damage(previous, first - previous, KindOf(previous, first, DTU_DAMAGE_RECORDS), DTU_FRAMES_UNKNOWN);
+        if (first > previous) Damage(previous, first - previous, KindOf(previous, first, DTU_DAMAGE_RECORDS), DTU_FRAMES_UNKNOWN);
         // (Two grids that meet, or nearly, meet where bytes were put in or
         // lost, unless zeros alone lie between: a record begins with its time.)
         auto edge = [&](std::uint64_t at, std::uint64_t to) {
@@ -979,13 +982,9 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
         auto closed = [&] {
             if (!own.sound || own.compressed || first + own.stored != last || last + bh + r > file_.Size()) return false;
             const BlockHead behind = file_.HeadAt(last);
-            if (!behind.sound || behind.RingIn(behind.stored, r) < 0 || !file_.Shaped(file_.Bytes(last + bh, r)) ||
-                !file_.Shaped(file_.Bytes(first - bh - r, r)))
-                return false;
-            const std::uint64_t before = file_.Time(file_.Bytes(first - bh - r, r));
-            const std::uint64_t oldest = first + static_cast<std::uint64_t>(std::max<std::int64_t>(0, own.RingIn(own.stored, r))) * r;
-            const std::uint64_t since = file_.Time(file_.Bytes(oldest, r));
-            return since >= before && since - before <= closeBy;
+            if (!Laid(behind, r) || !ShapedAt(file_, last + bh) || !ShapedAt(file_, first - bh - r)) return false;
+            const std::uint64_t oldest = first + static_cast<std::uint64_t>(std::max<std::int64_t>(0, RingOf(own, r))) * r;
+            return Soon(file_, TimeAt(file_, first - bh - r), TimeAt(file_, oldest));
         };
         // (A grid whose first record a frame on its grid goes back to, by
         // less than a bus pauses, begins at a ring's oldest: the ring's
@@ -993,9 +992,9 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
         const auto wraps = [&] {
             if (k + 1 != grids.size() || first < r || first + r > last) return false;
             const std::uint8_t* newest = file_.Bytes(first - r, r);
-            if (Classify(newest, file_.rules) != RecordLook::Frame) return false;
-            const std::uint64_t t = file_.Time(newest), oldest = file_.Time(file_.Bytes(first, r));
-            return t > oldest && t - oldest <= closeBy;
+            // (Its time taken before another read: the bytes are valid until then.)
+            const std::uint64_t t = file_.Time(newest);
+            return Classify(newest, file_.rules) == RecordLook::Frame && Soon(file_, TimeAt(file_, first), t, true);
         };
         Records(first, last, k == 0 && ring < static_cast<std::int64_t>((last - first) / r) ? ring : -1, false,
                 k == 0 || wraps() ? Edge::None : edge(previous, first), k + 1 == grids.size() || closed() ? Edge::None : edge(last, next));
@@ -1016,29 +1015,27 @@ std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back, std
     // back once in so many, within seconds, to its oldest, and on from
     // there: its few records after the place may be fewer than a clock
     // set needs.)
-    const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t r = file_.recordSize;
     const std::uint64_t n = (to - from) / r;
     auto at = [&](std::uint64_t k) { return back ? to - (k + 1) * r : from + k * r; };
-    auto time = [&](std::uint64_t k) { return file_.Time(file_.Bytes(at(k), r)); };
+    // (The times of records k - 1 and k, in file order.)
+    auto earlier = [&](std::uint64_t k) { return TimeAt(file_, at(back ? k : k - 1)); };
+    auto later = [&](std::uint64_t k) { return TimeAt(file_, at(back ? k - 1 : k)); };
     auto on = [&](std::uint64_t k, bool strictly) {  // record k goes on from the one before it in time
-        if (at(back ? k - 1 : k) == oldest) return true;
-        const std::uint64_t a = time(back ? k : k - 1), b = time(back ? k - 1 : k);
-        return b >= a + (strictly ? 1 : 0) && b - a <= closeBy;
+        return at(back ? k - 1 : k) == oldest || Soon(file_, earlier(k), later(k), strictly);
     };
-    auto wraps = [&](std::uint64_t k) {  // record k is where a ring was written from
-        const std::uint64_t a = time(back ? k : k - 1), b = time(back ? k - 1 : k);
-        return b < a && a - b <= closeBy && k + 1 < n && file_.Shaped(file_.Bytes(at(k + 1), r)) && on(k + 1, true);
-    };
+    // (Record k, of a frame's shape, goes on after the one before it.)
+    auto after = [&](std::uint64_t k) { return k < n && ShapedAt(file_, at(k)) && on(k, true); };
     std::uint64_t k = 0, wrapped = 0;
-    for (; k < n && file_.Shaped(file_.Bytes(at(k), r)); ++k) {
+    for (; k < n && ShapedAt(file_, at(k)); ++k) {
         if (k == 0 || on(k, false)) continue;
-        if (ring > 1 && (wrapped == 0 || k - wrapped >= ring) && wraps(k)) {
+        // (record k is where a ring was written from)
+        if (ring > 1 && (wrapped == 0 || k - wrapped >= ring) && Soon(file_, later(k), earlier(k), true) && after(k + 1)) {
             wrapped = k;
             continue;
         }
         std::uint64_t next = 1;
-        while (next < Card::kOffGridRecords && k + next < n && file_.Shaped(file_.Bytes(at(k + next), r)) && on(k + next, true))
-            ++next;
+        while (next < Card::kOffGridRecords && after(k + next)) ++next;
         if (next < Card::kOffGridRecords) break;
     }
     return k;
@@ -1048,7 +1045,7 @@ std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo
     // A record goes on where its time comes after its neighbour's on its
     // grid, within seconds: other bytes read as records rarely do, and a
     // bus whose payloads never change, read a few bytes off, repeats one time.
-    const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * file_.rules.second;
+    const std::uint64_t r = file_.recordSize;
     auto goingOn = [&](std::uint64_t first, std::uint64_t n) {
         std::vector<std::uint64_t> times(n);
         std::vector<int> good(n + 1, 0);
@@ -1056,15 +1053,14 @@ std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo
             const std::uint8_t* record = file_.Bytes(first + k * r, r);
             times[k] = file_.Shaped(record) ? file_.Time(record) : 0;
         }
-        auto on = [&](std::uint64_t x, std::uint64_t y) { return times[x] != 0 && times[y] > times[x] && times[y] - times[x] <= closeBy; };
+        auto on = [&](std::uint64_t x, std::uint64_t y) { return times[x] != 0 && Soon(file_, times[x], times[y], true); };
         // (Version 2: a ring's newest record is followed by its oldest,
         // within seconds before it, and the records after go on from that.)
         auto wraps = [&](std::uint64_t k) {
-            return !file_.packs && k + 2 < n && times[k] != 0 && times[k + 1] != 0 && times[k + 1] < times[k] &&
-                   times[k] - times[k + 1] <= closeBy && on(k + 1, k + 2);
+            return !file_.packs && k + 2 < n && Soon(file_, times[k + 1], times[k], true) && on(k + 1, k + 2);
         };
-        for (std::uint64_t k = 0; k < n; ++k)
-            good[k] = times[k] != 0 && ((k > 0 && on(k - 1, k)) || (k + 1 < n && on(k, k + 1)) || wraps(k));
+        // (Each way on asks for a later time: a record of no frame's shape has none, 0.)
+        for (std::uint64_t k = 0; k < n; ++k) good[k] = (k > 0 && on(k - 1, k)) || (k + 1 < n && on(k, k + 1)) || wraps(k);
         return good;
     };
     const std::uint64_t n = (b - a) / r, bFirst = b - n * r;
@@ -1148,53 +1144,32 @@ void CardWalk::Block(std::uint64_t at, const BlockHead& given) {
     if (head.stored > room) head.stored = head.records = head.compressed ? room : room / file_.recordSize * file_.recordSize;
     largest_ = std::max(largest_, head.stored);
     largestRecords_ = std::max(largestRecords_, head.records);
-    Span s;
-    s.kind = Span::kBlock;
-    s.at = at;
-    s.length = head.stored;
-    s.head = head;
-    s.ring = head.RingIn(head.stored, file_.recordSize);
-    s.number = number_++;
-    s.start = start_;
-    spans_.push_back(s);
+    spans_.push_back({.kind = Span::kBlock, .ring = RingOf(head, file_.recordSize), .number = number_++, .start = start_, .at = at,
+                      .length = head.stored, .head = head});
 }
 
 void CardWalk::Records(std::uint64_t from, std::uint64_t to, std::int64_t ring, bool counted, Edge before, Edge after) {
     to = std::min(to, file_.Size());
     if (to < from + file_.recordSize) return;
-    Span s;
-    s.kind = Span::kRecords;
-    s.at = from;
-    s.length = (to - from) / file_.recordSize * file_.recordSize;
     // Zeros that run on to its end, longer than a search reads at once, are
     // read no more: those a few clusters past the last record that holds
     // anything (what is read of them is read as zeros are; the rest is
     // named with them). Not inside a ring written from anywhere but its
     // start, which reads on from its end.
-    const std::uint64_t r = file_.recordSize, end = from + s.length, margin = 2 * Card::kCluster / r * r + r;
-    if (ring <= 0 && s.length > 2 * Card::kSearchBytes + margin) {
+    const std::uint64_t r = file_.recordSize, length = (to - from) / r * r, end = from + length, margin = 2 * Card::kCluster / r * r + r;
+    std::uint64_t zeros = 0;
+    if (ring <= 0 && length > 2 * Card::kSearchBytes + margin) {
         const std::uint64_t z = file_.ZerosStart(from, end);
         const std::uint64_t kept = from + (z - from + r - 1) / r * r + margin;
-        if (kept + Card::kSearchBytes <= end) s.zeros = end - kept;
+        if (kept + Card::kSearchBytes <= end) zeros = end - kept;
     }
-    s.ring = ring;
-    s.counted = counted;
-    s.before = before;
-    s.after = after;
-    s.number = number_++;
-    s.start = start_;
-    spans_.push_back(s);
+    spans_.push_back({.kind = Span::kRecords, .counted = counted, .ring = ring, .number = number_++, .start = start_, .at = from,
+                      .length = length, .zeros = zeros, .before = before, .after = after});
 }
 
 void CardWalk::Damage(std::uint64_t at, std::uint64_t length, std::uint32_t kind, std::uint32_t lost) {
-    Span s;
-    s.kind = Span::kDamage;
-    s.at = at;
-    s.length = length;
-    s.number = number_;
-    s.start = start_;
-    s.damage = {number_, kind, at, lost, 0, length};
-    spans_.push_back(s);
+    spans_.push_back({.kind = Span::kDamage, .number = number_, .start = start_, .at = at, .length = length,
+                      .damage = {number_, kind, at, lost, 0, length}});
 }
 
 // ---- what the blocks read tell -----------------------------------------------------------------

@@ -62,13 +62,13 @@ struct Span {
     // certain: not read again, named as zeros the card lost (a file that
     // ends in a long run of them holds none of it).
     std::uint64_t zeros = 0;
-    BlockHead head;
+    BlockHead head{};
     DTU_DamagedBlock damage{};  // kDamage; its offset is a payload offset until noted
     Edge before = Edge::None, after = Edge::None;  // what lies outside its records
     // Bytes of another place among its bytes (a cluster of another
     // recording, or of this one's from elsewhere), told by the times of
     // the spans around it: payload offsets [from, to), in order.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> others;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> others{};
     // Whether the records reaching [from, from + length) lie among them.
     bool Other(std::uint64_t from, std::uint64_t length) const {
         for (const auto& [a, b] : others)
@@ -214,10 +214,12 @@ private:
     // short of `to`, with the damage before them: where the chain ends
     // (`from` when none).
     std::uint64_t OwnChain(std::uint64_t from, std::uint64_t to);
-    // Version 3: the blocks of a chain among damaged bytes, in a cluster the
-    // damage reaches from its start, that holds to the cluster's edge and
-    // breaks there, with the damage before them: where the chain ends
-    // (`from` when none).
+    // Version 3: a chain among damaged bytes in a cluster the damage reaches
+    // from its start that holds to the cluster's edge and breaks there, its
+    // next header cut by the edge or beginning at it, is that cluster's
+    // blocks whole: in their place, or another place's, which the times
+    // around tell (JudgeAround). Those blocks, with the damage before them:
+    // where the chain ends (`from` when none).
     std::uint64_t OwnCluster(std::uint64_t from, std::uint64_t to);
     // Whether the block whose header lies whole at `at` before the cluster's
     // `edge` is cut by it: its length runs past the edge, and its records
@@ -240,11 +242,9 @@ private:
     // file's: a header at a cluster's start whose chain breaks at that
     // cluster's edge is the latter (a recording joined runs on past it).
     bool JoinedBehind(std::uint64_t at);
-    // Whether a block's grid holds to its `end`, the `held` records at
-    // `data` going on in time, the next trusted header at `to`.
-    bool Holds(std::uint64_t data, std::uint64_t end, std::uint64_t held, std::uint64_t to);
-    // Whether the compressed block at `at` inflates to the records its header says, its stream ending with it.
-    bool Inflates(std::uint64_t at, const BlockHead& head);
+    // Whether the sound block at `at` keeps its length, a header lost behind it, the next trusted at `to`:
+    // the bytes between on the grid of `to`, its stream whole, or its records holding their grid to its end.
+    bool Holds(std::uint64_t at, const BlockHead& head, std::uint64_t to);
     // Whether most of the first records at `data` have a frame's shape.
     bool Shaped(std::uint64_t data, std::uint64_t length);
     // The records on the grid from `from` (back from `to` when `back`) that
