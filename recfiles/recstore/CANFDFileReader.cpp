@@ -300,7 +300,7 @@ void CANFDFileReader::TakeTimes() {
     const bool current = declaredLength_ == 0 || declaredLength_ == 0xFFFFFFFFu || declaredLength_ >= realSize_ - kHeaderSize;
     rules.last = (written(header_.tm_end) && current && header_.tm_end >= first
                       ? header_.tm_end + 1 + Card::kClockStepsSeconds
-                      : first + Card::kLongestRecordingSeconds) *
+                      : Card::kClockSeconds) *
                  rules.second;
 }
 

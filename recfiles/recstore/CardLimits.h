@@ -78,20 +78,16 @@ struct Card {
     // A clock's seconds fit 32 bits: a time beyond them is other bytes (a
     // bit the card flipped high in a time lands there), one below them a
     // clock's, a recording of 2040 as well (CardFacts.AClockCountsThirtyTwoBitsOfSeconds).
+    // Where the header tells no last time, the file's times reach as far as
+    // a clock's: a clock set six years on (a year typed wrong) stays within
+    // them (CardNumbers.ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes).
     static constexpr std::uint64_t kClockSeconds = std::uint64_t{1} << 32;
     // A clock set while recording puts frames up to a day beyond the
-    // header's first and last times (one set back 18 hours, half a world
-    // away, stays within them), and a record read a few bytes off its grid
-    // holds a time within a day of the frame before it (a time message's
-    // data a day and a half from it is a frame's)
-    // (CardNumbers.ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes);
-    // no recording lasts ten years: where the header tells no last time,
-    // a clock set six years on (a year typed wrong) stays within the file's
-    // (the same test). Other bytes read as a time land centuries away: no
-    // reading tells twice these ten years from them.
+    // header's first and last times: one set back 18 hours, half a world
+    // away, stays within them
+    // (CardNumbers.ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes).
     // CardDamage.AClockThatLeavesTheFilesTimesIsNoDamage.
     static constexpr std::uint64_t kClockStepsSeconds = 24 * 3600;
-    static constexpr std::uint64_t kLongestRecordingSeconds = 10ull * 366 * 24 * 3600;
     // No logger writes a block anywhere near this big: a larger length is
     // damage, and trusting it would size a buffer from the file. A bound on
     // the room a block may take, not a judgment: the reader reads alike at

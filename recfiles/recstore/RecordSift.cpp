@@ -21,19 +21,6 @@ bool ZerosReachBack(const std::uint8_t* record, const RecordRules& rules) {
     return AllZero(record + used - 1, rules.size - used + 1);
 }
 
-bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint64_t near) {
-    // A 64-bit time within a day of a frame beside it lands nowhere else in
-    // a frame by chance; a 32-bit one does (identifiers and data are numbers
-    // of its size).
-    const std::uint64_t day = Card::kClockStepsSeconds * rules.second;
-    if (!rules.wideTime || near == 0) return false;
-    for (std::uint32_t at = 1; at + 8 <= rules.size; ++at) {
-        const std::uint64_t t = GetLe64(record + at);
-        if (t + day >= near && t <= near + day) return true;
-    }
-    return false;
-}
-
 bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const RecordRules& rules) {
     // A clock's seconds fit 32 bits: a 64-bit time beyond them is other
     // bytes (random ones land there nearly always); a 32-bit time can be
@@ -451,7 +438,6 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
     // written from, or where the clock was set back: alone it tells nothing.
     bool havePrevious = false;
     std::uint64_t previous = 0;
-    std::uint64_t lastFrame = 0;  // the time of the last record that looked like a frame
     auto look = [&](std::size_t k) -> std::uint8_t {
         const std::uint8_t* record = data + k * rules.size;
         // (Sealed records are frames whatever their times.)
@@ -462,8 +448,6 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         const bool back = havePrevious && k != ringStart && t < previous;
         havePrevious = true;
         previous = t;
-        if (seen == RecordLook::OffTime && OffItsGrid(record, rules, lastFrame)) return kHard;
-        if (seen == RecordLook::Frame) lastFrame = t;
         return seen == RecordLook::OffTime || back ? kSuspect : kFrame;
     };
     // Most data hold frames only: nothing is kept until a record is none.

@@ -58,12 +58,6 @@ inline bool FrameShaped(const std::uint8_t* record, const RecordRules& rules) {
     return ShapeOf(record, rules) == RecordLook::Frame;
 }
 
-// Whether a record whose own time lies outside the file's holds, at another
-// place, a time close to `near` (that of a frame just before it; 0 when
-// none): bytes of records read off their grid (a copy a few bytes off,
-// bytes inserted), not a frame of a clock that was set.
-bool OffItsGrid(const std::uint8_t* record, const RecordRules& rules, std::uint64_t near);
-
 // Whether most of the records [from, to) at `data` hold a time no clock
 // shows: 64-bit times past 32 bits of seconds.
 bool NoClocks(const std::uint8_t* data, std::size_t from, std::size_t to, const RecordRules& rules);

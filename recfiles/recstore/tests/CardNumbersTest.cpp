@@ -194,7 +194,7 @@ TEST(CardNumbers, DISABLED_AClockSetBackAndRightAtClusterEdgesBesideDamageKeepsI
 // read of 3000 (the data's clock is the logger's own; as read their time
 // leaves the file's, and a time within a day of the frame before lies in
 // their data).
-TEST(CardNumbers, DISABLED_ATimeMessageAfterTheClockFellIsAFrame) {
+TEST(CardNumbers, ATimeMessageAfterTheClockFellIsAFrame) {
     const Recording r = Laid(gen::LoggerV3File(TimedBus(0, 0, kY2000), 200, false));
     const Account a = ReadAccount(r.bytes);
     EXPECT_TRUE(a.damage.empty()) << a.Damage();
