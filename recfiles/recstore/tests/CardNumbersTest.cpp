@@ -208,7 +208,7 @@ TEST(CardNumbers, ATimeMessageAfterTheClockFellIsAFrame) {
 // second time, only the 60 bytes where the copy's headers lie named:
 // "record 814 read twice" (likewise set back a day or fallen to 2000-01-01,
 // on any bus; not set forward, nor left alone).
-TEST(CardNumbers, DISABLED_ACopyOfEarlierBytesAfterAClockSetBackIsNoFrames) {
+TEST(CardNumbers, ACopyOfEarlierBytesAfterAClockSetBackIsNoFrames) {
     const Recording r = OffClock(false, 1000, 0, 5, 8192, ~std::size_t{0}, -kHourUs);
     ExpectKept(ReadAccount(CopiedOver(r.bytes, 0, 16384, 1088)), r, {{16384, 16384 + 1088}});
 }
