@@ -84,9 +84,11 @@ struct Card {
     static constexpr std::uint64_t kClockSeconds = std::uint64_t{1} << 32;
     // A clock set while recording puts frames up to a day beyond the
     // header's first and last times: one set back 18 hours, half a world
-    // away, stays within them
-    // (CardNumbers.ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes).
-    // CardDamage.AClockThatLeavesTheFilesTimesIsNoDamage.
+    // away, stays within them, and its frames behind bytes lost at the end
+    // of the file are found on the grid that ends with it
+    // (CardNumbers.AClockSetBackHalfAWorldAwayKeepsTheFramesBehindBytesLostAtTheEnd).
+    // Other bytes read as a time land centuries away: no reading tells
+    // twice a day from it. CardDamage.AClockThatLeavesTheFilesTimesIsNoDamage.
     static constexpr std::uint64_t kClockStepsSeconds = 24 * 3600;
     // No logger writes a block anywhere near this big: a larger length is
     // damage, and trusting it would size a buffer from the file. A bound on

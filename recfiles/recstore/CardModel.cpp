@@ -1570,11 +1570,11 @@ std::uint64_t CardTally::Common(std::uint64_t x, std::uint64_t d, std::uint64_t 
     return n;
 }
 
-bool CardTally::CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance,
-                          std::pair<std::uint64_t, std::uint64_t>* extent) {
+int CardTally::CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance,
+                         std::pair<std::uint64_t, std::uint64_t>* extent) {
     // A copy's bytes run on past the records or block found: into the
     // record it began or ended in, across block headers. So far and no further.
-    if (from < file_.headerSize + distance) return false;
+    if (from < file_.headerSize + distance) return 0;
     from -= Common(from, distance, Card::kCopyFarthest, true);
     to += Common(to, distance, Card::kCopyFarthest, false);
     // (A copy of the file's first bytes begins with its header, which the data hold not.)
@@ -1590,7 +1590,7 @@ bool CardTally::CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t dis
     if (extent) *extent = {begins ? up : from, ends ? down : to};
     // (Equal bytes that hold no whole sector between its edges are none:
     // a few bytes at a sector's start alike by chance, a record's zeros.)
-    return (begins && ends && up < down) || ((begins || ends) && to - from >= Card::kSector);
+    return begins && ends && up < down ? 2 : (begins || ends) && to - from >= Card::kSector ? 1 : 0;
 }
 
 std::array<std::uint64_t, 3> CardTally::CopyOver(std::uint64_t from, std::uint64_t to) {
@@ -1764,13 +1764,17 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         }
         std::size_t end = k;
         while (end < count && repeats[end] && apart[end] == apart[k]) ++end;
-        // (A card's copy whatever the times around it: the file's earlier
-        // bytes over the frames of a clock set back lie later than these.)
+        // (With one edge on a sector, what it copied does not go on from
+        // the record before it: it goes back in time, or, over the frames
+        // of a clock set back, leaps on. Records a bus repeats, its clock
+        // set back, go on.)
         std::pair<std::uint64_t, std::uint64_t> extent;
-        if (end - k >= 2 && CardCopy(h + at + k * r, h + at + end * r, apart[k], &extent)) {
+        const int edges = end - k >= 2 ? CardCopy(h + at + k * r, h + at + end * r, apart[k], &extent) : 0;
+        const std::size_t a = edges == 0 || extent.first <= h + at ? 0 : static_cast<std::size_t>((extent.first - h - at) / r);
+        const std::uint64_t copiedAt = RecordTime(data + k * r, file_.rules), before = a > 0 ? RecordTime(data + (a - 1) * r, file_.rules) : 0;
+        if (edges == 2 || (edges == 1 && a > 0 && (copiedAt < before || copiedAt - before > Card::kCloseBySeconds * file_.rules.second))) {
             // Every record the copied bytes reach is none of this place's frames.
             any = true;
-            const std::size_t a = extent.first <= h + at ? 0 : static_cast<std::size_t>((extent.first - h - at) / r);
             const std::size_t b = std::min<std::size_t>(count, static_cast<std::size_t>((extent.second - h - at + r - 1) / r));
             std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(a), repeats.begin() + static_cast<std::ptrdiff_t>(b), true);
             end = std::max(end, b);

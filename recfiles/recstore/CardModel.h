@@ -338,9 +338,9 @@ private:
     std::uint64_t Common(std::uint64_t x, std::uint64_t d, std::uint64_t limit, bool back);
     // Whether the bytes [from, to) (file offsets), equal to those `distance`
     // before, are part of a card's copy: followed byte by byte as far as they
-    // go (then in *extent), they begin and end at a sector's edge, or one
-    // of them does and they run a sector long.
-    bool CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance, std::pair<std::uint64_t, std::uint64_t>* extent);
+    // go (then in *extent), they begin and end at a sector's edge (2), or
+    // one of them does and they run a sector long (1); else 0.
+    int CardCopy(std::uint64_t from, std::uint64_t to, std::uint64_t distance, std::pair<std::uint64_t, std::uint64_t>* extent);
     // A card's copy of the file's own bytes over the records [from, to):
     // the bytes it covers and how far before what it copies lies; zeros when none.
     std::array<std::uint64_t, 3> CopyOver(std::uint64_t from, std::uint64_t to);

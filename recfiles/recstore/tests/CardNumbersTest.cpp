@@ -102,6 +102,19 @@ TEST(CardNumbers, ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes) {
     }
 }
 
+TEST(CardNumbers, AClockSetBackHalfAWorldAwayKeepsTheFramesBehindBytesLostAtTheEnd) {
+    // A version-3 clock set back 18 hours (half a world away) in the middle
+    // of the recording, the header's last time before its first, and 30
+    // bytes the card lost among the last block's last records: the records
+    // behind them, off the block's grid, lie on the grid that ends with the
+    // file and go on in time within the file's times: they are read.
+    const Recording set = OffClock(true, 2000, 0, 5, OffClock(true, 2000).at[5], ~std::size_t{0}, -18 * kHourUs);
+    const std::size_t at = set.at[set.at.size() - 2] + 12 + 80 * 190 + 7;
+    std::string bytes = set.bytes;
+    bytes.erase(at, 30);
+    ExpectKept(ReadAccount(bytes), set, {{at, at + 30}});
+}
+
 TEST(CardNumbers, OtherBytesOnAQuietBusTakeTheRecordsTheyReachAndNoMore) {
     // A quiet version-2 bus, a frame every 12 s: no step between its frames
     // tells whether the records beside damage go on, so that other bytes over
