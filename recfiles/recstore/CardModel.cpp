@@ -1764,15 +1764,14 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         }
         std::size_t end = k;
         while (end < count && repeats[end] && apart[end] == apart[k]) ++end;
-        // (With one edge on a sector, what it copied does not go on from
-        // the record before it: it goes back in time, or, over the frames
-        // of a clock set back, leaps on. Records a bus repeats, its clock
-        // set back, go on.)
+        // (With one edge on a sector, what it copied leaps from the record
+        // before it, back in time (the step wraps) or on over the frames of a
+        // clock set back: records a bus repeats, its clock set back, go on.)
         std::pair<std::uint64_t, std::uint64_t> extent;
         const int edges = end - k >= 2 ? CardCopy(h + at + k * r, h + at + end * r, apart[k], &extent) : 0;
         const std::size_t a = edges == 0 || extent.first <= h + at ? 0 : static_cast<std::size_t>((extent.first - h - at) / r);
-        const std::uint64_t copiedAt = RecordTime(data + k * r, file_.rules), before = a > 0 ? RecordTime(data + (a - 1) * r, file_.rules) : 0;
-        if (edges == 2 || (edges == 1 && a > 0 && (copiedAt < before || copiedAt - before > Card::kCloseBySeconds * file_.rules.second))) {
+        if (edges == 2 || (edges == 1 && a > 0 &&
+                           RecordTime(data + k * r, file_.rules) - RecordTime(data + (a - 1) * r, file_.rules) > Card::kCloseBySeconds * file_.rules.second)) {
             // Every record the copied bytes reach is none of this place's frames.
             any = true;
             const std::size_t b = std::min<std::size_t>(count, static_cast<std::size_t>((extent.second - h - at + r - 1) / r));
