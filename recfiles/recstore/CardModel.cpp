@@ -628,13 +628,22 @@ bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
     // the blocks after it tell then.)
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, edge = file_.ClusterEnd(at);
     bool shaped = false;
+    // (A chain that holds for two blocks up to a sector the card lost inside
+    // the cluster it begins in, its next block's first record in the zeros,
+    // breaks for that loss: another place's cluster ends at its edge.)
+    const std::uint64_t h = file_.headerSize, r = file_.recordSize;
+    auto lost = [&](int hops) {
+        const std::uint64_t sector = (h + at + bh + r - 1) / Card::kSector * Card::kSector - h;
+        return to == ~0ull && shaped && hops > Card::kChainHops && sector < edge && sector + Card::kSector <= size &&
+               AllZero(file_.Bytes(sector, Card::kSector), Card::kSector);
+    };
     for (int hops = 1; hops <= Card::kChainLooked; ++hops) {
         const BlockHead head = file_.HeadAt(at);
         const std::uint64_t data = at + bh;
-        if (!head.sound || head.RingIn(head.stored, file_.recordSize) < 0) return false;
+        if (!head.sound || head.RingIn(head.stored, file_.recordSize) < 0) return lost(hops);
         const bool whole = head.compressed || Shaped(data, head.stored);
         if (!whole && (hops > 1 || data + head.stored > size || Run(data, data + head.stored, false) < Card::kOffGridRecords))
-            return false;
+            return lost(hops);
         shaped = shaped || whole;
         at = data + head.stored;
         if (at == to || at == size) return shaped;

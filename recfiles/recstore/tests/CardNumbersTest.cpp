@@ -149,13 +149,14 @@ TEST(CardNumbers, OneFrameBlocksBetweenLostSectorsAreRead) {
     ExpectBetweenLostSectorsRead(0, 5);
 }
 
-// A chain of one-frame blocks found after a lost sector that breaks at a
-// lost sector before its cluster's edge, within so many blocks, is not
-// trusted, and its blocks are lost: "record 165 at 4652, which the damage
-// left whole, is missing" (12 such records between sectors 0 and 2; 30
-// between 0 and 3, 48 between 0 and 4; blocks of two frames alike).
-TEST(CardNumbers, DISABLED_OneFrameBlocksBetweenTwoCloseLostSectorsAreRead) {
-    ExpectBetweenLostSectorsRead(0, 2);
+TEST(CardNumbers, OneFrameBlocksBetweenTwoCloseLostSectorsAreRead) {
+    // A chain of one-frame blocks found after a sector the card lost that
+    // holds up to another sector lost in its cluster, a few blocks on, is
+    // broken by that loss: every block between is read.
+    for (const std::size_t second : {2, 3, 4}) {
+        SCOPED_TRACE(second);
+        ExpectBetweenLostSectorsRead(0, second);
+    }
 }
 
 TEST(CardNumbers, ARunOfAnotherPlacesClustersEndsWithinSixteen) {
