@@ -34,8 +34,10 @@ struct Card {
     static constexpr std::uint32_t kShapeLooked = 16;
     // A chain of headers found after damage is the file's own when it holds
     // for two blocks and past the end of the cluster it begins in (a cluster
-    // of another place's bytes holds a chain that ends with it), or to the
-    // end of the file; so many blocks are followed at most, and a chain
+    // of another place's bytes holds a chain that ends with it) or up to a
+    // sector the card lost inside it
+    // (CardNumbers.OneFrameBlocksBetweenTwoCloseLostSectorsAreRead), or to
+    // the end of the file; so many blocks are followed at most, and a chain
     // that holds so far is the file's own: one-frame blocks found after a
     // sector the card lost hold it before a sector lost later in their
     // cluster breaks them (CardNumbers.OneFrameBlocksBetweenLostSectorsAreRead).
