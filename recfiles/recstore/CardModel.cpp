@@ -634,7 +634,7 @@ bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
     const std::uint64_t h = file_.headerSize, r = file_.recordSize;
     auto lost = [&](int hops) {
         const std::uint64_t sector = (h + at + bh + r - 1) / Card::kSector * Card::kSector - h;
-        return to == ~0ull && shaped && hops > Card::kChainHops && sector < edge && sector + Card::kSector <= size &&
+        return to == ~0ull && hops > Card::kChainHops && sector < edge && sector + Card::kSector <= size &&
                AllZero(file_.Bytes(sector, Card::kSector), Card::kSector);
     };
     for (int hops = 1; hops <= Card::kChainLooked; ++hops) {
