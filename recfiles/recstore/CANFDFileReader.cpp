@@ -293,7 +293,7 @@ void CANFDFileReader::TakeTimes(bool current) {
     if (first == 0) return;  // nothing tells: only zeros and lengths do
     rules.first = (first - std::min(first, Card::kClockStepsSeconds)) * rules.second;
     rules.last = (Written(header_.tm_end) && current && header_.tm_end >= first ? header_.tm_end + 1 + Card::kClockStepsSeconds
-                                                                                 : first + Card::kLongestRecordingSeconds) *
+                                                                                 : Card::kClockSeconds) *
                  rules.second;
 }
 

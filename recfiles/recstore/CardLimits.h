@@ -34,8 +34,10 @@ struct Card {
     static constexpr std::uint32_t kShapeLooked = 16;
     // A chain of headers found after damage is the file's own when it holds
     // for two blocks and past the end of the cluster it begins in (a cluster
-    // of another place's bytes holds a chain that ends with it), or to the
-    // end of the file; so many blocks are followed at most, and a chain
+    // of another place's bytes holds a chain that ends with it) or up to a
+    // sector the card lost inside it
+    // (CardNumbers.OneFrameBlocksBetweenTwoCloseLostSectorsAreRead), or to
+    // the end of the file; so many blocks are followed at most, and a chain
     // that holds so far is the file's own: one-frame blocks found after a
     // sector the card lost hold it before a sector lost later in their
     // cluster breaks them (CardNumbers.OneFrameBlocksBetweenLostSectorsAreRead).
@@ -78,20 +80,18 @@ struct Card {
     // A clock's seconds fit 32 bits: a time beyond them is other bytes (a
     // bit the card flipped high in a time lands there), one below them a
     // clock's, a recording of 2040 as well (CardFacts.AClockCountsThirtyTwoBitsOfSeconds).
+    // Where the header tells no last time, the file's times reach as far as
+    // a clock's: a clock set six years on (a year typed wrong) stays within
+    // them (CardNumbers.ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes).
     static constexpr std::uint64_t kClockSeconds = std::uint64_t{1} << 32;
     // A clock set while recording puts frames up to a day beyond the
-    // header's first and last times (one set back 18 hours, half a world
-    // away, stays within them), and a record read a few bytes off its grid
-    // holds a time within a day of the frame before it (a time message's
-    // data a day and a half from it is a frame's)
-    // (CardNumbers.ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes);
-    // no recording lasts ten years: where the header tells no last time,
-    // a clock set six years on (a year typed wrong) stays within the file's
-    // (the same test). Other bytes read as a time land centuries away: no
-    // reading tells twice these ten years from them.
-    // CardDamage.AClockThatLeavesTheFilesTimesIsNoDamage.
+    // header's first and last times: one set back 18 hours, half a world
+    // away, stays within them, and its frames behind bytes lost at the end
+    // of the file are found on the grid that ends with it
+    // (CardNumbers.AClockSetBackHalfAWorldAwayKeepsTheFramesBehindBytesLostAtTheEnd).
+    // Other bytes read as a time land centuries away: no reading tells
+    // twice a day from it. CardDamage.AClockThatLeavesTheFilesTimesIsNoDamage.
     static constexpr std::uint64_t kClockStepsSeconds = 24 * 3600;
-    static constexpr std::uint64_t kLongestRecordingSeconds = 10ull * 366 * 24 * 3600;
     // No logger writes a block anywhere near this big: a larger length is
     // damage, and trusting it would size a buffer from the file. A bound on
     // the room a block may take, not a judgment: the reader reads alike at

@@ -637,12 +637,21 @@ bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
     // the blocks after it tell then.)
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, edge = file_.ClusterEnd(at);
     bool shaped = false;
+    // (A chain that holds for two blocks up to a sector the card lost inside
+    // the cluster it begins in, its next block's first record in the zeros,
+    // breaks for that loss: another place's cluster ends at its edge.)
+    const std::uint64_t h = file_.headerSize, r = file_.recordSize;
+    auto lost = [&](int hops) {
+        const std::uint64_t sector = (h + at + bh + r - 1) / Card::kSector * Card::kSector - h;
+        return to == ~0ull && hops > Card::kChainHops && sector < edge && sector + Card::kSector <= size &&
+               AllZero(file_.Bytes(sector, Card::kSector), Card::kSector);
+    };
     for (int hops = 1; hops <= Card::kChainLooked; ++hops) {
         const BlockHead head = file_.HeadAt(at);
         const std::uint64_t data = at + bh;
-        if (!Laid(head, file_.recordSize)) return false;
+        if (!Laid(head, file_.recordSize)) return lost(hops);
         const bool whole = head.compressed || Shaped(data, head.stored);
-        if (!whole && (hops > 1 || Run(data, data + head.stored, false) < Card::kOffGridRecords)) return false;
+        if (!whole && (hops > 1 || Run(data, data + head.stored, false) < Card::kOffGridRecords)) return lost(hops);
         shaped = shaped || whole;
         at = data + head.stored;
         if (at == to || at == size) return shaped;
@@ -1669,14 +1678,15 @@ std::vector<bool> CardTally::Repeats(const std::uint8_t* data, std::uint64_t at,
         }
         std::size_t end = k;
         while (end < count && apart[end] == apart[k]) ++end;
-        // (With one edge on a sector, what it copied went back in time
-        // from the record before it: records a bus repeats, its clock set
-        // back, go on.)
+        // (With one edge on a sector, what it copied leaps from the record
+        // before it, back in time or on over the frames of a clock set back:
+        // records a bus repeats, its clock set back, go on.)
         std::pair<std::uint64_t, std::uint64_t> extent;
         const int edges = end - k >= 2 ? CardCopy(h + at + k * r, h + at + end * r, apart[k], &extent) : 0;
         const std::size_t a = edges == 0 || extent.first <= h + at ? 0 : static_cast<std::size_t>((extent.first - h - at) / r);
         if (Judged(Rule::kRecordsCopied,
-                   edges == 2 || (edges == 1 && a > 0 && RecordTime(data + k * r, file_.rules) < RecordTime(data + (a - 1) * r, file_.rules)))) {
+                   edges == 2 || (edges == 1 && a > 0 &&
+                                  !CloseBy(RecordTime(data + (a - 1) * r, file_.rules), RecordTime(data + k * r, file_.rules), file_.rules)))) {
             // Every record the copied bytes reach is none of this place's frames.
             const std::size_t b = std::min<std::size_t>(count, static_cast<std::size_t>((extent.second - h - at + r - 1) / r));
             std::fill(repeats.begin() + static_cast<std::ptrdiff_t>(a), repeats.begin() + static_cast<std::ptrdiff_t>(b), true);

@@ -198,8 +198,8 @@ public:
     }
     // Whether the chain of headers from `at` is the file's own: each header
     // sound, the records of each with a frame's shape, holding to the end of
-    // the file, or for two blocks and past the cluster it begins in, or
-    // landing on `to` (a header trusted already).
+    // the file, or for two blocks past (or to a sector lost inside) the
+    // cluster it begins in, or landing on `to` (a header trusted already).
     bool Trusted(std::uint64_t at, std::uint64_t to = ~0ull);
 
 private:

@@ -439,9 +439,14 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         if (seen == RecordLook::Zeros || seen == RecordLook::Broken || copied(k)) return kHard;
         const std::uint64_t t = RecordTime(record, rules);
         const bool back = havePrevious && k != ringStart && t < previous;
+        const bool goesOn = havePrevious && CloseBy(previous, t, rules);
         havePrevious = true;
         previous = t;
-        if (seen == RecordLook::OffTime && Judged(Rule::kOffItsGrid, OffItsGrid(record, rules, lastFrame))) return kHard;
+        // (A record that goes on in time with one beside it is on its grid: a
+        // clock that was set moves the frames after it too.)
+        if (seen == RecordLook::OffTime && !goesOn && !(k + 1 < count && CloseBy(t, RecordTime(record + rules.size, rules), rules)) &&
+            Judged(Rule::kOffItsGrid, OffItsGrid(record, rules, lastFrame)))
+            return kHard;
         if (seen == RecordLook::Frame) lastFrame = t;
         return seen == RecordLook::OffTime || back ? kSuspect : kFrame;
     };

@@ -131,8 +131,9 @@ inline constexpr RuleRow kRules[] = {
      "kOtherBusShare, kBusFramesTold, kShapeLooked", DTU_DAMAGE_RECORDS,
      "CardFacts.AClusterOfAnotherBusIsToldByItsMessages"},
     {Rule::kOffItsGrid, "off its grid",
-     "A record that holds, a few bytes on, a 64-bit time within a day of the frame before lies off its grid.",
-     "kClockStepsSeconds", DTU_DAMAGE_RECORDS,
+     "A record whose time leaves the file's and goes on from neither record beside it, holding a few bytes on a 64-bit"
+     " time within a day of the frame before, lies off its grid.",
+     "kClockStepsSeconds, kCloseBySeconds", DTU_DAMAGE_RECORDS,
      "CardRows.ACopyOffTheGridKeepsEveryRecordItLeftWhole"},
     {Rule::kOffGridRun, "off-grid run",
      "Records that read a few bytes on as frames in a row that go on in time, where on their grid they do not, are "

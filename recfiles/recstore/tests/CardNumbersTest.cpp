@@ -74,13 +74,12 @@ void ExpectBetweenLostSectorsRead(std::size_t first, std::size_t second) {
 
 TEST(CardNumbers, ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes) {
     // A bus that sends its time, the logger's clock set while it records:
-    // set back 18 hours (half a world away), its frames stay within a day of
-    // the file's times; set six years on (a year typed wrong), where the
-    // header's last time was never written, within the years a recording
-    // may span; there no record is looked at off its grid. Fallen to
-    // 2000-01-01, they leave them, and a time in the data a day and a half
-    // from the frames before lands where no record read a few bytes off
-    // lands. Every frame is read as the logger wrote it, and nothing is named.
+    // set back 18 hours (half a world away), set six years on (a year typed
+    // wrong) where the header's last time was never written, or fallen to
+    // 2000-01-01, the time in the data that of the logger's clock before it
+    // fell or a day and a half behind it: a time in a frame's data near the
+    // frames before is no sign of records read off their grid. Every frame
+    // is read as the logger wrote it, and nothing is named.
     struct Case {
         const char* what;
         std::vector<gen::V3Frame> frames;
@@ -90,6 +89,7 @@ TEST(CardNumbers, ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes) {
         {"the clock set back 18 hours", TimedBus(0, -18 * kHourUs), true},
         {"the clock set six years on, no last time written", TimedBus(0, 6 * kYearUs), false},
         {"the clock fallen to 2000-01-01, the data's clock 36 hours behind it", TimedBus(36 * kHourUs, 0, kY2000), true},
+        {"the clock fallen to 2000-01-01, the data's clock as it was", TimedBus(0, 0, kY2000), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,6 +100,19 @@ TEST(CardNumbers, ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes) {
         EXPECT_TRUE(a.damage.empty()) << a.Damage();
         EXPECT_TRUE(a.records == r.records) << a.records.size() << " records read of " << r.records.size();
     }
+}
+
+TEST(CardNumbers, AClockSetBackHalfAWorldAwayKeepsTheFramesBehindBytesLostAtTheEnd) {
+    // A version-3 clock set back 18 hours (half a world away) in the middle
+    // of the recording, the header's last time before its first, and 30
+    // bytes the card lost among the last block's last records: the records
+    // behind them, off the block's grid, lie on the grid that ends with the
+    // file and go on in time within the file's times: they are read.
+    const Recording set = OffClock(true, 2000, 0, 5, OffClock(true, 2000).at[5], ~std::size_t{0}, -18 * kHourUs);
+    const std::size_t at = set.at[set.at.size() - 2] + 12 + 80 * 190 + 7;
+    std::string bytes = set.bytes;
+    bytes.erase(at, 30);
+    ExpectKept(ReadAccount(bytes), set, {{at, at + 30}});
 }
 
 TEST(CardNumbers, OtherBytesOnAQuietBusTakeTheRecordsTheyReachAndNoMore) {
@@ -136,13 +149,14 @@ TEST(CardNumbers, OneFrameBlocksBetweenLostSectorsAreRead) {
     ExpectBetweenLostSectorsRead(0, 5);
 }
 
-// A chain of one-frame blocks found after a lost sector that breaks at a
-// lost sector before its cluster's edge, within so many blocks, is not
-// trusted, and its blocks are lost: "record 165 at 4652, which the damage
-// left whole, is missing" (12 such records between sectors 0 and 2; 30
-// between 0 and 3, 48 between 0 and 4; blocks of two frames alike).
-TEST(CardNumbers, DISABLED_OneFrameBlocksBetweenTwoCloseLostSectorsAreRead) {
-    ExpectBetweenLostSectorsRead(0, 2);
+TEST(CardNumbers, OneFrameBlocksBetweenTwoCloseLostSectorsAreRead) {
+    // A chain of one-frame blocks found after a sector the card lost that
+    // holds up to another sector lost in its cluster, a few blocks on, is
+    // broken by that loss: every block between is read.
+    for (const std::size_t second : {2, 3, 4}) {
+        SCOPED_TRACE(second);
+        ExpectBetweenLostSectorsRead(0, second);
+    }
 }
 
 TEST(CardNumbers, ARunOfAnotherPlacesClustersEndsWithinSixteen) {
@@ -189,28 +203,16 @@ TEST(CardNumbers, DISABLED_AClockSetBackAndRightAtClusterEdgesBesideDamageKeepsI
     ExpectOwnAndBeyond(ReadAccount(Zeroed(set.bytes, kAt - 4096, 4096)), set, {{kAt - 4096, kAt}}, 20);
 }
 
-// The time messages after a clock fallen to 2000-01-01 are left out, each
-// named a damaged record: "a.records == r.records" fails, 2970 records
-// read of 3000 (the data's clock is the logger's own; as read their time
-// leaves the file's, and a time within a day of the frame before lies in
-// their data).
-TEST(CardNumbers, DISABLED_ATimeMessageAfterTheClockFellIsAFrame) {
-    const Recording r = Laid(gen::LoggerV3File(TimedBus(0, 0, kY2000), 200, false));
-    const Account a = ReadAccount(r.bytes);
-    EXPECT_TRUE(a.damage.empty()) << a.Damage();
-    EXPECT_TRUE(a.records == r.records) << a.records.size() << " records read of " << r.records.size();
-}
-
-// A version-2 clock set back an hour at the record at 8192, and a copy of
-// the file's first 1088 bytes (its header, a block header and 52 records
-// from before the setting) over records after it at 16384: the copy's
-// records, whose times lie an hour after those around them, are read a
-// second time, only the 60 bytes where the copy's headers lie named:
-// "record 814 read twice" (likewise set back a day or fallen to 2000-01-01,
-// on any bus; not set forward, nor left alone).
-TEST(CardNumbers, DISABLED_ACopyOfEarlierBytesAfterAClockSetBackIsNoFrames) {
-    const Recording r = OffClock(false, 1000, 0, 5, 8192, ~std::size_t{0}, -kHourUs);
-    ExpectKept(ReadAccount(CopiedOver(r.bytes, 0, 16384, 1088)), r, {{16384, 16384 + 1088}});
+// A version-2 clock set back an hour or a day at the record at 8192, and a
+// card's copy of the file's first 1088 bytes (its header, a block header
+// and 52 records from before the setting) over the records at 16384: the
+// copy's records, later than the frames around them, are no frames.
+TEST(CardNumbers, ACopyOfEarlierBytesAfterAClockSetBackIsNoFrames) {
+    for (const std::int64_t back : {kHourUs, 24 * kHourUs}) {
+        SCOPED_TRACE(back);
+        const Recording r = OffClock(false, 1000, 0, 5, 8192, ~std::size_t{0}, -back);
+        ExpectKept(ReadAccount(CopiedOver(r.bytes, 0, 16384, 1088)), r, {{16384, 16384 + 1088}});
+    }
 }
 
 }  // namespace rectest
