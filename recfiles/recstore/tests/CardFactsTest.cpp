@@ -537,6 +537,13 @@ TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordsBytesAreNamed) {
         // (Undamaged, nothing is named.)
         EXPECT_TRUE(ReadAccount(c.bytes).damage.empty());
     }
+    // A record whose last bytes are zeros from half a sector on holds them
+    // as its own: a card loses whole sectors.
+    const std::string bytes = V2File(Beats(45, 45, 0));
+    ASSERT_EQ(bytes.size() % 512, 260u);
+    const Account a = ReadAccount(Zeroed(bytes, bytes.size() / 256 * 256, bytes.size() % 256));
+    EXPECT_EQ(a.records.size(), 45u);
+    EXPECT_TRUE(a.damage.empty()) << NamedIn(a);
 }
 
 }  // namespace rectest
