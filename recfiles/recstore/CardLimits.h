@@ -10,7 +10,9 @@ namespace recstore {
 struct Card {
     // A card loses, repeats and swaps whole sectors and clusters, and a file
     // begins on a cluster. CardCases.TheFilesOwnEarlierBytesOverALaterSectorMakeUpNothing,
-    // CardDamage.TwoClustersSwappedMakeUpNothingAndAreNamedForWhatTheyAre.
+    // CardDamage.TwoClustersSwappedMakeUpNothingAndAreNamedForWhatTheyAre;
+    // zeros from half a sector on are a record's own bytes
+    // (CardFacts.ZerosOfALostSectorOverTheLastRecordsBytesAreNamed).
     static constexpr std::uint64_t kSector = 512;
     static constexpr std::uint64_t kCluster = 4096;
     // Frames of a bus within this of each other go on from each other; a
