@@ -40,11 +40,11 @@ struct Card {
     // sector the card lost inside it
     // (CardNumbers.OneFrameBlocksBetweenTwoCloseLostSectorsAreRead), or to
     // the end of the file; so many blocks are followed at most, and a chain
-    // that holds so far is the file's own: one-frame blocks found after a
-    // sector the card lost hold it before a sector lost later in their
-    // cluster breaks them (CardNumbers.OneFrameBlocksBetweenLostSectorsAreRead).
-    // Half of it no reading tells: another place's chains it would trust
-    // sooner are left out by the copies and clusters out of place.
+    // that holds so far is the file's own (CardNumbers.OneFrameBlocksBetweenLostSectorsAreRead).
+    // Since a chain that ends at a sector the card lost is the file's own,
+    // no reading tells twice or half of it: another place's chains it would
+    // trust sooner are left out by the copies and clusters out of place. It
+    // bounds the walk's work more than it judges.
     // CardDamage.ClustersSwappedOrCopiedOnABusLoseNoBlockTheyLeftWhole.
     static constexpr int kChainHops = 2;
     static constexpr int kChainLooked = 64;

@@ -1728,7 +1728,11 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
         return SiftRecords(data, count, file_.rules, true);
     }
     const Edge before = span.before, after = span.after;
-    std::vector<bool> notFrames = Repeats(data, at, count);
+    std::vector<bool>& notFrames = notFrames_;
+    if (std::vector<bool> repeats = Repeats(data, at, count); repeats.empty())
+        notFrames.assign(count, false);
+    else
+        notFrames.swap(repeats);
     notFrames.resize(count);
     for (std::uint64_t k = 0; k < count && !span.others.empty(); ++k)
         notFrames[k] = notFrames[k] || span.Other(at + k * r, r);
@@ -1744,7 +1748,7 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     auto sift = [&] { return SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after, h + at); };
     markClusters({}, false, nullptr);
     std::vector<BadRun> bad = sift();
-    const std::vector<bool> sifted = notFrames;  // (what they were sifted by)
+    sifted_ = notFrames;
     // Records read off their grid where a card put the file's own bytes:
     // the copy's bytes tell which records it reaches. Its next sectors may
     // hold what followed the bytes it copied (which it copied over), read
@@ -1792,7 +1796,7 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     // copied: the records behind them in its cluster are this place's,
     // whatever the times tell at the cluster's edge, where a bus may pause.)
     markClusters(reach, span.kind == Span::kRecords, followed ? next.data() : nullptr);
-    if (notFrames != sifted) bad = sift();
+    if (notFrames != sifted_) bad = sift();
     // (Its bytes before the edge, its time and more, are whole: nothing is known lost, its data are in doubt.)
     if (const std::uint64_t end = at + count * r, edge = (h + end - 1) / Card::kSector * Card::kSector;
         count != 0 && end == file_.Size() && edge > h + end - r && (bad.empty() || bad.back().first + bad.back().count < count)) {

@@ -378,6 +378,9 @@ private:
     std::uint64_t lastShaped_ = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> grids_;
     RecordIndex records_;
+    // A block's records that are no frames, and what they were sifted by
+    // (room kept from block to block).
+    std::vector<bool> notFrames_, sifted_;
 };
 
 // The damage a file's reads came across, in file order: each range once,
