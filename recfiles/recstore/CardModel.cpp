@@ -159,11 +159,6 @@ std::uint64_t Latest(CardFile& file, std::uint64_t from, std::uint64_t to) {
     return latest;
 }
 
-// Whether the time `b` goes on from `a` (after it, when `strictly`), within seconds.
-bool Soon(const CardFile& file, std::uint64_t a, std::uint64_t b, bool strictly = false) {
-    return (strictly ? b > a : b >= a) && b - a <= Card::kCloseBySeconds * file.rules.second;
-}
-
 // The first place from `from` on that may hold a block header whose
 // whole header lies before `to` and where `found` holds: `to` when none.
 template <class Found>
@@ -323,7 +318,7 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
                 bool goesOn = true;
                 for (std::size_t j = 0; j < n && goesOn; ++j) {
                     const std::uint8_t* record = records.data() + (static_cast<std::size_t>(ring) + j) % n * r;
-                    goesOn = Classify(record, file_.rules) == RecordLook::Frame && Soon(file_, last, file_.Time(record));
+                    goesOn = Classify(record, file_.rules) == RecordLook::Frame && CloseBy(last, file_.Time(record), file_.rules);
                     last = file_.Time(record);
                 }
                 if (goesOn) ringReach = std::max(ringReach, last - oldest);
@@ -622,7 +617,7 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
         const std::uint64_t t = file_.Time(records + k * r);
         if (shaped++ != 0) {
             forward += t > before;
-            broken += !Soon(file_, before, t);
+            broken += !CloseBy(before, t, file_.rules);
             if (broken > 1) return false;
         }
         before = t;
@@ -727,7 +722,7 @@ std::uint64_t CardWalk::OwnChain(std::uint64_t from, std::uint64_t to) {
             if (hops == 0) first = view.first;
             last = view.last;
         }
-        return hops >= Card::kChainHops && Soon(file_, lo, first) && !(next.known && last > next.first);
+        return hops >= Card::kChainHops && CloseBy(lo, first, file_.rules) && !(next.known && last > next.first);
     });
     if (x == to) return from;
     GapRecords(from, x);
@@ -905,7 +900,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
     // (Looked at only where a header lies right behind the records.)
     const auto leadsOn = [&](std::uint64_t x, const BlockHead& inner) {
         const std::uint64_t oldest = x + bh + static_cast<std::uint64_t>(RingOf(inner, r)) * r;
-        return ShapedAt(file_, oldest) && Soon(file_, Latest(file_, data, f), TimeAt(file_, oldest));
+        return ShapedAt(file_, oldest) && CloseBy(Latest(file_, data, f), TimeAt(file_, oldest), file_.rules);
     };
     const std::uint64_t x = FirstHead(file_, kept && f == end ? f : f + 1, b - std::min(b, r), [&](std::uint64_t x) {
         const BlockHead inner = file_.HeadAt(x);
@@ -993,7 +988,7 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
             const BlockHead behind = file_.HeadAt(last);
             if (!Laid(behind, r) || !ShapedAt(file_, last + bh) || !ShapedAt(file_, first - bh - r)) return false;
             const std::uint64_t oldest = first + static_cast<std::uint64_t>(std::max<std::int64_t>(0, RingOf(own, r))) * r;
-            return Soon(file_, TimeAt(file_, first - bh - r), TimeAt(file_, oldest));
+            return CloseBy(TimeAt(file_, first - bh - r), TimeAt(file_, oldest), file_.rules);
         };
         // (A grid whose first record a frame on its grid goes back to, by
         // less than a bus pauses, begins at a ring's oldest: the ring's
@@ -1003,7 +998,7 @@ void CardWalk::Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids
             const std::uint8_t* newest = file_.Bytes(first - r, r);
             // (Its time taken before another read: the bytes are valid until then.)
             const std::uint64_t t = file_.Time(newest);
-            return Classify(newest, file_.rules) == RecordLook::Frame && Soon(file_, TimeAt(file_, first), t, true);
+            return Classify(newest, file_.rules) == RecordLook::Frame && CloseBy(TimeAt(file_, first), t, file_.rules, true);
         };
         Records(first, last, k == 0 && ring < static_cast<std::int64_t>((last - first) / r) ? ring : -1, false,
                 k == 0 || wraps() ? Edge::None : edge(previous, first), k + 1 == grids.size() || closed() ? Edge::None : edge(last, next));
@@ -1031,7 +1026,7 @@ std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back, std
     auto earlier = [&](std::uint64_t k) { return TimeAt(file_, at(back ? k : k - 1)); };
     auto later = [&](std::uint64_t k) { return TimeAt(file_, at(back ? k - 1 : k)); };
     auto on = [&](std::uint64_t k, bool strictly) {  // record k goes on from the one before it in time
-        return at(back ? k - 1 : k) == oldest || Soon(file_, earlier(k), later(k), strictly);
+        return at(back ? k - 1 : k) == oldest || CloseBy(earlier(k), later(k), file_.rules, strictly);
     };
     // (Record k, of a frame's shape, goes on after the one before it.)
     auto after = [&](std::uint64_t k) { return k < n && ShapedAt(file_, at(k)) && on(k, true); };
@@ -1039,7 +1034,7 @@ std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back, std
     for (; k < n && ShapedAt(file_, at(k)); ++k) {
         if (k == 0 || on(k, false)) continue;
         // (record k is where a ring was written from)
-        if (ring > 1 && (wrapped == 0 || k - wrapped >= ring) && Soon(file_, later(k), earlier(k), true) && after(k + 1)) {
+        if (ring > 1 && (wrapped == 0 || k - wrapped >= ring) && CloseBy(later(k), earlier(k), file_.rules, true) && after(k + 1)) {
             wrapped = k;
             continue;
         }
@@ -1062,11 +1057,11 @@ std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo
             const std::uint8_t* record = file_.Bytes(first + k * r, r);
             times[k] = file_.Shaped(record) ? file_.Time(record) : 0;
         }
-        auto on = [&](std::uint64_t x, std::uint64_t y) { return times[x] != 0 && Soon(file_, times[x], times[y], true); };
+        auto on = [&](std::uint64_t x, std::uint64_t y) { return times[x] != 0 && CloseBy(times[x], times[y], file_.rules, true); };
         // (Version 2: a ring's newest record is followed by its oldest,
         // within seconds before it, and the records after go on from that.)
         auto wraps = [&](std::uint64_t k) {
-            return !file_.packs && k + 2 < n && Soon(file_, times[k + 1], times[k], true) && on(k + 1, k + 2);
+            return !file_.packs && k + 2 < n && CloseBy(times[k + 1], times[k], file_.rules, true) && on(k + 1, k + 2);
         };
         // (Each way on asks for a later time: a record of no frame's shape has none, 0.)
         for (std::uint64_t k = 0; k < n; ++k) good[k] = (k > 0 && on(k - 1, k)) || (k + 1 < n && on(k, k + 1)) || wraps(k);

@@ -22,14 +22,14 @@ namespace {
 // one time again and again, which no clock does.)
 template <class Clock>
 bool RecordsIn(const std::uint8_t* bytes, std::uint64_t n, const RecordRules& rules, Clock clock) {
-    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second, size = rules.size;
+    const std::uint64_t size = rules.size;
     for (std::uint64_t phase = 0; phase < size; ++phase) {
         std::uint64_t run = 0, before = 0;
         for (std::uint64_t at = phase; at + size <= n && run < Card::kShapeLooked; at += size) {
             const std::uint8_t* record = bytes + at;
             const std::uint64_t t = RecordTime(record, rules);
             const bool shaped = Classify(record, rules) == RecordLook::Frame && clock(t);
-            run = !shaped ? 0 : run != 0 && t > before && t - before <= closeBy ? run + 1 : 1;
+            run = !shaped ? 0 : run != 0 && CloseBy(before, t, rules, true) ? run + 1 : 1;
             before = t;
         }
         if (run >= Card::kShapeLooked) return true;

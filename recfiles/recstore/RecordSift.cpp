@@ -48,7 +48,6 @@ std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t 
     // within the file's times: records copied from elsewhere in the file go
     // back to their own times; a 32-bit time within the file's is as likely
     // a counter in the data.)
-    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     const std::size_t size = rules.size;
     for (std::size_t shift = 1; shift < size; ++shift) {
         std::size_t frames = 0;
@@ -74,7 +73,7 @@ std::size_t OffGridRun(const std::uint8_t* data, std::size_t count, std::size_t 
         for (std::size_t k = from + 1; k < from + frames; ++k) {
             // (A time of 0 is no clock's: bytes of a header or of zeros read as times.)
             const std::uint64_t a = RecordTime(data + (k - 1) * size, rules), b = RecordTime(data + k * size, rules);
-            inOrder += b > a && b - a <= closeBy && !NoTime(data + k * size, rules);  // (bytes that never change go on in nothing)
+            inOrder += CloseBy(a, b, rules, true) && !NoTime(data + k * size, rules);  // (bytes that never change go on in nothing)
         }
         if (Judged(Rule::kOffGridRun, inOrder * 2 < frames - 1)) return frames;
     }
@@ -314,7 +313,6 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
                   std::uint64_t from, std::uint64_t to, const std::function<std::size_t(std::uint64_t, const std::uint8_t**)>& cluster,
                   std::vector<bool>& notFrames) {
     const std::size_t count = offsets.size(), size = rules.size;
-    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     auto frame = [&](const std::uint8_t* record) { return FrameShaped(record, rules); };
     auto pair = [&](const std::uint8_t* record) {
         return std::uint64_t{GetLe32(record + rules.idAt)} << 8 | record[rules.channelAt];
@@ -337,7 +335,7 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
         for (std::size_t k = 0; k < records.size(); ++k) {
             if (!frame(records[k])) continue;
             const std::uint64_t t = RecordTime(records[k], rules);
-            on += k > 0 && t > before && t - before <= closeBy;
+            on += k > 0 && CloseBy(before, t, rules, true);
             before = t;
         }
         return records.size() >= Card::kShapeLooked / 4 && 4 * on >= 3 * (records.size() - 1) ? on : 0;
@@ -366,7 +364,7 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
             const std::size_t n = cluster(c * Card::kCluster, &bytes);
             auto on = [&](const std::uint8_t* a, const std::uint8_t* b) {
                 const std::uint64_t x = RecordTime(a, rules), y = RecordTime(b, rules);
-                return frame(a) && frame(b) && y > x && y - x <= closeBy;
+                return frame(a) && frame(b) && CloseBy(x, y, rules, true);
             };
             for (std::size_t at = size; at + 2 * size <= n; ++at)
                 if (on(bytes + at - size, bytes + at) && on(bytes + at, bytes + at + size)) best.push_back(bytes + at);

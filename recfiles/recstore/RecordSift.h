@@ -123,10 +123,11 @@ void MarkClustersOutOfPlace(const std::uint8_t* data, const std::vector<std::uin
 
 // The row "another bus" among records laid on the card (as above), of the
 // clusters that meet the damaged bytes [from, to) (file offsets), wherever
-// their times lie: a bus sends its messages again and again. The frames are those of the records as read where they are a bus's,
-// else of the grid of the cluster's own bytes (`cluster(at, &bytes)`: the
-// bytes of the cluster at file offset `at`, how many) that is one. Marked
-// in `notFrames` (sized when first needed).
+// their times lie: a bus sends its messages again and again. The frames
+// are those of the records as read where they are a bus's, else of the
+// grid of the cluster's own bytes (`cluster(at, &bytes)`: the bytes of the
+// cluster at file offset `at`, how many) that is one. Marked in
+// `notFrames` (sized when first needed).
 void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& offsets, const RecordRules& rules,
                   std::uint64_t from, std::uint64_t to, const std::function<std::size_t(std::uint64_t, const std::uint8_t**)>& cluster,
                   std::vector<bool>& notFrames);
@@ -148,7 +149,6 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                                 bool sealed = false, std::size_t ringStart = 0,
                                 const std::vector<bool>* copies = nullptr, Edge before = Edge::None,
                                 Edge after = Edge::None, std::uint64_t fileAt = kNowhere);
-
 
 // The bytes the record's frame uses: up to its last data byte (a remote
 // frame's length asks for data it does not carry: up to its length byte).
@@ -211,9 +211,10 @@ inline bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {
     return t >= rules.first && t <= rules.last;
 }
 
-// Whether a frame at `b` goes on from one at `a` within seconds, as a bus's frames do.
-inline bool CloseBy(std::uint64_t a, std::uint64_t b, const RecordRules& rules) {
-    return b >= a && b - a <= Card::kCloseBySeconds * rules.second;
+// Whether a frame at `b` goes on from one at `a` within seconds, as a bus's
+// frames do (later than it, when `strictly`).
+inline bool CloseBy(std::uint64_t a, std::uint64_t b, const RecordRules& rules, bool strictly = false) {
+    return (strictly ? b > a : b >= a) && b - a <= Card::kCloseBySeconds * rules.second;
 }
 
 inline RecordLook ShapeOf(const std::uint8_t* record, const RecordRules& rules) {

@@ -618,7 +618,7 @@ bool CWinFileEx::LoadPayload() {
              k += kRecordSize) {
             if (k % (Card::kSearchBytes / kRecordSize * kRecordSize) == kRecordSize && !Going(data + k)) return true;
             const std::uint64_t a = Time(payload_.data() + data + k - kRecordSize), b = Time(payload_.data() + data + k);
-            if (b >= a && b - a <= closeBy) rules.last = std::max(rules.last, b);
+            if (CloseBy(a, b, rules)) rules.last = std::max(rules.last, b);
         }
     }
     const bool lengthWritten = Written(storedLen_);
@@ -757,7 +757,7 @@ void CWinFileEx::PlanRing(const Span& span, std::uint64_t nextOldest) {
     // in time on both sides, and where no card's cluster begins, tells a
     // write position: other bytes may begin there.)
     // (`b` follows `a` by no more than frames of one bus lie apart.)
-    auto follows = [&](std::uint64_t a, std::uint64_t b) { return time(b) >= time(a) && time(b) - time(a) <= Card::kCloseBySeconds * rules.second; };
+    auto follows = [&](std::uint64_t a, std::uint64_t b) { return CloseBy(time(a), time(b), rules); };
     auto goesOn = [&](std::uint64_t k) { return k + 1 >= slots || follows(k, k + 1); };
     auto fromTimes = [&](const std::vector<bool>& frame, bool sifted) -> std::int64_t {
         // (`prior`: the record told before `previous`; records of no
