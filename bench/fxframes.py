@@ -42,10 +42,12 @@ def report(began, cpu):
     print(time.perf_counter() - began, time.process_time() - cpu, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 
 
-def header(t0, n):
-    """The version-3 file header of n frames from t0 on."""
+def header(t0, n, payload):
+    """The version-3 file header of n frames from t0 on, `payload` bytes of blocks behind it: closed
+    as a logger closes it, its record count and length written (a header whose count and length
+    are still 0 is one the logger never brought up to date)."""
     return struct.pack('<HH36sIIIIII', 0x0201, 3, bytes(36), t0 // 1000000, (t0 + n * 100) // 1000000,
-                       t0 // 1000000, 0, 0, 0)
+                       t0 // 1000000, 0, n, payload)
 
 
 def write_blocks(f, source):
@@ -68,8 +70,11 @@ def write_blocks(f, source):
 
 def write(path, source, t0, n):
     with open(path, 'wb') as f:
-        f.write(header(t0, n))
+        f.write(header(t0, n, 0))
         write_blocks(f, source)
+        payload = f.tell() - 64
+        f.seek(0)
+        f.write(header(t0, n, payload))
 
 
 def write_split(folder, count, files):

@@ -456,11 +456,15 @@ class Folders:
             pool.map(make_record_file, jobs, chunksize=1)
         for path, first, each, parts in joins:
             with open(path, "wb") as f:
-                f.write(fxframes.header(fxframes.T0 + first * 100, each))
+                f.write(fxframes.header(fxframes.T0 + first * 100, each, 0))
                 for part in parts:
                     with open(part, "rb") as piece:
                         shutil.copyfileobj(piece, f, 1 << 20)
                     os.remove(part)
+                # (Closed as a logger closes it: its length written once the blocks are.)
+                payload = f.tell() - 64
+                f.seek(0)
+                f.write(fxframes.header(fxframes.T0 + first * 100, each, payload))
         for kind, made in todo:
             open(self.made(kind, made) + ".complete", "w").close()
         size = sum(os.path.getsize(os.path.join(d, f)) for kind, made in todo
