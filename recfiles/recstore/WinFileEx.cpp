@@ -429,8 +429,10 @@ bool CWinFileEx::GetTimeRange() {
     if (secondsLost) damage_.Note({1, DTU_DAMAGE_SECONDS, 20, 0, 0, 4}, 0, path_);
     else header_.time += static_cast<std::int64_t>(header_.lst) * 1000;
 
+    // The header's last block is a file offset (0: never written), not one
+    // of the payload: one the file no longer holds is looked for below.
     std::uint64_t lastBlock = header_.fst;
-    if (lastBlock == 0 || lastBlock > header_.len) {
+    if (lastBlock == 0 || (lastBlock + kBlockHeaderSize <= realSize_ && !BlockHeadAt(lastBlock))) {
         RS_TRACE(kFn, "Header last block offset:%u invalid, change to first block\n", header_.fst);
         lastBlock = kHeaderSize;
     }
@@ -494,6 +496,11 @@ bool CWinFileEx::GetTimeRange() {
     if (!ReadPlaced(at, frame, sizeof(frame))) return firstForLast("Read last frame failed!", at);
     header_.lst = static_cast<std::int32_t>(GetLe32(frame));
     return true;
+}
+
+bool CWinFileEx::BlockHeadAt(std::uint64_t at) {
+    std::uint8_t raw[kBlockHeaderSize];
+    return at >= kHeaderSize && ReadPlaced(at, raw, sizeof(raw)) && (Head(raw).sound || GetLe64(raw) == 0);
 }
 
 bool CWinFileEx::GetExceptionalFileLastTime() {

@@ -73,6 +73,9 @@ private:
     void RepairLength();
     bool GetTimeRange();
     bool GetExceptionalFileLastTime();
+    // Whether a block header lies at file offset `at`: a sound one, or one
+    // of zeros (lost with its sector; its records are read from the end).
+    bool BlockHeadAt(std::uint64_t at);
     // Walks the block headers from the first by their lengths (a missing or
     // oversized one taken as the rest of the file): the blocks counted, and
     // in *last the offset of the last header read.
