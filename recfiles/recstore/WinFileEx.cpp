@@ -548,11 +548,17 @@ bool CWinFileEx::LoadPayload() {
     const std::uint64_t zeros = size > 2 * Card::kSearchBytes ? TrailingZeros(size) : 0;
     const std::size_t held = zeros > 2 * Card::kSearchBytes ? static_cast<std::size_t>(size - zeros + Card::kSearchBytes) : size;
     payload_.Resize(held, 0);
-    // (In one call: a card gives a long read fastest, and a read a MiB at a
-    // time cost a 200 MB file two hundred calls. The watch hears of the read
-    // before and after it, and of every MiB of the passes over it.)
+    // (In pieces, each told to the watch: on a slow card the bar moves and
+    // a Stop is heard within a piece, and a piece of some MiB costs a fast
+    // disk no more than one read of the whole.)
     std::size_t got = 0;
-    if (held != 0 && Going(zeros)) got = ReadUpTo(kHeaderSize, payload_.data(), held);
+    for (bool going = Going(zeros); going && got < held;) {
+        const std::size_t n = std::min<std::size_t>(kPayloadPiece, held - got);
+        const std::size_t read = ReadUpTo(kHeaderSize + got, payload_.data() + got, n);
+        got += read;
+        if (read < n) break;
+        going = Going(std::min<std::uint64_t>(size, zeros + got));
+    }
     if (got == held) Going(size);
     payloadLoaded_ = true;
     if (Halted()) {  // (stopped: nothing is delivered)
