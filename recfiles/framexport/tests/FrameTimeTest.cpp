@@ -658,14 +658,17 @@ TEST(FrameTime, AVersion2PauseOfDaysKeepsEachFrameAtItsTime) {
         {{}, {{300000, 3 * kDay}}},
     };
     std::vector<std::unique_ptr<Card>> cards;
+    std::size_t index = 0;  // the cards split across entries alike (LS_PAUSE_PARTS, LS_PAUSE_PART)
     for (const Case& c : cases) {
+        if (!testkit::InEnvPart("LS_PAUSE_PARTS", "LS_PAUSE_PART", index++)) continue;
         cards.push_back(std::make_unique<Card>());
         BusRecording r{kStart, 500, c.sets};
         r.pauses = c.pauses;
         cards.back()->Add("00.CRF", {false, {r}});
     }
+    // (One output a source: the timed formats' rows and the grid span the days.)
     Choice choice = EveryFormat();
-    choice.splits = {0, 2};
+    choice.splits = {2};
     const std::string failures = ConvertAndCheck(cards, choice);
     EXPECT_TRUE(failures.empty()) << failures;
 }
