@@ -13,8 +13,8 @@
 // (VmHWM): ru_maxrss also keeps the resident size of the parent that forked
 // it, and a python parent of 16 MiB would hide every peak below that.
 // With CONVERT_TIMER_WATCH=1 the conversion tells a listener its progress,
-// and the line goes on with the longest time between two progress reports
-// (from the start to the first and from the last to the end too); with
+// and the line goes on with the longest time the bar stood at a whole
+// percent (from the start to the first and from the last to the end too); with
 // CONVERT_TIMER_STOP_AFTER=SECONDS it is stopped that long after it began,
 // and the line goes on with how long the Stop took to end it:
 //   ... longest_quiet_seconds stop_seconds
@@ -66,11 +66,15 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The longest time the conversion went without telling its progress.
+// The longest time the bar the user sees (whole percents, as the page sets
+// it) stood still.
 class QuietWatch final : public IFrameXport::IOnTransDataListener {
 public:
-    void OnProgress(double) override {
+    void OnProgress(double percent) override {
         std::lock_guard lock(mutex_);
+        const int shown = static_cast<int>(percent);
+        if (shown <= shown_) return;
+        shown_ = shown;
         Mark();
     }
     void OnMessage(const wchar_t*) override {}
@@ -90,6 +94,7 @@ private:
     std::mutex mutex_;
     Clock::time_point last_{};
     Clock::duration longest_{};
+    int shown_ = 0;
 };
 
 template <class Fn>

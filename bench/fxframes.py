@@ -3,6 +3,7 @@
 
 Usage: fxframes.py MODE PATH COUNT [FILES]
   write      PATH: one version-3 file of COUNT mixed CAN and CAN FD frames (zlib blocks of 800 records)
+  write2     PATH: the same as a version-2 file (blocks of 2000 records; a CAN FD frame's first 8 bytes)
   split      PATH: folder; the same frames cut into FILES files of COUNT / FILES frames, one after the other
   dbc        PATH: folder; net.dbc (1016 messages of four signals), src/dbc.CRF of COUNT frames of them
              and src/dev.ini, a timed-record configuration naming them
@@ -42,10 +43,12 @@ def report(began, cpu):
     print(time.perf_counter() - began, time.process_time() - cpu, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 
 
-def header(t0, n):
-    """The version-3 file header of n frames from t0 on."""
+def header(t0, n, payload):
+    """The version-3 file header of n frames from t0 on, `payload` bytes of blocks behind it: closed
+    as a logger closes it, its record count and length written (a header whose count and length
+    are still 0 is one the logger never brought up to date)."""
     return struct.pack('<HH36sIIIIII', 0x0201, 3, bytes(36), t0 // 1000000, (t0 + n * 100) // 1000000,
-                       t0 // 1000000, 0, 0, 0)
+                       t0 // 1000000, 0, n, payload)
 
 
 def write_blocks(f, source):
@@ -66,10 +69,52 @@ def write_blocks(f, source):
         flush()
 
 
+def write_v2_blocks(f, source, t0):
+    """The frames of `source` as version-2 blocks of 2000 records (the last one shorter), their
+    times in 100 us after `t0`: classic frames, a CAN FD frame's first 8 bytes."""
+    block = []
+
+    def flush():
+        f.write(struct.pack('<II', 0, 20 * len(block)) + b''.join(block))
+        block.clear()
+    for t, ident, ext, fd, ch, data in source:
+        data = data[:8]
+        block.append(struct.pack('<IIBBBB', (t - t0) // 100, ident, 0x40 if ext else 0, 0, ch, len(data)) + data.ljust(8, b'\0'))
+        if len(block) == 2000:
+            flush()
+    if block:
+        flush()
+
+
+def header_v2(t0, payload, last_block):
+    """The version-2 file header from t0 on, closed as a logger closes it: the length of the blocks'
+    data (`payload`: the bytes behind the header, block headers and all) and its last block's offset."""
+    blocks = (payload + 20 * 2000 + 7) // (8 + 20 * 2000)
+    return struct.pack('<HHIQIi', 0x0101, 2, payload - 8 * blocks, t0 // 1000 + 28800000, last_block, 0)
+
+
+def close_v2(f, t0, n):
+    """Writes the header of a version-2 file of n frames whose blocks `f` holds behind it."""
+    payload = f.tell() - 24
+    last = 24 + payload - (8 + 20 * (n % 2000 or 2000))
+    f.seek(0)
+    f.write(header_v2(t0, payload, last))
+
+
+def write_v2(path, source, t0, n):
+    with open(path, 'wb') as f:
+        f.write(bytes(24))
+        write_v2_blocks(f, source, t0)
+        close_v2(f, t0, n)
+
+
 def write(path, source, t0, n):
     with open(path, 'wb') as f:
-        f.write(header(t0, n))
+        f.write(header(t0, n, 0))
         write_blocks(f, source)
+        payload = f.tell() - 64
+        f.seek(0)
+        f.write(header(t0, n, payload))
 
 
 def write_split(folder, count, files):
@@ -137,6 +182,8 @@ def main(argv):
     mode, path, count = argv[1], argv[2], int(argv[3])
     if mode == 'write':
         write(path, frames(0, count), T0, count)
+    elif mode == 'write2':
+        write_v2(path, frames(0, count), T0, count)
     elif mode == 'split':
         write_split(path, count, int(argv[4]))
     elif mode == 'dbc':

@@ -6,7 +6,7 @@ Usage: ratios.py [--build DIR] [--against BIN] [--cores LIST] [--frames N] [--fi
                  [--sample N] [--one-core] [--only conversions,a2l,startup,folders] [--keep DIR]
                  [--folders 4,40,400] [--file-frames N] [--small N] [--small-frames N]
                  [--card FILESxFRAMES] [--one-file N,...] [--large] [--formats ASC,CSV,...]
-                 [--goal-wall X] [--goal-cpu X]
+                 [--goal-wall X] [--goal-cpu X] [--version 2|3]
 
 --build    the Release build with the benchmarks (default: build-release beside this folder;
            scripts/bench.sh makes it); its bin/ holds the export library timed as "ours"
@@ -32,7 +32,9 @@ recordings), the mixed frames and the DBC frames alike. --card 120x350000 adds a
 files of 350,000 frames and --one-file 40000000 one file of 40M frames (--large: both; a file of
 more than 400,000 frames is made by several processes, --make-jobs, in runs of whole blocks; the
 two, mixed and DBC frames, take about 1.2 GB and 10 minutes of four processes on a busy machine,
-made once with --keep; a text output of either is some GB, written and removed at every run). Each format of --formats (ASC, CSV, TRC,
+made once with --keep; a text output of either is some GB, written and removed at every run); --version 2 makes
+the files of the mixed frames version-2 files (blocks of 2,000 records, a CAN FD frame's first 8 bytes, the
+header closed), the DBC folder stays version 3. Each format of --formats (ASC, CSV, TRC,
 TXT, BLF, DBC-CSV: the DBC-decoded CSV, MAT: with every signal, MAT-1S: gridded; all but the
 last by default) converts each folder, alternating with the other build's library (--against):
 wall time of the conversion, processor time (user and system time of all its threads, from the
@@ -338,11 +340,19 @@ class Conversions:
 
 
 def make_record_file(job):
-    """A record file of the folder-size axis, or a run of blocks of one (run in a process of its own)."""
-    kind, path, first, n, whole = job
-    source = fxframes.frames(first, n) if kind == "mixed" else fxframes.dbc_frames(n, first)
-    if whole:
-        fxframes.write(path, source, fxframes.T0 + first * 100, n)
+    """A record file of the folder-size axis, or a run of blocks of one (run in a process of its own);
+    `start`: the first frame of the file the run is of."""
+    kind, path, first, n, whole, start = job
+    source = fxframes.dbc_frames(n, first) if kind == "dbc" else fxframes.frames(first, n)
+    t0 = fxframes.T0 + start * 100
+    if kind == "mixed2":
+        if whole:
+            fxframes.write_v2(path, source, t0, n)
+        else:
+            with open(path, "wb") as f:
+                fxframes.write_v2_blocks(f, source, t0)
+    elif whole:
+        fxframes.write(path, source, t0, n)
     else:
         with open(path, "wb") as f:
             fxframes.write_blocks(f, source)
@@ -382,6 +392,9 @@ class Folders:
         if unknown:
             raise SystemExit("unknown format(s): %s (known: %s)" % (",".join(unknown), ",".join(self.NAMES)))
         self.rows = [row for row in FORMATS if row[0] in {self.NAMES[n] for n in asked}]
+        # (--version 2: the mixed frames as version-2 files, classic frames of 8 bytes at the most.)
+        if args.version == 2:
+            self.rows = [row[:2] + ("mixed2",) + row[3:] if row[2] == "mixed" else row for row in self.rows]
         self.kinds = sorted({row[2] for row in self.rows})
         # (label, files, frames each, the made set it is the first files of)
         self.runs = []
@@ -443,24 +456,32 @@ class Folders:
             for k in range(files):
                 path, first = os.path.join(records, "part%04d.CRF" % k), k * each
                 if each <= SEGMENT_FRAMES:
-                    jobs.append((kind, path, first, each, True))
+                    jobs.append((kind, path, first, each, True, first))
                     continue
                 # A large file in runs of whole blocks, made side by side and joined behind its header.
                 parts = []
                 for at in range(0, each, SEGMENT_FRAMES):
                     parts.append(path + ".%06d" % (at // SEGMENT_FRAMES))
-                    jobs.append((kind, parts[-1], first + at, min(SEGMENT_FRAMES, each - at), False))
+                    jobs.append((kind, parts[-1], first + at, min(SEGMENT_FRAMES, each - at), False, first))
                 joins.append((path, first, each, parts))
         began = time.perf_counter()
         with multiprocessing.Pool(self.args.make_jobs) as pool:
             pool.map(make_record_file, jobs, chunksize=1)
         for path, first, each, parts in joins:
+            v2 = path.find(os.sep + "mixed2" + os.sep) >= 0
             with open(path, "wb") as f:
-                f.write(fxframes.header(fxframes.T0 + first * 100, each))
+                f.write(bytes(24) if v2 else fxframes.header(fxframes.T0 + first * 100, each, 0))
                 for part in parts:
                     with open(part, "rb") as piece:
                         shutil.copyfileobj(piece, f, 1 << 20)
                     os.remove(part)
+                # (Closed as a logger closes it: its length written once the blocks are.)
+                if v2:
+                    fxframes.close_v2(f, fxframes.T0 + first * 100, each)
+                else:
+                    payload = f.tell() - 64
+                    f.seek(0)
+                    f.write(fxframes.header(fxframes.T0 + first * 100, each, payload))
         for kind, made in todo:
             open(self.made(kind, made) + ".complete", "w").close()
         size = sum(os.path.getsize(os.path.join(d, f)) for kind, made in todo
@@ -656,6 +677,8 @@ def main():
     parser.add_argument("--small", type=int, default=1000)
     parser.add_argument("--small-frames", type=int, default=2000)
     parser.add_argument("--formats", default=",".join(Folders.FORMATS))
+    parser.add_argument("--version", type=int, default=3, choices=(2, 3),
+                        help="the version of the folder-size axis' files of the mixed frames")
     parser.add_argument("--card", default="", help="one more folder, FILESxFRAMES (120x350000)")
     parser.add_argument("--one-file", default="", help="folders of one file of so many frames (40000000)")
     parser.add_argument("--large", action="store_true", help="--card 120x350000 --one-file 40000000")

@@ -255,6 +255,7 @@ bool CExport::SetBaseTime(std::uint64_t micros) {
     // A recording's words count from its own start.
     clockTicks_ = 0;
     wrapMicros_ = 0;
+    doubt_ = {};
     joinedTicks_.clear();
     if (firstFile_) {
         timeFilter_ = params_.startTimeMs != 0 && params_.endTimeMs != 0;
@@ -382,11 +383,14 @@ std::int64_t CExport::RecordMillis(const SourceRecord& record) const {
 void CExport::ReadClock(const SourceRecord& record) {
     if (record.v3) return;
     const auto word = static_cast<std::uint32_t>(record.time);
-    std::int64_t ticks = WordTicks(word, clockTicks_);
+    recstore::WordReading read = recstore::ReadWord(word, clockTicks_);
+    std::int64_t ticks = read.ticks;
     for (const std::int64_t start : joinedTicks_) {
         const std::int64_t there = WordTicks(word, start);
-        if (std::llabs(there - start) < std::llabs(ticks - clockTicks_)) ticks = there;
+        if (std::llabs(there - start) < std::llabs(ticks - clockTicks_)) read = {ticks = there, there};
     }
+    // (The step as read and as it could as well be, from the frame before.)
+    doubt_ = read.Doubt() ? std::pair{ticks - clockTicks_, read.other - clockTicks_} : std::pair<std::int64_t, std::int64_t>{};
     clockTicks_ = ticks;
     wrapMicros_ = (ticks - static_cast<std::int64_t>(word)) * 100;
 }
@@ -398,6 +402,7 @@ void CExport::Count(const SourceRecord& record) {
     // frames after it earlier than those before: they are frames all the
     // same, kept in the file's order, and the place is told.
     account_.Read(DeviceMicros(record, WordBase()));
+    if (doubt_.first != doubt_.second) account_.Doubt(doubt_.first, doubt_.second);
 }
 
 void CExport::CountRefusal() {
@@ -653,6 +658,7 @@ bool CExport::TriggerPass(const std::uint8_t* data, std::uint32_t n, std::uint32
     }
     clockTicks_ = clockTicks;
     wrapMicros_ = wrapMicros;
+    doubt_ = {};
     if (triggers.empty()) {
         for (std::uint32_t i = 0; i < n; ++i) {
             const SourceRecord record = Decode(data, i);

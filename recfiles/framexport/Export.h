@@ -427,6 +427,9 @@ private:
     // recordings joined behind it begin.
     std::int64_t clockTicks_ = 0;
     std::int64_t wrapMicros_ = 0;
+    // The step to the frame read last, as read and as its word could as well
+    // be read (both 0 where it is sure), in ticks.
+    std::pair<std::int64_t, std::int64_t> doubt_{};
     std::vector<std::int64_t> joinedTicks_;
     std::uint64_t firstBaseTime_ = 0;
     // The first base time was just set from a start field: the first record

@@ -1335,6 +1335,9 @@ void CFrameXportMgr::ReportAccount(Lane& lane, const std::wstring& path) {
     accounts_.Keep(lane.index, account);
     if (account.backSteps != 0)
         AddIssue(lane, TimeGoesBackMessage(path, account.backSteps, account.largestBackAt, account.largestBack));
+    if (account.doubts != 0)
+        AddIssue(lane, TimeInDoubtMessage(path, account.doubts, account.firstDoubtAt, static_cast<std::int64_t>(account.doubtRead),
+                                          static_cast<std::int64_t>(account.doubtOther)));
     if (account.restarts != 0) AddIssue(lane, OutputsBeginAgainMessage(path, account.firstRestartAt));
     for (int kind = 0; kind < kDropKinds; ++kind) {
         if (account.dropped[kind] == 0) continue;

@@ -84,6 +84,13 @@ struct SourceAccount {
     // Frames before the start of their outputs, where new outputs began (the first such frame, from 1).
     std::uint64_t restarts = 0;
     std::uint64_t firstRestartAt = 0;
+    // Version-2 frames whose time word reads a pause of days or a clock set
+    // back alike (WordTicks.h): how many, the first (from 1), its step as
+    // read and as it could as well be (100 us ticks, two's complement).
+    std::uint64_t doubts = 0;
+    std::uint64_t firstDoubtAt = 0;
+    std::uint64_t doubtRead = 0;
+    std::uint64_t doubtOther = 0;
 
     // Counts a frame read at `micros` and notes a time that goes back.
     void Read(std::uint64_t micros) {
@@ -98,6 +105,13 @@ struct SourceAccount {
         lastMicros = micros;
     }
     void Drop(DropKind kind) { ++dropped[kind]; }
+    // The frame just read is in doubt: `read` ticks on from the one before, or `other`.
+    void Doubt(std::int64_t read, std::int64_t other) {
+        if (doubts++ != 0) return;
+        firstDoubtAt = frames;
+        doubtRead = static_cast<std::uint64_t>(read);
+        doubtOther = static_cast<std::uint64_t>(other);
+    }
 
     std::uint64_t Accounted() const {
         std::uint64_t sum = placed + outside + unchosen;
@@ -117,11 +131,12 @@ struct SourceAccount {
     template <class Account, class Visit>
     static void EachCount(Account& a, Visit&& visit) {
         for (auto* n : {&a.frames, &a.lastMicros, &a.backSteps, &a.largestBack, &a.largestBackAt, &a.placed,
-                        &a.outside, &a.unchosen, &a.shortened, &a.restarts, &a.firstRestartAt})
+                        &a.outside, &a.unchosen, &a.shortened, &a.restarts, &a.firstRestartAt, &a.doubts,
+                        &a.firstDoubtAt, &a.doubtRead, &a.doubtOther})
             visit(*n);
         for (auto& n : a.dropped) visit(n);
     }
-    static constexpr int kCounts = 11 + kDropKinds;
+    static constexpr int kCounts = 15 + kDropKinds;
 };
 static_assert(sizeof(SourceAccount) == SourceAccount::kCounts * sizeof(std::uint64_t),
               "each count of an account is one that EachCount visits");

@@ -150,6 +150,12 @@ std::wstring XportSettings::TextOf(int key, bool chinese) {
         return chinese ? L"%1$ls: 记录时间有 %2$llu 处倒退, 最大一处在第 %3$llu 帧, 倒退 %4$ls 秒; 所有帧已按文件顺序保留"
                        : L"%1$ls: the recording's time goes back at %2$llu place(s), the largest at frame %3$llu by "
                          L"%4$ls s; every frame is kept in the file's order";
+    case kMsgTimeInDoubt:
+        return chinese ? L"%1$ls: 第 %2$llu 帧的时间有两种读法: 距前一帧 %3$ls 秒 (按此转换) 或 %4$ls 秒; "
+                         L"数天的停顿与时钟回调给出相同的时间字 (共 %5$llu 处)"
+                       : L"%1$ls: the time of frame %2$llu reads two ways: %3$ls s from the frame before it (as "
+                         L"converted) or %4$ls s; a pause of days and a clock set back give the same time word (%5$llu "
+                         L"such place(s))";
     case kMsgFramesDropped:
         return chinese ? L"%1$ls: %2$llu 帧未转换: %3$ls" : L"%1$ls: %2$llu frames not converted: %3$ls";
     case kMsgDropOtherChannel:
@@ -262,6 +268,18 @@ std::wstring TimeGoesBackMessage(const std::wstring& path, std::uint64_t places,
     return plat::WFormat(XportSettings::Instance().GetString(kMsgTimeGoesBack).c_str(), path.c_str(),
                          static_cast<unsigned long long>(places), static_cast<unsigned long long>(frame),
                          seconds.c_str());
+}
+
+std::wstring TimeInDoubtMessage(const std::wstring& path, std::uint64_t places, std::uint64_t frame, std::int64_t read,
+                                std::int64_t other) {
+    // (Seconds signed, to the word's 100 us.)
+    auto seconds = [](std::int64_t ticks) {
+        const unsigned long long whole = static_cast<unsigned long long>(ticks < 0 ? -ticks : ticks);
+        return plat::WFormat(L"%lc%llu.%04llu", ticks < 0 ? L'-' : L'+', whole / 10000, whole % 10000);
+    };
+    return plat::WFormat(XportSettings::Instance().GetString(kMsgTimeInDoubt).c_str(), path.c_str(),
+                         static_cast<unsigned long long>(frame), seconds(read).c_str(), seconds(other).c_str(),
+                         static_cast<unsigned long long>(places));
 }
 
 std::wstring FramesDroppedMessage(const std::wstring& path, std::uint64_t frames, int why) {

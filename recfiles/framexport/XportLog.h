@@ -69,6 +69,8 @@ enum MessageKey : int {
     kMsgIdsInNoRow = 0x2043,
     kMsgNothingChosen = 0x2044,
     kMsgFramesInNoOutput = 0x2045,  // format: source path, frames placed that no output kept
+    // format: source path, the frame (from 1), its step as read and as it could as well be (seconds), places
+    kMsgTimeInDoubt = 0x2046,
 };
 
 // What a run that did not get through left, said at its end, and the names
@@ -124,6 +126,12 @@ std::wstring ReadFailedMessage(const std::wstring& path, std::uint64_t frames);
 // What a run was asked for and its outputs do not hold, a line each.
 struct ChosenHeld;
 std::vector<std::wstring> ChosenMissingMessages(const ChosenHeld& chosen);
+// The note that `places` version-2 frames of a source file have time words
+// that read a pause of days or a clock set back alike, the first, `frame`
+// (counted from 1), `read` ticks (100 us) on from the frame before it as
+// converted, or `other`.
+std::wstring TimeInDoubtMessage(const std::wstring& path, std::uint64_t places, std::uint64_t frame, std::int64_t read,
+                                std::int64_t other);
 // The note that frame `frame` (counted from 1) of a source file lies before
 // the start of its outputs, so that new outputs begin with it.
 std::wstring OutputsBeginAgainMessage(const std::wstring& path, std::uint64_t frame);

@@ -429,8 +429,10 @@ bool CWinFileEx::GetTimeRange() {
     if (secondsLost) damage_.Note({1, DTU_DAMAGE_SECONDS, 20, 0, 0, 4}, 0, path_);
     else header_.time += static_cast<std::int64_t>(header_.lst) * 1000;
 
+    // The header's last block is a file offset (0: never written), not one
+    // of the payload: one the file no longer holds is looked for below.
     std::uint64_t lastBlock = header_.fst;
-    if (lastBlock == 0 || lastBlock > header_.len) {
+    if (lastBlock == 0 || (lastBlock + kBlockHeaderSize <= realSize_ && !BlockHeadAt(lastBlock))) {
         RS_TRACE(kFn, "Header last block offset:%u invalid, change to first block\n", header_.fst);
         lastBlock = kHeaderSize;
     }
@@ -496,6 +498,11 @@ bool CWinFileEx::GetTimeRange() {
     return true;
 }
 
+bool CWinFileEx::BlockHeadAt(std::uint64_t at) {
+    std::uint8_t raw[kBlockHeaderSize];
+    return at >= kHeaderSize && ReadPlaced(at, raw, sizeof(raw)) && (Head(raw).sound || GetLe64(raw) == 0);
+}
+
 bool CWinFileEx::GetExceptionalFileLastTime() {
     // The blocks from the first by their lengths, up to the one the end cuts
     // (at `offset`), and the whole one before it (at `before`, 0: none).
@@ -541,11 +548,17 @@ bool CWinFileEx::LoadPayload() {
     const std::uint64_t zeros = size > 2 * Card::kSearchBytes ? TrailingZeros(size) : 0;
     const std::size_t held = zeros > 2 * Card::kSearchBytes ? static_cast<std::size_t>(size - zeros + Card::kSearchBytes) : size;
     payload_.Resize(held, 0);
-    // (In one call: a card gives a long read fastest, and a read a MiB at a
-    // time cost a 200 MB file two hundred calls. The watch hears of the read
-    // before and after it, and of every MiB of the passes over it.)
+    // (In pieces, each told to the watch: on a slow card the bar moves and
+    // a Stop is heard within a piece, and a piece of some MiB costs a fast
+    // disk no more than one read of the whole.)
     std::size_t got = 0;
-    if (held != 0 && Going(zeros)) got = ReadUpTo(kHeaderSize, payload_.data(), held);
+    for (bool going = Going(zeros); going && got < held;) {
+        const std::size_t n = std::min<std::size_t>(kPayloadPiece, held - got);
+        const std::size_t read = ReadUpTo(kHeaderSize + got, payload_.data() + got, n);
+        got += read;
+        if (read < n) break;
+        going = Going(std::min<std::uint64_t>(size, zeros + got));
+    }
     if (got == held) Going(size);
     payloadLoaded_ = true;
     if (Halted()) {  // (stopped: nothing is delivered)

@@ -18,6 +18,9 @@ public:
     static constexpr std::uint32_t kHeaderSize = 24;
     static constexpr std::uint32_t kBlockHeaderSize = 8;
     static constexpr std::uint32_t kRecordSize = 20;
+    // The payload is read so many bytes a call: a fifth of a second of a
+    // card reader of 20 MB/s.
+    static constexpr std::size_t kPayloadPiece = 4u << 20;
 
     CWinFileEx();
     ~CWinFileEx() override;
@@ -51,14 +54,18 @@ private:
     // hears of every MiB each pass comes on, the passes shown as one stretch
     // of work in that read's share of the file, never going back.)
     // The read passes every byte of the file, the passes after it the
-    // records (`span_`): each pass weighs alike, however many zeros the file
-    // ends with.
+    // records (`span_`): each pass after the read weighs alike, however many
+    // zeros the file ends with, and the read as much as they do together (on
+    // a slow card it is most of the work: a bar of whole percents moves
+    // every 0.6 s of a 200 MB file read at 20 MB/s).
     bool Watch(std::uint64_t at) override {
         const std::uint64_t passed = pass_ == kReadPass ? std::min(at, size_)
                                                          : static_cast<std::uint64_t>(static_cast<double>(std::min(at, span_)) /
                                                                                       static_cast<double>(span_) * static_cast<double>(size_));
-        done_ = std::max(done_, pass_ * size_ + std::min(passed, size_));
-        const std::uint64_t whole = kPasses * std::max<std::uint64_t>(size_, 1);
+        constexpr std::uint64_t kReadWeight = kPasses - 1;
+        const std::uint64_t before = pass_ == kReadPass ? 0 : (kReadWeight + pass_ - 1) * size_;
+        done_ = std::max(done_, before + (pass_ == kReadPass ? kReadWeight : 1) * std::min(passed, size_));
+        const std::uint64_t whole = (kReadWeight + kPasses - 1) * std::max<std::uint64_t>(size_, 1);
         return Told(done_, kHeaderSize + static_cast<std::uint64_t>(static_cast<double>(done_) / static_cast<double>(whole) *
                                                                     static_cast<double>(std::min<std::uint64_t>(readBytes_, size_))));
     }
@@ -73,6 +80,9 @@ private:
     void RepairLength();
     bool GetTimeRange();
     bool GetExceptionalFileLastTime();
+    // Whether a block header lies at file offset `at`: a sound one, or one
+    // of zeros (lost with its sector; its records are read from the end).
+    bool BlockHeadAt(std::uint64_t at);
     // Walks the block headers from the first by their lengths (a missing or
     // oversized one taken as the rest of the file): the blocks counted, and
     // in *last the offset of the last header read.
@@ -113,6 +123,7 @@ private:
     std::vector<std::uint64_t> swaps_;  // the later clusters read in their place (file offsets), in pairs
     // Reads the payload and plans what the reads deliver, span by span.
     bool LoadPayload();
+
     // The records of a block or of a grid, in the order written, less those
     // that are no frames; `nextOldest`: the time of the next block's oldest
     // record (0 when none tells).

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -27,6 +28,13 @@ struct Refusal {
     dev_t countedDevice = 0;
     ino_t countedInode = 0;
     std::atomic<std::uint64_t> calls{0}, bytes{0};
+    // The file read slowly, its rate, the clock its reads moved, and what
+    // is called once the clock passes `at`.
+    bool slow = false;
+    dev_t slowDevice = 0;
+    ino_t slowInode = 0;
+    double rate = 0, seconds = 0, at = -1;
+    std::function<void()> then;
 };
 
 Refusal& State() {
@@ -61,6 +69,25 @@ ssize_t Allowed(int fd, size_t count, off_t offset, bool* counted) {
     return static_cast<ssize_t>(std::min<std::uint64_t>(count, state.from - at));
 }
 
+// A read of `got` bytes of `fd` moves the slow card's clock, when it is
+// that file's; what was to be called once the clock passes its time is called.
+void Slow(int fd, ssize_t got) {
+    Refusal& state = State();
+    std::function<void()> then;
+    {
+        std::lock_guard lock(state.mutex);
+        if (!state.slow || got <= 0) return;
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || st.st_dev != state.slowDevice || st.st_ino != state.slowInode) return;
+        state.seconds += static_cast<double>(got) / state.rate;
+        if (state.at >= 0 && state.seconds >= state.at) {
+            state.at = -1;
+            then = std::move(state.then);
+        }
+    }
+    if (then) then();
+}
+
 ssize_t Refused(int fd, void* buffer, size_t count, off_t offset, PreadFn next) {
     bool counted = false;
     const ssize_t allowed = Allowed(fd, count, offset, &counted);
@@ -72,6 +99,7 @@ ssize_t Refused(int fd, void* buffer, size_t count, off_t offset, PreadFn next) 
     }
     const ssize_t got = next(fd, buffer, static_cast<size_t>(allowed), offset);
     if (counted && got > 0) State().bytes += static_cast<std::uint64_t>(got);
+    Slow(fd, got);
     return got;
 }
 
@@ -131,5 +159,36 @@ CountedReads::~CountedReads() {
 std::uint64_t CountedReads::Calls() const { return State().calls.load(); }
 
 std::uint64_t CountedReads::Bytes() const { return State().bytes.load(); }
+
+}  // namespace testkit
+
+namespace testkit {
+
+SlowReads::SlowReads(const std::string& path, double bytesPerSecond, double at, std::function<void()> then) {
+    Refusal& state = State();
+    struct stat st {};
+    std::lock_guard lock(state.mutex);
+    if (stat(path.c_str(), &st) != 0 || bytesPerSecond <= 0) std::abort();  // a test names a file it wrote
+    state.slowDevice = st.st_dev;
+    state.slowInode = st.st_ino;
+    state.rate = bytesPerSecond;
+    state.seconds = 0;
+    state.at = at;
+    state.then = std::move(then);
+    state.slow = true;
+}
+
+SlowReads::~SlowReads() {
+    Refusal& state = State();
+    std::lock_guard lock(state.mutex);
+    state.slow = false;
+    state.then = {};
+}
+
+double SlowReads::Seconds() const {
+    Refusal& state = State();
+    std::lock_guard lock(state.mutex);
+    return state.seconds;
+}
 
 }  // namespace testkit

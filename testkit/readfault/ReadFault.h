@@ -6,6 +6,7 @@
 // bad sector does). Only reads through pread are refused (the record readers
 // read so); the probe of a file's first bytes through stdio is not.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace testkit {
@@ -30,6 +31,22 @@ public:
     CountedReads& operator=(const CountedReads&) = delete;
     std::uint64_t Calls() const;
     std::uint64_t Bytes() const;
+};
+
+// A slow card reader: while a SlowReads lives, every pread of the file at
+// `path` takes the time its bytes take at `bytesPerSecond` on a clock the
+// test owns (nothing waits: the clock only counts). `at` (seconds on that
+// clock) and `then`: called once, on the reading thread, by the read during
+// which the clock passes `at`, before that read returns (a user who presses
+// Stop while the card reads).
+class SlowReads {
+public:
+    SlowReads(const std::string& path, double bytesPerSecond, double at = -1, std::function<void()> then = {});
+    ~SlowReads();
+    SlowReads(const SlowReads&) = delete;
+    SlowReads& operator=(const SlowReads&) = delete;
+    // Seconds the reads took so far.
+    double Seconds() const;
 };
 
 }  // namespace testkit

@@ -41,6 +41,8 @@ struct BusRecording {
     std::int64_t startUs = 0;
     std::size_t frames = 500;
     std::vector<rg::ClockSet> sets = {};
+    // The bus falls quiet: from bus time `atUs` on, its frames come `byUs` later.
+    std::vector<rg::ClockSet> pauses = {};
 };
 
 // A record file: one recording, or a second one joined to it (a copy that
@@ -101,6 +103,9 @@ struct Card {
             bus.errorEvery = 97;
             bus.remoteEvery = 151;
             std::vector<rg::BusFrame> sent = rg::RecordBus(bus, r.frames);
+            for (const rg::ClockSet& pause : r.pauses)
+                for (rg::BusFrame& f : sent)
+                    if (f.at >= pause.atUs) f.at += static_cast<std::uint64_t>(pause.byUs);
             std::map<std::uint32_t, std::uint32_t> ids;  // the messages by their first frame
             std::vector<std::uint32_t> serials(sent.size(), 0);
             for (std::size_t k = 0; k < sent.size(); ++k) {
@@ -632,6 +637,88 @@ TEST(FrameTime, AVersion2ClockSetBackPastItsStartKeepsEachFrameAtItsTime) {
     choice.splits = {0, 2};
     const std::string failures = ConvertAndCheck(cards, choice);
     EXPECT_TRUE(failures.empty()) << failures;
+}
+
+constexpr std::int64_t kDay = 24 * 60 * kMinute;
+
+TEST(FrameTime, AVersion2PauseOfDaysKeepsEachFrameAtItsTime) {
+    // Sparse events recorded into one file, or a clock set on by days: a
+    // time word more than half its range (2.48 days) on from the frame
+    // before it is a pause as long as the word's range from the start
+    // holds it (4.97 days), not a clock set back; one set back past the
+    // start by seconds or hours still is (the test above).
+    struct Case {
+        std::vector<rg::ClockSet> pauses, sets;
+    };
+    const Case cases[] = {
+        {{{300000, kDay}}, {}},
+        {{{300000, 5 * kDay / 2}}, {}},
+        {{{300000, 3 * kDay}}, {}},
+        {{{2000000, 39 * kDay / 10}}, {}},
+        {{}, {{300000, 3 * kDay}}},
+    };
+    std::vector<std::unique_ptr<Card>> cards;
+    std::size_t index = 0;  // the cards split across entries alike (LS_PAUSE_PARTS, LS_PAUSE_PART)
+    for (const Case& c : cases) {
+        if (!testkit::InEnvPart("LS_PAUSE_PARTS", "LS_PAUSE_PART", index++)) continue;
+        cards.push_back(std::make_unique<Card>());
+        BusRecording r{kStart, 500, c.sets};
+        r.pauses = c.pauses;
+        cards.back()->Add("00.CRF", {false, {r}});
+    }
+    // (One output a source: the timed formats' rows and the grid span the days.)
+    Choice choice = EveryFormat();
+    choice.splits = {2};
+    const std::string failures = ConvertAndCheck(cards, choice);
+    EXPECT_TRUE(failures.empty()) << failures;
+}
+
+TEST(FrameTime, AVersion2TimeWordThatReadsTwoWaysIsSaid) {
+    // A time word reads a step on and a step back a whole range (4.97 days)
+    // apart. A pause of 4.9 days is the same word as a clock set back past
+    // the start by 1.7 hours (the files are the same bytes): it is read as
+    // the latter, as every clock set back by hours is, and the doubt is
+    // said, as for a pause of 3 days, read as the pause, which could as
+    // well be a clock set back 1.97 days. A pause of an hour is sure.
+    const std::int64_t range = std::int64_t{1} << 32;  // ticks of 100 us
+    struct Case {
+        std::vector<rg::ClockSet> pauses, sets;
+        bool doubt;
+        bool back;  // read as a step back
+    };
+    const std::int64_t pause49 = 49 * kDay / 10;
+    const Case cases[] = {
+        {{{300000, pause49}}, {}, true, true},
+        {{}, {{300000, pause49 - range * 100}}, true, true},
+        {{{300000, 3 * kDay}}, {}, true, false},
+        {{{300000, 60 * kMinute}}, {}, false, false},
+    };
+    std::vector<std::string> bytes;
+    for (const Case& c : cases) {
+        Card card;
+        BusRecording r{kStart, 300, c.sets};
+        r.pauses = c.pauses;
+        card.Add("00.CRF", {false, {r}});
+        bytes.push_back(testkit::ReadFile(card.folder.src + "/00.CRF"));
+        FrameXportParams p = Params(card.folder.src, card.folder.dir.file("out"), kExportCsv);
+        framexport::CFrameXportMgr manager;
+        ASSERT_TRUE(manager.Init(&p));
+        EXPECT_EQ(manager.Start(), kXportOk);
+        std::vector<std::wstring> issues;
+        manager.GetIssues(&issues);
+        // The first frame after the pause, and its step from the frame before.
+        std::size_t k = 1;
+        while (k < card.frames.size() && std::llabs(card.frames[k].utc - card.frames[k - 1].utc) < 30 * kMinute) ++k;
+        ASSERT_LT(k, card.frames.size());
+        const std::int64_t step = (card.frames[k].utc - card.frames[k - 1].utc) / 100;
+        const std::int64_t read = c.back && step > 0 ? step - range : step;
+        const std::int64_t other = read < 0 ? read + range : read - range;
+        const std::wstring said = framexport::TimeInDoubtMessage(plat::Utf8ToWide(card.folder.src + "/00.CRF"), 1, k + 1, read, other);
+        EXPECT_EQ(std::count(issues.begin(), issues.end(), said), c.doubt ? 1 : 0) << Joined(issues);
+        EXPECT_EQ(std::count_if(issues.begin(), issues.end(), [](const std::wstring& i) { return i.find(L"+") != std::wstring::npos; }),
+                  c.doubt ? 1 : 0) << Joined(issues);
+    }
+    EXPECT_EQ(bytes[0], bytes[1]) << "a pause of 4.9 days and a clock set back past the start by 1.7 hours";
 }
 
 TEST(FrameKind, ErrorFramesAreKeptOrNamed) {

@@ -526,16 +526,17 @@ LoggerRecording MakeLogger(testkit::Mutator& rng, int packing, const std::vector
         for (const Shift& shift : clock)
             for (std::size_t i = shift.from; i < std::min(shift.to, count); ++i)
                 frames[i].time = static_cast<std::uint32_t>(frames[i].time + shift.micros / 100);
-        // Each read as the ticks nearest those of the frame before it (the
-        // first's, the start): a clock set back before the start lies before
-        // it; one set further than a word holds (years) is only what its word holds.
+        // Each read from the ticks of the frame before it (the first's, the
+        // start): a step of less than a day either way as it is (a clock set
+        // back before the start lies before it), one of days as the word
+        // counts from the start; a clock set further than a word holds
+        // (years) is only what its word holds.
         std::int64_t near = 0;
         for (const rg::V2Frame& f : frames) {
-            constexpr std::int64_t kSpan = std::int64_t{1} << 32;
+            constexpr std::int64_t kSpan = std::int64_t{1} << 32, kDay = 864000000;
             const std::int64_t w = f.time;
-            std::int64_t ticks = w;
-            while (ticks - near > kSpan / 2) ticks -= kSpan;
-            while (near - ticks >= kSpan / 2) ticks += kSpan;
+            const std::int64_t on = ((w - near) % kSpan + kSpan) % kSpan;
+            const std::int64_t ticks = on <= kDay ? near + on : kSpan - on <= kDay ? near + on - kSpan : w;
             near = ticks;
             const std::int64_t us = static_cast<std::int64_t>(kStartUtc) * 1000000 + ticks * 100;
             r.ms.push_back(us >= 0 ? us / 1000 : -((-us + 999) / 1000));

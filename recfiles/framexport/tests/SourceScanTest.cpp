@@ -6,6 +6,9 @@
 
 #include "platform/NumText.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <optional>
 #include <random>
 #include <set>
@@ -52,6 +55,79 @@ TEST(SourceScan, FileTimesOfBothVersionsAndUnreadableFiles) {
     EXPECT_EQ((*infos)[2].path, plat::Utf8ToWide(dir.file("c.CRF")));
     EXPECT_EQ((*infos)[2].firstTime, "");
     EXPECT_EQ((*infos)[2].lastTime, "");
+}
+
+// An undamaged version-2 recording as a logger writes it: `blocks` blocks
+// of `records` records from 0.1 s after the start on, a second apart or
+// closer, over less than four days (a time word one of more reads from the
+// first as well as a clock set back past the start: WordTicks.h); the header
+// closed (length, last block's offset). Returns the last frame's 100 us
+// ticks after the start.
+std::uint32_t WriteRecording(const std::string& path, std::uint32_t blocks, std::uint32_t records) {
+    const std::uint32_t data = records * 20;
+    const std::uint32_t step = std::clamp<std::uint32_t>(3300000000u / (blocks * records), 50, 10000);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    std::vector<std::uint8_t> bytes(8 + data);
+    auto put = [](std::uint8_t* at, std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    std::uint8_t header[24] = {};
+    put(header, 0x0101, 2);
+    put(header + 2, 2, 2);
+    put(header + 4, static_cast<std::uint64_t>(blocks) * data, 4);
+    put(header + 8, static_cast<std::uint64_t>(kDeviceStart) * 1000, 8);
+    put(header + 16, 24 + static_cast<std::uint64_t>(blocks - 1) * (8 + data), 4);
+    std::fwrite(header, 1, sizeof header, f);
+    put(bytes.data() + 4, data, 4);
+    std::uint32_t ticks = 0;
+    for (std::uint32_t b = 0, k = 0; b < blocks; ++b) {
+        for (std::uint32_t r = 0; r < records; ++r, ++k) {
+            std::uint8_t* record = bytes.data() + 8 + r * 20;
+            ticks = 1000 + k * step;
+            put(record, ticks, 4);
+            put(record + 4, 0x100 + k % 8, 4);
+            record[11] = 8;
+            put(record + 12, k, 8);
+        }
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    }
+    std::fclose(f);
+    return ticks;
+}
+
+// The text of the UTC second `seconds` after kT0.
+std::string SecondText(std::uint64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(kT0 / 1000000 + seconds);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::gmtime(&t));
+    return text;
+}
+
+TEST(SourceScan, AnUndamagedVersion2FileSpansItsFirstAndLastFrame) {
+    // However many blocks: the header's last-block offset, a file offset,
+    // lies past the payload's length once a file has more than
+    // (block bytes - 16) / 8 blocks, and is the last block all the same.
+    struct Size {
+        std::uint32_t records, blocks;
+    };
+    const Size sizes[] = {{5, 1},   {5, 2},   {5, 10},   {5, 11},   {5, 20000},  {100, 1},  {100, 2},
+                          {100, 248}, {100, 249}, {100, 20000}, {2000, 1}, {2000, 2}, {2000, 4998}, {2000, 4999}};
+    testkit::TempDir dir;
+    std::vector<std::pair<std::string, std::string>> want;  // path, "first .. last"
+    for (const Size& size : sizes) {
+        const std::string path = dir.file(plat::Format("r%05u-b%05u.CRF", size.records, size.blocks));
+        const std::uint32_t last = WriteRecording(path, size.blocks, size.records);
+        want.emplace_back(path, SecondText(0) + " .. " + SecondText(last / 10000));
+    }
+    std::sort(want.begin(), want.end());
+    framexport::CFrameXportMgr manager;
+    std::vector<SourceFileInfo>* infos = nullptr;
+    manager.ScanFiles(plat::Utf8ToWide(dir.path()), &infos, 0);
+    ASSERT_NE(infos, nullptr);
+    ASSERT_EQ(infos->size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ((*infos)[i].firstTime + " .. " + (*infos)[i].lastTime, want[i].second) << want[i].first;
 }
 
 struct ConfigCase {

@@ -4,6 +4,7 @@
 // takes stays that of the recording (counted by the kernel: the most
 // resident bytes while it is read), and the read tells its watch where the
 // search has come to, which may stop it.
+#include "recfiles/recstore/WinFileEx.h"
 #include "recfiles/recstore/tests/CardTestUtil.h"
 #include "recfiles/recstore/tests/RecTestUtil.h"
 #include "testkit/TestUtil.h"
@@ -13,6 +14,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -283,13 +285,14 @@ TEST(DamageCost, DamageInTheMiddleOfACompressedRecordingCostsAReadInPiecesNoMore
     }
 }
 
-TEST(DamageCost, AVersion2FileTakesAsManyReadCallsWhateverItsSize) {
-    // A version-2 file's payload is read in one call, as a card reads
-    // fastest: the calls the reader makes of a file of 2 MB and of one of
-    // 24 MB are the same few (its header, the blocks its times are read
-    // from, the end searched for zeros, the payload).
+TEST(DamageCost, AVersion2FileTakesAReadCallAPieceOfItsPayload) {
+    // A version-2 file's payload is read in pieces of some MiB, as a card
+    // reads them near its fastest: the calls the reader makes of a file of
+    // 2 MB and of one of 24 MB are the same few (its header, the blocks its
+    // times are read from, the end searched for zeros) and one a piece of
+    // the payload.
     testkit::TempDir dir;
-    std::vector<std::uint64_t> calls;
+    std::vector<std::uint64_t> calls, pieces;
     for (const std::size_t frames : {100000u, 1200000u}) {
         const std::string path = dir.file("rec" + std::to_string(frames) + ".CRF");
         ASSERT_TRUE(testkit::WriteFile(path, gen::BuildV2(gen::LoggerV2File(gen::MakeLoggerV2Frames(frames, 5), 2000, kHeaderTime))));
@@ -299,9 +302,12 @@ TEST(DamageCost, AVersion2FileTakesAsManyReadCallsWhateverItsSize) {
         const ReadResult read = ReadAll(h, 5u << 20);
         EXPECT_EQ(read.data.size(), frames * 20);
         calls.push_back(counted.Calls());
+        const std::uint64_t payload = std::filesystem::file_size(path) - recstore::CWinFileEx::kHeaderSize;
+        pieces.push_back((payload + recstore::CWinFileEx::kPayloadPiece - 1) / recstore::CWinFileEx::kPayloadPiece);
     }
-    EXPECT_EQ(calls.front(), calls.back()) << "read calls of a 2 MB file, " << calls.front() << ", of a 24 MB file, " << calls.back();
-    EXPECT_LE(calls.back(), 16u);
+    EXPECT_EQ(calls.front() - pieces.front(), calls.back() - pieces.back())
+        << "read calls of a 2 MB file, " << calls.front() << ", of a 24 MB file, " << calls.back();
+    EXPECT_LE(calls.front(), 16u);
 }
 
 TEST(DamageCost, ClustersOfOtherBytesCostNoIndexOfTheRecordsWhereTheClockNeverGoesBack) {

@@ -87,6 +87,20 @@ int AscFrames(const std::string& path) {
     return frames;
 }
 
+// Starts the conversion the page is set up for and waits for its end: the
+// ASC frames its outputs hold (-1 when it did not end in success).
+int ConvertToAsc(ConvPage& c, CDataConverter& page, const std::string& dst) {
+    c.h.boxes.answers = {IDNO};
+    c.h.Click(IDC_CONV_START);
+    if (!testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound)) return -1;
+    EXPECT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(IDS_CONV_OPEN_FOLDER)}) << "result 0";
+    if (c.h.boxes.Texts() != std::vector<std::wstring>{LoadLangString(IDS_CONV_OPEN_FOLDER)}) return -1;
+    int converted = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dst))
+        if (entry.path().extension() == ".asc") converted += AscFrames(entry.path().string());
+    return converted;
+}
+
 TEST(ConvertEndToEnd, ScanUncheckConvertToAsc) {
     testkit::TempDir dir;
     const std::string src = dir.file("rec"), dst = dir.file("out");
@@ -216,14 +230,34 @@ TEST(ConvertEndToEnd, ANarrowedRangeHoldsAcrossTabAndLanguage) {
     page.UpperTabs()->setCurrentIndex(0);
     c.h.SetLanguage(testkit::UiLanguage::English);
 
-    c.h.boxes.answers = {IDNO};
-    c.h.Click(IDC_CONV_START);
-    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
-    ASSERT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(IDS_CONV_OPEN_FOLDER)}) << "result 0";
-    int converted = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(dst))
-        if (entry.path().extension() == ".asc") converted += AscFrames(entry.path().string());
+    const int converted = ConvertToAsc(c, page, dst);
     EXPECT_EQ(converted, 51);
+}
+
+// A version-2 recording of more blocks than its header's last-block offset
+// leaves room for in the payload's length (a file offset against a length)
+// spans its first and last frames on the bar: a range from 10 s after its
+// start to the bar's end converts every frame from then on.
+TEST(ConvertEndToEnd, ARangeFromTheStartOfAVersion2RecordingToTheBarsEndTakesEveryFrameAfterIt) {
+    convtest::PinTimeZone("UTC");
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    // 251 blocks of 100 frames, one every 10 ms from 0.1 s after the start: 251.09 s.
+    const std::uint64_t start = (1455874201ull + 28800) * 1000;
+    const auto frames = convtest::rg::MakeLoggerV2Frames(25100, 7, 1000, 100);
+    ASSERT_TRUE(testkit::WriteFile(src + "/a.CRF", convtest::rg::BuildV2(convtest::rg::LoggerV2File(frames, 100, start))));
+
+    ConvPage c({}, CFrameXportModule::Factory(RealLibrary()));
+    CDataConverter& page = c.Open();
+    ScanAndChoose(c, src, 1, kExportAsc, dst);
+    auto* slider = page.General()->Ctrl<CRangeSlider>(IDC_GEN_SLIDER);
+    slider->SetSelection(10.5 / 251.0, 1.0);
+    emit slider->rangeChanged(0);
+
+    const int converted = ConvertToAsc(c, page, dst);
+    // Frames 990 on: 10.0 s after the start's second and later.
+    EXPECT_EQ(converted, 25100 - 990);
 }
 
 // The bar tells how far a run got: the library's last report before the
