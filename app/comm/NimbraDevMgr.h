@@ -198,6 +198,7 @@ private:
     std::atomic<float> m_progress{0};
     std::atomic<int> m_running{0};
     std::atomic<int> m_continue{0};
+    std::atomic<bool> m_begun{false};  // the running upgrade has reported: the library's stage is its own
     std::atomic<NVX_DeviceHandle> m_upgradeHandle{0};
     std::atomic<int> m_upgradeResult{0};
     std::thread m_worker;

@@ -1092,10 +1092,25 @@ TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
     EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0);
     verdictHeld = false;
     cloud.WaitUpgradeEnd();
-    // Once it has ended, Update sends the image.
+    // Once it has ended, Update sends the image. The page reads before the
+    // library has begun the new upgrade, while the stage it reports is still
+    // the earlier one's ("checking"): the new image is not yet sent.
+    testkit::CallGate begun;
+    begun.Close();
+    nvx->before = [&begun](NVX_DeviceHandle, int command) {
+        if (command == NVX_CMD_UPGRADE) begun.Pass();
+    };
     w.h.Click(IDC_FW_UPDATE);
     EXPECT_TRUE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
+    ASSERT_TRUE(begun.WaitHeld());
+    w.h.timers.Fire(&page, kFwProgressTimer);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), FillSpecs(LoadLangString(IDS_FW_PROGRESS), {{L"%d", L"0"}}));
+    EXPECT_EQ(w.h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value(), 0);
+    EXPECT_TRUE(w.h.timers.IsRunning(&page, kFwProgressTimer));
+    begun.Open();
     FollowUpdate(w.h, page, first);
+    nvx->before = nullptr;
     EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(IDS_FW_VERIFIED));
     EXPECT_EQ(CloudCommandsOf(0, {NVX_CMD_UPGRADE}), 2);
 }
