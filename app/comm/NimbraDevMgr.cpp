@@ -19,6 +19,8 @@ namespace {
 // The result of the calling thread's last library command, as errno is kept.
 thread_local bool t_commanded = false;
 thread_local int t_lastResult = 0;
+// The result was an upgrade's that ended with its last piece sent and unanswered.
+thread_local bool t_lastPieceUnanswered = false;
 
 // The held device the calling thread's device operations go to.
 struct CloudRoute {
@@ -83,7 +85,13 @@ int CNimbraDevMgr::DeviceCtrl(NVX_DeviceHandle handle, int type, int wait) {
 int CNimbraDevMgr::Noted(int result) {
     t_commanded = true;
     t_lastResult = result;
+    t_lastPieceUnanswered = false;
     return result;
+}
+
+void CNimbraDevMgr::NoteResult(int result, bool lastPieceUnanswered) {
+    Noted(result);
+    t_lastPieceUnanswered = lastPieceUnanswered;
 }
 
 DeviceReply CNimbraDevMgr::LastReply() const {
@@ -94,6 +102,7 @@ DeviceReply CNimbraDevMgr::LastReply() const {
 DeviceReplyDetail CNimbraDevMgr::LastReplyDetail() const {
     DeviceReplyDetail detail;
     if (t_commanded) detail.cloudResult = t_lastResult;
+    detail.lastPieceUnanswered = t_lastPieceUnanswered;
     return detail;
 }
 

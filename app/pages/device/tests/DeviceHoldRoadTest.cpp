@@ -63,12 +63,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace holdtest {
@@ -457,6 +459,128 @@ TEST_P(FirmwareSwitchTest, AFirmwareUpdateIsFollowedToItsLoggersWord) {
         break;
     case Way::TervixFd: EXPECT_EQ(NetRequests(*fdB, 3), 0); break;
     case Way::Cloud: EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0); break;
+    }
+}
+
+// The last piece of an image, over the network and through the cloud: the
+// page says "sent" (or goes on to the logger's check) only on the logger's
+// word on it. Answered late, that word still counts; refused, the logger said
+// no; unanswered (its answers lost on a link that drops, or the logger
+// restarts there, or the cloud library got no answer or lost its broker),
+// nobody can tell whether the logger holds the image: said so, with why no
+// word came, in a box and on the status line, which follows a language switch.
+TEST_F(DeviceHoldRoadTest, AnUpdateEndsOnTheLoggersWordOnItsLastPiece) {
+    enum class Last { Late, Refused, AnswersLost, Restarts, CloudNoAnswer, CloudBrokerLost, CloudVerdictRefused };
+    struct Row {
+        const char* name;
+        Way way;
+        Last last;
+        UINT said;             // the status line, and in a box where `box`
+        bool box;
+        UINT why = 0;          // the line below it: 3943 the logger at its address did not answer, 4793 the cloud's cause
+        int cloudResult = 0;
+    };
+    constexpr UINT kNoAnswerAt = 3943, kCloudDidNot = 4793;
+    const Row rows[] = {
+        {"CAN FD network, closing packet answered late", Way::TervixFd, Last::Late, IDS_FW_SENT_UNCHECKED, false},
+        {"CAN FD network, closing packet refused", Way::TervixFd, Last::Refused, IDS_FW_REFUSED, true},
+        {"CAN FD network, link drops at the closing packet", Way::TervixFd, Last::AnswersLost, IDS_FW_UNCONFIRMED, true,
+         kNoAnswerAt},
+        {"CAN FD network, logger restarts at the closing packet", Way::TervixFd, Last::Restarts, IDS_FW_UNCONFIRMED,
+         true, kNoAnswerAt},
+        {"network, last packet answered late", Way::Tervix, Last::Late, IDS_FW_VERIFIED, false},
+        {"network, last packet refused", Way::Tervix, Last::Refused, IDS_FW_REFUSED, true},
+        {"network, link drops at the last packet", Way::Tervix, Last::AnswersLost, IDS_FW_UNCONFIRMED, true, kNoAnswerAt},
+        {"cloud, last piece never answered", Way::Cloud, Last::CloudNoAnswer, IDS_FW_UNCONFIRMED, true, kCloudDidNot, 11},
+        {"cloud, broker lost at the last piece", Way::Cloud, Last::CloudBrokerLost, IDS_FW_UNCONFIRMED, true,
+         kCloudDidNot, 25},
+        {"cloud, image refused by the logger's check", Way::Cloud, Last::CloudVerdictRefused, IDS_FW_CHECK_FAILED, true},
+        {"cloud, logger's word on the last piece late", Way::Cloud, Last::Late, IDS_FW_VERIFIED, false},
+    };
+    const std::string image(3000, 'f');  // three packets and, CAN FD, the closing one (index 3)
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const DevConnectInfo first = First(r.way);
+        Window w(*this, first.Model);
+        Choose(first, 0);
+        testkit::WriteFile(w.h.Folder() + "/fw.bin", image);
+        FakeNetDevice* logger = r.way == Way::TervixFd ? fdA.get() : tervixA.get();
+        const int lastPacket = r.way == Way::TervixFd ? 3 : 2;
+        tervixA->SetParam("FirmwareUpdateState", "0");
+        // A piece the logger does not answer is tried ten times, each a wait
+        // long: the transfer waits less than the requests before it (the
+        // password check), from the logger's first answer on.
+        const ShortLimits restored{NetResponseWaitMs(), NetSessionExpiryMs()};
+        std::atomic<bool> quick{false}, late{false};
+        logger->SetBeforeAnswer([logger, lastPacket, &r, &quick, &late] {
+            if (!quick.exchange(true)) SetNetTimeLimits(300, 5000);
+            // The answer to the first try of the last piece comes once the
+            // program has given up waiting for it and sent it again.
+            if (r.last != Last::Late) return;
+            const auto requests = logger->Requests();
+            if (requests.empty() || requests.back().index != lastPacket || late.exchange(true)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * NetResponseWaitMs()));
+        });
+        switch (r.last) {
+        case Last::Refused: logger->SetFirmwareVerdict(5); break;
+        case Last::AnswersLost: logger->SetFirmwareAnswersLostFrom(lastPacket); break;
+        case Last::Restarts: logger->SetRestartDuringFirmware(lastPacket, 1000); break;
+        default: break;
+        }
+        // The cloud logger's last piece: acknowledged (its verdict follows,
+        // held a moment where it is late), or never (the library ends with its
+        // result while the piece may have reached the logger).
+        testkit::CallGate verdict;
+        nvx->handlers[NVX_CMD_UPGRADE] = [this, &r, &verdict](NVX_DeviceHandle h, void* in, void*) {
+            const auto* up = static_cast<const NVX_UpgradeRequest*>(in);
+            for (float p : {5.0F, 10.0F, 50.0F}) up->callback(up->context, p);
+            if (r.cloudResult) {
+                nvx->MoveUpgradeStage(h, NVX_UPGRADE_LAST_SENT);
+                up->callback(up->context, 94.0F);
+                return r.cloudResult;
+            }
+            up->callback(up->context, 95.0F);
+            verdict.Pass();
+            up->callback(up->context, r.last == Last::CloudVerdictRefused ? 99.0F : 100.0F);
+            return r.last == Last::CloudVerdictRefused ? 12 : 0;
+        };
+        if (r.way == Way::Cloud && r.last == Last::Late) verdict.Close();
+        auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
+        w.h.boxes.shown.clear();
+        w.h.Click(IDC_FW_UPDATE);
+        ASSERT_TRUE(page.IsUpdating());
+        if (r.way == Way::Cloud && r.last == Last::Late) {
+            FollowUpdate(w.h, page, first, false);
+            w.h.timers.Fire(&page, kFwVerifyTimer);
+            ASSERT_TRUE(testkit::SettleDeviceAnswers());
+            EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(IDS_FW_CHECKING));
+            verdict.Open();
+        }
+        FollowUpdate(w.h, page, first);
+        cloud.WaitUpgradeEnd();
+        const auto expected = [&] {
+            std::wstring text = LoadLangString(r.said);
+            if (r.why == kNoAnswerAt) text += L"\n" + FillPlaceholders(LoadLangString(kNoAnswerAt), {first.Ip});
+            if (r.why == kCloudDidNot)
+                text += L"\n" + FillPlaceholders(LoadLangString(kCloudDidNot),
+                                                 {CloudResultText(r.cloudResult), std::to_wstring(r.cloudResult)});
+            return text;
+        };
+        EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), expected());
+        EXPECT_EQ(w.h.boxes.Texts(), r.box ? std::vector<std::wstring>{expected()} : std::vector<std::wstring>{});
+        page.resize(1366, 768);
+        testkit::ShotIfAsked(&page, std::string("firmware_last_piece_") + std::to_string(&r - rows) + "_zh");
+        w.h.SetLanguage(testkit::UiLanguage::English);
+        EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), expected());
+        testkit::ShotIfAsked(&page, std::string("firmware_last_piece_") + std::to_string(&r - rows) + "_en");
+        w.h.SetLanguage(testkit::UiLanguage::Chinese);
+        logger->SetBeforeAnswer(nullptr);
+        logger->SetFirmwareVerdict(0);
+        logger->SetFirmwareAnswersLostFrom(-1);
+        logger->EndRestart();
+        nvx->handlers.erase(NVX_CMD_UPGRADE);
     }
 }
 
