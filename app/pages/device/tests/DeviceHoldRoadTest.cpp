@@ -31,6 +31,8 @@
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/logic/DeviceJobRules.h"
 #include "app/pages/device/tests/CloudFixture.h"
+#include "app/pages/network/DialogNetDeviceNetConfig.h"
+#include "app/pages/network/DialogNetDeviceNetConfigIds.h"
 #include "app/pages/network/NetDeviceDataIds.h"
 #include "app/device/DeviceCommandIds.h"
 #include "app/device/CloudAccount.h"
@@ -50,6 +52,7 @@
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 #include "testkit/pages/SeamFakes.h"
+#include "testkit/pages/WaitWindow.h"
 #include "testkit/usbsim/UsbDeviceSim.h"
 
 #include <QAction>
@@ -905,6 +908,122 @@ struct HoldFrame {
     std::unique_ptr<CMainFrame> frame;
     bool created = false;
 };
+
+// Cancel in the wait window of a command the logger already has, over the
+// ways loggers are reached, in both languages: the window says beforehand
+// that Cancel only stops the waiting and what the logger may still do; after
+// Cancel a box says it again, and the logger does get the command. A command
+// still queued behind another call when Cancel is pressed is never sent, and
+// nothing is said.
+TEST_F(DeviceHoldRoadTest, ACancelThatCannotStopACommandSaysWhatTheLoggerMayStillDo) {
+    enum class Command { Erase, Resume, Restart, SetClock, NetSettings };
+    struct Row {
+        const char* name;
+        Command command;
+        Way way;
+        UINT mayStill;
+        bool queued = false;  // another call holds the device lane when Cancel is pressed
+    };
+    const Row rows[] = {
+        {"erase", Command::Erase, Way::Tervix, 5384},
+        {"resume recording", Command::Resume, Way::Tervix, 5390},
+        {"restart", Command::Restart, Way::TervixFd, 5385},
+        {"clock set", Command::SetClock, Way::Usb, 5386},
+        {"network settings write", Command::NetSettings, Way::TervixFd, 5387},
+        {"erase queued behind a read", Command::Erase, Way::Tervix, 5384, true},
+    };
+    for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + (language == testkit::UiLanguage::English ? ", English" : ", Chinese"));
+            stage.Reset();
+            const DevConnectInfo first = First(r.way);
+            Window w(*this, first.Model);
+            w.h.SetLanguage(language);
+            Choose(first, 0);
+            HoldFrame window;
+            ASSERT_TRUE(window.created);
+            window.frame->SwitchDeviceType(first, FALSE);  // chosen in the main window
+            // Not recording: the erase and resume are offered (the status poll reads the same).
+            tervixA->SetParam("RecordState", "0");
+            window.frame->SetRecordingState(0);
+            usbLogger->ClearFaults();
+            // What reached the logger of the command.
+            const auto sent = [&] {
+                switch (r.command) {
+                case Command::Erase:
+                case Command::Resume: return NetRequests(*tervixA, 5, 2);
+                case Command::Restart: return NetRequests(*fdA, 5, 0);
+                case Command::SetClock: return UsbCodes(*usbLogger, {usbsim::kSetClock});
+                case Command::NetSettings: return NetRequests(*fdA, 2, 2);
+                }
+                return -1;
+            };
+            if (r.queued) {
+                DeviceLane().Post([this] { stage.Came(); });
+            } else {
+                switch (r.command) {
+                case Command::Erase:
+                case Command::Resume: HookNet(*tervixA, 5, 2); break;
+                case Command::Restart: HookNet(*fdA, 5, 0); break;
+                case Command::SetClock: HookUsb(usbLogger, usbsim::kSetClock); break;
+                case Command::NetSettings: HookNet(*fdA, 2, 2); break;
+                }
+            }
+            // The user presses Cancel once the wait window shows while the logger holds the command.
+            const std::wstring said = FillPlaceholders(LoadLangString(5382), {LoadLangString(r.mayStill)});
+            testkit::CWaitWindowCanceller canceller(
+                [this] { return stage.Waiting(); },
+                std::string("device_wait_command_") + (language == testkit::UiLanguage::English ? "en" : "zh"));
+            w.h.boxes.shown.clear();
+            const int before = sent();
+            std::unique_ptr<QDialog> dialog;
+            switch (r.command) {
+            case Command::Erase:
+                w.h.boxes.answers = {IDOK};  // "clear the device's storage?"
+                window.frame->ExecuteCommand(ID_CLEAR_STORAGE);
+                break;
+            case Command::Resume: window.frame->ExecuteCommand(ID_RESUME_RECORD); break;
+            case Command::Restart: window.frame->ExecuteCommand(ID_RESTART_DEVICE); break;
+            case Command::SetClock: {
+                auto clock = std::make_unique<CDialogSetRealTime>();
+                clock->SetLocalClock([] { return plat::MakeSystemTime(2030, 4, 5, 6, 7, 8, 0); });
+                clock->EnsureBuilt();
+                clock->show();
+                ClickIn(clock.get(), set_real_time::IDC_SET_NOW);
+                dialog = std::move(clock);
+                break;
+            }
+            case Command::NetSettings: {
+                NetInfoRecord info;
+                info.Device = first;
+                auto setup = std::make_unique<CDialogNetDeviceNetConfig>(info);
+                setup->EnsureBuilt();
+                setup->show();
+                ClickIn(setup.get(), net_setup::IDC_WRITE);
+                dialog = std::move(setup);
+                break;
+            }
+            }
+            EXPECT_TRUE(canceller.Pressed());
+            EXPECT_EQ(canceller.Note(), said);
+            const std::vector<std::wstring> boxes = w.h.boxes.Texts();
+            const std::size_t asked = r.command == Command::Erase ? 1 : 0;  // the question before the erase
+            const std::vector<std::wstring> after(
+                boxes.begin() + static_cast<std::ptrdiff_t>(std::min(asked, boxes.size())), boxes.end());
+            if (r.queued)
+                EXPECT_TRUE(after.empty()) << plat::WideToUtf8(after.front());
+            else
+                EXPECT_EQ(after, std::vector<std::wstring>{
+                                     FillPlaceholders(LoadLangString(5383), {LoadLangString(r.mayStill)})});
+            // The logger goes on: it gets the command, unless it was still queued.
+            stage.Done();
+            ASSERT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
+            EXPECT_EQ(sent() - before, r.queued ? 0 : 1);
+            for (FakeNetDevice* f : {tervixA.get(), fdA.get()}) f->SetBeforeAnswer(nullptr);
+            usbLogger->ClearFaults();
+        }
+    }
+}
 
 // A firmware update and every operation that can run beside it, over each way
 // of reaching a logger, as the user runs them: the update starts, the other
