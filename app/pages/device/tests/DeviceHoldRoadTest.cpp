@@ -31,6 +31,8 @@
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/logic/DeviceJobRules.h"
 #include "app/pages/device/tests/CloudFixture.h"
+#include "app/pages/network/CANFDDeviceInfo.h"
+#include "app/pages/network/CANFDDeviceInfoIds.h"
 #include "app/pages/network/DialogNetDeviceNetConfig.h"
 #include "app/pages/network/DialogNetDeviceNetConfigIds.h"
 #include "app/pages/network/NetDeviceDataIds.h"
@@ -1023,6 +1025,78 @@ TEST_F(DeviceHoldRoadTest, ACancelThatCannotStopACommandSaysWhatTheLoggerMayStil
             usbLogger->ClearFaults();
         }
     }
+}
+
+// The CAN FD device information page names one logger and shows only what
+// that logger said. A CAN FD network logger answers; its next answer is still
+// on its way when a cloud logger that does not answer is chosen: the page asks
+// the cloud logger, shows none of the network logger's facts under its name,
+// not even the answer that comes late, and says that the logger did not
+// answer, and why, in both languages. Back on the network logger its facts
+// come again; when it falls silent they stay, said to be what it said before.
+TEST_F(DeviceHoldRoadTest, TheDeviceInfoPageShowsOnlyTheLoggerItNames) {
+    constexpr int kFacts[] = {IDC_DI_HW, IDC_DI_FW, IDC_DI_SN, IDC_DI_MODEL, IDC_DI_CLOUD_SN,
+                              IDC_DI_KERNEL, IDC_DI_UBOOT, IDC_DI_FPGA, IDC_DI_ROOTFS};
+    const DevConnectInfo network = First(Way::TervixFd);
+    DevConnectInfo cloudPb2;  // a CAN FD logger of the account
+    cloudPb2.Model = 15;
+    cloudPb2.ConnKind = DevConnCloud;
+    cloudPb2.CloudId = plat::Utf8ToWide(CloudId(2));
+    Window w(*this, network.Model);
+    Choose(network, 0);
+    auto& page = w.h.OpenAs<CCANFDDeviceInfo>(IDD_CANFD_DEVICE_INFO_PAGE);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    const auto facts = [&] {
+        std::vector<std::string> shown;
+        for (int id : kFacts) shown.push_back(w.h.Text(id).toStdString());
+        return shown;
+    };
+    const std::vector<std::string> networkFacts = {"V1.02.3", "V2.10.7", fdA->Opts().serial, "TERVIXFD-PB1", "CLOUD-42",
+                                                   "", "", "", ""};
+    const std::vector<std::string> none(std::size(kFacts));
+    const auto word = [&] { return w.h.Text(IDC_DI_NO_ANSWER).toStdWString(); };
+    EXPECT_EQ(facts(), networkFacts);
+    EXPECT_EQ(word(), L"");
+
+    // The network logger's next answer waits until the cloud logger has been chosen.
+    HookNet(*fdA, 1, 1);
+    w.h.Load();
+    ASSERT_TRUE(testkit::WaitUntil([this] { return stage.Waiting(); }));
+    const int askedBefore = CloudCommandsOf(1, {NVX_CMD_GET_DEV_INFO_TEXT});
+    Choose(cloudPb2, 1);
+    w.h.Load();
+    stage.Done();
+    ASSERT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    fdA->SetBeforeAnswer(nullptr);
+    EXPECT_GT(CloudCommandsOf(1, {NVX_CMD_GET_DEV_INFO_TEXT}), askedBefore);
+    EXPECT_EQ(facts(), none);
+    page.resize(1366, 768);
+    for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        w.h.SetLanguage(language);
+        const std::wstring why = FillPlaceholders(LoadLangString(4793), {CloudResultText(6), L"6"});
+        EXPECT_EQ(word(), LoadLangString(IDS_DI_NO_ANSWER) + L"\n" + why);
+        testkit::ShotIfAsked(&page, std::string("device_info_no_answer_") +
+                                        (language == testkit::UiLanguage::English ? "en" : "zh"));
+    }
+    w.h.SetLanguage(testkit::UiLanguage::Chinese);
+
+    // Back on the network logger: its facts again.
+    Choose(network, 0);
+    w.h.Load();
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    EXPECT_EQ(facts(), networkFacts);
+    EXPECT_EQ(word(), L"");
+    // It falls silent: what it said stays, said to be that.
+    {
+        ShortLimits quick{300, 5000};
+        fdA->QueueFaults({FakeFault::Drop});
+        w.h.Load();
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    }
+    EXPECT_EQ(facts(), networkFacts);
+    EXPECT_EQ(word(), LoadLangString(IDS_DI_NO_ANSWER_KEPT) + L"\n" +
+                          FillPlaceholders(LoadLangString(3943), {network.Ip}));
 }
 
 // A firmware update and every operation that can run beside it, over each way
