@@ -518,7 +518,7 @@ TEST_F(DeviceHoldRoadTest, AnUpdateEndsOnTheLoggersWordOnItsLastPiece) {
         const ShortLimits restored{NetResponseWaitMs(), NetSessionExpiryMs()};
         std::atomic<bool> quick{false}, late{false};
         logger->SetBeforeAnswer([logger, lastPacket, &r, &quick, &late] {
-            if (!quick.exchange(true)) SetNetTimeLimits(300, 5000);
+            if (!quick.exchange(true)) SetNetTimeLimits(150, 5000);
             // The answer to the first try of the last piece comes once the
             // program has given up waiting for it and sent it again.
             if (r.last != Last::Late) return;
