@@ -8,8 +8,9 @@
 
 namespace {
 
-// The library's result of a device that answered "refused".
+// The library's results of a device that answered "refused", and of an upgrade the caller stopped.
 constexpr int kCloudRefused = 12;
+constexpr int kCloudCancelled = 20;
 // Firmware states in the codes of the network loggers.
 constexpr int kStateVerified = 0, kStateChecking = 1, kStateFailed = 2;
 constexpr int kMostWhileSending = 99;
@@ -104,7 +105,11 @@ int CCloudTransport::GetFirmwareUpdateProgress(int& out) {
         out = std::min(static_cast<int>(upgrade.progress), kMostWhileSending);
         return 1;
     }
-    m_cloud.NoteResult(upgrade.result);
+    // Ended while its last piece went: the device had every piece before it,
+    // and may have the last one too, though it never said so.
+    const bool lastPieceUnanswered = upgrade.stage == NVX_UPGRADE_LAST_SENT && upgrade.result != kCloudRefused &&
+                                     upgrade.result != kCloudCancelled;
+    m_cloud.NoteResult(upgrade.result, lastPieceUnanswered);
     return 0;
 }
 

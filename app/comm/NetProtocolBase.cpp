@@ -275,35 +275,7 @@ NetExchange CNetProtocolBase::Exchange(const std::wstring& macText, std::uint8_t
         const SendEnd end = SendSessionImpl(
             *session, [](int) {}, limits.maxAnswerBytes, limits.silenceMs ? limits.silenceMs : NetRequestSilenceMs(),
             limits.stoppable);
-        out.result = end == SendEnd::Done ? 1 : 0;
-        out.first = session->GetResponse(0);
-        bool refused = false, missing = false;
-        for (int i = 0; i < session->GetRequestCount() && !refused; ++i) {
-            const auto answer = session->GetResponse(i);
-            if (answer) refused = answer->status != 0;
-            else if (session->GetRequest(i) && session->GetRequest(i)->tick != 0) missing = true;
-        }
-        if (out.result) out.reply = DeviceReply::Answered;
-        else if (end == SendEnd::Stopped) out.reply = DeviceReply::Unknown;
-        else if (refused) out.reply = DeviceReply::Refused;
-        else if (end == SendEnd::TooLarge || (out.first && out.first->count == 0)) out.reply = DeviceReply::Unreadable;
-        else if (const auto other = session->OtherDevice()) {
-            out.reply = DeviceReply::OtherDevice;
-            out.detail.otherMac = MacBytesToText(other->mac);
-            out.detail.otherIp = SenderIpText(other->senderAddr);
-        } else {
-            ExplainSilence(mac, before, session->WaitMs(), out);
-        }
-        if (!out.result && missing) {
-            // An answer that still comes belongs to this exchange: the device is there, only slow.
-            std::uint32_t sent = 0;
-            for (int i = 0; i < session->GetRequestCount(); ++i)
-                if (const auto r = session->GetRequest(i); r && r->tick != 0 && (!sent || Age(r->tick) < Age(sent)))
-                    sent = r->tick;
-            std::lock_guard lock(m_lateLock);
-            ForgetOldLocked();
-            m_gaveUp[session->GetKey()] = GaveUp{MacOf(mac), sent, session->ExpiryMs()};
-        }
+        TellEnd(*session, end, mac, before, out);
         // A refused or oversized answer is not joined: nobody reads it.
         if (out.result) session->GetResponsePayload(out.joined);
     }
@@ -311,6 +283,39 @@ NetExchange CNetProtocolBase::Exchange(const std::wstring& macText, std::uint8_t
     t_lastReply = out.reply;
     t_lastDetail = out.detail;
     return out;
+}
+
+void CNetProtocolBase::TellEnd(CNetSession& session, SendEnd end, const std::uint8_t mac[6],
+                               const std::map<std::uint32_t, UdpSenderTally>& before, NetExchange& out) {
+    out.result = end == SendEnd::Done ? 1 : 0;
+    out.first = session.GetResponse(0);
+    bool refused = false, missing = false;
+    for (int i = 0; i < session.GetRequestCount() && !refused; ++i) {
+        const auto answer = session.GetResponse(i);
+        if (answer) refused = answer->status != 0;
+        else if (session.GetRequest(i) && session.GetRequest(i)->tick != 0) missing = true;
+    }
+    if (out.result) out.reply = DeviceReply::Answered;
+    else if (end == SendEnd::Stopped) out.reply = DeviceReply::Unknown;
+    else if (refused) out.reply = DeviceReply::Refused;
+    else if (end == SendEnd::TooLarge || (out.first && out.first->count == 0)) out.reply = DeviceReply::Unreadable;
+    else if (const auto other = session.OtherDevice()) {
+        out.reply = DeviceReply::OtherDevice;
+        out.detail.otherMac = MacBytesToText(other->mac);
+        out.detail.otherIp = SenderIpText(other->senderAddr);
+    } else {
+        ExplainSilence(mac, before, session.WaitMs(), out);
+    }
+    if (!out.result && missing) {
+        // An answer that still comes belongs to this exchange: the device is there, only slow.
+        std::uint32_t sent = 0;
+        for (int i = 0; i < session.GetRequestCount(); ++i)
+            if (const auto r = session.GetRequest(i); r && r->tick != 0 && (!sent || Age(r->tick) < Age(sent)))
+                sent = r->tick;
+        std::lock_guard lock(m_lateLock);
+        ForgetOldLocked();
+        m_gaveUp[session.GetKey()] = GaveUp{MacOf(mac), sent, session.ExpiryMs()};
+    }
 }
 
 void CNetProtocolBase::ExplainSilence(const std::uint8_t mac[6], const std::map<std::uint32_t, UdpSenderTally>& before,
@@ -388,6 +393,7 @@ int CNetProtocolBase::StartFirmwareUpdate(const std::uint8_t* image, int size, c
     m_fwSize.store(size);
     m_fwSent.store(0);
     m_fwPiecesLeft.store(1);
+    m_fwWhole.store(false);
     // Running from the start, so a progress query right after the start does
     // not read as a failed transfer.
     m_fwRunning.store(1);
@@ -410,30 +416,49 @@ DWORD CNetProtocolBase::RunFirmwareUpdate() {
         image = m_fwImage;
         macText = m_fwMac;
     }
+    t_anySent = false;
+    t_noRouteError = 0;
+    NetExchange end;
     std::uint8_t mac[6];
     if (TargetMac(macText, mac)) {
         NetSessionPtr session = m_sessions.CreateSession(FirmwareCmd(), 0);
         session->SetMac(mac, 6);
         session->SetPayload(image.data(), static_cast<int>(image.size()));
         m_fwPiecesLeft.store(session->GetRequestCount());
+        // What came from the device since its last answered packet tells why the next went unanswered.
+        auto before = m_endpoint->Tallies();
         // Progress follows every acknowledged packet; the transfer has its own
         // thread and shows its progress, so it runs as long as packets are
         // taken: each packet's tries are bounded, so it ends by itself.
-        SendSessionImpl(
+        const SendEnd sent = SendSessionImpl(
             *session,
-            [this](int bytes) {
+            [this, &before](int bytes) {
                 // The piece counts first: a figure read between the two is never 100 too early.
                 m_fwPiecesLeft.fetch_sub(1);
                 m_fwSent.fetch_add(bytes);
+                before = m_endpoint->Tallies();
             },
             kNetAnyDocBytes, kNetNoSilenceLimit);
+        TellEnd(*session, sent, mac, before, end);
+        // Every piece but the last taken: the last one went, and the device said
+        // nothing of it (a device that refused it said no).
+        end.detail.lastPieceUnanswered =
+            !end.result && end.reply != DeviceReply::Refused && m_fwPiecesLeft.load() == 1 && t_anySent;
         m_sessions.RemoveSession(session);
     }
+    {
+        std::lock_guard lock(m_fwLock);
+        m_fwEnd = end.reply;
+        m_fwEndDetail = end.detail;
+    }
+    m_fwWhole.store(end.result != 0);
     m_fwRunning.store(0);
     return 0;
 }
 
 int CNetProtocolBase::GetFirmwareUpdateProgress(int* out, const std::wstring& mac) const {
+    t_lastReply = DeviceReply::Unknown;
+    t_lastDetail = {};
     if (!out) return 0;
     {
         // The one transfer this protocol runs tells nothing of another device.
@@ -450,9 +475,14 @@ int CNetProtocolBase::GetFirmwareUpdateProgress(int* out, const std::wstring& ma
         if (*out >= 100 && m_fwPiecesLeft.load() > 0) *out = 99;
         return 1;
     }
-    if (size > 0 && sent == size) {
+    // Whole only on the device's word on every packet, the closing one too.
+    if (m_fwWhole.load() && size > 0 && sent == size) {
         *out = 100;
         return 1;
     }
+    // How it ended, for the thread that asked.
+    std::lock_guard lock(m_fwLock);
+    t_lastReply = m_fwEnd;
+    t_lastDetail = m_fwEndDetail;
     return 0;
 }

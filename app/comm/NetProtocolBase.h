@@ -89,7 +89,8 @@ public:
     int StartFirmwareUpdate(const std::uint8_t* image, int size, const std::wstring& mac);
     // Percent of the transfer to that device while running (99 at most until
     // every packet was answered), 100 after a complete one; 0 after an
-    // incomplete one, and for a device that is not the last one sent to.
+    // incomplete one (LastReply then tells how it ended), and for a device
+    // that is not the last one sent to.
     int GetFirmwareUpdateProgress(int* out, const std::wstring& mac) const;
     bool IsFirmwareRunning() const { return m_fwRunning.load() != 0; }
 
@@ -148,6 +149,10 @@ private:
     // Why an exchange that got no usable answer got none.
     void ExplainSilence(const std::uint8_t mac[6], const std::map<std::uint32_t, UdpSenderTally>& before,
                         std::uint32_t waitMs, NetExchange& out);
+    // How a session's exchange ended: its result and reply (with why it got no
+    // usable answer), noting an answer it gave up on as one that may come late.
+    void TellEnd(CNetSession& session, SendEnd end, const std::uint8_t mac[6],
+                 const std::map<std::uint32_t, UdpSenderTally>& before, NetExchange& out);
     DWORD RunFirmwareUpdate();
 
     const NetFamily m_family;
@@ -188,5 +193,8 @@ private:
     std::atomic<int> m_fwSent{0};
     std::atomic<int> m_fwPiecesLeft{0};  // packets not yet answered, the closing one too
     std::atomic<int> m_fwRunning{0};
+    std::atomic<bool> m_fwWhole{false};   // the last transfer ended with every packet answered
+    DeviceReply m_fwEnd = DeviceReply::Unknown;  // how the last transfer ended (under m_fwLock)
+    DeviceReplyDetail m_fwEndDetail;
     FirmwareThread m_fwThread{this};
 };

@@ -19,6 +19,8 @@ namespace {
 // The result of the calling thread's last library command, as errno is kept.
 thread_local bool t_commanded = false;
 thread_local int t_lastResult = 0;
+// The result was an upgrade's that ended with its last piece sent and unanswered.
+thread_local bool t_lastPieceUnanswered = false;
 
 // The held device the calling thread's device operations go to.
 struct CloudRoute {
@@ -83,7 +85,13 @@ int CNimbraDevMgr::DeviceCtrl(NVX_DeviceHandle handle, int type, int wait) {
 int CNimbraDevMgr::Noted(int result) {
     t_commanded = true;
     t_lastResult = result;
+    t_lastPieceUnanswered = false;
     return result;
+}
+
+void CNimbraDevMgr::NoteResult(int result, bool lastPieceUnanswered) {
+    Noted(result);
+    t_lastPieceUnanswered = lastPieceUnanswered;
 }
 
 DeviceReply CNimbraDevMgr::LastReply() const {
@@ -94,6 +102,7 @@ DeviceReply CNimbraDevMgr::LastReply() const {
 DeviceReplyDetail CNimbraDevMgr::LastReplyDetail() const {
     DeviceReplyDetail detail;
     if (t_commanded) detail.cloudResult = t_lastResult;
+    detail.lastPieceUnanswered = t_lastPieceUnanswered;
     return detail;
 }
 
@@ -322,7 +331,12 @@ int CNimbraDevMgr::GetMobileNetStatus(BYTE out[4]) {
 int CNimbraDevMgr::Progress(void* context, float percent) {
     auto* self = static_cast<CNimbraDevMgr*>(context);
     if (!self) return 1;
-    if (self->m_running.load() == 1) self->m_progress = percent;
+    if (self->m_running.load() == 1) {
+        self->m_progress = percent;
+        // The library sets its stage before its first report: from now on the
+        // stage it tells is this upgrade's, not the one before.
+        self->m_begun = true;
+    }
     return self->m_continue.load();
 }
 
@@ -342,6 +356,7 @@ int CNimbraDevMgr::StartFirmwareUpdate(const BYTE* image, int length) {
     m_image.assign(image, image + length);
     m_progress = 0;
     m_upgradeResult = 0;
+    m_begun = false;
     const NVX_DeviceHandle handle = GetHandle();
     m_upgradeHandle = handle;
     // The upgrade holds its device open to its end, whatever device is opened meanwhile.
@@ -367,6 +382,10 @@ CNimbraDevMgr::UpgradeState CNimbraDevMgr::UpgradeOf(NVX_DeviceHandle handle) co
 }
 
 int CNimbraDevMgr::UpgradeStage(NVX_DeviceHandle handle) const {
+    // Until the upgrade has begun in the library, the stage it keeps for the
+    // device is an earlier upgrade's ("checking" once that one's image was
+    // whole): nothing of this one has gone yet.
+    if (!m_begun.load()) return NVX_UPGRADE_NONE;
     // Asked of the library as it is, off the command records: it goes to no device.
     std::int32_t stage = NVX_UPGRADE_NONE;
     if (m_api->ExecCmd(handle, NVX_CMD_GET_UPGRADE_STAGE, nullptr, &stage) != 0) return kStageUnknown;

@@ -138,8 +138,9 @@ public:
     };
     static constexpr int kStageUnknown = -1;
     UpgradeState UpgradeOf(NVX_DeviceHandle handle) const;
-    // The calling thread's LastReply tells of this library result.
-    void NoteResult(int result) { Noted(result); }
+    // The calling thread's LastReply tells of this library result (an
+    // upgrade's, ended with its last piece sent and unanswered).
+    void NoteResult(int result, bool lastPieceUnanswered = false);
     // Clears the continue flag of a running upgrade, which then stops at its
     // next progress report; what that achieved, as IDeviceMgr::CancelFirmwareUpdate says it.
     int CancelUpgrade();
@@ -198,6 +199,7 @@ private:
     std::atomic<float> m_progress{0};
     std::atomic<int> m_running{0};
     std::atomic<int> m_continue{0};
+    std::atomic<bool> m_begun{false};  // the running upgrade has reported: the library's stage is its own
     std::atomic<NVX_DeviceHandle> m_upgradeHandle{0};
     std::atomic<int> m_upgradeResult{0};
     std::thread m_worker;

@@ -128,6 +128,10 @@ struct DeviceReplyDetail {
     std::wstring otherIp;
     // NoRoute: errno of the send the system refused.
     int sendError = 0;
+    // A firmware transfer that ended without the device's word on its last
+    // piece: every piece before it was taken, the last one went and was not
+    // answered. The device may hold the image whole, or not.
+    bool lastPieceUnanswered = false;
 };
 
 // What reached the network protocols' port that was not a readable answer,
@@ -302,7 +306,11 @@ public:
     // device still goes that nobody cancelled.
     static constexpr int kFirmwareEarlierRunning = 2;
     virtual int UpdateFirmware(const BYTE* image, int size, const std::wstring& path) = 0;
-    // Percent done; every kind (the cloud always answers).
+    // Percent done; every kind (the cloud always answers). 100 only once the
+    // device took the last piece. A transfer of the network or the cloud that
+    // ended short fails the read, and LastReply tells how it ended (Refused:
+    // the device said no; LastReplyDetail's lastPieceUnanswered: only the
+    // last piece went unanswered).
     virtual int GetFirmwareUpdateProgress(int* out) = 0;
     // The device's update state code: over USB its meaning follows
     // GetModelDeviceType, elsewhere the codes of the network loggers (0

@@ -1,7 +1,9 @@
 #include "app/device/DeviceRequest.h"
 
 #include "app/device/DeviceWaitDlg.h"
+#include "app/kit/KitMessages.h"
 #include "app/kit/UiSeams.h"
+#include "foundation/LangResource.h"
 #include "platform/Sync.h"
 
 #include <QCoreApplication>
@@ -25,6 +27,8 @@ constexpr std::chrono::milliseconds kQuickAnswer(50);
 constexpr int kShowWaitAfterMs = 400;
 // How long the program waits at its end for device calls still running.
 constexpr std::chrono::seconds kExitWait(10);
+// "%s": what the device may still do of a command it had when the user stopped waiting.
+constexpr UINT kStrStoppedWaitingForCommand = 5383;
 
 std::atomic<int> g_pendingAnswers{0};
 
@@ -43,15 +47,20 @@ CCallLane& DeviceLane() {
 
 // Waiting in place ------------------------------------------------------------------------------------
 
-bool WaitForDeviceJob(QWidget* owner, std::function<void()> job) {
+bool WaitForDeviceJob(QWidget* owner, std::function<void()> job, DeviceCommand command) {
     enum { kEnded = 1, kShowWait, kStopped };
     auto ended = std::make_shared<plat::Event>();
+    // Whether the job has begun on the lane, or was dropped before it did.
+    enum : int { kQueued, kBegun, kDropped };
+    auto begun = std::make_shared<std::atomic<int>>(kQueued);
     QEventLoop loop;
     // Let go of on return: a job the user stopped waiting for ends on the lane, unheard.
     CWindowRelay relay(&loop);
     const bool posted = relay.Run(
         DeviceLane(),
-        [job = std::move(job), ended] {
+        [job = std::move(job), ended, begun] {
+            int queued = kQueued;
+            if (!begun->compare_exchange_strong(queued, kBegun)) return;
             job();
             ended->Set();
         },
@@ -69,7 +78,7 @@ bool WaitForDeviceJob(QWidget* owner, std::function<void()> job) {
     if (loop.exec(QEventLoop::ExcludeUserInputEvents) == kShowWait && !ended->IsSet()) {
         // Over the window that waits, when it shows; else over whatever is in front.
         QWidget* parent = owner && owner->isVisible() ? owner->window() : DialogOwner(nullptr);
-        wait = new CDeviceWaitDlg(parent);
+        wait = new CDeviceWaitDlg(parent, command.mayStill);
         wait->setWindowModality(Qt::ApplicationModal);
         QObject::connect(wait.data(), &QDialog::rejected, &loop, [&loop] { loop.exit(kStopped); });
         wait->EnsureBuilt();
@@ -78,8 +87,16 @@ bool WaitForDeviceJob(QWidget* owner, std::function<void()> job) {
     }
     // The window may have gone with its parent meanwhile.
     delete wait.data();
+    if (ended->IsSet()) return true;
     // Stopped by the user (or every loop was told to end) while the job runs on.
-    return ended->IsSet();
+    // A command not yet begun is not sent; one the device has is said.
+    int queued = kQueued;
+    if (command.mayStill && !begun->compare_exchange_strong(queued, kDropped)) {
+        const std::wstring mayStill = LoadLangString(command.mayStill);
+        ShowNoticeMessage(owner && owner->isVisible() ? owner : nullptr,
+                          FillPlaceholders(LoadLangString(kStrStoppedWaitingForCommand), {mayStill}));
+    }
+    return false;
 }
 
 // Answers later -----------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "app/config/IDeviceMgr.h"
 #include "app/kit/WindowRelay.h"
 #include "foundation/CallLane.h"
+#include "platform/WinTypes.h"
 
 #include <functional>
 #include <memory>
@@ -63,22 +64,41 @@ auto Asking(Call call, HeldDevice held = nullptr) {
 }
 }  // namespace device_request_detail
 
+// A command the device carries out once it has it (an erase, a restart, a
+// clock or settings write). Stopping the wait cannot take it back: the wait
+// window says so, and when the user stopped waiting for a command the device
+// had, a box says what the device may still do (mayStill: the string id of
+// that sentence). A command still queued behind another call when the user
+// stops waiting is not sent at all, and nothing is said.
+struct DeviceCommand {
+    UINT mayStill = 0;
+};
+
 // Runs the job on the device lane and waits for it while the window's events
 // go on. User input waits for a moment; a request that takes longer shows the
 // wait window (modal, over owner's window) whose button lets the user stop
 // waiting. True when the job has ended; false when the user stopped waiting:
-// the job then ends on the lane and its result is not used.
-bool WaitForDeviceJob(QWidget* owner, std::function<void()> job);
+// the job then ends on the lane and its result is not used (a command not
+// yet begun is dropped).
+bool WaitForDeviceJob(QWidget* owner, std::function<void()> job, DeviceCommand command = {});
 
 // The call's answer, or nothing when the user stopped waiting.
 template <class Call>
-std::optional<DeviceAnswer<DeviceCallResult<Call>>> WaitForDevice(QWidget* owner, Call call, HeldDevice held = nullptr) {
+std::optional<DeviceAnswer<DeviceCallResult<Call>>> WaitForDevice(QWidget* owner, DeviceCommand command, Call call,
+                                                                   HeldDevice held = nullptr) {
     auto out = std::make_shared<DeviceAnswer<DeviceCallResult<Call>>>();
-    if (!WaitForDeviceJob(owner, [out, ask = device_request_detail::Asking(std::move(call), std::move(held))]() mutable {
-            *out = ask();
-        }))
+    if (!WaitForDeviceJob(
+            owner,
+            [out, ask = device_request_detail::Asking(std::move(call), std::move(held))]() mutable { *out = ask(); },
+            command))
         return std::nullopt;
     return std::move(*out);
+}
+
+// ... for a request that changes nothing on the device (a read, a check).
+template <class Call>
+std::optional<DeviceAnswer<DeviceCallResult<Call>>> WaitForDevice(QWidget* owner, Call call, HeldDevice held = nullptr) {
+    return WaitForDevice(owner, DeviceCommand{}, std::move(call), std::move(held));
 }
 
 // One request of a window at a time whose answer comes to the window's thread

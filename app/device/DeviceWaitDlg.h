@@ -9,10 +9,16 @@
 class CDeviceWaitDlg : public CBaseDlg {
     Q_OBJECT
 public:
-    enum { IDD = 2099, IDC_TEXT = 1088, IDC_BUSY = 1228 };
+    enum { IDD = 2099, IDC_TEXT = 1088, IDC_BUSY = 1228, IDC_COMMAND_NOTE = 1089 };
 
-    explicit CDeviceWaitDlg(QWidget* parent = nullptr);
+    // mayStill: for a command the device carries out once it has it, the
+    // string id of what it may still do; the window says that Cancel only
+    // stops the waiting (0: a request that changes nothing).
+    explicit CDeviceWaitDlg(QWidget* parent = nullptr, UINT mayStill = 0);
 
 protected:
     void BuildDialog() override;
+
+private:
+    UINT m_mayStill;
 };

@@ -322,6 +322,7 @@ int FakeDeviceManager::GetGbt32960Config(char* buffer, int size) {
 
 int FakeDeviceManager::SetGbt32960Config(const char* buffer, int size) {
     const std::string document = Bytes(buffer, size);
+    gbtWriteGate.Pass();
     {
         auto lock = Note("SetGbt32960Config");
         gbtWrites.push_back(document);

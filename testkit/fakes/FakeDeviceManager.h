@@ -137,6 +137,8 @@ public:
     // (GetDeviceLogSize) at logGate, while a test keeps them closed.
     CallGate readFileGate;
     CallGate logGate;
+    // The GB/T 32960 document write (SetGbt32960Config) waits here before the device takes it.
+    CallGate gbtWriteGate;
 
     // Search answers the next GetNetSearchResults moves out (any thread).
     void AddSearchResult(const DevConnectInfo& found);

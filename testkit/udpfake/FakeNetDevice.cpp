@@ -196,6 +196,12 @@ Bytes FakeNetDevice::LastMessage(int cmd, int sub) const {
     auto it = m_messages.find(std::to_string(cmd) + "." + std::to_string(sub));
     return it == m_messages.end() ? Bytes{} : it->second;
 }
+void FakeNetDevice::SetFirmwareVerdict(std::uint8_t status) { std::lock_guard l(m_lock); m_firmwareVerdict = status; }
+void FakeNetDevice::SetFirmwareAnswersLostFrom(int atPacket) { std::lock_guard l(m_lock); m_firmwareLostFrom = atPacket; }
+void FakeNetDevice::TakeFirmware(const Bytes& image, std::uint8_t& status) {
+    status = m_firmwareVerdict;
+    if (status == 0) m_firmware = image;
+}
 void FakeNetDevice::SetStatusFor(int cmd, std::uint8_t status) { std::lock_guard l(m_lock); m_statusFor[cmd] = status; }
 void FakeNetDevice::SetForcedCount(int c) { std::lock_guard l(m_lock); m_forcedCount = c; }
 void FakeNetDevice::SetFloodPulls(bool on) { std::lock_guard l(m_lock); m_floodPulls = on; }
@@ -484,7 +490,7 @@ Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload
         if (c == 6 && s == 1) return log();
         if (c == 6 && s == 2) clearLog();
         if (c == 8) ++m_factoryResets;
-        if (c == 4) m_firmware = payload;
+        if (c == 4) TakeFirmware(payload, status);
         return {};
     }
     const std::string text = AsText(payload);
@@ -518,7 +524,7 @@ Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload
     case 5: if (guarded()) ++m_restarts; return {};
     case 6: if (guarded()) ++m_factoryResets; return {};
     case 7: guarded(); return {};
-    case 3: m_firmware = payload; return {};
+    case 3: TakeFirmware(payload, status); return {};
     default: return {};
     }
 }
@@ -592,11 +598,12 @@ void FakeNetDevice::Handle(const FakeRequest& req, const sockaddr_in& from) {
     }
     if (req.count > 1) {
         // One packet of a multi-packet request; retries of a packet already taken are acknowledged again.
-        bool complete = false;
+        bool complete = false, lost = false;
         Bytes message;
         {
             std::lock_guard l(m_lock);
             const bool firmware = req.cmd == (fd ? 3 : 4);
+            lost = firmware && m_firmwareLostFrom >= 0 && req.index >= m_firmwareLostFrom;
             if (firmware && m_firmwareCutAt >= 0 && req.index == m_firmwareCutAt && !m_done.count(req.seq)) {
                 // The device restarts: this packet goes unanswered and what came of the image is gone.
                 m_firmwareCutAt = -1;
@@ -619,7 +626,12 @@ void FakeNetDevice::Handle(const FakeRequest& req, const sockaddr_in& from) {
         }
         std::uint8_t status = 0;
         if (complete) HandleMessage(req, message, status);
-        Answer(req, {}, status, req.count, req.index, req.last, from);
+        if (status != 0) {
+            // Refused, so not taken: a retry of the packet is refused again.
+            std::lock_guard l(m_lock);
+            m_done.erase(req.seq);
+        }
+        if (!lost) Answer(req, {}, status, req.count, req.index, req.last, from);
         return;
     }
     std::uint8_t status = 0;

@@ -93,6 +93,14 @@ public:
     Bytes LastMessage(int cmd, int sub) const;
     // A status other than 0 answers every request of that cmd with it.
     void SetStatusFor(int cmd, std::uint8_t status);
+    // The status the packet that completes a firmware image is answered with
+    // (the closing packet, TERVIXFD; the last one, TERVIX): other than 0, the
+    // device refuses the image and keeps none of it.
+    void SetFirmwareVerdict(std::uint8_t status);
+    // Takes packet `atPacket` of a firmware image and every one after it as
+    // before, but its answers to them are lost on the way (a link that drops);
+    // -1: none lost.
+    void SetFirmwareAnswersLostFrom(int atPacket);
     // The count written into answer 0 of a single request (-1: the real one).
     void SetForcedCount(int count);
     // With a forced count: every pull is answered with a full packet of 'x'
@@ -151,6 +159,7 @@ private:
     static std::shared_ptr<const Packets> CutIntoPackets(const Bytes& answer);
     Bytes TervixParams(const std::string& request, std::uint8_t cmd, std::uint8_t sub);
     std::string DevInfoJson() const;
+    void TakeFirmware(const Bytes& image, std::uint8_t& status);  // caller holds m_lock
     void NoteConfigTaken();  // caller holds m_lock
 
     Options m_options;
@@ -186,6 +195,8 @@ private:
     bool m_restartKeepsOld = false;
     Bytes m_configBefore;      // what a restart that keeps the old configuration returns to
     int m_firmwareCutAt = -1;  // packet of a firmware image at which the device restarts
+    std::uint8_t m_firmwareVerdict = 0;
+    int m_firmwareLostFrom = -1;
     int m_awayFor = 0;         // requests left unanswered before a restart ends by itself
     int m_whileRestarting = 0;
     int m_answersSent = 0;

@@ -337,6 +337,67 @@ TEST_F(FdProtocol, FirmwareIsWholeOnceItsClosingPacketIsAnswered) {
     fake->SetBeforeAnswer(nullptr);
 }
 
+// The transfer ends as the device said it of the packet that closes the
+// image. Answered, at once or late (to a later try of it), the figure reads
+// 100. Refused, never answered, or lost with a device that restarts there,
+// the read fails and tells how it ended; only where every packet before the
+// last was taken may the device hold the image whole, unanswered.
+TEST_F(FdProtocol, FirmwareEndsOnTheDevicesWordOnItsClosingPacket) {
+    ShortLimits quick{150, 5000};
+    enum class Last { Answered, AnsweredLate, Refused, AnswersLost, DeviceRestarts, DataUnanswered };
+    struct Row {
+        const char* name;
+        Last last;
+        bool whole;
+        DeviceReply reply;  // of a failed read
+        bool lastPieceUnanswered;
+        bool held;  // the device holds the image (its answers may be lost on the way)
+    };
+    const Row rows[] = {
+        {"closing packet answered", Last::Answered, true, DeviceReply::Unknown, false, true},
+        {"closing packet answered late", Last::AnsweredLate, true, DeviceReply::Unknown, false, true},
+        {"closing packet refused", Last::Refused, false, DeviceReply::Refused, false, false},
+        {"closing packet's answers lost", Last::AnswersLost, false, DeviceReply::NoAnswer, true, true},
+        {"device restarts at the closing packet", Last::DeviceRestarts, false, DeviceReply::NoAnswer, true, false},
+        {"last data packet's answers lost", Last::DataUnanswered, false, DeviceReply::NoAnswer, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto image = Pattern(2048);  // two data packets (index 0, 1) and the closing one (index 2)
+        image[0] = static_cast<std::uint8_t>(r.last);
+        std::atomic<bool> lateDone{false};
+        switch (r.last) {
+        case Last::Answered: break;
+        case Last::AnsweredLate:
+            // The first try's answer comes after the protocol has given up
+            // waiting for it, while it waits for a later try.
+            fake->SetBeforeAnswer([&] {
+                const auto requests = fake->Requests();
+                if (requests.empty() || requests.back().cmd != 3 || requests.back().index != 2 || lateDone) return;
+                lateDone = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2 * NetResponseWaitMs()));
+            });
+            break;
+        case Last::Refused: fake->SetFirmwareVerdict(5); break;
+        case Last::AnswersLost: fake->SetFirmwareAnswersLostFrom(2); break;
+        case Last::DeviceRestarts: fake->SetRestartDuringFirmware(2, 1000); break;
+        case Last::DataUnanswered: fake->SetFirmwareAnswersLostFrom(1); break;
+        }
+        ASSERT_EQ(proto->StartFirmwareUpdate(image.data(), static_cast<int>(image.size()), mac), 1);
+        ASSERT_TRUE(testkit::WaitUntil([&] { return !proto->IsFirmwareRunning(); }));
+        int progress = -1;
+        EXPECT_EQ(proto->GetFirmwareUpdateProgress(&progress, mac), r.whole ? 1 : 0);
+        EXPECT_EQ(progress, r.whole ? 100 : -1);
+        EXPECT_EQ(CNetProtocolBase::LastReply(), r.reply);
+        EXPECT_EQ(CNetProtocolBase::LastReplyDetail().lastPieceUnanswered, r.lastPieceUnanswered);
+        EXPECT_EQ(fake->Firmware() == image, r.held);
+        fake->SetBeforeAnswer(nullptr);
+        fake->SetFirmwareVerdict(0);
+        fake->SetFirmwareAnswersLostFrom(-1);
+        fake->EndRestart();
+    }
+}
+
 // The fakes of tests that run beside each other each hold a port of their
 // own: a fake that shared a live one would take the other's requests (an
 // answer counted for the wrong test, a fault spent on another's request).

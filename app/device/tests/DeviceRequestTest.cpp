@@ -161,14 +161,17 @@ TEST_F(DeviceRequestTest, AWindowThatGoesTakesItsRequestWithIt) {
     EXPECT_EQ(delivered, 0);
 }
 
+// Plain, and for a command the device carries out once it has it (an erase): its line fits too.
 TEST_F(DeviceRequestTest, TheWaitWindowLooksRightInBothLanguages) {
     for (auto [language, name] : {std::pair{testkit::UiLanguage::Chinese, "zh"}, {testkit::UiLanguage::English, "en"}}) {
         h.SetLanguage(language);
-        CDeviceWaitDlg dlg;
-        dlg.EnsureBuilt();
-        const auto problems = testkit::DialogLookProblems(&dlg, dlg, language == testkit::UiLanguage::English);
-        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
-        testkit::ShotIfAsked(&dlg, std::string("device_wait_") + name);
+        for (const UINT mayStill : {0u, 5384u}) {
+            CDeviceWaitDlg dlg(nullptr, mayStill);
+            dlg.EnsureBuilt();
+            const auto problems = testkit::DialogLookProblems(&dlg, dlg, language == testkit::UiLanguage::English);
+            EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+            testkit::ShotIfAsked(&dlg, std::string(mayStill ? "device_wait_erase_" : "device_wait_") + name);
+        }
     }
 }
 

@@ -27,6 +27,7 @@ namespace {
 constexpr UINT kStrFetchFailed = 705;
 constexpr UINT kStrDeviceLogCleared = 714;
 constexpr UINT kStrClearFailed = 715;
+constexpr UINT kStrMayStillClearLog = 5392;  // of a clear the user stopped waiting for
 constexpr UINT kStrFetching = 1146;
 constexpr UINT kStrNothingToSave = 1147;
 constexpr UINT kStrStopFetching = 1148;
@@ -129,8 +130,9 @@ void CDialogDeviceLog::OnClear() {
         if (failed) ShowNoticeMessage(this, message);
         return;
     }
-    const auto cleared = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.ClearDeviceLog(); });
-    if (!cleared) return;  // the user stopped waiting
+    const auto cleared = WaitForDevice(this, DeviceCommand{kStrMayStillClearLog},
+                                       [](IDeviceMgr& devices) { return devices.ClearDeviceLog(); });
+    if (!cleared) return;  // the user stopped waiting (told what the device may still do)
     ShowNoticeMessageById(this, cleared->value ? kStrDeviceLogCleared : kStrClearFailed);
 }
 

@@ -19,6 +19,7 @@
 namespace {
 constexpr UINT kStrResetOk = 806;
 constexpr UINT kStrResetFailed = 807;
+constexpr UINT kStrMayStillReset = 5395;  // of a reset the user stopped waiting for
 }  // namespace
 
 CDialogForgetPasswd::CDialogForgetPasswd(QWidget* parent) : CBaseDlg(forget_passwd::kTemplate, parent) {}
@@ -82,7 +83,8 @@ void CDialogForgetPasswd::OnReset() {
         ShowPlainMessageById(this, refused);
         return;
     }
-    const auto reset = WaitForDevice(this, [code](IDeviceMgr& devices) { return devices.SetPasswordResetCode(code); });
+    const auto reset = WaitForDevice(this, DeviceCommand{kStrMayStillReset},
+                                     [code](IDeviceMgr& devices) { return devices.SetPasswordResetCode(code); });
     if (!reset) return;  // the user stopped waiting: the dialog stays as it is
     if (!reset->value) {
         ShowPlainMessageById(this, kStrResetFailed);

@@ -23,6 +23,7 @@
 
 namespace {
 constexpr UINT kStrSetOk = 800;
+constexpr UINT kStrMayStillSwitch = 5393;  // of a switch the user stopped waiting for
 constexpr UINT kStrSetFailed = 801;
 constexpr UINT kStrOffOk = 802;
 constexpr UINT kStrOffFailed = 803;
@@ -82,9 +83,10 @@ void CDialogPasswdMgr::Refresh() {
 void CDialogPasswdMgr::SwitchPassword(int enable) {
     CDialogPasswdInput prompt(enable, this);
     if (prompt.DoModal() != IDOK) return;
-    const auto set = WaitForDevice(this, [enable, password = prompt.GetPassword()](IDeviceMgr& devices) {
-        return devices.SetPasswordEnable(enable, password);
-    });
+    const auto set = WaitForDevice(this, DeviceCommand{kStrMayStillSwitch},
+                                   [enable, password = prompt.GetPassword()](IDeviceMgr& devices) {
+                                       return devices.SetPasswordEnable(enable, password);
+                                   });
     // A user who stopped waiting learns the outcome from the state read again.
     if (set) {
         const bool done = set->value != 0;

@@ -20,6 +20,7 @@
 namespace {
 constexpr UINT kStrChanged = 804;
 constexpr UINT kStrChangeFailed = 805;
+constexpr UINT kStrMayStillChange = 5394;  // of a change the user stopped waiting for
 }  // namespace
 
 CDialogPasswdModify::CDialogPasswdModify(QWidget* parent) : CBaseDlg(passwd_modify::kTemplate, parent) {}
@@ -59,9 +60,10 @@ void CDialogPasswdModify::accept() {
         ShowPlainMessageById(this, refused);
         return;
     }
-    const auto changed = WaitForDevice(this, [oldPassword, newPassword](IDeviceMgr& devices) {
-        return devices.ChangePassword(oldPassword, newPassword);
-    });
+    const auto changed =
+        WaitForDevice(this, DeviceCommand{kStrMayStillChange}, [oldPassword, newPassword](IDeviceMgr& devices) {
+            return devices.ChangePassword(oldPassword, newPassword);
+        });
     if (!changed) return;  // the user stopped waiting: the dialog stays as it is
     if (!changed->value) {
         ShowPlainMessageById(this, kStrChangeFailed);

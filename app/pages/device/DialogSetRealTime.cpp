@@ -29,6 +29,7 @@
 namespace {
 constexpr UINT kStrSetRealTimeSetFailed = 470;
 constexpr UINT kStrReadFailed = 471;
+constexpr UINT kStrMayStillSetClock = 5386;  // of a set the user stopped waiting for
 constexpr UINT kStrToday = 472;
 constexpr UINT kStrPcTime = 474;
 constexpr UINT kStrDeviceTime = 475;
@@ -279,8 +280,10 @@ void CDialogSetRealTime::SendTime(const SYSTEMTIME& time) {
         if (failed) ShowPlainMessage(this, message);
         return;
     }
-    const auto set = WaitForDevice(this, [time](IDeviceMgr& devices) { return devices.SetDeviceTime(time); }, m_held);
-    if (!set) return;  // the user stopped waiting
+    const auto set = WaitForDevice(
+        this, DeviceCommand{kStrMayStillSetClock}, [time](IDeviceMgr& devices) { return devices.SetDeviceTime(time); },
+        m_held);
+    if (!set) return;  // the user stopped waiting (told what the device may still do)
     // The device took it or not: either is said, a failure with its cause.
     ShowPlainMessage(this, set->value ? TimeSetText(time) : FailureText(kStrSetRealTimeSetFailed, *set, m_held->device));
 }

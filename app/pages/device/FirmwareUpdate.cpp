@@ -316,6 +316,17 @@ void CFirmwareUpdate::OnProgressTick() {
 }
 
 void CFirmwareUpdate::OnProgress(const DeviceAnswer<std::optional<int>>& read) {
+    if (!read.value && read.detail.lastPieceUnanswered) {
+        // Every piece went, the last without the device's word: neither sent
+        // nor failed, as far as anyone here can tell. Said with why no word came.
+        return End(
+            [reply = read.reply, detail = read.detail, device = m_held->device] {
+                std::wstring text = LoadLangString(IDS_FW_UNCONFIRMED);
+                if (const std::wstring why = DeviceReplyText(reply, device, detail); !why.empty()) text += L"\n" + why;
+                return text;
+            },
+            true);
+    }
     if (!read.value && read.reply == DeviceReply::CloudFailed) {
         // The cloud library ended the transfer before the image was sent whole: it says why.
         const int code = read.detail.cloudResult;
@@ -338,7 +349,8 @@ void CFirmwareUpdate::OnProgress(const DeviceAnswer<std::optional<int>>& read) {
     case CFirmwarePoll::Step::NoAnswer: End(IDS_FW_NO_ANSWER_SENDING, true); break;
     // The transfer says it ended without the whole image: said at once, as
     // the failed transfer it is, not after the reads a silent device is given.
-    case CFirmwarePoll::Step::Ended: End(IDS_FW_SEND_FAILED, true); break;
+    // A device that answered "no" to a piece said so itself.
+    case CFirmwarePoll::Step::Ended: End(read.reply == DeviceReply::Refused ? IDS_FW_REFUSED : IDS_FW_SEND_FAILED, true); break;
     // Only a library that tells nothing but its figure stalls: whether it still
     // sends is not known, so its end is not said to be a failure.
     case CFirmwarePoll::Step::Stalled: End(IDS_FW_STALLED, true); break;

@@ -54,6 +54,10 @@ constexpr UINT IDS_FW_DEVICE = 5300;
 constexpr UINT IDS_FW_CLOUD_SEND_FAILED = 5302;
 // "%s": the device that still takes an image sent before, which nobody cancelled.
 constexpr UINT IDS_FW_EARLIER_RUNNING = 5336;
+// The transfer ended with every piece sent, the last one unanswered: whether
+// the device holds the image is not known; the device refused a piece.
+constexpr UINT IDS_FW_UNCONFIRMED = 5380;
+constexpr UINT IDS_FW_REFUSED = 5381;
 // The update as the device drop-down names it while it holds the device.
 constexpr UINT IDS_FW_JOB = 5304;
 

@@ -164,7 +164,7 @@ void CUsbDataTransfer::OnRefresh() {
 
 void CUsbDataTransfer::OnMassStorage(DWORD on) {
     enum class Set { NoDevice, Failed, Done };
-    const auto set = WaitForDevice(this, [on](IDeviceMgr& devices) {
+    const auto set = WaitForDevice(this, DeviceCommand{IDS_USB_MAY_STILL_SWITCH}, [on](IDeviceMgr& devices) {
         if (devices.SetMassStorage(on)) return Set::Done;
         return devices.GetDeviceCount() > 0 ? Set::Failed : Set::NoDevice;
     });

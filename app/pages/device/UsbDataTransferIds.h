@@ -40,6 +40,7 @@ constexpr UINT IDS_USB_TAB_LOG = 718;
 constexpr UINT IDS_USB_LIST_FAILED = 719;
 constexpr UINT IDS_USB_STORAGE_ON_FAILED = 720;
 constexpr UINT IDS_USB_STORAGE_OFF_FAILED = 721;
+constexpr UINT IDS_USB_MAY_STILL_SWITCH = 5396;  // of a switch the user stopped waiting for
 constexpr UINT IDS_USB_FOLDER_EMPTY = 722;
 constexpr UINT IDS_USB_LIST_EMPTY = 723;
 constexpr UINT IDS_USB_STARTED = 724;

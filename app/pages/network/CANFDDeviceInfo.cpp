@@ -4,6 +4,7 @@
 #include "foundation/Utility.h"
 #include "app/config/CANFDJson.h"
 #include "app/config/IDeviceMgr.h"
+#include "app/device/DeviceUtility.h"
 #include "app/device/NetAddressHelpers.h"
 #include "app/config/IDeviceCfg.h"
 #include "app/kit/IpAddressEdit.h"
@@ -114,6 +115,11 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
         edit->setReadOnly(true);
         infoForm->addRow(label(f.label, f.text, info), edit);
     }
+    auto* silence = AddCtrl<QLabel>(IDC_DI_NO_ANSWER, info);
+    silence->setWordWrap(true);
+    silence->setVisible(false);
+    infoForm->addRow(silence);
+    BindRetext(silence, [this] { ShowSilence(); });
     infoForm->addRow(AddCtrl<QCheckBox>(IDC_DI_BUZZER, info));
     layout->addWidget(info, 2, Qt::AlignTop);
 
@@ -176,9 +182,7 @@ CCANFDDeviceInfo::CCANFDDeviceInfo(QWidget* parent)
     for (const auto& [id, text] : kCANFDDeviceInfoTexts) BindText(id, text);
 }
 
-CCANFDDeviceInfo::~CCANFDDeviceInfo() {
-    if (m_reader.joinable()) m_reader.join();
-}
+CCANFDDeviceInfo::~CCANFDDeviceInfo() = default;
 
 std::vector<std::string> CCANFDDeviceInfo::KeysChangedOnLoad() const {
     return {HeadDesc().KeyOf(&CANFDDeviceCfg::DevType)};
@@ -241,48 +245,91 @@ void CCANFDDeviceInfo::UpdateVinModeEnable(bool automatic) {
 }
 
 void CCANFDDeviceInfo::ReadDeviceInfo() {
-    // The answer to the previous load's question is still on its way: it fills the fields.
-    if (m_reading.load()) return;
-    if (m_reader.joinable()) m_reader.join();
-    m_reading = true;
-    m_reader = std::thread([this] {
-        IDeviceMgr* devices = GetDeviceMgr();
-        DeviceFacts facts;
-        bool usb = false;
-        NetDevInfo net;
-        if (devices->GetNetDevInfo(&net)) {
+    // Each load asks the device that is current now: an answer still on its
+    // way from a device asked before is not this one's and is not shown.
+    m_read.Drop();
+    const HeldDevice held = GetDeviceMgr()->HoldCurrentDevice();
+    const DevConnectInfo device = held->device;
+    if (!m_factsOf || !IsSameDevice(*m_factsOf, device)) {
+        // Nothing shown of another device under this one's name.
+        ShowDeviceFacts({});
+        m_factsOf = device;
+        m_answered = false;
+        m_silence.reset();
+        ShowSilence();
+    }
+    m_read.Start(
+        [](IDeviceMgr& devices) {
+            DeviceReport report;
+            DeviceFacts& facts = report.facts;
+            report.present = devices.GetDeviceCount() > 0;
+            // A CAN FD USB device answers this one.
+            MiniDevInfo mini;
+            if (devices.GetDevInfo(&mini)) {
+                facts[0] = QString::fromStdWString(mini.HwVersion);
+                facts[1] = QString::fromStdWString(mini.FwVersion);
+                facts[2] = QString::fromStdWString(mini.SerialNo);
+                facts[3] = QString::fromStdWString(mini.Text3);
+                facts[4] = QString::fromStdWString(mini.Text4);
+                report.usb = report.answered = true;
+                return report;
+            }
+            // A network or cloud device this one; asked last, so that the reply read after tells of it.
+            NetDevInfo net;
+            if (!devices.GetNetDevInfo(&net)) return report;
+            report.answered = true;
             for (auto [i, text] : {std::pair{0, &net.HwVersion}, std::pair{1, &net.FwVersion},
                                    std::pair{2, &net.Device.SerialNo}, std::pair{3, &net.Model},
                                    std::pair{4, &net.CloudSN}, std::pair{5, &net.KernelVersion},
                                    std::pair{6, &net.BootVersion}, std::pair{7, &net.FpgaVersion},
                                    std::pair{8, &net.RootfsVersion}})
                 facts[static_cast<size_t>(i)] = QString::fromStdWString(*text);
-        }
-        MiniDevInfo mini;
-        if (devices->GetDevInfo(&mini)) {
-            usb = true;
-            facts[0] = QString::fromStdWString(mini.HwVersion);
-            facts[1] = QString::fromStdWString(mini.FwVersion);
-            facts[2] = QString::fromStdWString(mini.SerialNo);
-            facts[3] = QString::fromStdWString(mini.Text3);
-            facts[4] = QString::fromStdWString(mini.Text4);
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, facts, usb]() mutable {
-                if (usb)  // a USB device has no Linux system to report on
-                    for (size_t i = kFirstLinuxFact; i < facts.size(); ++i) facts[i] = Str(IDS_DI_NOT_SUPPORTED);
-                ShowDeviceFacts(facts);
-                m_reading = false;
-            },
-            Qt::QueuedConnection);
-    });
+            return report;
+        },
+        [this, device](const DeviceAnswer<DeviceReport>& answer) { OnDeviceFacts(device, answer); },
+        held);
 }
 
-void CCANFDDeviceInfo::ShowDeviceFacts(const DeviceFacts& facts) {
-    for (size_t i = 0; i < facts.size(); ++i)
-        if (!facts[i].isEmpty()) Ctrl<QLineEdit>(kFacts[i].edit)->setText(facts[i]);
+void CCANFDDeviceInfo::OnDeviceFacts(const DevConnectInfo& device,
+                                     const DeviceAnswer<DeviceReport>& answer) {
+    if (!m_factsOf || !IsSameDevice(*m_factsOf, device)) return;
+    const DeviceReport& report = answer.value;
+    if (report.answered) {
+        DeviceFacts facts = report.facts;
+        if (report.usb)
+            for (size_t i = kFirstLinuxFact; i < facts.size(); ++i) facts[i] = Str(IDS_DI_NOT_SUPPORTED);
+        ShowDeviceFacts(facts);
+        m_answered = true;
+        m_silence.reset();
+    } else if (report.present) {
+        // The device did not answer: what it said before stays, said to be that.
+        m_silence = Silence{answer.reply, answer.detail, m_answered};
+    } else {
+        // No device: nothing to show, nothing to say.
+        ShowDeviceFacts({});
+        m_answered = false;
+        m_silence.reset();
+    }
+    ShowSilence();
     auto* name = Ctrl<QLineEdit>(IDC_DI_NAME);
     const QString model = Ctrl<QLineEdit>(IDC_DI_MODEL)->text();
     if (name->text().isEmpty() && !model.isEmpty()) name->setText(model);
+}
+
+void CCANFDDeviceInfo::ShowSilence() {
+    auto* label = Ctrl<QLabel>(IDC_DI_NO_ANSWER);
+    if (!m_silence || !m_factsOf) {
+        label->clear();
+        label->setVisible(false);
+        return;
+    }
+    std::wstring text = LoadLangString(m_silence->keptEarlier ? IDS_DI_NO_ANSWER_KEPT : IDS_DI_NO_ANSWER);
+    if (const std::wstring why = DeviceReplyText(m_silence->reply, *m_factsOf, m_silence->detail); !why.empty())
+        text += L"\n" + why;
+    label->setText(QString::fromStdWString(text));
+    label->setVisible(true);
+}
+
+void CCANFDDeviceInfo::ShowDeviceFacts(const DeviceFacts& facts) {
+    for (size_t i = 0; i < facts.size(); ++i) Ctrl<QLineEdit>(kFacts[i].edit)->setText(facts[i]);
 }

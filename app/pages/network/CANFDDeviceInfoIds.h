@@ -41,11 +41,16 @@ constexpr int IDC_DI_DOIP_SOURCE_LABEL = 9403;
 constexpr int IDC_DI_DOIP_SOURCE = 1756;
 constexpr int IDC_DI_DOIP_TARGET_LABEL = 9404;
 constexpr int IDC_DI_DOIP_TARGET = 21015;
+// Beneath the facts: the device did not answer (empty otherwise).
+constexpr int IDC_DI_NO_ANSWER = 9405;
 
 constexpr int kMaxVinTargets = 32;
 constexpr int kDeviceNameMaxChars = 31;
 constexpr int kVinChars = 17;
 constexpr unsigned IDS_DI_NOT_SUPPORTED = 677;  // "设备不支持"
+// The device did not answer: nothing of it shown; what it said before shown.
+constexpr unsigned IDS_DI_NO_ANSWER = 5397;
+constexpr unsigned IDS_DI_NO_ANSWER_KEPT = 5398;
 constexpr unsigned IDS_DI_YES = 1600;
 constexpr unsigned IDS_DI_NO = 1601;
 

@@ -393,9 +393,9 @@ void CDialogNetDeviceNetConfig::OnWrite() {
         if (failed) ShowNoticeMessage(this, message);
         return;
     }
-    const auto written =
-        WaitForDevice(this, [info = m_info](IDeviceMgr& devices) { return devices.SetNetInfo(&info); });
-    if (!written) return;  // the user stopped waiting
+    const auto written = WaitForDevice(this, DeviceCommand{net_setup::IDS_MAY_STILL_TAKE_SETTINGS},
+                                       [info = m_info](IDeviceMgr& devices) { return devices.SetNetInfo(&info); });
+    if (!written) return;  // the user stopped waiting (told what the device may still do)
     ShowNoticeMessageById(this, written->value ? net_setup::IDS_WRITE_OK : net_setup::IDS_WRITE_FAILED);
 }
 

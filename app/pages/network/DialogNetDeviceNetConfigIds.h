@@ -64,4 +64,5 @@ constexpr int kMaxNtpServer = 63;
 constexpr UINT IDS_READ_FAILED = 698;   // "获取设备信息失败！"
 constexpr UINT IDS_WRITE_FAILED = 699;  // "设置设备信息失败！"
 constexpr UINT IDS_WRITE_OK = 703;      // "设置设备信息成功！"
+constexpr UINT IDS_MAY_STILL_TAKE_SETTINGS = 5387;  // of a write the user stopped waiting for
 }  // namespace net_setup

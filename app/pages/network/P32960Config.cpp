@@ -218,10 +218,11 @@ void CP32960Config::OnDownload() {
         ShowPlainMessage(this, kP32960BadJson);
         return;
     }
-    const auto sent = WaitForDevice(this, [bytes = std::move(bytes)](IDeviceMgr& devices) {
-        return devices.SetGbt32960Config(bytes.data(), static_cast<int>(bytes.size()));
-    });
-    if (!sent) return;  // the user stopped waiting
+    const auto sent =
+        WaitForDevice(this, DeviceCommand{IDS_P32960_MAY_STILL_TAKE}, [bytes = std::move(bytes)](IDeviceMgr& devices) {
+            return devices.SetGbt32960Config(bytes.data(), static_cast<int>(bytes.size()));
+        });
+    if (!sent) return;  // the user stopped waiting (told what the device may still do)
     ShowPlainMessageById(this, sent->value ? IDS_P32960_SENT : IDS_P32960_SEND_FAILED);
 }
 

@@ -46,6 +46,7 @@ constexpr UINT IDS_P32960_OPEN_FAILED = 884;
 constexpr UINT IDS_P32960_SEND_FAILED = 885;
 constexpr UINT IDS_P32960_FETCH_FAILED = 886;
 constexpr UINT IDS_P32960_SENT = 887;
+constexpr UINT IDS_P32960_MAY_STILL_TAKE = 5388;  // of a send the user stopped waiting for
 constexpr UINT IDS_P32960_SAVED = 888;
 constexpr UINT IDS_P32960_SAVE_FAILED = 889;
 constexpr UINT IDS_P32960_NO_DEVICE = 3981;

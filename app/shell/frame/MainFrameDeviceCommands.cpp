@@ -85,8 +85,9 @@ void CMainFrame::OnClearStorage() {
         IDOK)
         return;
     if (!PassDevicePasswordGate()) return;
-    const auto cleared = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.ClearDeviceStorage(); });
-    if (!cleared) return;  // the user stopped waiting
+    const auto cleared = WaitForDevice(this, DeviceCommand{IDS_MAY_STILL_ERASE},
+                                       [](IDeviceMgr& devices) { return devices.ClearDeviceStorage(); });
+    if (!cleared) return;  // the user stopped waiting (told what the device may still do)
     if (!cleared->value) {
         ShowErrorMessageById(this, IDS_CLEAR_STORAGE_FAILED);
         return;
@@ -102,7 +103,8 @@ void CMainFrame::RecordingCommand(int start) {
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     // The state follows the device only once it has taken the command.
-    const auto set = WaitForDevice(this, [start](IDeviceMgr& devices) { return devices.SetRecording(start); });
+    const auto set = WaitForDevice(this, DeviceCommand{start ? IDS_MAY_STILL_RESUME : IDS_MAY_STILL_PAUSE},
+                                   [start](IDeviceMgr& devices) { return devices.SetRecording(start); });
     if (!set) return;  // the user stopped waiting: the next poll tells
     if (!set->value) {
         NoteDeviceReply(set->reply, set->detail);
@@ -125,8 +127,9 @@ void CMainFrame::OnRestartDevice() {
         if (failed) boxes.Show(this, LoadLangString(IDS_NOTICE), message, MB_OK);
         return;
     }
-    const auto restarted = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.RestartDevice(); });
-    if (!restarted) return;  // the user stopped waiting
+    const auto restarted = WaitForDevice(this, DeviceCommand{IDS_MAY_STILL_RESTART},
+                                         [](IDeviceMgr& devices) { return devices.RestartDevice(); });
+    if (!restarted) return;  // the user stopped waiting (told what the device may still do)
     boxes.Show(this, LoadLangString(IDS_NOTICE),
                LoadLangString(restarted->value ? IDS_RESTART_DONE : IDS_RESTART_FAILED), MB_OK);
 }
@@ -176,7 +179,8 @@ void CMainFrame::OnRestoreFactoryConfig() {
     }
     // Nothing when the user stopped waiting for the device.
     auto restore = [this]() -> std::optional<bool> {
-        const auto done = WaitForDevice(this, [](IDeviceMgr& devices) { return devices.RestoreFactory(); });
+        const auto done = WaitForDevice(this, DeviceCommand{IDS_MAY_STILL_RESTORE_FACTORY},
+                                        [](IDeviceMgr& devices) { return devices.RestoreFactory(); });
         if (!done) return std::nullopt;
         return done->value != FALSE;
     };

@@ -87,6 +87,12 @@ constexpr UINT IDS_NOTICE = 1285;
 constexpr UINT IDS_RESTART_DONE = 1290;
 constexpr UINT IDS_RESTART_FAILED = 1291;
 constexpr UINT IDS_FACTORY_FETCH_HINT = 1312;
+// What the device may still do of a command it had when the user stopped waiting.
+constexpr UINT IDS_MAY_STILL_ERASE = 5384;
+constexpr UINT IDS_MAY_STILL_RESTART = 5385;
+constexpr UINT IDS_MAY_STILL_PAUSE = 5389;
+constexpr UINT IDS_MAY_STILL_RESUME = 5390;
+constexpr UINT IDS_MAY_STILL_RESTORE_FACTORY = 5391;
 constexpr UINT IDS_FRAME_TITLE = 57344;
 // The tool-bar names, the file-type texts of the file pickers and the reason
 // for a file that no model reads.

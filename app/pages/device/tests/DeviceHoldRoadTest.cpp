@@ -31,6 +31,10 @@
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/logic/DeviceJobRules.h"
 #include "app/pages/device/tests/CloudFixture.h"
+#include "app/pages/network/CANFDDeviceInfo.h"
+#include "app/pages/network/CANFDDeviceInfoIds.h"
+#include "app/pages/network/DialogNetDeviceNetConfig.h"
+#include "app/pages/network/DialogNetDeviceNetConfigIds.h"
 #include "app/pages/network/NetDeviceDataIds.h"
 #include "app/device/DeviceCommandIds.h"
 #include "app/device/CloudAccount.h"
@@ -50,6 +54,7 @@
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 #include "testkit/pages/SeamFakes.h"
+#include "testkit/pages/WaitWindow.h"
 #include "testkit/usbsim/UsbDeviceSim.h"
 
 #include <QAction>
@@ -63,12 +68,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace holdtest {
@@ -460,6 +467,128 @@ TEST_P(FirmwareSwitchTest, AFirmwareUpdateIsFollowedToItsLoggersWord) {
     }
 }
 
+// The last piece of an image, over the network and through the cloud: the
+// page says "sent" (or goes on to the logger's check) only on the logger's
+// word on it. Answered late, that word still counts; refused, the logger said
+// no; unanswered (its answers lost on a link that drops, or the logger
+// restarts there, or the cloud library got no answer or lost its broker),
+// nobody can tell whether the logger holds the image: said so, with why no
+// word came, in a box and on the status line, which follows a language switch.
+TEST_F(DeviceHoldRoadTest, AnUpdateEndsOnTheLoggersWordOnItsLastPiece) {
+    enum class Last { Late, Refused, AnswersLost, Restarts, CloudNoAnswer, CloudBrokerLost, CloudVerdictRefused };
+    struct Row {
+        const char* name;
+        Way way;
+        Last last;
+        UINT said;             // the status line, and in a box where `box`
+        bool box;
+        UINT why = 0;          // the line below it: 3943 the logger at its address did not answer, 4793 the cloud's cause
+        int cloudResult = 0;
+    };
+    constexpr UINT kNoAnswerAt = 3943, kCloudDidNot = 4793;
+    const Row rows[] = {
+        {"CAN FD network, closing packet answered late", Way::TervixFd, Last::Late, IDS_FW_SENT_UNCHECKED, false},
+        {"CAN FD network, closing packet refused", Way::TervixFd, Last::Refused, IDS_FW_REFUSED, true},
+        {"CAN FD network, link drops at the closing packet", Way::TervixFd, Last::AnswersLost, IDS_FW_UNCONFIRMED, true,
+         kNoAnswerAt},
+        {"CAN FD network, logger restarts at the closing packet", Way::TervixFd, Last::Restarts, IDS_FW_UNCONFIRMED,
+         true, kNoAnswerAt},
+        {"network, last packet answered late", Way::Tervix, Last::Late, IDS_FW_VERIFIED, false},
+        {"network, last packet refused", Way::Tervix, Last::Refused, IDS_FW_REFUSED, true},
+        {"network, link drops at the last packet", Way::Tervix, Last::AnswersLost, IDS_FW_UNCONFIRMED, true, kNoAnswerAt},
+        {"cloud, last piece never answered", Way::Cloud, Last::CloudNoAnswer, IDS_FW_UNCONFIRMED, true, kCloudDidNot, 11},
+        {"cloud, broker lost at the last piece", Way::Cloud, Last::CloudBrokerLost, IDS_FW_UNCONFIRMED, true,
+         kCloudDidNot, 25},
+        {"cloud, image refused by the logger's check", Way::Cloud, Last::CloudVerdictRefused, IDS_FW_CHECK_FAILED, true},
+        {"cloud, logger's word on the last piece late", Way::Cloud, Last::Late, IDS_FW_VERIFIED, false},
+    };
+    const std::string image(3000, 'f');  // three packets and, CAN FD, the closing one (index 3)
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const DevConnectInfo first = First(r.way);
+        Window w(*this, first.Model);
+        Choose(first, 0);
+        testkit::WriteFile(w.h.Folder() + "/fw.bin", image);
+        FakeNetDevice* logger = r.way == Way::TervixFd ? fdA.get() : tervixA.get();
+        const int lastPacket = r.way == Way::TervixFd ? 3 : 2;
+        tervixA->SetParam("FirmwareUpdateState", "0");
+        // A piece the logger does not answer is tried ten times, each a wait
+        // long: the transfer waits less than the requests before it (the
+        // password check), from the logger's first answer on.
+        const ShortLimits restored{NetResponseWaitMs(), NetSessionExpiryMs()};
+        std::atomic<bool> quick{false}, late{false};
+        logger->SetBeforeAnswer([logger, lastPacket, &r, &quick, &late] {
+            if (!quick.exchange(true)) SetNetTimeLimits(150, 5000);
+            // The answer to the first try of the last piece comes once the
+            // program has given up waiting for it and sent it again.
+            if (r.last != Last::Late) return;
+            const auto requests = logger->Requests();
+            if (requests.empty() || requests.back().index != lastPacket || late.exchange(true)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * NetResponseWaitMs()));
+        });
+        switch (r.last) {
+        case Last::Refused: logger->SetFirmwareVerdict(5); break;
+        case Last::AnswersLost: logger->SetFirmwareAnswersLostFrom(lastPacket); break;
+        case Last::Restarts: logger->SetRestartDuringFirmware(lastPacket, 1000); break;
+        default: break;
+        }
+        // The cloud logger's last piece: acknowledged (its verdict follows,
+        // held a moment where it is late), or never (the library ends with its
+        // result while the piece may have reached the logger).
+        testkit::CallGate verdict;
+        nvx->handlers[NVX_CMD_UPGRADE] = [this, &r, &verdict](NVX_DeviceHandle h, void* in, void*) {
+            const auto* up = static_cast<const NVX_UpgradeRequest*>(in);
+            for (float p : {5.0F, 10.0F, 50.0F}) up->callback(up->context, p);
+            if (r.cloudResult) {
+                nvx->MoveUpgradeStage(h, NVX_UPGRADE_LAST_SENT);
+                up->callback(up->context, 94.0F);
+                return r.cloudResult;
+            }
+            up->callback(up->context, 95.0F);
+            verdict.Pass();
+            up->callback(up->context, r.last == Last::CloudVerdictRefused ? 99.0F : 100.0F);
+            return r.last == Last::CloudVerdictRefused ? 12 : 0;
+        };
+        if (r.way == Way::Cloud && r.last == Last::Late) verdict.Close();
+        auto& page = w.h.OpenAs<CFirmwareUpdate>(IDD_FIRMWARE_PAGE);
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        w.h.Type(IDC_FW_PATH, QString::fromStdString(w.h.Folder() + "/fw.bin"));
+        w.h.boxes.shown.clear();
+        w.h.Click(IDC_FW_UPDATE);
+        ASSERT_TRUE(page.IsUpdating());
+        if (r.way == Way::Cloud && r.last == Last::Late) {
+            FollowUpdate(w.h, page, first, false);
+            w.h.timers.Fire(&page, kFwVerifyTimer);
+            ASSERT_TRUE(testkit::SettleDeviceAnswers());
+            EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(IDS_FW_CHECKING));
+            verdict.Open();
+        }
+        FollowUpdate(w.h, page, first);
+        cloud.WaitUpgradeEnd();
+        const auto expected = [&] {
+            std::wstring text = LoadLangString(r.said);
+            if (r.why == kNoAnswerAt) text += L"\n" + FillPlaceholders(LoadLangString(kNoAnswerAt), {first.Ip});
+            if (r.why == kCloudDidNot)
+                text += L"\n" + FillPlaceholders(LoadLangString(kCloudDidNot),
+                                                 {CloudResultText(r.cloudResult), std::to_wstring(r.cloudResult)});
+            return text;
+        };
+        EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), expected());
+        EXPECT_EQ(w.h.boxes.Texts(), r.box ? std::vector<std::wstring>{expected()} : std::vector<std::wstring>{});
+        page.resize(1366, 768);
+        testkit::ShotIfAsked(&page, std::string("firmware_last_piece_") + std::to_string(&r - rows) + "_zh");
+        w.h.SetLanguage(testkit::UiLanguage::English);
+        EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), expected());
+        testkit::ShotIfAsked(&page, std::string("firmware_last_piece_") + std::to_string(&r - rows) + "_en");
+        w.h.SetLanguage(testkit::UiLanguage::Chinese);
+        logger->SetBeforeAnswer(nullptr);
+        logger->SetFirmwareVerdict(0);
+        logger->SetFirmwareAnswersLostFrom(-1);
+        logger->EndRestart();
+        nvx->handlers.erase(NVX_CMD_UPGRADE);
+    }
+}
+
 // A logger that takes the pieces of its image slowly, over each way whose
 // transfer bounds each piece itself: the answer to the second piece comes only
 // once the page's clock has seen the bar stand still for twice the minute it
@@ -782,6 +911,194 @@ struct HoldFrame {
     bool created = false;
 };
 
+// Cancel in the wait window of a command the logger already has, over the
+// ways loggers are reached, in both languages: the window says beforehand
+// that Cancel only stops the waiting and what the logger may still do; after
+// Cancel a box says it again, and the logger does get the command. A command
+// still queued behind another call when Cancel is pressed is never sent, and
+// nothing is said.
+TEST_F(DeviceHoldRoadTest, ACancelThatCannotStopACommandSaysWhatTheLoggerMayStillDo) {
+    enum class Command { Erase, Resume, Restart, SetClock, NetSettings };
+    struct Row {
+        const char* name;
+        Command command;
+        Way way;
+        UINT mayStill;
+        bool queued = false;  // another call holds the device lane when Cancel is pressed
+    };
+    const Row rows[] = {
+        {"erase", Command::Erase, Way::Tervix, 5384},
+        {"resume recording", Command::Resume, Way::Tervix, 5390},
+        {"restart", Command::Restart, Way::TervixFd, 5385},
+        {"clock set", Command::SetClock, Way::Usb, 5386},
+        {"network settings write", Command::NetSettings, Way::TervixFd, 5387},
+        {"erase queued behind a read", Command::Erase, Way::Tervix, 5384, true},
+    };
+    for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + (language == testkit::UiLanguage::English ? ", English" : ", Chinese"));
+            stage.Reset();
+            const DevConnectInfo first = First(r.way);
+            Window w(*this, first.Model);
+            w.h.SetLanguage(language);
+            Choose(first, 0);
+            HoldFrame window;
+            ASSERT_TRUE(window.created);
+            window.frame->SwitchDeviceType(first, FALSE);  // chosen in the main window
+            // Not recording: the erase and resume are offered (the status poll reads the same).
+            tervixA->SetParam("RecordState", "0");
+            window.frame->SetRecordingState(0);
+            usbLogger->ClearFaults();
+            // What reached the logger of the command.
+            const auto sent = [&] {
+                switch (r.command) {
+                case Command::Erase:
+                case Command::Resume: return NetRequests(*tervixA, 5, 2);
+                case Command::Restart: return NetRequests(*fdA, 5, 0);
+                case Command::SetClock: return UsbCodes(*usbLogger, {usbsim::kSetClock});
+                case Command::NetSettings: return NetRequests(*fdA, 2, 2);
+                }
+                return -1;
+            };
+            if (r.queued) {
+                DeviceLane().Post([this] { stage.Came(); });
+            } else {
+                switch (r.command) {
+                case Command::Erase:
+                case Command::Resume: HookNet(*tervixA, 5, 2); break;
+                case Command::Restart: HookNet(*fdA, 5, 0); break;
+                case Command::SetClock: HookUsb(usbLogger, usbsim::kSetClock); break;
+                case Command::NetSettings: HookNet(*fdA, 2, 2); break;
+                }
+            }
+            // The user presses Cancel once the wait window shows while the logger holds the command.
+            const std::wstring said = FillPlaceholders(LoadLangString(5382), {LoadLangString(r.mayStill)});
+            testkit::CWaitWindowCanceller canceller(
+                [this] { return stage.Waiting(); },
+                std::string("device_wait_command_") + (language == testkit::UiLanguage::English ? "en" : "zh"));
+            w.h.boxes.shown.clear();
+            const int before = sent();
+            std::unique_ptr<QDialog> dialog;
+            switch (r.command) {
+            case Command::Erase:
+                w.h.boxes.answers = {IDOK};  // "clear the device's storage?"
+                window.frame->ExecuteCommand(ID_CLEAR_STORAGE);
+                break;
+            case Command::Resume: window.frame->ExecuteCommand(ID_RESUME_RECORD); break;
+            case Command::Restart: window.frame->ExecuteCommand(ID_RESTART_DEVICE); break;
+            case Command::SetClock: {
+                auto clock = std::make_unique<CDialogSetRealTime>();
+                clock->SetLocalClock([] { return plat::MakeSystemTime(2030, 4, 5, 6, 7, 8, 0); });
+                clock->EnsureBuilt();
+                clock->show();
+                ClickIn(clock.get(), set_real_time::IDC_SET_NOW);
+                dialog = std::move(clock);
+                break;
+            }
+            case Command::NetSettings: {
+                NetInfoRecord info;
+                info.Device = first;
+                auto setup = std::make_unique<CDialogNetDeviceNetConfig>(info);
+                setup->EnsureBuilt();
+                setup->show();
+                ClickIn(setup.get(), net_setup::IDC_WRITE);
+                dialog = std::move(setup);
+                break;
+            }
+            }
+            EXPECT_TRUE(canceller.Pressed());
+            EXPECT_EQ(canceller.Note(), said);
+            const std::vector<std::wstring> boxes = w.h.boxes.Texts();
+            const std::size_t asked = r.command == Command::Erase ? 1 : 0;  // the question before the erase
+            const std::vector<std::wstring> after(
+                boxes.begin() + static_cast<std::ptrdiff_t>(std::min(asked, boxes.size())), boxes.end());
+            if (r.queued)
+                EXPECT_TRUE(after.empty()) << plat::WideToUtf8(after.front());
+            else
+                EXPECT_EQ(after, std::vector<std::wstring>{
+                                     FillPlaceholders(LoadLangString(5383), {LoadLangString(r.mayStill)})});
+            // The logger goes on: it gets the command, unless it was still queued.
+            stage.Done();
+            ASSERT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
+            EXPECT_EQ(sent() - before, r.queued ? 0 : 1);
+            for (FakeNetDevice* f : {tervixA.get(), fdA.get()}) f->SetBeforeAnswer(nullptr);
+            usbLogger->ClearFaults();
+        }
+    }
+}
+
+// The CAN FD device information page names one logger and shows only what
+// that logger said. A CAN FD network logger answers; its next answer is still
+// on its way when a cloud logger that does not answer is chosen: the page asks
+// the cloud logger, shows none of the network logger's facts under its name,
+// not even the answer that comes late, and says that the logger did not
+// answer, and why, in both languages. Back on the network logger its facts
+// come again; when it falls silent they stay, said to be what it said before.
+TEST_F(DeviceHoldRoadTest, TheDeviceInfoPageShowsOnlyTheLoggerItNames) {
+    constexpr int kFacts[] = {IDC_DI_HW, IDC_DI_FW, IDC_DI_SN, IDC_DI_MODEL, IDC_DI_CLOUD_SN,
+                              IDC_DI_KERNEL, IDC_DI_UBOOT, IDC_DI_FPGA, IDC_DI_ROOTFS};
+    const DevConnectInfo network = First(Way::TervixFd);
+    DevConnectInfo cloudPb2;  // a CAN FD logger of the account
+    cloudPb2.Model = 15;
+    cloudPb2.ConnKind = DevConnCloud;
+    cloudPb2.CloudId = plat::Utf8ToWide(CloudId(2));
+    Window w(*this, network.Model);
+    Choose(network, 0);
+    auto& page = w.h.OpenAs<CCANFDDeviceInfo>(IDD_CANFD_DEVICE_INFO_PAGE);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    const auto facts = [&] {
+        std::vector<std::string> shown;
+        for (int id : kFacts) shown.push_back(w.h.Text(id).toStdString());
+        return shown;
+    };
+    const std::vector<std::string> networkFacts = {"V1.02.3", "V2.10.7", fdA->Opts().serial, "TERVIXFD-PB1", "CLOUD-42",
+                                                   "", "", "", ""};
+    const std::vector<std::string> none(std::size(kFacts));
+    const auto word = [&] { return w.h.Text(IDC_DI_NO_ANSWER).toStdWString(); };
+    EXPECT_EQ(facts(), networkFacts);
+    EXPECT_EQ(word(), L"");
+
+    // The network logger's next answer waits until the cloud logger has been chosen.
+    HookNet(*fdA, 1, 1);
+    w.h.Load();
+    ASSERT_TRUE(testkit::WaitUntil([this] { return stage.Waiting(); }));
+    const int askedBefore = CloudCommandsOf(1, {NVX_CMD_GET_DEV_INFO_TEXT});
+    Choose(cloudPb2, 1);
+    w.h.Load();
+    stage.Done();
+    ASSERT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    fdA->SetBeforeAnswer(nullptr);
+    EXPECT_GT(CloudCommandsOf(1, {NVX_CMD_GET_DEV_INFO_TEXT}), askedBefore);
+    EXPECT_EQ(facts(), none);
+    page.resize(1366, 768);
+    for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        w.h.SetLanguage(language);
+        const std::wstring why = FillPlaceholders(LoadLangString(4793), {CloudResultText(6), L"6"});
+        EXPECT_EQ(word(), LoadLangString(IDS_DI_NO_ANSWER) + L"\n" + why);
+        testkit::ShotIfAsked(&page, std::string("device_info_no_answer_") +
+                                        (language == testkit::UiLanguage::English ? "en" : "zh"));
+    }
+    w.h.SetLanguage(testkit::UiLanguage::Chinese);
+
+    // Back on the network logger: its facts again.
+    Choose(network, 0);
+    w.h.Load();
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    EXPECT_EQ(facts(), networkFacts);
+    EXPECT_EQ(word(), L"");
+    // It falls silent: what it said stays, said to be that.
+    {
+        ShortLimits quick{300, 5000};
+        fdA->QueueFaults({FakeFault::Drop});
+        w.h.Load();
+        ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    }
+    EXPECT_EQ(facts(), networkFacts);
+    EXPECT_EQ(word(), LoadLangString(IDS_DI_NO_ANSWER_KEPT) + L"\n" +
+                          FillPlaceholders(LoadLangString(3943), {network.Ip}));
+}
+
 // A firmware update and every operation that can run beside it, over each way
 // of reaching a logger, as the user runs them: the update starts, the other
 // operation runs and ends before or after the update. The main window's
@@ -1092,10 +1409,25 @@ TEST_F(DeviceHoldRoadTest, AnUpdateWhileAnEarlierIsStillSentSaysWhoseItIs) {
     EXPECT_EQ(CloudCommandsOf(1, {NVX_CMD_UPGRADE}), 0);
     verdictHeld = false;
     cloud.WaitUpgradeEnd();
-    // Once it has ended, Update sends the image.
+    // Once it has ended, Update sends the image. The page reads before the
+    // library has begun the new upgrade, while the stage it reports is still
+    // the earlier one's ("checking"): the new image is not yet sent.
+    testkit::CallGate begun;
+    begun.Close();
+    nvx->before = [&begun](NVX_DeviceHandle, int command) {
+        if (command == NVX_CMD_UPGRADE) begun.Pass();
+    };
     w.h.Click(IDC_FW_UPDATE);
     EXPECT_TRUE(page.IsUpdating()) << w.h.Text(IDC_FW_STATUS).toStdString();
+    ASSERT_TRUE(begun.WaitHeld());
+    w.h.timers.Fire(&page, kFwProgressTimer);
+    ASSERT_TRUE(testkit::SettleDeviceAnswers());
+    EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), FillSpecs(LoadLangString(IDS_FW_PROGRESS), {{L"%d", L"0"}}));
+    EXPECT_EQ(w.h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value(), 0);
+    EXPECT_TRUE(w.h.timers.IsRunning(&page, kFwProgressTimer));
+    begun.Open();
     FollowUpdate(w.h, page, first);
+    nvx->before = nullptr;
     EXPECT_EQ(w.h.Text(IDC_FW_STATUS).toStdWString(), LoadLangString(IDS_FW_VERIFIED));
     EXPECT_EQ(CloudCommandsOf(0, {NVX_CMD_UPGRADE}), 2);
 }

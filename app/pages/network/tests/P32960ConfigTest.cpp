@@ -7,6 +7,8 @@
 #include "platform/FileUtil.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
+#include "testkit/pages/WaitWindow.h"
+#include "app/device/DeviceRequest.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +48,31 @@ TEST_F(P32960Page, TheDocumentIsSentUpToItsLimit) {
     Download(DocumentOf(kGbt32960DocMax + 1));
     EXPECT_EQ(h.Devices().gbtWrites.size(), 1u);
     EXPECT_EQ(LastBox(), LoadLangString(IDS_P32960_TOO_LARGE));
+}
+
+// Cancel in the wait window while the device holds the document stops only
+// the waiting: the window says so beforehand and a box after, in both
+// languages; the device takes the document all the same.
+TEST_F(P32960Page, ACancelOfTheSendSaysTheDeviceMayStillTakeTheDocument) {
+    for (const auto language : {testkit::UiLanguage::Chinese, testkit::UiLanguage::English}) {
+        SCOPED_TRACE(language == testkit::UiLanguage::English ? "English" : "Chinese");
+        h.SetLanguage(language);
+        h.Page().show();
+        h.boxes.shown.clear();
+        h.Devices().gbtWriteGate.Close();
+        testkit::CWaitWindowCanceller canceller([this] { return h.Devices().gbtWriteGate.Held() > 0; });
+        Download(DocumentOf(100));
+        EXPECT_TRUE(canceller.Pressed());
+        const std::wstring mayStill = LoadLangString(IDS_P32960_MAY_STILL_TAKE);
+        EXPECT_EQ(canceller.Note(), FillPlaceholders(LoadLangString(5382), {mayStill}));
+        EXPECT_EQ(h.boxes.Texts(), std::vector<std::wstring>{FillPlaceholders(LoadLangString(5383), {mayStill})});
+        const size_t before = h.Devices().gbtWrites.size();
+        h.Devices().gbtWriteGate.Open();
+        ASSERT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
+        EXPECT_EQ(h.Devices().gbtWrites.size(), before + 1);
+        EXPECT_EQ(h.Devices().gbtDocument, DocumentOf(100));
+    }
+    h.SetLanguage(testkit::UiLanguage::Chinese);
 }
 
 TEST_F(P32960Page, OnlyADocumentIsSent) {
