@@ -3,7 +3,9 @@
 // text of the outputs, through the scan and every output format. Every run
 // converts every frame with no word of loss, its files lie on disk under the
 // name's UTF-8 bytes, and they hold what a run between plain ASCII folders
-// writes; outside readers read them where a format has one.
+// writes; outside readers read them where a format has one. The record-file
+// library and the codec take the paths as those bytes, not as legacy code-page
+// text, which lacks letters of these names.
 #include "FxTestUtil.h"
 
 #include "testkit/ForeignTexts.h"
@@ -138,6 +140,7 @@ TEST(FolderNames, EveryFormatWritesUnderTheNameAsTyped) {
     const std::vector<SourceFileInfo> plainInfos = *plainScan;
     ASSERT_EQ(plainInfos.size(), 2u);
 
+    std::vector<std::string> counted;  // kind and path of the outputs the outside readers count
     for (const std::wstring& wide : testkit::FolderNames()) {
         const std::string name = plat::WideToUtf8(wide);
         const std::string leaf = name.substr(name.rfind('/') + 1);
@@ -157,7 +160,6 @@ TEST(FolderNames, EveryFormatWritesUnderTheNameAsTyped) {
             EXPECT_EQ((*scan)[i].lastTime, plainInfos[i].lastTime);
         }
 
-        std::vector<std::string> counted;
         for (const auto& [key, plainRun] : reference) {
             const auto [type, byName] = key;
             const std::string kind = std::to_string(type) + (byName ? "n" : "s");
@@ -207,13 +209,15 @@ TEST(FolderNames, EveryFormatWritesUnderTheNameAsTyped) {
             if (!byName && type == kExportMat) countAs("mat", ".mat");
             if (!byName && type == kExportCsv) countAs("csv", ".csv");
         }
-        // Every frame of both files, in each format an outside reader reads.
-        const std::string frames = std::to_string(2 * kCycles);
-        EXPECT_EQ(RunPython(kCountOutputs, counted),
-                  "asc " + frames + "\nasc " + frames + "\ncsv " + frames + "\ncsv " + frames + "\n" +
-                      "mat [('Count', 10), ('Level', 10)]\nmat [('Count', 10), ('Level', 10)]\n" +
-                      "blf " + frames + "\nblf " + frames + "\n");
     }
+    // Every frame of both files of each name, in each format an outside reader reads.
+    const std::string frames = std::to_string(2 * kCycles);
+    const std::string eachName = "asc " + frames + "\nasc " + frames + "\ncsv " + frames + "\ncsv " + frames + "\n" +
+                                 "mat [('Count', 10), ('Level', 10)]\nmat [('Count', 10), ('Level', 10)]\n" +
+                                 "blf " + frames + "\nblf " + frames + "\n";
+    std::string expected;
+    for (std::size_t i = 0; i < testkit::FolderNames().size(); ++i) expected += eachName;
+    EXPECT_EQ(RunPython(kCountOutputs, counted), expected);
 }
 
 // A TRC file names its own path in its header in the legacy code page of

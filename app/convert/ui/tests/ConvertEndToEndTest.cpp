@@ -145,11 +145,13 @@ TEST(ConvertEndToEnd, FoldersAndNamesOfAnyScript) {
     testkit::TempDir dir;
     const std::uint64_t t0 = 1455874201ull * 1000000;
     constexpr int kCycles = 6;
-    for (const std::wstring& wide : testkit::FolderNames()) {
-        const std::string name = plat::WideToUtf8(wide);
+    std::vector<std::string> mats;  // read by scipy at the end
+    for (std::size_t i = 0; i < testkit::FolderNames().size(); ++i) {
+        const std::string name = plat::WideToUtf8(testkit::FolderNames()[i]);
         const std::string leaf = name.substr(name.rfind('/') + 1);
         SCOPED_TRACE(name);
-        const std::string src = dir.file("src/" + name), dst = dir.file("out/" + name), dbc = dir.file("dbc/" + name);
+        const std::string out = dir.file("out" + std::to_string(i));
+        const std::string src = dir.file("src/" + name), dst = out + "/" + name, dbc = dir.file("dbc/" + name);
         fs::create_directories(src);
         fs::create_directories(dbc);
         // Cycles of 100 ms: 0x100 with a counter, then 0x200 with a level; a timed recording of both.
@@ -209,8 +211,8 @@ TEST(ConvertEndToEnd, FoldersAndNamesOfAnyScript) {
 
         // The listing's bytes are the name's UTF-8 bytes; every frame is there.
         std::vector<std::string> files;
-        for (const auto& e : fs::recursive_directory_iterator(dir.file("out")))
-            if (e.is_regular_file()) files.push_back(fs::relative(e.path(), dir.file("out")).string());
+        for (const auto& e : fs::recursive_directory_iterator(out))
+            if (e.is_regular_file()) files.push_back(fs::relative(e.path(), out).string());
         std::sort(files.begin(), files.end());
         const std::string channel = name + "/CAN0_CHANNEL/CH0_";
         // (Named after the target folder, then after the name text.)
@@ -219,10 +221,7 @@ TEST(ConvertEndToEnd, FoldersAndNamesOfAnyScript) {
         const std::string csv = testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_" + leaf + "0.csv");
         EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + kCycles) << "a row a cycle";
         EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_" + leaf + "0.asc"), 2 * kCycles);
-        EXPECT_EQ(testkit::RunPython("import sys, scipy.io\nm = scipy.io.loadmat(sys.argv[1])\n"
-                            "print(sorted((k, m[k].shape[0]) for k in m if not k.startswith('__')))",
-                            {dst + "/CAN0_CHANNEL/CH0_" + leaf + "0.mat"}).out,
-                  "[('Count', " + std::to_string(kCycles) + "), ('Level', " + std::to_string(kCycles) + ")]\n");
+        mats.push_back(dst + "/CAN0_CHANNEL/CH0_" + leaf + "0.mat");
 
         // The close stores the folders as typed.
         page.Release();
@@ -230,8 +229,14 @@ TEST(ConvertEndToEnd, FoldersAndNamesOfAnyScript) {
         EXPECT_EQ(plat::WideToUtf8(stored.general.srcDir), src);
         EXPECT_EQ(plat::WideToUtf8(stored.general.dstDir), dst);
         EXPECT_EQ(plat::WideToUtf8(stored.general.dbcPath), dbcFile);
-        fs::remove_all(dir.file("out"));
     }
+    std::string samples;
+    for (std::size_t i = 0; i < mats.size(); ++i)
+        samples += "[('Count', " + std::to_string(kCycles) + "), ('Level', " + std::to_string(kCycles) + ")]\n";
+    EXPECT_EQ(testkit::RunPython("import sys, scipy.io\nfor path in sys.argv[1:]:\n    m = scipy.io.loadmat(path)\n"
+                                 "    print(sorted((k, m[k].shape[0]) for k in m if not k.startswith('__')))",
+                                 mats).out,
+              samples);
 }
 
 // A login whose name the legacy code page lacks: with the target left empty,
