@@ -263,10 +263,6 @@ BOOL Time64ToSystemTime(std::int64_t value, SYSTEMTIME* out) {
 
 // Files and folders ---------------------------------------------------------------
 
-std::string PathToNative(const std::wstring& path) { return plat::WideToUtf8(path); }
-
-std::wstring PathFromNative(const std::string& path) { return plat::Utf8ToWide(path); }
-
 BOOL ListFilesByExt(std::vector<std::wstring>& out, const std::wstring& folder, const std::wstring& ext) {
     out.clear();
     std::error_code ec;

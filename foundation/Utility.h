@@ -3,6 +3,7 @@
 // 8-bit/wide conversions, texts of times and sizes, splitting, versions,
 // addresses, JSON value readers, times and folder walks.
 // Wide text is std::wstring; 8-bit text is std::string in the legacy code page.
+#include "platform/FileUtil.h"
 #include "platform/SystemTime.h"
 #include "platform/WinTypes.h"
 
@@ -83,6 +84,6 @@ BOOL CreateDirTree(const std::wstring& path);
 // empty text, so the name can never leave the folder it is put in.
 std::wstring SafeBaseName(const std::wstring& name);
 
-// Wide path <-> the file system's 8-bit path (UTF-8 on Linux).
-std::string PathToNative(const std::wstring& path);
-std::wstring PathFromNative(const std::string& path);
+// Wide path <-> the file system's path (UTF-8).
+using plat::PathFromNative;
+using plat::PathToNative;

@@ -1,5 +1,7 @@
 #include "FileUtil.h"
 
+#include "CodePage.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -14,6 +16,10 @@
 #include <cstdio>
 
 namespace plat {
+
+std::string PathToNative(const std::wstring& path) { return WideToUtf8(path); }
+
+std::wstring PathFromNative(const std::string& path) { return Utf8ToWide(path); }
 
 FileStamp FileStampOf(const std::string& path) {
     struct stat st {};

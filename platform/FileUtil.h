@@ -1,8 +1,17 @@
 #pragma once
-// Whole-file reads and safe whole-file writes.
+// File-system paths, whole-file reads and safe whole-file writes.
 #include <string>
 
 namespace plat {
+
+// A path is the user's text, not a file's: every path opened, made, listed or
+// checked goes to the file system as the UTF-8 bytes of the text chosen, also
+// where a library takes a narrow path (the record-file library, the codec,
+// matio, fopen). The legacy code page is for what files hold, never for names
+// on disk.
+std::string PathToNative(const std::wstring& path);
+// A path the file system gave (a listing, the home folder) as text.
+std::wstring PathFromNative(const std::string& path);
 
 // What tells one state of a file from another: its inode, size and the times
 // of its last write and change (all zero for a file that is not there). A file

@@ -89,6 +89,16 @@ inline const std::vector<std::wstring>& EuropeanNames() {
     return names;
 }
 
+// Folder and file names as users name them: letters the legacy code page
+// holds (é, Chinese) and letters it lacks (ä ö ß ø å æ, Korean). A '/' parts
+// a folder from one inside it.
+inline const std::vector<std::wstring>& FolderNames() {
+    static const std::vector<std::wstring> names = {
+        L"März", L"Größe", L"Köln_Übung/Straße", L"Målinger_Sjø/Ærø", L"été/données", L"目录/输出", L"측정",
+    };
+    return names;
+}
+
 // The letters and signs of those names, each alone. In UTF-8 each is the bytes of a common
 // GB2312 character too (ä is 茫, ° is 掳): a text of nothing else reads in the legacy page there.
 inline const std::vector<std::wstring>& EuropeanLetters() {

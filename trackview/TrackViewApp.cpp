@@ -122,7 +122,7 @@ bool ApplyLogstudioLanguage() {
     const std::wstring name = SafeBaseName(language.value(QStringLiteral("file")).toString().toStdWString());
     if (name.empty()) return chinese();
     auto resource = std::make_shared<CLangResource>();
-    if (!resource->Load(plat::LocateProgramFile("language/" + plat::WideToUtf8(name)))) return chinese();
+    if (!resource->Load(plat::LocateProgramFile("language/" + plat::PathToNative(name)))) return chinese();
     CLangResource::SetCurrent(resource);
     // The same rule as logstudio's: a Chinese LANGID has the primary language 0x04.
     if ((language.value(QStringLiteral("langid")).toInt() & 0x3FF) == 0x04) InstallQtChinese();

@@ -8,7 +8,6 @@
 #include "app/comm/TERVIXFDNetProtocol.h"
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/JsonParseLock.h"
-#include "platform/CodePage.h"
 #include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"
@@ -45,12 +44,9 @@ std::string LowerHex32(const std::string& md5) {
     return s;
 }
 
-// The file system's name of a path kept in the legacy code page.
-std::string FsPath(const std::string& legacyPath) { return plat::WideToUtf8(plat::LegacyToWide(legacyPath)); }
-
 // A serial number (or model name) as one file-name part: no folder separators.
 std::string FileNamePart(const std::wstring& text) {
-    std::string s = plat::WideToUtf8(text);
+    std::string s = plat::PathToNative(text);
     std::replace_if(s.begin(), s.end(), [](char c) { return c == '/' || c == '\\' || c == '\0'; }, '_');
     return s;
 }
@@ -110,7 +106,7 @@ bool ParseDbcFileJson(const std::string& text, DbcFileDesc& desc) {
 bool ReadDbcFile(DbcFileDesc& desc, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     if (desc.Path.empty()) return false;
-    std::ifstream in(FsPath(desc.Path), std::ios::binary);
+    std::ifstream in(desc.Path, std::ios::binary);
     if (!in) return false;
     in.seekg(0, std::ios::end);
     const std::streamoff length = in.tellg();
@@ -153,7 +149,7 @@ void CDeviceDbcMgr::ReleaseCodec(DbcChannelEntry& entry) const {
 bool CDeviceDbcMgr::LoadEntry(DbcChannelEntry& entry) const {
     entry.Messages.clear();
     // Stamped before the read: a write meanwhile is read at the next look.
-    entry.Stamp = plat::FileStampOf(FsPath(entry.Desc.Path));
+    entry.Stamp = plat::FileStampOf(entry.Desc.Path);
     const SIGCODEC_Handle handle = m_codec->Init(0, 0);
     if (handle == kSigCodecNoHandle) {
         entry.Handle = -1;
@@ -169,7 +165,7 @@ bool CDeviceDbcMgr::LoadEntry(DbcChannelEntry& entry) const {
     }
     entry.Handle = static_cast<std::int32_t>(handle);
     entry.Protocol = m_codec->GetProtocol(handle);
-    entry.Reading = plat::ForeignFileReading(FsPath(entry.Desc.Path));
+    entry.Reading = plat::ForeignFileReading(entry.Desc.Path);
     // One record has room for 256 signals: iterate through one on the heap.
     auto message = std::make_unique<SIGCODEC_Message>();
     for (bool more = m_codec->GetFirstMessage(handle, message.get()); more;
@@ -195,10 +191,10 @@ bool CDeviceDbcMgr::AssignFile(int channel, int source, const std::string& path,
         // (a file fetched again from the device may have changed there).
         // A file chosen on the PC is the same while it is as it was read.
         if (known && known->Size == entry.Desc.Size && LowerHex32(known->Md5) == LowerHex32(entry.Desc.Md5)) {
-            entry.Stamp = plat::FileStampOf(FsPath(path));  // saved again with the same bytes
+            entry.Stamp = plat::FileStampOf(path);  // saved again with the same bytes
             return true;
         }
-        if (!known && entry.Stamp == plat::FileStampOf(FsPath(path))) return true;
+        if (!known && entry.Stamp == plat::FileStampOf(path)) return true;
         ReleaseCodec(entry);
     }
     if (known) {
@@ -209,7 +205,7 @@ bool CDeviceDbcMgr::AssignFile(int channel, int source, const std::string& path,
 }
 
 void CDeviceDbcMgr::FollowFile(DbcChannelEntry& entry) const {
-    if (entry.Handle == -1 || entry.Stamp == plat::FileStampOf(FsPath(entry.Desc.Path))) return;
+    if (entry.Handle == -1 || entry.Stamp == plat::FileStampOf(entry.Desc.Path)) return;
     ReleaseCodec(entry);
     LoadEntry(entry);
 }
@@ -333,7 +329,7 @@ bool CDeviceDbcMgr::UploadFromDevice(int channel, bool& present, std::vector<Dbc
         return false;
     }
     desc.Md5 = digest;
-    AssignFile(channel, DbcSourceDevice, plat::WideToLegacy(plat::Utf8ToWide(saved)), &desc);
+    AssignFile(channel, DbcSourceDevice, saved, &desc);
     return true;
 }
 

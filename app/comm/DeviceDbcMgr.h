@@ -33,7 +33,7 @@ struct DbcFileDesc {
     std::int32_t Size = 0;              // bytes; filled when read for sending or from the device's answer
     std::int32_t Source = DbcSourceNone;
     std::string Md5;                    // 32 hexadecimal digits
-    std::string Path;                   // full path, legacy code page
+    std::string Path;                   // full path, the file system's bytes (UTF-8)
 };
 
 struct DbcChannelEntry {

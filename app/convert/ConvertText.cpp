@@ -3,22 +3,14 @@
 #include "foundation/Utility.h"
 #include "platform/CodePage.h"
 
-#include <QDir>
-
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 std::string ToAnsiString(std::wstring_view text) {
     std::string out = plat::WideToLegacy(text);
     // A converted text ends at its first zero byte.
     if (const std::size_t zero = out.find('\0'); zero != std::string::npos) out.erase(zero);
-    return out;
-}
-
-std::optional<std::string> ToAnsiLossless(std::wstring_view text) {
-    bool lossless = true;
-    std::string out = plat::WideToLegacy(text, &lossless);
-    if (!lossless) return std::nullopt;
     return out;
 }
 
@@ -35,7 +27,11 @@ std::string ToAnsiCut(std::wstring_view text, std::size_t maxBytes) {
 std::wstring GetModuleFolder() { return GetExeDirectory(); }
 
 std::wstring DefaultTargetFolder() {
-    return PathFromNative(QDir::homePath().toStdString()) + L"/CANData";
+    // The home folder as the file system names it (UTF-8), whatever the locale
+    // would decode its bytes into.
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    while (!home.empty() && home.back() == '/') home.pop_back();
+    return PathFromNative(home) + L"/CANData";
 }
 
 std::optional<std::int64_t> ParseDateTimeText(const std::wstring& text) {

@@ -10,10 +10,6 @@
 // The text in the legacy code page; a character it cannot represent becomes '?'.
 std::string ToAnsiString(std::wstring_view text);
 
-// The legacy form only when every character converts; a path that would change
-// on the way must not be used or stored.
-std::optional<std::string> ToAnsiLossless(std::wstring_view text);
-
 // The legacy form cut to at most maxBytes bytes without splitting a character.
 std::string ToAnsiCut(std::wstring_view text, std::size_t maxBytes);
 

@@ -1,7 +1,6 @@
 #include "app/convert/MatSettingInfo.h"
 
 #include "foundation/Utility.h"
-#include "app/convert/ConvertText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,10 +22,10 @@ CDbcHandle::Owner::~Owner() {
 }
 
 bool LoadDbcFile(ISigCodecApi& api, SIGCODEC_Handle handle, const std::wstring& path, bool merge) {
-    const std::optional<std::string> ansi = ToAnsiLossless(path);
+    const std::string native = PathToNative(path);
     SIGCODEC_FileInfo info{};
-    if (!ansi || ansi->empty() || ansi->size() >= sizeof info.path) return false;
-    std::memcpy(info.path, ansi->data(), ansi->size());
+    if (native.empty() || native.size() >= sizeof info.path) return false;
+    std::memcpy(info.path, native.data(), native.size());
     info.merge = merge ? 1 : 0;
     return api.LoadFile(handle, info);
 }

@@ -51,8 +51,8 @@ struct MatSettingInfo {
     std::uint32_t matStep = 0;          // custom time step in seconds, 0 when off
 };
 
-// Loads one DBC file into the codec. A path that does not convert losslessly to
-// the legacy code page, or does not fit the codec's 259 bytes, is not loaded.
+// Loads one DBC file into the codec, its path handed over as the file system's
+// bytes (UTF-8); one that does not fit the codec's 259 bytes is not loaded.
 bool LoadDbcFile(ISigCodecApi& api, SIGCODEC_Handle handle, const std::wstring& path, bool merge);
 
 // The browse of the MAT dialog: the paths go into a new codec, each after the

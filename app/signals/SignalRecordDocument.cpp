@@ -72,7 +72,7 @@ cJSON* CSignalRecordDocument::BuildDbcData(const SignalRecordContext& context) {
     const QList<IVxSignalPtr> selected = SelectSignalsManger::instance().signalList(context.dbcDatabaseName);
     if (selected.isEmpty()) return nullptr;
     std::string text;
-    if (!plat::ReadFileBytes(database->path().toStdString(), text)) return nullptr;
+    if (!plat::ReadFileBytes(plat::PathToNative(database->path().toStdWString()), text)) return nullptr;
 
     std::vector<std::string> names;
     for (const IVxSignalPtr& s : selected) names.push_back(s->name().toStdString());

@@ -53,7 +53,8 @@ bool CSignalRecordTransfer::UploadDatabaseFile(const QString& databaseName) {
     if (!database) return false;
     const std::string devicePath = CSignalRecordDocument::DatabaseFilePath(database->type(), m_context.channel);
     std::string content, packed;
-    if (devicePath.empty() || !plat::ReadFileBytes(database->path().toStdString(), content)) return false;
+    if (devicePath.empty() || !plat::ReadFileBytes(plat::PathToNative(database->path().toStdWString()), content))
+        return false;
     if (!CSignalDatabaseFile::Encode(database->fileName().toStdString(), content, packed)) return false;
     return PutBytes(devicePath, packed);
 }

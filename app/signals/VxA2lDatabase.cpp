@@ -7,6 +7,7 @@
 #include "app/signals/VxA2lSignal.h"
 #include "foundation/FileReadingText.h"
 #include "foundation/LangResource.h"
+#include "platform/FileUtil.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -137,7 +138,7 @@ bool VxA2lDatabase::loadFromFile(const QString& path) {
     qCDebug(VxDatabaseLog).noquote() << QCoreApplication::translate("VxDatabase", "Load") << path;
     VxDatabase::unload();
     VxDatabase::loadFromFile(path);
-    const A2lResultCode rc = m_a2l->load(path.toStdString());
+    const A2lResultCode rc = m_a2l->load(plat::PathToNative(path.toStdWString()));
     const A2lReadNotes& notes = m_a2l->readNotes();
     if (rc == A2lResultCode::OK) {
         buildSignalTree();

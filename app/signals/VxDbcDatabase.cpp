@@ -5,6 +5,7 @@
 #include "app/signals/UiThread.h"
 #include "app/signals/VxDbcSignal.h"
 #include "foundation/FileReadingText.h"
+#include "platform/FileUtil.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -49,8 +50,8 @@ bool VxDbcDatabase::loadFromFile(const QString& path) {
         qCCritical(VxDatabaseLog).noquote() << "Init dbc failed!" << DbcResultText(rc);
         return false;
     }
-    const QByteArray native = path.toUtf8();
-    rc = SIGBASE_Load(m_handle, native.constData(), &OnDbcError, this);
+    const std::string native = plat::PathToNative(path.toStdWString());
+    rc = SIGBASE_Load(m_handle, native.c_str(), &OnDbcError, this);
     if (!Succeeded(rc)) {
         qCCritical(VxDatabaseLog).noquote() << "Load dbc failed!" << DbcResultText(rc);
         return false;
@@ -59,7 +60,7 @@ bool VxDbcDatabase::loadFromFile(const QString& path) {
     // Where the reading sigbase took for the file's texts is in doubt, the user is told why, with
     // the file, as for a configuration file opened: the same weighing over the same bytes.
     if (!m_tellsReading) return true;
-    if (const std::wstring why = ReadingDoubtText(plat::ForeignFileReading(native.toStdString())); !why.empty()) {
+    if (const std::wstring why = ReadingDoubtText(plat::ForeignFileReading(native)); !why.empty()) {
         const std::wstring text = path.toStdWString() + L"\n" + why;
         RunOnUiThread([&] { ShowMessageBox(nullptr, text, MSG_KIND_WARNING, MB_OK | MB_ICONWARNING); });
     }

@@ -34,7 +34,7 @@ std::string InstallerFileName(const std::string& appName) {
     // The file system would end the name at a zero byte anyway.
     const std::wstring name = SafeBaseName(plat::LegacyToWide(appName.substr(0, appName.find('\0'))));
     if (name.empty()) return plat::Format("logstudio_%d", Tick());
-    return plat::WideToUtf8(name);
+    return plat::PathToNative(name);
 }
 
 bool IsRunningState(int state) { return state == kCloudDownloadRunning || state == kCloudDownloadProgress; }

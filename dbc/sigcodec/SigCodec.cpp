@@ -7,7 +7,6 @@
 #include "dbc/sigcodec/DBCControl.h"
 #include "dbc/sigcodec/FrameForms.h"
 #include "dbc/sigcodec/KqSupport.h"
-#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <exception>
@@ -52,9 +51,8 @@ SIGCODEC_API std::uint8_t SIGCODEC_LoadFile(SIGCODEC_Handle handle, const SIGCOD
     return Guarded<std::uint8_t>(0, [&]() -> std::uint8_t {
         CDBCControl* c = Find(handle);
         if (!c || !info) return 0;
-        // The path is legacy code-page text; the file system wants UTF-8.
-        const std::string_view legacy = kq::FieldText(info->path, sizeof info->path);
-        const std::string path = plat::WideToUtf8(plat::LegacyToWide(legacy));
+        // The path is the file system's bytes (UTF-8), as every path is.
+        const std::string path(kq::FieldText(info->path, sizeof info->path));
         return c->Analyser().Load(path, info->merge != 0) ? 1 : 0;
     });
 }

@@ -5,7 +5,9 @@
 // Every record below is allocated by the caller and keeps its 32-bit Windows
 // layout (little-endian, natural alignment); the static_asserts pin it.
 // Strings are legacy code-page bytes, zero-terminated only when shorter than
-// their field. Nothing throws across this interface.
+// their field; a path is the file system's bytes (UTF-8), which names every file,
+// where the legacy code page lacks letters of names. Nothing throws across this
+// interface.
 #include <cstddef>
 #include <cstdint>
 
@@ -49,7 +51,7 @@ enum : std::uint8_t {
 };
 
 struct SIGCODEC_FileInfo {
-    char path[260];
+    char path[260];  // UTF-8
     std::uint8_t unused;
     std::uint8_t merge;  // nonzero adds the file to what the handle holds
 };

@@ -5,6 +5,7 @@
 #include "dbc/sigcodec/DecodeSignals.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 #include "platform/TextForm.h"
 #include "platform/WorkerPool.h"
 
@@ -419,7 +420,7 @@ int ExportForCsvDBC::Init(const FrameXportParams& params) {
     auto decoder = std::make_shared<sigcodec::SignalDecoder>();
     const std::vector<std::wstring> paths = DbcFilesOf(params.dbcPath);
     for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!decoder->Load(plat::WideToUtf8(paths[i]), i > 0)) return kDbcFailed;
+        if (!decoder->Load(plat::PathToNative(paths[i]), i > 0)) return kDbcFailed;
     if (paths.empty()) return kDbcFailed;
     decoder_ = std::move(decoder);
     for (CCsvDBCBuffer* rows : rows_)

@@ -1,7 +1,7 @@
 #include "recfiles/framexport/DbcFiles.h"
 
 #include "dbc/sigcodec/DecodeSignals.h"
-#include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 
 namespace framexport {
 
@@ -20,7 +20,7 @@ std::vector<std::wstring> DbcFilesThatDoNotLoad(const std::wstring& joined) {
     std::vector<std::wstring> failed;
     for (const std::wstring& path : DbcFilesOf(joined)) {
         sigcodec::SignalDecoder decoder;
-        if (!decoder.Load(plat::WideToUtf8(path), false)) failed.push_back(path);
+        if (!decoder.Load(plat::PathToNative(path), false)) failed.push_back(path);
     }
     return failed;
 }

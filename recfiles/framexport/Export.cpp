@@ -6,6 +6,7 @@
 #include "recfiles/recstore/RecStore.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/SystemTime.h"
 
@@ -139,14 +140,15 @@ void CExport::DiscardIfCut(int handle) {
 }
 
 void CExport::RemoveOutput(int handle, int error) {
-    const char* legacy = DTU_GetFilePath(handle);
-    if (!legacy || !*legacy) return;
-    const std::wstring path = plat::LegacyToWide(legacy);
+    const char* native = DTU_GetFilePath(handle);
+    if (!native || !*native) return;
+    const std::wstring path = plat::PathFromNative(native);
     // A cut file looks like a whole one to every reader: it goes.
     std::error_code ec;
-    const bool removed = std::filesystem::remove(plat::WideToUtf8(path), ec) && !ec;
+    const bool removed = std::filesystem::remove(plat::PathToNative(path), ec) && !ec;
     if (removed)
-        for (const std::wstring& companion : CompanionFiles(path)) std::filesystem::remove(plat::WideToUtf8(companion), ec);
+        for (const std::wstring& companion : CompanionFiles(path))
+            std::filesystem::remove(plat::PathToNative(companion), ec);
     else
         incompleteFiles_.push_back(path);
     // What it held of its sources went with it, or is there in part.
@@ -180,7 +182,7 @@ int CExport::Init(const FrameXportParams& params) {
     madeFolders_.clear();
     usedFolders_.clear();
     std::error_code ec;
-    std::filesystem::create_directories(plat::WideToUtf8(targetFolder_), ec);
+    std::filesystem::create_directories(plat::PathToNative(targetFolder_), ec);
     if (targetFolder_.empty() || ec) {
         // The folder that could not be made is named, and why.
         if (ec) CannotCreate(targetFolder_, ec.value(), true);
@@ -333,7 +335,7 @@ void CExport::TellIfPartKept(int index) {
     if (!held.cutShort || held.end != OutputEnd::Whole) return;
     const std::wstring& path = madeFiles_[static_cast<std::size_t>(index)];
     std::error_code ec;
-    if (!std::filesystem::exists(plat::WideToUtf8(path), ec)) return;
+    if (!std::filesystem::exists(plat::PathToNative(path), ec)) return;
     // Sound in itself, but without the rest of its source: it looks whole to any reader.
     held.end = OutputEnd::Incomplete;
     incompleteFiles_.push_back(path);
@@ -939,10 +941,10 @@ bool CExport::Finish() {
         const int handle = handles_[slot];
         if (handle < 0 || !DTU_IsFileOpened(handle)) continue;
         const char* path = cut[slot] ? DTU_GetFilePath(handle) : nullptr;
-        const std::wstring cutFile = path ? plat::LegacyToWide(path) : std::wstring();
+        const std::wstring cutFile = path ? plat::PathFromNative(path) : std::wstring();
         ok = CloseHandle(handle) && ok;
         std::error_code ec;
-        if (!cutFile.empty() && std::filesystem::exists(plat::WideToUtf8(cutFile), ec)) {
+        if (!cutFile.empty() && std::filesystem::exists(plat::PathToNative(cutFile), ec)) {
             if (const int held = HeldOf(cutFile); held >= 0) held_[static_cast<std::size_t>(held)].end = OutputEnd::Incomplete;
             incompleteFiles_.push_back(cutFile);
             AddOutputIssue("CExport::Finish",
@@ -1037,7 +1039,7 @@ bool CExport::AnnounceWrite(int handle, std::uint64_t length) {
         announced_[slot] = true;
     }
     const char* path = DTU_GetFilePath(handle);
-    std::wstring message = XportSettings::Instance().GetString(kMsgWriting) + plat::LegacyToWide(path ? path : "");
+    std::wstring message = XportSettings::Instance().GetString(kMsgWriting) + plat::PathFromNative(path ? path : "");
     XportNotifier::Instance().Notify(message);
     FX_TRACE("CExport::WriteFileEx", "%s\n", plat::WideToUtf8(message).c_str());
     return true;
@@ -1071,7 +1073,7 @@ std::wstring CExport::SlotFolder(const std::wstring& folder) {
     const std::wstring dir = folder + L"/" + current_->FolderName() + L"/";
     if (!folderMade_[slot]) {
         std::error_code ec;
-        const bool made = std::filesystem::create_directories(plat::WideToUtf8(dir), ec);
+        const bool made = std::filesystem::create_directories(plat::PathToNative(dir), ec);
         if (ec) {
             CannotCreate(dir.substr(0, dir.size() - 1), ec.value(), true);
             return std::wstring();
@@ -1110,18 +1112,18 @@ bool CExport::OpenSlotFile(const std::wstring& path) {
     const int handle = handles_[current_->Slot()];
     if (handle < 0) return SetFailure(EBADF);
     if (SlotFailed(handle)) return false;  // the file a write failed on is never begun again
-    const std::string legacy = plat::WideToLegacy(path);
+    const std::string native = plat::PathToNative(path);
     DTU_Close(handle);
     std::error_code ec;
-    const bool there = std::filesystem::exists(plat::WideToUtf8(path), ec);
+    const bool there = std::filesystem::exists(plat::PathToNative(path), ec);
     errno = 0;
-    DTU_OpenParams open{legacy.c_str(), DTU_MODE_WRITE};
+    DTU_OpenParams open{native.c_str(), DTU_MODE_WRITE};
     if (!DTU_Open(handle, &open)) {
         const int error = errno;
         // A file begun and not made (a full disk took its header) is no
         // output; one that was there before is not the run's to remove.
-        if (!there && std::filesystem::is_regular_file(plat::WideToUtf8(path), ec))
-            std::filesystem::remove(plat::WideToUtf8(path), ec);
+        if (!there && std::filesystem::is_regular_file(plat::PathToNative(path), ec))
+            std::filesystem::remove(plat::PathToNative(path), ec);
         return CannotCreate(path, error);
     }
     madeFiles_.push_back(path);

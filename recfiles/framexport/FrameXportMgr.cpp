@@ -5,6 +5,7 @@
 #include "recfiles/recstore/RecStore.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/WorkerPool.h"
 
@@ -42,12 +43,12 @@ bool OutputsAreOwn(const std::vector<std::wstring>& outputNames, const std::wstr
     for (const std::wstring& name : outputNames)
         if (!names.insert(name).second) return false;
     std::error_code ec;
-    const std::filesystem::path dst(plat::WideToUtf8(target));
+    const std::filesystem::path dst(plat::PathToNative(target));
     if (!std::filesystem::exists(dst, ec)) return !ec;
     for (std::filesystem::recursive_directory_iterator it(dst, ec), end; !ec && it != end; it.increment(ec)) {
         // The outputs lie in the slot folders right below the target.
         if (it.depth() >= 1) it.disable_recursion_pending();
-        const std::wstring stem = plat::Utf8ToWide(it->path().stem().string());
+        const std::wstring stem = plat::PathFromNative(it->path().stem().string());
         for (const std::wstring& name : names)
             if (stem.size() >= name.size() && stem.compare(stem.size() - name.size(), name.size(), name) == 0)
                 return false;
@@ -73,7 +74,7 @@ bool MostlyShort(const std::vector<std::wstring>& sources) {
     std::size_t shortOnes = 0;
     for (const std::wstring& path : sources) {
         std::error_code ec;
-        const std::uintmax_t size = std::filesystem::file_size(plat::WideToUtf8(path), ec);
+        const std::uintmax_t size = std::filesystem::file_size(plat::PathToNative(path), ec);
         if (!ec && size <= CFrameXportMgr::kShortFileBytes) ++shortOnes;
     }
     return 2 * shortOnes > sources.size();
@@ -617,8 +618,8 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
 
 std::vector<std::wstring> CFrameXportMgr::KeepMade(const CExport& exporter) {
     // As the disk names them: a card's thousands of outputs take a quarter of the room wide names would.
-    for (const std::wstring& file : exporter.MadeFiles()) made_.push_back(plat::WideToUtf8(file));
-    for (const std::wstring& file : exporter.IncompleteFiles()) incomplete_.push_back(plat::WideToUtf8(file));
+    for (const std::wstring& file : exporter.MadeFiles()) made_.push_back(plat::PathToNative(file));
+    for (const std::wstring& file : exporter.IncompleteFiles()) incomplete_.push_back(plat::PathToNative(file));
     // What its outputs hold of each source, summed by the source: the
     // outputs' spans go with the exporter.
     const auto take = [this](const SourceSpan& span, bool kept, bool cut) {
@@ -640,7 +641,7 @@ std::vector<std::wstring> CFrameXportMgr::KeepMade(const CExport& exporter) {
         // An output still open at the end is one its exporter never closed: its file stays as it is.
         bool kept = output.end == OutputEnd::Whole || output.end == OutputEnd::Incomplete || output.end == OutputEnd::Open;
         std::error_code ec;
-        if (kept && i < files.size() && !std::filesystem::exists(plat::WideToUtf8(files[i]), ec)) {
+        if (kept && i < files.size() && !std::filesystem::exists(plat::PathToNative(files[i]), ec)) {
             kept = false;
             outputsGone_ = true;
             // (A file made twice, as parts that begin again, is named once.)
@@ -810,9 +811,9 @@ void CFrameXportMgr::GiveUp(Lane& lane, std::vector<std::wstring>* madeFolders) 
     XportNotifier::HoldOnThisThread(nullptr);
     std::error_code ec;
     for (const std::wstring& file : lane.exporter->MadeFiles()) {
-        std::filesystem::remove(plat::WideToUtf8(file), ec);
+        std::filesystem::remove(plat::PathToNative(file), ec);
         for (const std::wstring& companion : lane.exporter->CompanionFiles(file))
-            std::filesystem::remove(plat::WideToUtf8(companion), ec);
+            std::filesystem::remove(plat::PathToNative(companion), ec);
     }
     const std::vector<std::wstring>& made = lane.exporter->MadeFolders();
     madeFolders->insert(madeFolders->end(), made.begin(), made.end());
@@ -956,7 +957,7 @@ struct CFrameXportMgr::FileOrder {
         std::error_code ec;
         for (const std::wstring& folder : made)
             if (std::find(kept.begin(), kept.end(), folder) == kept.end())
-                std::filesystem::remove(plat::WideToUtf8(folder), ec);  // only when empty
+                std::filesystem::remove(plat::PathToNative(folder), ec);  // only when empty
     }
 
     // The rest in turn from `redo`, through the exporter that holds the times they start from.
@@ -1198,7 +1199,7 @@ namespace {
 // file, ms on the loggers' clock (its time and seconds offset, as the reader
 // repairs a header's); 0 when it cannot be read.
 std::uint64_t JoinedStartMs(const std::wstring& path, std::uint64_t offset) {
-    std::FILE* file = std::fopen(plat::WideToUtf8(path).c_str(), "rb");
+    std::FILE* file = std::fopen(plat::PathToNative(path).c_str(), "rb");
     if (!file) return 0;
     std::uint8_t head[24];
     const bool read = ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(head, 1, sizeof head, file) == sizeof head;
@@ -1211,7 +1212,7 @@ std::uint64_t JoinedStartMs(const std::wstring& path, std::uint64_t offset) {
 // The bytes [from, to) of a file as a file of their own, in memory: the
 // descriptor, -1 when it cannot be made.
 int BytesAsFile(const std::wstring& path, std::uint64_t from, std::uint64_t to) {
-    const int in = ::open(plat::WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(plat::PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return -1;
     const int out = ::memfd_create("joined-recording", MFD_CLOEXEC);
     std::vector<char> buffer(std::size_t{1} << 20);
@@ -1283,7 +1284,7 @@ std::optional<std::int32_t> CFrameXportMgr::ConvertLeftOut(Lane& lane, const std
     for (DTU_DamagedBlock join : leftOut) {
         // Its bytes up to the next recording's header, or the end.
         std::error_code error;
-        std::uint64_t end = std::filesystem::file_size(plat::WideToUtf8(path), error);
+        std::uint64_t end = std::filesystem::file_size(plat::PathToNative(path), error);
         for (const std::uint64_t other : lane.joins)
             if (other > join.offset && other < end) end = other;
         const int part = error || end <= join.offset ? -1 : BytesAsFile(path, join.offset, end);
@@ -1470,11 +1471,11 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     const std::wstring& path = sources_[lane.index];
     CExport* const exporter = lane.exporter;
     const int reader = lane.reader;
-    const std::string legacy = plat::WideToLegacy(path);
-    DTU_OpenParams open{legacy.c_str(), DTU_MODE_READ};
+    const std::string native = plat::PathToNative(path);
+    DTU_OpenParams open{native.c_str(), DTU_MODE_READ};
     if (!DTU_Open(reader, &open)) {
         std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(plat::WideToUtf8(path), error);
+        const std::uintmax_t size = std::filesystem::file_size(plat::PathToNative(path), error);
         if (!error && size < kProbeBytes) return SkipUnreadable(lane, path, ended);  // cut inside its header
         // Gone or unreadable since the scan (a card pulled): the run fails
         // to read it, as it would a read of it. "Ignore" goes on with the

@@ -1,6 +1,5 @@
 #include "recfiles/framexport/ProjectFiles.h"
 
-#include "platform/CodePage.h"
 #include "platform/FileUtil.h"
 #include "platform/ProgramDir.h"
 
@@ -26,7 +25,9 @@ std::uint8_t ProjectErrorCode(const std::uint8_t* data, std::uint8_t length) {
     }
 }
 
-std::wstring TemplatePath(const char* name) { return plat::Utf8ToWide(plat::GetProgramDir() + kTemplateFolder + name); }
+std::wstring TemplatePath(const char* name) {
+    return plat::PathFromNative(plat::GetProgramDir() + kTemplateFolder + name);
+}
 
 TemplateCopy CopyTemplate(const char* name, const std::wstring& target, int* error) {
     std::string bytes;
@@ -36,7 +37,7 @@ TemplateCopy CopyTemplate(const char* name, const std::wstring& target, int* err
         return TemplateCopy::Missing;
     }
     errno = 0;
-    if (!plat::WriteFileAtomic(plat::WideToUtf8(target), bytes)) {
+    if (!plat::WriteFileAtomic(plat::PathToNative(target), bytes)) {
         *error = errno != 0 ? errno : EIO;
         return TemplateCopy::NotWritten;
     }

@@ -4,6 +4,7 @@
 #include "recfiles/recstore/LeBytes.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 #include "platform/NumText.h"
 
 #include <cerrno>
@@ -67,7 +68,7 @@ bool CExportForRECVIX::OpenOutputFile(const std::wstring& folder) {
         if (index_ != index) {
             std::error_code ec;
             index_ = index;
-            indexMade_ = !std::filesystem::exists(plat::WideToUtf8(index), ec);
+            indexMade_ = !std::filesystem::exists(plat::PathToNative(index), ec);
         }
         if (!CopyProjectTemplate(recvix::kTemplate, index)) return false;
     }
@@ -78,11 +79,11 @@ bool CExportForRECVIX::OpenOutputFile(const std::wstring& folder) {
     } else {
         path = plat::WFormat(L"%ls/can%d.frame", (folder + L"/" + OutputName()).c_str(), channel->Slot());
     }
-    const std::filesystem::path parent = std::filesystem::path(plat::WideToUtf8(path)).parent_path();
+    const std::filesystem::path parent = std::filesystem::path(plat::PathToNative(path)).parent_path();
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     bool opened = false;
-    if (ec) CannotCreate(plat::Utf8ToWide(parent.string()), ec.value(), true);
+    if (ec) CannotCreate(plat::PathFromNative(parent.string()), ec.value(), true);
     else opened = OpenSlotFile(path);
     if (!opened) {
         RemoveUnusedIndex();
@@ -96,14 +97,14 @@ std::wstring CExportForRECVIX::UnusedIndex() const {
     if (!indexMade_ || index_.empty()) return {};
     std::error_code ec;
     for (const std::wstring& frame : frames_)
-        if (std::filesystem::exists(plat::WideToUtf8(frame), ec)) return {};
+        if (std::filesystem::exists(plat::PathToNative(frame), ec)) return {};
     return index_;
 }
 
 void CExportForRECVIX::RemoveUnusedIndex() const {
     const std::wstring index = UnusedIndex();
     std::error_code ec;
-    if (!index.empty()) std::filesystem::remove(plat::WideToUtf8(index), ec);
+    if (!index.empty()) std::filesystem::remove(plat::PathToNative(index), ec);
 }
 
 std::vector<std::wstring> CExportForRECVIX::CompanionFiles(const std::wstring& output) const {

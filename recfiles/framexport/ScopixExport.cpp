@@ -3,7 +3,6 @@
 #include "recfiles/framexport/ProjectFiles.h"
 #include "recfiles/recstore/LeBytes.h"
 
-#include "platform/CodePage.h"
 #include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/SystemTime.h"
@@ -108,7 +107,7 @@ bool CExportForSCOPIX::OpenOutputFile(const std::wstring& folder) {
     const std::wstring name = dir + OutputName();
     if (CurrentIsDigitalInput()) return OpenSlotFile(name + L".txt");
     if (!CopyProjectTemplate(scopix::kTemplate, name + L".can")) return false;
-    const std::string project = plat::WideToUtf8(name + L".can");
+    const std::string project = plat::PathToNative(name + L".can");
     if (!OpenSlotFile(name + kScopixRow.extension)) {
         std::remove(project.c_str());  // a project of no frames
         return false;

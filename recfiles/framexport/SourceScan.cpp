@@ -3,7 +3,6 @@
 #include "recfiles/framexport/ExportFrame.h"
 #include "recfiles/recstore/RecStore.h"
 
-#include "platform/CodePage.h"
 #include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
@@ -47,7 +46,7 @@ std::string TimeText(std::int64_t seconds) {
 void CollectFiles(const std::wstring& folder, const std::wstring& extension, PathSet& out) {
     std::error_code ec;
     const std::wstring wanted = Lower(extension);
-    fs::recursive_directory_iterator it(plat::WideToUtf8(folder), fs::directory_options::skip_permission_denied, ec);
+    fs::recursive_directory_iterator it(plat::PathToNative(folder), fs::directory_options::skip_permission_denied, ec);
     if (ec) return;
     for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
@@ -61,7 +60,7 @@ void CollectFiles(const std::wstring& folder, const std::wstring& extension, Pat
             continue;
         }
         if (!it->is_regular_file(ec)) continue;
-        const std::wstring path = plat::Utf8ToWide(it->path().string());
+        const std::wstring path = plat::PathFromNative(it->path().string());
         if (path.size() >= wanted.size() && Lower(path.substr(path.size() - wanted.size())) == wanted)
             out.insert(path);
     }
@@ -110,8 +109,8 @@ std::vector<std::wstring> SourceOutputNames(const std::vector<std::wstring>& sou
 bool GetFileTimes(int readerHandle, const std::wstring& path, std::string& first, std::string& last) {
     first.clear();
     last.clear();
-    const std::string legacy = plat::WideToLegacy(path);
-    DTU_OpenParams open{legacy.c_str(), DTU_MODE_READ};
+    const std::string native = plat::PathToNative(path);
+    DTU_OpenParams open{native.c_str(), DTU_MODE_READ};
     if (!DTU_Open(readerHandle, &open)) return false;
     if (DTU_GetDataType(readerHandle) == 1) {
         DTU_Ver3Header header;
@@ -199,7 +198,7 @@ int ReadJsonConfig(const std::wstring& folder, FrameXportParams& params) {
     CollectFiles(folder, L".json", found);
     if (found.size() != 1) return 15;
     std::string text;
-    if (!plat::ReadFileBytes(plat::WideToUtf8(*found.begin()), text)) return 4;
+    if (!plat::ReadFileBytes(plat::PathToNative(*found.begin()), text)) return 4;
     const std::string_view json = plat::WithoutUtf8Mark(text);
     std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_ParseWithLength(json.data(), json.size()),
                                                         cJSON_Delete);
@@ -274,7 +273,7 @@ int ReadIniConfig(const std::wstring& folder, FrameXportParams& params) {
     // One pass in file order: a timed recording can list hundreds of
     // conditions, and only GEN and TRG0..TRG4095 are looked at.
     bool exists = false;
-    const std::wstring text = plat::ReadProfileText(plat::WideToUtf8(*found.begin()), &exists);
+    const std::wstring text = plat::ReadProfileText(plat::PathToNative(*found.begin()), &exists);
     const plat::ProfileNameFold fold;
     IniValues<kGenKeys.size()> gen;
     std::vector<IniValues<kTrgKeys.size()>> trg;

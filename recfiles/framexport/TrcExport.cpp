@@ -3,6 +3,8 @@
 #include "recfiles/framexport/DIBuffer.h"
 #include "recfiles/recstore/RecStore.h"
 
+#include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/SystemTime.h"
 
@@ -83,10 +85,13 @@ std::unique_ptr<IBuffer> CExportForTRC::MakeRenderer(int kind) {
 
 namespace {
 
-// The output path for the header comment, cut so that the line stays within
-// 300 bytes with its line end, never inside a double-byte character.
+// The output path for the header comment in the legacy code page, the file's
+// own (its readers take a trace file's text so), cut so that the line stays
+// within 300 bytes with its line end, never inside a double-byte character.
+// The file system's name (UTF-8) names the file; a letter the page lacks is
+// '?' in the comment alone.
 std::string HeaderPath(const char* path) {
-    std::string text = path ? path : "";
+    std::string text = path ? plat::WideToLegacy(plat::PathFromNative(path)) : "";
     constexpr std::size_t kMax = 300 - 4 - 2;
     if (text.size() <= kMax) return text;
     std::size_t i = 0;

@@ -21,7 +21,7 @@ bool BLFFile::Open(const DTU_OpenParams* params) {
     Close();
     if (!params || !params->path) return false;
     path_ = params->path;
-    opened_ = writer_.Create(NativePath(path_));
+    opened_ = writer_.Create(path_);
     return opened_;
 }
 

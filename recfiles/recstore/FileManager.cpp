@@ -60,8 +60,8 @@ bool Version3RecordsIn(const std::uint8_t* bytes, std::uint64_t n) {
 // was lost, still shows its version there: by its block headers, or where
 // none lies near, a block of thousands of records, one block alone, by its
 // records), else 2. 0 when the file holds no 4 bytes.
-std::uint16_t VersionOf(const std::string& legacyPath) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(NativePath(legacyPath).c_str(), "rb"), &std::fclose);
+std::uint16_t VersionOf(const std::string& path) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return 0;
     constexpr std::uint64_t kLooked = 32 * Card::kCluster, kHead = CANFDFileReader::kHeaderSize,
                             kBlockHead = CANFDFileReader::kBlockHeaderSize;

@@ -70,13 +70,10 @@ public:
     std::uint8_t GetDataType() const { return dataType_; }
 
 protected:
-    std::string path_;  // as the caller gave it (legacy code page)
+    std::string path_;  // as the caller gave it: the file system's bytes (UTF-8)
     std::uint32_t fileSize_ = 0;
     bool opened_ = false;
     std::uint8_t dataType_ = 0;  // 0 version-2 reader or writer, 1 version-3 reader
 };
-
-// The caller's legacy-code-page path as the file system's (UTF-8) path.
-std::string NativePath(const std::string& legacyPath);
 
 }  // namespace recstore

@@ -127,7 +127,7 @@ bool MatFile::Open(const DTU_OpenParams* params) {
         return false;
     }
     gridded_ = step_ >= 1;
-    const std::string native = NativePath(path_);
+    const std::string& native = path_;
     columns_.clear();
     if (gridded_) {
         QuietHdf5();
@@ -408,7 +408,7 @@ bool MatFile::StreamOwn() {
     mat_ = nullptr;
     if (closed != MATIO_E_NO_ERROR) return Fail(errno);  // the file header did not reach the file
     // Not in append mode: spilled columns are copied into the file by the system.
-    own_ = ::open(NativePath(path_).c_str(), O_WRONLY | O_CLOEXEC);
+    own_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
     if (own_ >= 0 && ::lseek(own_, 0, SEEK_END) < 0) {
         ::close(own_);
         own_ = -1;

@@ -1,7 +1,9 @@
 #pragma once
 // recstore: reading the loggers' record files (versions 2 and 3) and writing the
 // output files of the export engine (plain files, BLF and MAT), all through small
-// integer handles. Paths are legacy-code-page text (CP936 by default).
+// integer handles. Paths are the file system's bytes, UTF-8, not legacy code-page
+// text: the legacy code page lacks letters that folder and file names hold (ä, ø,
+// Korean), and a name it cannot hold would open another file or none.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -35,7 +37,7 @@ enum DTU_OpenMode {
 };
 
 typedef struct DTU_OpenParams {
-    const char* path;  // zero-terminated, legacy code page
+    const char* path;  // zero-terminated, UTF-8
     uint8_t mode;      // DTU_OpenMode; any other value reads
 } DTU_OpenParams;
 

@@ -2,7 +2,6 @@
 
 #include "recfiles/recstore/CardLimits.h"
 
-#include "platform/CodePage.h"
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecLog.h"
 
@@ -18,8 +17,6 @@
 #include <vector>
 
 namespace recstore {
-
-std::string NativePath(const std::string& legacyPath) { return plat::WideToUtf8(plat::LegacyToWide(legacyPath)); }
 
 CWinFile::~CWinFile() { CloseStream(); }
 
@@ -43,7 +40,7 @@ bool CWinFile::Open(const DTU_OpenParams* params) {
     const char* modeText = "rb";
     if (params->mode == DTU_MODE_WRITE) modeText = "wb";
     if (params->mode == DTU_MODE_READ_WRITE) modeText = "r+b";  // read and write an existing file
-    stream_ = std::fopen(NativePath(path_).c_str(), modeText);
+    stream_ = std::fopen(path_.c_str(), modeText);
     if (!stream_) return false;
 
     if (fseeko(stream_, 0, SEEK_END) != 0) {

@@ -36,7 +36,7 @@ class DbcInfoTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::WriteFile(dir.file("small.dbc"), kDbc);
-        ASSERT_TRUE(mgr.SetChannelFile(2, DbcSourcePc, plat::WideToLegacy(plat::Utf8ToWide(dir.file("small.dbc")))));
+        ASSERT_TRUE(mgr.SetChannelFile(2, DbcSourcePc, dir.file("small.dbc")));
         ASSERT_TRUE(mgr.GetChannelEntry(2, entry));
     }
     std::wstring Signal(std::uint32_t id, const char* name) {

@@ -64,7 +64,7 @@ protected:
     }
     std::string Write(const std::string& name, const std::string& text) {
         testkit::WriteFile(dir.file(name), text);
-        return plat::WideToLegacy(plat::Utf8ToWide(dir.file(name)));
+        return dir.file(name);
     }
     static std::vector<std::string> MessageNames(const DbcChannelEntry& e) {
         std::vector<std::string> names;
@@ -330,7 +330,7 @@ TEST_F(DeviceDbcMgrTest, FetchedFileIsKeptAndReloadedWhenItChanged) {
     DbcChannelEntry first;
     ASSERT_TRUE(mgr.GetChannelEntry(1, first));
     EXPECT_EQ(first.Desc.Source, DbcSourceDevice);
-    EXPECT_EQ(first.Desc.Path, plat::WideToLegacy(plat::Utf8ToWide(saved)));
+    EXPECT_EQ(first.Desc.Path, saved);
     EXPECT_EQ(MessageNames(first), (std::vector<std::string>{"Engine", "Body"}));
 
     // The same file again keeps the codec; a changed file under the same path is parsed again.

@@ -122,10 +122,12 @@ TEST(ConfigIni, FoldersInAnyLanguageComeBackAsChosen) {
 TEST(ConfigIni, EveryDbcPathIsMergedIntoTheCodec) {
     ScriptedCodec codec;
     codec.failing = {"/missing.dbc"};
-    EXPECT_EQ(LoadDbcPathList(codec, 7, L"/a.dbc&/missing.dbc&&/网络.dbc&/데.dbc"), 2);
-    ASSERT_EQ(codec.loads.size(), 3u);  // the empty piece and the Korean path are not handed over
+    EXPECT_EQ(LoadDbcPathList(codec, 7, L"/a.dbc&/missing.dbc&&/网络.dbc&/데.dbc"), 3);
+    ASSERT_EQ(codec.loads.size(), 4u);  // the empty piece is not handed over
     EXPECT_EQ(codec.loads[0].path, "/a.dbc");
-    EXPECT_EQ(codec.loads[2].path, "/\xCD\xF8\xC2\xE7.dbc");
+    // Paths go over as the file system's bytes, whatever the legacy code page holds.
+    EXPECT_EQ(codec.loads[2].path, "/\xE7\xBD\x91\xE7\xBB\x9C.dbc");
+    EXPECT_EQ(codec.loads[3].path, "/\xEB\x8D\xB0.dbc");
     for (const auto& load : codec.loads) {
         EXPECT_EQ(load.handle, 7u);
         EXPECT_TRUE(load.merge);

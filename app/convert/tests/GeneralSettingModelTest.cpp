@@ -144,7 +144,6 @@ TEST(ConvertText, ParseDateTimeTextIsLocalTime) {
 TEST(ConvertText, LegacyForms) {
     EXPECT_EQ(ToAnsiString(L""), "");
     EXPECT_EQ(ToAnsiString(L"触发"), "\xB4\xA5\xB7\xA2");
-    EXPECT_FALSE(ToAnsiLossless(L"데이터"));
     // Cut on a character boundary: no half of a two-byte character.
     EXPECT_EQ(ToAnsiCut(L"a触发", 4), "a\xB4\xA5");
     EXPECT_EQ(ToAnsiCut(L"abc", 99), "abc");

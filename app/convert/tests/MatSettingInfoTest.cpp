@@ -70,8 +70,9 @@ TEST(MatBrowse, AFailedLoadKeepsHandleTextAndSignals) {
     EXPECT_FALSE(LoadMatDbcFiles(codec, {L"/bad.dbc"}, dialog, &notDatabase));
     EXPECT_TRUE(notDatabase.empty()) << "a failed load is no answer about the file";
 
-    // A path the legacy code page cannot name, and no path at all, load nothing.
-    EXPECT_FALSE(LoadMatDbcFiles(codec, {L"/데.dbc"}, panel));
+    // A path longer than the codec's field takes (a path goes there as its UTF-8
+    // bytes, 259 at most), and no path at all, load nothing.
+    EXPECT_FALSE(LoadMatDbcFiles(codec, {L"/" + std::wstring(86, L'데') + L".dbc"}, panel));
     EXPECT_FALSE(LoadMatDbcFiles(codec, {}, panel));
     EXPECT_EQ(panel.dbcHandle.Get(), old);
 }

@@ -158,7 +158,7 @@ BOOL CConfigToolApp::ApplyLanguage(int index, LANGID langId, const std::wstring&
     const std::wstring base = SafeBaseName(file);
     if (base.empty()) return FALSE;
     auto resource = std::make_shared<CLangResource>();
-    if (!resource->Load(plat::LocateProgramFile("language/" + plat::WideToUtf8(base)))) return FALSE;
+    if (!resource->Load(plat::LocateProgramFile("language/" + plat::PathToNative(base)))) return FALSE;
     CLangResource::SetCurrent(resource);
 
     CGenGlobal* global = CGenGlobal::Instance();

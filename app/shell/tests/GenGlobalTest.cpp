@@ -7,6 +7,8 @@
 #include "platform/secrets/SecretStore.h"
 #include "app/config/IniDocument.h"
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
+#include "platform/TextForm.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramDir.h"
 #include "testkit/ForeignTexts.h"
@@ -335,6 +337,33 @@ TEST_F(GenGlobalTest, TextsSavedComeBackAfterARestartAsTheyWere) {
         EXPECT_EQ(plat::WideToUtf8(again.GetUsbDataFolder()), plat::WideToUtf8(folder));
         EXPECT_EQ(again.User, L"用户");
         EXPECT_EQ(again.SearchType, 7);
+    }
+}
+
+// The folders and the file of the settings name what is on disk in any
+// script: a file an earlier version wrote holds them in the legacy code page
+// where their letters fit it, the program writes the others in UTF-8 with a
+// mark; each is read as its file reads and goes to the file system as the
+// UTF-8 bytes of the name, also after the next save.
+TEST_F(GenGlobalTest, FoldersOfTheSettingsNameWhatIsOnDiskInAnyScript) {
+    testkit::TempDir disk;
+    for (const std::wstring& name : testkit::FolderNames()) {
+        const std::string folder = disk.file(plat::WideToUtf8(name));
+        SCOPED_TRACE(folder);
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(testkit::WriteFile(folder + "/fw.bin", "firmware"));
+        const std::string text = "[Main]\r\nFirmware=" + folder + "/fw.bin\r\nUsbDataFolder=" + folder +
+                                 "\r\n[Nimbra]\r\nDstFolder=" + folder + "\r\n";
+        bool fits = true;
+        plat::WideToLegacy(plat::Utf8ToWide(text), &fits);
+        const std::string bytes = fits ? Cp936(text) : std::string(plat::kUtf8ByteOrderMark) + text;
+        ASSERT_TRUE(testkit::WriteFile(SettingsFile(), bytes));
+        for (int start = 0; start < 2; ++start) {  // as found, then as the program saved it
+            CGenGlobal g;
+            EXPECT_EQ(plat::PathToNative(g.GetUsbDataFolder()), folder);
+            EXPECT_EQ(plat::PathToNative(g.GetDstFolder()), folder);
+            EXPECT_EQ(testkit::ReadFile(plat::PathToNative(g.GetFirmware())), "firmware");
+        }
     }
 }
 

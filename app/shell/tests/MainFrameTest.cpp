@@ -18,6 +18,7 @@
 #include "app/kit/MessageBoxHost.h"
 #include "foundation/LangResource.h"
 #include "app/config/DeviceCfgMgr.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 
@@ -472,6 +473,42 @@ TEST_F(MainFrameTest, OpeningAnotherModelsFileKeepsTheEditInItsOwnModel) {
     frame->DeviceButton()->OnCommandChosen(static_cast<UINT>(GetModelMenuCommandId(0)));
     EXPECT_EQ(frame->GetSelectedModel(), 0);
     EXPECT_EQ(page(10)->name, L"edited");
+}
+
+// File > Save, Export and Open of a configuration in folders and under names
+// of any script, with the real configurations of an INI and a JSON model:
+// every file lies on disk under the name's UTF-8 bytes, is named so on the
+// status bar and opens again.
+TEST_F(MainFrameTest, ConfigurationFilesInFoldersOfAnyName) {
+    frame.reset();
+    RegisterDeviceCfgFamilies();
+    CDeviceCfgMgr::GetInstance()->Init();
+    StartFrame();
+    for (const auto& [model, extension] : {std::pair{3, ".dtu"}, std::pair{22, ".json"}}) {
+        Switch(model);
+        for (const std::wstring& wide : testkit::FolderNames()) {
+            const std::string name = plat::WideToUtf8(wide), leaf = name.substr(name.rfind('/') + 1);
+            SCOPED_TRACE(name + extension);
+            const std::string dir = folder.file("files/" + std::to_string(model) + "/" + name);
+            std::filesystem::create_directories(dir);
+            boxes.shown.clear();
+            picker.next = PathFromNative(dir + "/" + leaf + extension);
+            frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+            EXPECT_EQ(frame->StatusText().toStdWString(), L"配置已保存到 " + picker.next);
+            picker.next = PathFromNative(dir + "/" + leaf + ".ccfg");
+            frame->ExecuteCommand(ID_EXPORT_CONFIG);
+            EXPECT_EQ(frame->StatusText().toStdWString(), L"配置已导出到 " + picker.next);
+            std::vector<std::string> listed;
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                listed.push_back(e.path().filename().string());
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, (std::vector<std::string>{leaf + ".ccfg", leaf + extension}));
+            picker.next = PathFromNative(dir + "/" + leaf + extension);
+            frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+            EXPECT_EQ(frame->GetSelectedModel(), model);
+            EXPECT_TRUE(boxes.shown.empty()) << plat::WideToUtf8(boxes.shown.empty() ? L"" : boxes.shown[0].text);
+        }
+    }
 }
 
 TEST_F(MainFrameTest, SaveAndExportSaveThePagesFirst) {

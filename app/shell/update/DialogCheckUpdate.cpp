@@ -127,7 +127,7 @@ void CDialogCheckUpdate::AppendLogA(const std::string& text) { AppendLog(AnsiToW
 void CDialogCheckUpdate::SayNoServer() {
     std::wstring text = LoadLangString(IDS_NO_UPDATE_SERVER);
     if (const size_t at = text.find(L"%s"); at != std::wstring::npos)
-        text.replace(at, 2, plat::Utf8ToWide(CGenGlobal::SettingsPath()));
+        text.replace(at, 2, plat::PathFromNative(CGenGlobal::SettingsPath()));
     AppendLog(text);
 }
 

@@ -26,6 +26,7 @@
 #include "app/signals/ui/A2lSignalSettingIds.h"
 #include "app/signals/ui/SignalRecordDialogs.h"
 #include "app/shell/navigation/PageManager.h"
+#include "platform/FileUtil.h"
 #include "platform/NumText.h"
 
 #include <QApplication>
@@ -823,7 +824,7 @@ void A2lSignalSetting::OnSendRecordConfig() {
                                 CSignalRecordDocument::SeedKeyDevicePath(m_channel).c_str());
     }
     const SignalRecordContext context{m_channel, m_a2lDatabaseName, m_dbcDatabaseName,
-                                      QString::fromStdWString(m_protocol->GetSeedKeyPath()).toStdString()};
+                                      plat::PathToNative(m_protocol->GetSeedKeyPath())};
 
     // The payloads and the transfer run on the worker; the registries stay as they are
     // while the wait dialog is up.

@@ -133,7 +133,7 @@ void CDialogDBCSignals::RefreshFromManager(bool onlyFetched) {
 }
 
 void CDialogDBCSignals::Refresh() {
-    m_path->setText(Q(AnsiToWide(m_entry.Desc.Path)));
+    m_path->setText(Q(PathFromNative(m_entry.Desc.Path)));
     // The codec answers 0 for J1939 and anything else for plain CAN.
     SelectComboByData(m_protocol, m_entry.Protocol == 0 ? 0 : 1);
     SelectComboByData(m_source, static_cast<DWORD>(m_entry.Desc.Source));
@@ -204,16 +204,13 @@ void CDialogDBCSignals::OnBrowse() {
     std::wstring path = m_path->text().toStdWString();
     if (!GetFilePicker().OpenFile(this, L"dbc", kDbcFilter, path)) return;
     m_path->setText(Q(path));
-    // The manager keeps paths in the legacy code page; a path that does not
-    // convert would be recorded mangled and name another file.
-    bool lossless = true;
-    const std::string legacy = WideToAnsi(path, &lossless);
-    if (!lossless || legacy.empty()) {
+    const std::string native = PathToNative(path);
+    if (native.empty()) {
         ShowFileFailed();
         Refresh();
         return;
     }
-    if (m_mgr.SetChannelFile(m_channel, DbcSourcePc, legacy)) {
+    if (m_mgr.SetChannelFile(m_channel, DbcSourcePc, native)) {
         RefreshFromManager();
         // Where the reading of the file's texts is in doubt, the file chosen says why, as a
         // configuration file opened does.

@@ -9,6 +9,8 @@
 #include "app/convert/ui/AdvancedSetting.h"
 #include "app/convert/ui/InfoDisplayDlg.h"
 #include "app/convert/ui/ListCtrlEx.h"
+#include "app/convert/ConvertSettingsFile.h"
+#include "app/comm/SigCodecModule.h"
 #include "platform/CodePage.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
@@ -18,6 +20,7 @@
 #include "app/kit/ReportList.h"
 #include "app/kit/MessageBoxHost.h"
 #include "app/kit/TabHost.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
 #include "testkit/VirtualScreen.h"
@@ -27,6 +30,7 @@
 #include "testkit/pages/PageChecks.h"
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QProgressBar>
 #include <QRadioButton>
 
@@ -137,6 +141,143 @@ TEST(ConvertEndToEnd, ScanUncheckConvertToAsc) {
     EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_a.asc"), 2);
     EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_c.asc"), 3);
     EXPECT_FALSE(fs::exists(dst + "/CAN0_CHANNEL/CH0_b.asc")) << "the unchecked file is not converted";
+}
+
+// Folders and names as users name them, through the page. The folders come
+// from the settings file as the program wrote it (in the legacy code page
+// where their letters fit it, as an earlier version wrote them, else UTF-8
+// with a mark): the source folder is scanned at the start (its file listed by
+// its name), the DBC file in a folder of such a name is loaded, and the runs
+// into a target folder of the name (the DBC-decoded CSV, MAT with the page's
+// codec, ASC with the name as the output's name text) convert every frame with
+// result 0 and open that folder; every file lies on disk under the name's
+// UTF-8 bytes, and the close stores the folders as typed.
+TEST(ConvertEndToEnd, FoldersAndNamesOfAnyScript) {
+    const auto codec = CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so");
+    ASSERT_TRUE(codec->IsLoaded());
+    const auto library = RealLibrary();
+    testkit::TempDir dir;
+    const std::uint64_t t0 = 1455874201ull * 1000000;
+    constexpr int kCycles = 6;
+    std::vector<std::string> mats;  // read by scipy at the end
+    for (std::size_t i = 0; i < testkit::FolderNames().size(); ++i) {
+        const std::string name = plat::WideToUtf8(testkit::FolderNames()[i]);
+        const std::string leaf = name.substr(name.rfind('/') + 1);
+        SCOPED_TRACE(name);
+        const std::string out = dir.file("out" + std::to_string(i));
+        const std::string src = dir.file("src/" + name), dst = out + "/" + name, dbc = dir.file("dbc/" + name);
+        fs::create_directories(src);
+        fs::create_directories(dbc);
+        // Cycles of 100 ms: 0x100 with a counter, then 0x200 with a level; a timed recording of both.
+        std::vector<convtest::rg::V3Frame> frames;
+        for (int k = 0; k < kCycles; ++k) {
+            const auto count = static_cast<std::uint8_t>(k);
+            frames.push_back(convtest::Frame(t0 + k * 100000ull, 0x100, {count, 0, 0, 0, 0, 0, 0, 0}));
+            frames.push_back(convtest::Frame(t0 + k * 100000ull + 10000 + (k % 3) * 100, 0x200, {0xC8, 0x00}));
+        }
+        convtest::WriteV3(src + "/" + leaf + ".CRF", frames);
+        ASSERT_TRUE(testkit::WriteFile(src + "/" + leaf + ".ini",
+                                       "[GEN]\r\nTrgMode=3\r\nTmNDA=1\r\nTmPd=100\r\nTrgCnt=2\r\n"
+                                       "[TRG0]\r\nIdS=256\r\n[TRG1]\r\nIdS=512\r\n"));
+        const std::string dbcFile = dbc + "/" + leaf + ".dbc";
+        ASSERT_TRUE(testkit::WriteFile(dbcFile, "VERSION \"\"\n\n"
+                                                "BO_ 256 Engine: 8 Ecu\n SG_ Count : 0|8@1+ (1,0) [0|255] \"\" Dash\n\n"
+                                                "BO_ 512 Body: 2 Ecu\n SG_ Level : 0|16@1+ (0.5,0) [0|0] \"\" Dash\n"));
+
+        ConvPage c(codec, CFrameXportModule::Factory(library));
+        const std::string settings = c.h.Folder() + "/config.ini";
+        const std::pair<const wchar_t*, std::string> folders[] = {
+            {L"srcpath", src}, {L"dstpath", dst}, {L"dbcpath", dbcFile}};
+        for (const auto& [key, value] : folders)
+            ASSERT_TRUE(plat::WriteProfileString(settings, L"PATH", key, convtest::W(value)));
+        ASSERT_TRUE(plat::WriteProfileString(settings, L"SEL", L"nto", std::to_wstring(kExportCsvDbc)));
+        ASSERT_TRUE(testkit::WriteFile(c.h.Folder() + "/signals.txt", "Body:Level;Engine:Count;"));
+        CDataConverter& page = c.Open();
+        CReportList* list = page.FileList()->List();
+        ASSERT_EQ(list->RowCount(), 1);
+        EXPECT_EQ(list->Text(0, 0).toStdWString(), convtest::W(src + "/" + leaf + ".CRF"));
+
+        const auto run = [&](int type) {
+            auto* combo = page.General()->Ctrl<QComboBox>(IDC_GEN_TYPE);
+            combo->setCurrentIndex(combo->findData(type));
+            emit combo->activated(combo->currentIndex());
+            c.h.boxes.shown.clear();
+            c.h.desktop.folders.clear();
+            c.h.boxes.answers = {IDYES};
+            c.h.Click(IDC_CONV_START);
+            ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
+            EXPECT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(IDS_CONV_OPEN_FOLDER)}) << "result 0";
+            EXPECT_EQ(c.h.desktop.folders, std::vector<std::wstring>{convtest::W(dst)});
+        };
+        run(kExportCsvDbc);
+        run(kExportMat);
+        // Letters beyond a keyboard's keys come as an input method commits them.
+        auto* nameEdit = page.General()->Ctrl<QLineEdit>(IDC_GEN_NAME);
+        TypeInto(nameEdit, "");
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromStdString(leaf));
+        QApplication::sendEvent(nameEdit, &commit);
+        ASSERT_EQ(nameEdit->text().toStdString(), leaf);
+        auto* mode = page.General()->Ctrl<QComboBox>(IDC_GEN_NAME_MODE);
+        mode->setCurrentIndex(mode->findData(1));  // the name text and a number
+        emit mode->activated(mode->currentIndex());
+        run(kExportAsc);
+
+        // The listing's bytes are the name's UTF-8 bytes; every frame is there.
+        std::vector<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(out))
+            if (e.is_regular_file()) files.push_back(fs::relative(e.path(), out).string());
+        std::sort(files.begin(), files.end());
+        const std::string channel = name + "/CAN0_CHANNEL/CH0_";
+        // (Named after the target folder, then after the name text.)
+        const std::string named = channel + leaf + "0";
+        EXPECT_EQ(files, (std::vector<std::string>{named + ".asc", named + ".csv", named + ".mat"}));
+        const std::string csv = testkit::ReadFile(dst + "/CAN0_CHANNEL/CH0_" + leaf + "0.csv");
+        EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + kCycles) << "a row a cycle";
+        EXPECT_EQ(AscFrames(dst + "/CAN0_CHANNEL/CH0_" + leaf + "0.asc"), 2 * kCycles);
+        mats.push_back(dst + "/CAN0_CHANNEL/CH0_" + leaf + "0.mat");
+
+        // The close stores the folders as typed.
+        page.Release();
+        const ConvertSettings stored = LoadConvertSettings(settings);
+        EXPECT_EQ(plat::WideToUtf8(stored.general.srcDir), src);
+        EXPECT_EQ(plat::WideToUtf8(stored.general.dstDir), dst);
+        EXPECT_EQ(plat::WideToUtf8(stored.general.dbcPath), dbcFile);
+    }
+    std::string samples;
+    for (std::size_t i = 0; i < mats.size(); ++i)
+        samples += "[('Count', " + std::to_string(kCycles) + "), ('Level', " + std::to_string(kCycles) + ")]\n";
+    EXPECT_EQ(testkit::RunPython("import sys, scipy.io\nfor path in sys.argv[1:]:\n    m = scipy.io.loadmat(path)\n"
+                                 "    print(sorted((k, m[k].shape[0]) for k in m if not k.startswith('__')))",
+                                 mats).out,
+              samples);
+}
+
+// A login whose name the legacy code page lacks: with the target left empty,
+// the run writes into ~/CANData under that home folder.
+TEST(ConvertEndToEnd, TheDefaultTargetUnderAHomeOfAnyName) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), home = dir.file("home/j\xC3\xB6rg");  // jörg
+    fs::create_directories(src);
+    fs::create_directories(home);
+    convtest::WriteV3(src + "/a.CRF", {convtest::Frame(1455874201ull * 1000000, 0x100, {1, 2}),
+                                       convtest::Frame(1455874201ull * 1000000 + 1000, 0x101, {3})});
+    const char* before = std::getenv("HOME");
+    const std::string kept = before ? before : "";
+    setenv("HOME", home.c_str(), 1);
+    {
+        ConvPage c({}, CFrameXportModule::Factory(RealLibrary()));
+        CDataConverter& page = c.Open();
+        ScanAndChoose(c, src, 1, kExportAsc, "");
+        EXPECT_EQ(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST)->text().toStdString(), home + "/CANData");
+        c.h.boxes.answers = {IDNO};
+        c.h.Click(IDC_CONV_START);
+        ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
+        EXPECT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(IDS_CONV_OPEN_FOLDER)}) << "result 0";
+        EXPECT_EQ(AscFrames(home + "/CANData/CAN0_CHANNEL/CH0_CANData0.asc"), 2);
+    }
+    if (before) setenv("HOME", kept.c_str(), 1);
+    else unsetenv("HOME");
 }
 
 // The rows of the message log in the language chosen now: those of the

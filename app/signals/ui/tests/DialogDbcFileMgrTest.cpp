@@ -16,6 +16,7 @@
 #include "app/signals/ui/DialogDBCSignalsIds.h"
 #include "app/signals/ui/DialogDbcFileMgrIds.h"
 #include "platform/CodePage.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/TestUtil.h"
 #include "testkit/Wait.h"
 #include "testkit/pages/PageChecks.h"
@@ -148,8 +149,6 @@ class DbcFileMgrTest : public ::testing::Test {
 protected:
     explicit DbcFileMgrTest(int model = kDbcFileMgrFdModel) : h(model) {}
 
-    // A file of the test folder, as the manager keeps paths.
-    std::string Legacy(const std::string& utf8) { return plat::WideToLegacy(plat::Utf8ToWide(utf8)); }
     std::string Write(const std::string& name, const char* text) {
         testkit::WriteFile(h.Folder() + "/" + name, text);
         return h.Folder() + "/" + name;
@@ -210,7 +209,7 @@ TEST_F(DbcFileMgrTest, ChannelWithoutFileShowsTheHint) {
 }
 
 TEST_F(DbcFileMgrTest, FetchedFileShowsPathSourceAndTreeInTheCodecsOrder) {
-    ASSERT_TRUE(mgr.SetChannelFile(1, DbcSourceDevice, Legacy(kVwMqb)));
+    ASSERT_TRUE(mgr.SetChannelFile(1, DbcSourceDevice, kVwMqb));
     auto dlg = Open();
     CDialogDBCSignals* page = dlg->Page(1);
     EXPECT_TRUE(page->Entry().Messages.empty());  // not taken before its tab is shown
@@ -243,7 +242,7 @@ TEST_F(DbcFileMgrTest, FetchedFileShowsPathSourceAndTreeInTheCodecsOrder) {
 }
 
 TEST_F(DbcFileMgrTest, BrowsingReplacesAFetchedFileWithThePcFile) {
-    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourceDevice, Legacy(Write("small.dbc", kSmallDbc))));
+    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourceDevice, Write("small.dbc", kSmallDbc)));
     auto dlg = Open();
     CDialogDBCSignals* page = dlg->Page(0);
     EXPECT_EQ(SourceOf(page), static_cast<DWORD>(DbcSourceDevice));
@@ -264,7 +263,7 @@ TEST_F(DbcFileMgrTest, BrowsingReplacesAFetchedFileWithThePcFile) {
 // chosen again on an open page.
 TEST_F(DbcFileMgrTest, AFileWrittenAgainShowsWhatItHoldsNow) {
     const std::string path = Write("small.dbc", kSmallDbc);
-    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourcePc, Legacy(path)));
+    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourcePc, path));
     {
         auto dlg = Open();
         EXPECT_EQ(TreeLayout(TreeOf(dlg->Page(0))),
@@ -285,7 +284,7 @@ TEST_F(DbcFileMgrTest, AFileWrittenAgainShowsWhatItHoldsNow) {
 TEST_F(DbcFileMgrTest, AFileThatCannotBeUsedIsReported) {
     const std::string small = Write("small.dbc", kSmallDbc);
     const std::string broken = Write("broken.dbc", "");
-    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourceDevice, Legacy(small)));
+    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourceDevice, small));
     auto dlg = Open();
     CDialogDBCSignals* page = dlg->Page(0);
     TreeOf(page)->setCurrentItem(Item(page, "Engine", "Gear"));
@@ -297,28 +296,30 @@ TEST_F(DbcFileMgrTest, AFileThatCannotBeUsedIsReported) {
     EXPECT_EQ(h.boxes.shown[0].style & 0xF0, MB_ICONERROR);
     DbcChannelEntry entry;
     ASSERT_TRUE(mgr.GetChannelEntry(0, entry));
-    EXPECT_EQ(entry.Desc.Path, Legacy(broken));
+    EXPECT_EQ(entry.Desc.Path, broken);
     EXPECT_EQ(PathOf(page).toStdString(), broken);
     EXPECT_EQ(SourceOf(page), static_cast<DWORD>(DbcSourcePc));
     EXPECT_EQ(TreeOf(page)->topLevelItemCount(), 0);
     EXPECT_FALSE(page->HasSelectedSignal());
     EXPECT_EQ(DescriptionOf(page), Q(T(IDS_DBC_CHOOSE_FILE_HINT)));
 
-    // A path the legacy code page cannot hold is refused before the manager sees it.
-    Browse(page, small);
-    ASSERT_EQ(TreeOf(page)->topLevelItemCount(), 2);
-    const std::string foreign = Write("\xE0\xB8\x81.dbc", kSmallDbc);  // a Thai letter
-    Browse(page, foreign);
-    EXPECT_EQ(h.boxes.Texts().size(), 2u);
-    EXPECT_EQ(h.boxes.Texts().back(), T(IDS_DBC_FILE_FAILED));
-    ASSERT_TRUE(mgr.GetChannelEntry(0, entry));
-    EXPECT_EQ(entry.Desc.Path, Legacy(small));
-    EXPECT_EQ(PathOf(page).toStdString(), small);
-    EXPECT_EQ(TreeOf(page)->topLevelItemCount(), 2);
+    // A file in a folder, or of a name, the legacy code page cannot hold is the file chosen.
+    for (const std::wstring& name : testkit::FolderNames()) {
+        const std::string folder = plat::WideToUtf8(name);
+        SCOPED_TRACE(folder);
+        std::filesystem::create_directories(h.Folder() + "/" + folder);
+        const std::string named = Write(folder + "/" + folder.substr(folder.rfind('/') + 1) + ".dbc", kSmallDbc);
+        Browse(page, named);
+        EXPECT_EQ(h.boxes.Texts().size(), 1u);
+        ASSERT_TRUE(mgr.GetChannelEntry(0, entry));
+        EXPECT_EQ(entry.Desc.Path, named);
+        EXPECT_EQ(PathOf(page).toStdString(), named);
+        EXPECT_EQ(TreeLayout(TreeOf(page)), (Layout{{"Engine", {"Speed", "Gear"}}, {"Body", {"Door"}}}));
+    }
 }
 
 TEST_F(DbcFileMgrTest, PickModeReturnsTheSelectedSignal) {
-    ASSERT_TRUE(mgr.SetChannelFile(2, DbcSourcePc, Legacy(Write("small.dbc", kSmallDbc))));
+    ASSERT_TRUE(mgr.SetChannelFile(2, DbcSourcePc, Write("small.dbc", kSmallDbc)));
     auto dlg = Open(kDbcMgrPick);
     QPushButton* ok = dlg->Ctrl<QPushButton>(IDC_DBC_OK);
 
@@ -359,12 +360,12 @@ TEST_F(DbcFileMgrTest, PickModeReturnsTheSelectedSignal) {
 }
 
 TEST_F(DbcFileMgrTest, ValueDescriptionsComeFromTheManagersCurrentFile) {
-    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourcePc, Legacy(Write("small.dbc", kSmallDbc))));
+    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourcePc, Write("small.dbc", kSmallDbc)));
     auto dlg = Open(kDbcMgrPick);
     CDialogDBCSignals* page = dlg->Page(0);
     // The channel's file is replaced behind the page: the codec of the page's
     // copy is released, the manager's new one answers.
-    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourcePc, Legacy(Write("other.dbc", kOtherDbc))));
+    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourcePc, Write("other.dbc", kOtherDbc)));
     TreeOf(page)->setCurrentItem(Item(page, "Engine", "Gear"));
     ASSERT_TRUE(page->HasSelectedSignal());
     ASSERT_EQ(page->SelectedSignal().ValueDescs.size(), 1u);
@@ -465,7 +466,7 @@ TEST_F(DbcFileMgrTest, HiddenTransferButtonsRunOnAWorker) {
 }
 
 TEST_F(DbcFileMgrTest, TextsFollowTheLanguage) {
-    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourcePc, Legacy(Write("small.dbc", kSmallDbc))));
+    ASSERT_TRUE(mgr.SetChannelFile(0, DbcSourcePc, Write("small.dbc", kSmallDbc)));
     auto dlg = Open();
     CDialogDBCSignals* page = dlg->Page(0);
     TreeOf(page)->setCurrentItem(Item(page, "Engine"));
@@ -519,7 +520,7 @@ TEST_F(DbcFileMgrTest, FrameTransferDialogAndTriggerEditorOpenItThroughTheSlots)
     EXPECT_EQ(modes, (std::vector<int>{kDbcMgrBrowse, kDbcMgrBrowse}));
 
     // The trigger editor's pick: the signal chosen on OK, nothing on Cancel.
-    ASSERT_TRUE(CDeviceDbcMgr::Instance().SetChannelFile(0, DbcSourcePc, Legacy(Write("small.dbc", kSmallDbc))));
+    ASSERT_TRUE(CDeviceDbcMgr::Instance().SetChannelFile(0, DbcSourcePc, Write("small.dbc", kSmallDbc)));
     h.modal.hook = [&](QDialog& d) {
         auto& picker = dynamic_cast<CDialogDbcFileMgr&>(d);
         modes.push_back(picker.Mode());
