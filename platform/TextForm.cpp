@@ -25,7 +25,7 @@ TextForm TextFormOf(std::string_view bytes) {
         form.reading = TextReading::Utf8;
         return form;
     }
-    const PageChoice choice = ChoosePage(text, kOwnFilePages);
+    const PageChoice choice = ChoosePage(text, kOwnFilePages, Prior::Weighed);
     form.doubt = choice.why == PageChoice::Why::AlikeWell ? TextDoubt::ReadsBothWays
                  : choice.why == PageChoice::Why::NotUtf8 ? TextDoubt::NotUtf8Throughout
                                                            : TextDoubt::None;
