@@ -101,7 +101,7 @@ void ParseSettingsText(const std::string& bytes, IniDocument& doc) {
     std::wstring text;
     for (std::string_view line : ini::SplitLines(plat::WithoutUtf8Mark(bytes), ini::LineEnd::Any))
         text += plat::ReadText(line, reading) + L"\r\n";
-    doc.Parse(text);
+    doc.Parse(text, ini::Dialect::Settings);
 }
 
 // The lines of one section of the settings file as they stand in it.

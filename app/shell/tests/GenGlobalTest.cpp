@@ -338,6 +338,27 @@ TEST_F(GenGlobalTest, TextsSavedComeBackAfterARestartAsTheyWere) {
     }
 }
 
+// A value holding '=' is the user's whole value: a folder "/data/run=7" written into the file by
+// hand or saved by the program comes back whole after a restart, and is saved so.
+TEST_F(GenGlobalTest, AValueHoldingEqualsIsKeptAcrossARestart) {
+    ASSERT_TRUE(testkit::WriteFile(SettingsFile(), "[Main]\r\nUsbDataFolder=/data/run=7\r\nFirmware=/fw/v=2=b.bin\r\n"
+                                                   "[Nimbra]\r\nUser=a=b\r\nDstFolder==x\r\n"));
+    {
+        CGenGlobal g;
+        EXPECT_EQ(g.UsbDataFolder, L"/data/run=7");
+        EXPECT_EQ(g.Firmware, L"/fw/v=2=b.bin");
+        EXPECT_EQ(g.User, L"a=b");
+        EXPECT_EQ(g.DstFolder, L"=x");
+        g.BindAdapterDesc = L"eth0 (speed=1000)";
+    }
+    CGenGlobal again;
+    EXPECT_EQ(again.UsbDataFolder, L"/data/run=7");
+    EXPECT_EQ(again.Firmware, L"/fw/v=2=b.bin");
+    EXPECT_EQ(again.User, L"a=b");
+    EXPECT_EQ(again.DstFolder, L"=x");
+    EXPECT_EQ(again.BindAdapterDesc, L"eth0 (speed=1000)");
+}
+
 // A key of the program's own that the user writes into the file while the
 // program runs (UpdateServer=, as Help > Check for updates tells them to) is
 // kept at exit; a key the program changed is written with the program's value;
