@@ -667,14 +667,14 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages, Pr
     choice.taken = pages[taken];
     choice.settled = settled;
     if (settled && utf8) {
-        // A page that reads the texts as plainly (its garbled runs no more than UTF-8's unusual ones,
-        // as many units) is named beside it: the file gives no proof.
+        // A page that reads the texts as plainly (its garbled and unusual runs no more than UTF-8's
+        // unusual ones, as many units) is named beside it: the file gives no proof.
         const std::size_t other = bestOf([u](std::size_t k) { return k != u; }, tallies);
         const Tally& t = tallies[u];
         // Behind a mark, a page named where UTF-8 garbles texts that it reads better: the mark
         // settles the reading, and the texts are still said to be in doubt.
         const bool named = other < count && (prior == Prior::Utf8 ? t.byCharacters > 0 && tallies[other].garbled < t.garbled
-                                                                  : tallies[other].garbled <= t.unusual &&
+                                                                  : tallies[other].garbled + tallies[other].unusual <= t.unusual &&
                                                                         tallies[other].units >= t.units);
         if (named) {
             choice.other = pages[other];
@@ -716,9 +716,10 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages, Pr
         choice.other = TextPage::Utf8;
         choice.why = tallies[u].garbled > 0 ? PageChoice::Why::Utf8Garbled : PageChoice::Why::AlikeWell;
         choice.garbled = tallies[u].garbled;
-    } else if (other < count && tallies[other].garbled <= t.garbled + t.unusual &&
+    } else if (other < count && tallies[other].garbled + tallies[other].unusual <= t.garbled + t.unusual &&
                tallies[other].units >= t.units) {
-        // Another reading garbles no more than this one, its unusual runs counted as garbled.
+        // Another reading garbles no more than this one, the unusual runs of both counted as garbled
+        // (a traditional character GBK reads beside an accented letter is no plain reading).
         choice.other = pages[other];
         choice.why = PageChoice::Why::AlikeWell;
     }
