@@ -368,3 +368,28 @@ TEST(A2lFileText, TheOneTextOfAFileComesBackAsWrittenInEachPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Units and descriptions as UTF-8 A2L files of other tools hold them, each file of them alone and
+// all in one file, with and without a byte-order mark: each reads as written, as the file is UTF-8
+// throughout and UTF-8 reads every text plainly.
+TEST(A2lFileText, Utf8SignsAloneOrGluedToChineseReadAsWritten) {
+    a2ltest::LogCapture quiet;
+    std::vector<std::vector<std::wstring>> files;
+    for (const std::wstring& text : testkit::Utf8UnitTexts()) files.push_back({text});
+    files.push_back(testkit::Utf8UnitTexts());
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        for (const std::vector<std::wstring>& texts : files) {
+            std::vector<std::string> bytes, want, got;
+            for (const std::wstring& t : texts) bytes.push_back(plat::WideToUtf8(t));
+            A2lAsap2 model;
+            ASSERT_EQ(ParseA2lText(mark + NamedMeasurements(bytes), model), A2lResultCode::OK);
+            ASSERT_EQ(model.project.modules.size(), 1u);
+            for (const auto& m : model.project.modules[0].measurements) got.push_back(m.longIdentifier);
+            EXPECT_EQ(got, bytes) << (mark.empty() ? "without" : "with") << " a mark";
+        }
+    }
+}
+
+}  // namespace
