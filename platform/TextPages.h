@@ -19,7 +19,9 @@
 // (°C, 90°, µs, m²; a sign alone is none), then the one under which most read as a Latin letter
 // completing its word (Sjø, Café), then the caller's order, which puts the legacy page first: a
 // file whose weight does not favour UTF-8 is read as this program and the devices have always
-// read it.
+// read it. That weighing decides the program's own kinds of file; a file of another tool is
+// weighed only on proof (Prior): a mark settles UTF-8, and bytes UTF-8 throughout are UTF-8 unless
+// UTF-8 garbles one of their texts by its characters. One reading for every text of a file.
 //
 // A file read as UTF-8 reads a text UTF-8 garbles but a page reads plainly in that page: a UTF-8
 // file with one text pasted from another page reads each text in its own (a text that is not
