@@ -78,16 +78,17 @@ bool IsStrayControl(Ch c) {
 // blanks and control characters alone are not told. A last line with text but
 // no line end is told as well: a text cut short ends so, inside a value as
 // often as not.
+// The dialect is the document's, or the settings file's (whose values run to the line's end).
 template <class Str, class SectionMap, class Problem = NoLineProblems>
 void ParseSections(const Str& text, SectionMap& sections, LineEnd ends, Problem&& problem = {},
-                   ValueEnd valueEnd = ValueEnd::Keep) {
+                   ValueEnd valueEnd = ValueEnd::Keep, Dialect dialect = Dialect::Document) {
     sections.clear();
     typename SectionMap::mapped_type* keys = nullptr;
     Str section;
     std::size_t number = 0;
     Str lastName;          // the last line's key, section or text
     bool lastBlank = true;  // the last line held blanks and control characters alone
-    ForEachReadLine(std::basic_string_view<typename Str::value_type>(text), ends, Dialect::Document, [&](const auto& line) {
+    ForEachReadLine(std::basic_string_view<typename Str::value_type>(text), ends, dialect, [&](const auto& line) {
         ++number;
         lastBlank = HoldsOnlyBlanks(line.text);
         lastName = Str(line.kind == LineKind::Other ? line.text : line.name);
@@ -112,7 +113,7 @@ void ParseSections(const Str& text, SectionMap& sections, LineEnd ends, Problem&
         const auto eq = line.text.find(typename Str::value_type('='));
         if (eq == Str::npos) problem(LineProblem::NoEquals, number, section, key, Str());
         else if (!HoldsNoControl(key)) problem(LineProblem::ControlInKey, number, section, key, Str());
-        else if (line.text.find(typename Str::value_type('='), eq + 1) != Str::npos)
+        else if (dialect == Dialect::Document && line.text.find(typename Str::value_type('='), eq + 1) != Str::npos)
             problem(LineProblem::ValueHoldsEquals, number, section, key, Str(line.text.substr(eq + 1)));
         if (valueEnd == ValueEnd::Cut && !value.empty() && IsStrayControl(value.back())) {
             while (!value.empty() && IsStrayControl(value.back())) value.remove_suffix(1);

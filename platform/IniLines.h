@@ -115,6 +115,9 @@ enum class Dialect {
     // not empty is a key line, a key without '=' having the empty value; a
     // value ends at its next '=' and drops its leading LFs; no comments.
     Document,
+    // The program's own settings file: the document's rules, but a value runs to the end of its
+    // line, '=' and all (a folder "/data/run=7"): no device reads it.
+    Settings,
 };
 
 enum class LineKind { Other, Head, Key };
@@ -175,7 +178,8 @@ Line<Ch> ReadLine(std::basic_string_view<Ch> text, Dialect dialect, bool afterHe
     const size_t eq = text.find(Ch('='));
     line.kind = LineKind::Key;
     line.name = TrimBlanks(piece(0, eq));
-    if (eq != View::npos) line.value = piece(eq + 1, text.find(Ch('='), eq + 1));
+    if (eq != View::npos)
+        line.value = piece(eq + 1, dialect == Dialect::Settings ? View::npos : text.find(Ch('='), eq + 1));
     return line;
 }
 

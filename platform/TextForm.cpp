@@ -25,7 +25,7 @@ TextForm TextFormOf(std::string_view bytes) {
         form.reading = TextReading::Utf8;
         return form;
     }
-    const PageChoice choice = ChoosePage(text, kOwnFilePages);
+    const PageChoice choice = ChoosePage(text, kOwnFilePages, Prior::Weighed);
     form.doubt = choice.why == PageChoice::Why::AlikeWell ? TextDoubt::ReadsBothWays
                  : choice.why == PageChoice::Why::NotUtf8 ? TextDoubt::NotUtf8Throughout
                                                            : TextDoubt::None;
@@ -34,9 +34,18 @@ TextForm TextFormOf(std::string_view bytes) {
 }
 
 TextForm FormToWrite(const TextForm& held, std::wstring_view text) {
-    if (held.reading == TextReading::Utf8) return held;
-    for (wchar_t c : text)
-        if (!CanWrite(c, TextReading::Legacy)) return TextForm{true, TextReading::Utf8};
+    const TextForm marked{true, TextReading::Utf8};
+    // A file read as UTF-8 keeps a mark from now on: without one, a later text whose bytes a page
+    // reads plainly too ("/data/é" alone) would be weighed and read otherwise.
+    if (held.reading == TextReading::Utf8) return marked;
+    bool high = false;
+    for (wchar_t c : text) {
+        if (!CanWrite(c, TextReading::Legacy)) return marked;
+        high = high || c > 0x7F;
+    }
+    // The legacy page only where the file reads back in it: GBK whose bytes read better as UTF-8
+    // ("A毛1" is the bytes of "Aë1", a rarer character beside a common one) goes in UTF-8 with a mark.
+    if (high && TextFormOf(WriteText(text, TextReading::Legacy)).reading != TextReading::Legacy) return marked;
     return held;
 }
 

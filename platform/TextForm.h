@@ -44,8 +44,10 @@ std::string WithMark(const TextForm& form, std::string_view bytes);
 // reads its bytes better than the legacy code page.
 TextForm TextFormOf(std::string_view bytes);
 // The form a file the program owns alone (its settings) is written in to hold
-// `text` as it is: the form it has, or UTF-8 with a mark where the legacy code
-// page lacks a character of the text, so that it reads back as written.
+// `text` (the whole file's) as it is, so that it reads back as written: the
+// legacy code page where the file has it and reads back in it; else UTF-8 with
+// a mark (a file read as UTF-8, a character the page lacks, legacy bytes that
+// would read as UTF-8).
 TextForm FormToWrite(const TextForm& held, std::wstring_view text);
 
 // UTF-8 to wide text that keeps every byte: a byte that begins no whole

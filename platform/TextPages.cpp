@@ -20,6 +20,7 @@ namespace plat {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kRingAbove = 0x2DA;  // ˚, written for the degree in "˚/s"
 
 unsigned char Byte(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
@@ -200,6 +201,15 @@ bool IsLetter(char32_t c) {
 
 enum class Script : std::uint8_t { None, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Cjk };
 
+// Letters of alphabets and blocks no description of this trade is written in, where GBK's
+// characters fall when their two bytes are read as UTF-8 (惟 Ω and 茅 é aside): Latin letters of
+// Africa and phonetics, Greek signs and Coptic, Cyrillic beyond Russian's, Armenian, Hebrew,
+// Arabic, Syriac, Thaana, NKo. A word of them holds two side by side; one alone is GBK.
+bool IsRareLetter(char32_t c) {
+    return (c >= 0x180 && c <= 0x24F) || (c >= 0x370 && c <= 0x385) || c == 0x3A2 || (c >= 0x3D0 && c <= 0x3FF) ||
+           (c >= 0x460 && c <= 0x7FF);
+}
+
 // The alphabet of a letter; None for a sign, and for the letters units are written with.
 Script ScriptOf(char32_t c) {
     if (!IsLetter(c) || c == 0xB5 || c == 0x3A9) return Script::None;
@@ -223,12 +233,12 @@ bool IsCombining(char32_t c) {
 // text of a description is written with them.
 bool IsOdd(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x2300 && c <= 0x23FF) || (c >= 0x2500 && c <= 0x259F) ||
-           (c >= 0xE000 && c <= 0xF8FF) || c == kReplacement;
+           (c >= 0xE000 && c <= 0xF8FF);
 }
 
 // IPA and spacing modifiers: a European or Cyrillic text has none (the legacy page keeps a few
 // among its pinyin signs, and is not weighed by them).
-bool IsPhonetic(char32_t c) { return c >= 0x250 && c <= 0x2FF; }
+bool IsPhonetic(char32_t c) { return c >= 0x250 && c <= 0x2FF && c != kRingAbove; }
 
 // Signs East Asian text stands beside its characters: they take no part in word shapes.
 bool IsEastAsianSign(char32_t c) {
@@ -240,7 +250,7 @@ bool IsEastAsianSign(char32_t c) {
 bool JoinsWords(char32_t c) { return c == 0x2019 || c == 0x2018 || c == 0x2013 || c == 0x2014 || c == 0xB7 || c == 0xAD; }
 
 bool IsUnitSign(char32_t c) {
-    return c == 0xB0 || c == 0xB5 || c == 0xB2 || c == 0xB3 || c == 0xB1 || c == 0x3A9 || c == 0x2126 ||
+    return c == 0xB0 || c == kRingAbove || c == 0xB5 || c == 0xB2 || c == 0xB3 || c == 0xB1 || c == 0x3A9 || c == 0x2126 ||
            c == 0x2030 || c == 0x20AC;
 }
 
@@ -259,6 +269,7 @@ bool OpensWords(char32_t c) {
 // degree, trade and registered marks.
 bool ClosesWords(char32_t c) {
     return JoinsWords(c) || IsQuoteMark(c) || c == 0x2026 || c == 0xB2 || c == 0xB3 || c == 0xB9 || c == 0xB0 ||
+           c == kRingAbove ||
            c == 0x2122 || c == 0xAE || c == 0xA9 || c == 0x2030 || c == 0xAA || c == 0xBA;
 }
 
@@ -267,7 +278,7 @@ bool IsUnitWhereUnitsStand(char32_t c, char32_t before, char32_t after) {
     // A sign alone is no unit's: only beside the number or the letter it qualifies.
     const auto digit = [](char32_t x) { return x >= '0' && x <= '9'; };
     switch (c) {
-    case 0xB0: return !IsLetter(before) && (digit(before) || IsLetter(after));
+    case 0xB0: case kRingAbove: return !IsLetter(before) && (digit(before) || IsLetter(after) || after == '/');
     case 0xB1: return !IsLetter(before) && digit(after);
     case 0x20AC: return !IsLetter(before) && (digit(before) || digit(after));
     case 0xB5: return !IsLetter(before) && IsLetter(after);
@@ -284,6 +295,9 @@ struct Verdict {
     bool combining = false;  // read with a combining accent
     bool fits = false;     // a Latin letter that completes the Latin word it stands in ("Sjø", "Café")
     bool undecoded = false;  // bytes the reading does not decode, or decodes as controls or box drawing
+    // Garbled by its characters, not only by where a sign stands (a writer may put "¿" for a quote):
+    // what proves bytes that are UTF-8 throughout to be no UTF-8.
+    bool byCharacters = false;
 };
 
 // How a run reads as the characters `cs`, with the ASCII characters `before` and `after` it
@@ -292,6 +306,7 @@ struct Verdict {
 template <class QuoteBefore>
 Verdict JudgeRun(const std::u32string& cs, char32_t before, char32_t after, QuoteBefore&& quoteBefore) {
     Verdict v;
+    bool signMisplaced = false;
     char32_t prev = before;
     char32_t base = IsLetter(before) ? before : 0;  // the letter a combining accent would sit on
     auto mix = [&v](char32_t x, char32_t y) {
@@ -315,15 +330,27 @@ Verdict JudgeRun(const std::u32string& cs, char32_t before, char32_t after, Quot
                                                   : on != Script::Latin && on != Script::Greek && on != Script::Cyrillic);
         } else if (IsLetter(c)) {
             if (IsLetter(prev) || IsCombining(prev)) mix(base ? base : prev, c);
+            // A rare Latin letter stands among plain ones (Romanian "mașină"); another alphabet's
+            // beside one of its own.
+            const auto plainLatin = [](char32_t x) { return ScriptOf(x) == Script::Latin && !IsRareLetter(x); };
+            const auto sameRare = [c](char32_t x) { return IsRareLetter(x) && ScriptOf(x) == ScriptOf(c); };
+            if (IsRareLetter(c) && (ScriptOf(c) == Script::Latin ? !plainLatin(prev) && !plainLatin(next)
+                                                                 : !sameRare(prev) && !sameRare(next)))
+                v.garbled = true;
             if (c >= 0x180 && c <= 0x24F) v.unusual = true;  // Latin letters of Africa and phonetics
             base = c;
+        } else if (c == kReplacement) {
+            // A character an earlier tool could not read: it may have been anything.
+            base = 0;
         } else if (!IsEastAsianSign(c)) {
-            const bool letterBefore = IsLetter(prev) || (IsCombining(prev) && base != 0);
+            // Chinese glues a unit's sign to its word ("水温°C"): the sign opens the unit.
+            const bool cjkBefore = ScriptOf(prev) == Script::Cjk && IsUnitSign(c);
+            const bool letterBefore = (IsLetter(prev) && !cjkBefore) || (IsCombining(prev) && base != 0);
             const bool letterAfter = IsLetter(next);
-            v.garbled = (letterBefore && letterAfter && !JoinsWords(c)) ||
-                        (!letterBefore && letterAfter && !OpensWords(c)) ||
-                        (letterBefore && !letterAfter && !ClosesWords(c)) ||
-                        (letterBefore && IsQuoteMark(c) && !quoteBefore());
+            signMisplaced = signMisplaced || (letterBefore && letterAfter && !JoinsWords(c)) ||
+                            (!letterBefore && letterAfter && !OpensWords(c)) ||
+                            (letterBefore && !letterAfter && !ClosesWords(c)) ||
+                            (letterBefore && IsQuoteMark(c) && !quoteBefore());
             base = 0;
         } else {
             base = 0;
@@ -331,6 +358,13 @@ Verdict JudgeRun(const std::u32string& cs, char32_t before, char32_t after, Quot
         prev = c;
     }
     if (!v.garbled && IsLetter(after) && (IsLetter(prev) || IsCombining(prev))) mix(base ? base : prev, after);
+    v.byCharacters = v.garbled;
+    v.garbled = v.garbled || signMisplaced;
+    // Two or more accented Latin letters with no plain letter beside them make no European word
+    // ("ãä" is GBK's 茫盲): European words hold their accented letters among plain ones.
+    if (!v.garbled && cs.size() >= 2 && !IsLetter(before) && !IsLetter(after) &&
+        std::all_of(cs.begin(), cs.end(), [](char32_t x) { return ScriptOf(x) == Script::Latin; }))
+        v.garbled = v.byCharacters = true;
     v.unit = !v.garbled && cs.size() == 1 && IsUnitWhereUnitsStand(cs[0], before, after);
     v.fits = !v.garbled && !v.unusual && !v.combining && cs.size() == 1 && ScriptOf(cs[0]) == Script::Latin &&
              (IsLetter(before) || IsLetter(after));
@@ -347,6 +381,7 @@ struct Tally {
     std::size_t unusual = 0;
     std::size_t units = 0;
     std::size_t fits = 0;
+    std::size_t byCharacters = 0;  // garbled runs, garbled by their characters
 };
 
 // Whether `a` reads the file better than `b`.
@@ -364,16 +399,15 @@ bool Better(const Tally& a, const Tally& b) {
 // between Latin letters reads as a letter with a combining accent, "BMS苔V" as "BMȘV", and stays).
 bool ReadsBetter(const Verdict& other, const Verdict& taken, bool intoUtf8) {
     if (intoUtf8) return taken.undecoded && !other.garbled && !other.unusual && !other.combining;
-    if (!taken.garbled && !(other.unit && !taken.unit)) return false;
-    if (other.garbled != taken.garbled) return !other.garbled;
-    if (other.unusual != taken.unusual) return !other.unusual;
-    return other.unit && !taken.unit;
+    // A text UTF-8 reads plainly is UTF-8 in a file read so, however a page would read it alone,
+    // and so is one only a sign's place garbles.
+    return taken.byCharacters && !other.garbled;
 }
 
 // The characters of [a, b) as `reading` reads them, without the ASCII byte a double-byte
 // character could take; false when the bytes are not of that reading (UTF-8 that is not).
 bool CharsOf(std::string_view s, std::size_t a, std::size_t b, TextPage reading, const LegacyTable& legacy,
-             std::u32string& cs, LegacyRead* legacyRead = nullptr) {
+             std::u32string& cs, LegacyRead* legacyRead = nullptr, bool takeAscii = false) {
     cs.clear();
     if (reading == TextPage::Utf8) {
         for (std::size_t i = a; i < b;) {
@@ -390,13 +424,14 @@ bool CharsOf(std::string_view s, std::size_t a, std::size_t b, TextPage reading,
         return true;
     }
     if (legacy.usable) {
-        const LegacyRead r = ReadLegacy(legacy, s, a, b, false, [&cs](char32_t c) { cs.push_back(c); });
+        const LegacyRead r = ReadLegacy(legacy, s, a, b, takeAscii, [&cs](char32_t c) { cs.push_back(c); });
         if (legacyRead) *legacyRead = r;
         return true;
     }
     bool lossless = false;
     for (wchar_t c : plat::LegacyToWide(s.substr(a, b - a), &lossless)) cs.push_back(static_cast<char32_t>(c));
     if (legacyRead) {
+        legacyRead->end = b;
         legacyRead->lossless = lossless;
         legacyRead->common = true;  // not known: a page read through iconv is not held to a block
     }
@@ -420,25 +455,37 @@ Verdict Weigh(std::string_view s, std::size_t a, std::size_t b, TextPage reading
     const char32_t before = a > 0 ? Byte(s, a - 1) : U' ';
     const char32_t after = b < s.size() ? Byte(s, b) : U' ';
     LegacyRead legacyRead;
-    if (!CharsOf(s, a, b, reading, legacy, cs, &legacyRead)) {
+    // A double-byte page reads a character whose second byte is ASCII (誠 is D5 5C, 華 C8 41)
+    // with that byte, as its writer wrote it.
+    if (!CharsOf(s, a, b, reading, legacy, cs, &legacyRead, reading == TextPage::Legacy)) {
         Verdict v;
-        v.garbled = v.undecoded = true;
+        v.garbled = v.undecoded = v.byCharacters = true;
         return v;
     }
     if (reading == TextPage::Legacy) {
         Verdict v;
-        // One character wedged inside a Latin word is two European letters read as one ("Größe").
-        const bool wedged = cs.size() == 1 && IsLetter(before) && IsLetter(after);
-        v.undecoded = !legacyRead.lossless || (legacy.commonBlock && !legacyRead.common) ||
-                      std::any_of(cs.begin(), cs.end(), IsOdd);
-        v.garbled = v.undecoded || wedged;
-        // Possible, rare: one of the rarer characters (where UTF-8's lead bytes of Chinese fall).
-        v.unusual = !v.garbled && legacyRead.rare;
+        const bool tookAscii = legacyRead.end > b;
+        const char32_t next = legacyRead.end < s.size() ? Byte(s, legacyRead.end) : U' ';
+        // One character wedged inside a Latin word is two European letters read as one ("Größe"),
+        // and so is a character that took a Latin word's next letter as its second byte ("Kühler").
+        // (A letter before the run that a character before it took as its second byte is none.)
+        const bool letterBefore = IsLetter(before) && !(a >= 2 && Byte(s, a - 2) >= 0x80);
+        const bool wedged = cs.size() == 1 && letterBefore && (IsLetter(next) || (tookAscii && IsLetter(after)));
+        const bool outside = legacy.commonBlock && !legacyRead.common;
+        v.undecoded = !legacyRead.lossless || outside || std::any_of(cs.begin(), cs.end(), IsOdd);
+        v.garbled = !legacyRead.lossless || wedged || std::any_of(cs.begin(), cs.end(), IsOdd);
+        // Possible, rare: one of the rarer characters (where UTF-8's lead bytes of Chinese fall), or
+        // one outside the common block (traditional characters, as GBK holds them beyond GB2312).
+        v.unusual = !v.garbled && (legacyRead.rare || outside);
         return v;
     }
     auto quote = [&] { return QuoteBefore(s, a, reading, legacy); };
     Verdict v = JudgeRun(cs, before, after, quote);
     if (reading != TextPage::Utf8 && cs.size() >= 3) v.garbled = true;
+    // Two characters of a single-byte page with no ASCII letter beside them
+    // make no European word ("ÐÅ" is GBK's 信, "Ïµ" CP850's 劓): European words hold their accented
+    // letters among plain ones.
+    if (reading != TextPage::Utf8 && cs.size() == 2 && !IsLetter(before) && !IsLetter(after)) v.unusual = true;
     return v;
 }
 
@@ -563,7 +610,7 @@ std::string TextPageName(TextPage page) {
     return {};
 }
 
-PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages) {
+PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages, Prior prior) {
     const std::shared_ptr<const LegacyTable> legacy = CurrentLegacyTable();
     constexpr std::size_t kMostPages = std::size(kForeignFilePages);
     const std::size_t count = std::min(pages.size(), kMostPages);
@@ -597,6 +644,7 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages) {
                 tally->unusual += run[k].unusual && !run[k].garbled;
                 tally->units += run[k].unit;
                 tally->fits += run[k].fits;
+                tally->byCharacters += run[k].garbled && run[k].byCharacters;
             }
         }
     }
@@ -610,14 +658,38 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages) {
             if (allowed(k) && (best == count || Better(by[k], by[best]))) best = k;
         return best;
     };
-    const std::size_t taken = bestOf([](std::size_t) { return true; }, tallies);
+    // A mark settles UTF-8; so do bytes that are UTF-8 throughout in a file of another tool, unless
+    // UTF-8 itself garbles one of its texts (GBK words whose bytes happen to be UTF-8 read as
+    // Hebrew points, combining accents or letters of two alphabets in one word): then it is weighed.
+    const bool settled = u < count && (prior == Prior::Utf8 || (prior == Prior::Utf8WhenValid && utf8 &&
+                                                               tallies[u].byCharacters == 0));
+    const std::size_t taken = settled ? u : bestOf([](std::size_t) { return true; }, tallies);
     choice.taken = pages[taken];
+    choice.settled = settled;
+    if (settled && utf8) {
+        // A page that reads the texts as plainly (its garbled and unusual runs no more than UTF-8's
+        // unusual ones, as many units) is named beside it: the file gives no proof.
+        const std::size_t other = bestOf([u](std::size_t k) { return k != u; }, tallies);
+        const Tally& t = tallies[u];
+        // Behind a mark, a page named where UTF-8 garbles texts that it reads better: the mark
+        // settles the reading, and the texts are still said to be in doubt.
+        const bool named = other < count && (prior == Prior::Utf8 ? t.byCharacters > 0 && tallies[other].garbled < t.garbled
+                                                                  : tallies[other].garbled + tallies[other].unusual <= t.unusual &&
+                                                                        tallies[other].units >= t.units);
+        if (named) {
+            choice.other = pages[other];
+            choice.why = PageChoice::Why::AlikeWell;
+        }
+        return choice;
+    }
     // The texts pasted from a tool of another reading: in a file read as UTF-8 those UTF-8
     // garbles that a page reads plainly; in a file of a page those it cannot decode that are
     // plain UTF-8.
     const std::size_t partner = taken == u ? bestOf([u](std::size_t k) { return k != u; }, utf8Garbles) : u;
     if (partner < count) {
-        for (const Verdicts& run : verdicts) choice.runsInOther += ReadsBetter(run[partner], run[taken], partner == u);
+        for (const Verdicts& run : verdicts)
+            choice.runsInOther += settled ? run[u].undecoded && !run[partner].garbled
+                                          : ReadsBetter(run[partner], run[taken], partner == u);
         if (choice.runsInOther) choice.runsIn = pages[partner];
     }
     const Tally& t = tallies[taken];
@@ -644,9 +716,10 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages) {
         choice.other = TextPage::Utf8;
         choice.why = tallies[u].garbled > 0 ? PageChoice::Why::Utf8Garbled : PageChoice::Why::AlikeWell;
         choice.garbled = tallies[u].garbled;
-    } else if (other < count && tallies[other].garbled <= t.garbled + t.unusual &&
+    } else if (other < count && tallies[other].garbled + tallies[other].unusual <= t.garbled + t.unusual &&
                tallies[other].units >= t.units) {
-        // Another reading garbles no more than this one, its unusual runs counted as garbled.
+        // Another reading garbles no more than this one, the unusual runs of both counted as garbled
+        // (a traditional character GBK reads beside an accented letter is no plain reading).
         choice.other = pages[other];
         choice.why = PageChoice::Why::AlikeWell;
     }
@@ -656,7 +729,7 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages) {
 PageChoice ChooseFilePage(std::string_view bytes, std::span<const TextPage> pages, std::size_t* markLength) {
     const std::string_view text = WithoutUtf8Mark(bytes);
     if (markLength) *markLength = bytes.size() - text.size();
-    return ChoosePage(text, pages);
+    return ChoosePage(text, pages, text.size() != bytes.size() ? Prior::Utf8 : Prior::Utf8WhenValid);
 }
 
 struct PageDecoder::Tables {
@@ -679,9 +752,9 @@ std::size_t PageDecoder::run(std::string_view s, std::size_t a, std::size_t b, c
         const bool utf8 = RunIsUtf8(s, a, b);
         if (!utf8) {
             if (!intoUtf8) page = choice_.runsIn;
-        } else {
+        } else if (!choice_.settled) {
             const Verdict taken = Weigh(s, a, b, choice_.taken, *tables_->legacy, cs);
-            const bool open = intoUtf8 ? taken.undecoded : taken.garbled || b - a <= 2;
+            const bool open = intoUtf8 ? taken.undecoded : taken.byCharacters;
             if (open && ReadsBetter(Weigh(s, a, b, choice_.runsIn, *tables_->legacy, cs), taken, intoUtf8))
                 page = choice_.runsIn;
         }
@@ -699,6 +772,20 @@ PageChoice ForeignFileReading(const std::string& path) {
     std::string bytes;
     if (!ReadFileBytes(path, bytes)) return {};
     return ChooseFilePage(bytes, kForeignFilePages);
+}
+
+std::size_t CharacterBytes(std::string_view s, std::size_t i, const PageChoice& choice) {
+    if (Byte(s, i) < 0x80) return 1;
+    char32_t cp = 0;
+    if (choice.taken == TextPage::Utf8) {
+        if (const std::size_t n = Utf8SequenceAt(s, i, s.size(), cp)) return n;
+        if (!choice.runsInOther || choice.runsIn != TextPage::Legacy) return 1;
+    } else if (choice.taken != TextPage::Legacy) {
+        return 1;
+    }
+    const std::shared_ptr<const LegacyTable> legacy = CurrentLegacyTable();
+    if (!legacy->usable || !legacy->lead[Byte(s, i) - 0x80] || i + 1 >= s.size()) return 1;
+    return legacy->pair(Byte(s, i), Byte(s, i + 1)) ? 2 : 1;
 }
 
 std::string PageTextToUtf8(std::string_view text, const PageChoice& choice) {

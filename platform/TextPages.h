@@ -19,7 +19,9 @@
 // (°C, 90°, µs, m²; a sign alone is none), then the one under which most read as a Latin letter
 // completing its word (Sjø, Café), then the caller's order, which puts the legacy page first: a
 // file whose weight does not favour UTF-8 is read as this program and the devices have always
-// read it.
+// read it. That weighing decides the program's own kinds of file; a file of another tool is
+// weighed only on proof (Prior): a mark settles UTF-8, and bytes UTF-8 throughout are UTF-8 unless
+// UTF-8 garbles one of their texts by its characters. One reading for every text of a file.
 //
 // A file read as UTF-8 reads a text UTF-8 garbles but a page reads plainly in that page: a UTF-8
 // file with one text pasted from another page reads each text in its own (a text that is not
@@ -71,25 +73,46 @@ struct PageChoice {
     // not UTF-8; in a file of a page, those the page cannot decode that UTF-8 reads plainly.
     std::size_t runsInOther = 0;
     TextPage runsIn = TextPage::Utf8;
+    // UTF-8 settled by a mark, or by bytes UTF-8 reads plainly throughout: a text that is UTF-8 is
+    // read so whatever a page would make of it alone.
+    bool settled = false;
     // Whether the texts whose reading rests on the choice are named: read in a code page, or
     // as UTF-8 in doubt.
     bool namesTexts() const { return taken != TextPage::Utf8 || why != Why::Sure || runsInOther; }
     bool operator==(const PageChoice&) const = default;
 };
 
+// What a file reads as before its bytes prove otherwise: one reading per file, changed only on proof.
+enum class Prior : std::uint8_t {
+    // The program's own kinds of file (documents and settings it and the devices write in the
+    // legacy page): every reading weighed, the first of `pages` kept where they weigh alike.
+    Weighed,
+    // Files of other tools, which write UTF-8 where they can: UTF-8 where the bytes are UTF-8
+    // throughout, unless UTF-8 itself garbles one of their texts (GBK words whose bytes happen to
+    // be UTF-8 read as Hebrew points, combining accents, letters of two alphabets in one word);
+    // then weighed. A page that reads every text as plainly is named beside it (AlikeWell).
+    Utf8WhenValid,
+    // A byte-order mark said so: UTF-8, and only bytes that are not UTF-8 read in another page.
+    Utf8,
+};
+
 // The reading of `text`'s bytes above 0x7F among `pages` (see above). A text without such
 // bytes is UTF-8 and Sure.
-PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages);
+PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages, Prior prior);
 
 // The reading of a whole file another tool wrote, its byte-order mark and all: a UTF-8 mark is
-// no text, and the bytes after it are weighed as those of a file without one (ChoosePage), as
-// some tools put it before whatever page they write. `markLength` receives the mark's length (0
-// without one): the text begins after it.
+// no text and settles UTF-8 (Prior::Utf8); without one the bytes are read as Prior::Utf8WhenValid
+// says. `markLength` receives the mark's length (0 without one): the text begins after it.
 PageChoice ChooseFilePage(std::string_view bytes, std::span<const TextPage> pages, std::size_t* markLength = nullptr);
 
 // The reading of the file at `path` (UTF-8) another tool wrote (ChooseFilePage over
 // kForeignFilePages); a file that cannot be read is UTF-8 and sure.
 PageChoice ForeignFileReading(const std::string& path);
+
+// How many bytes the character at `i` of a file read as `choice` says takes: a double-byte page's
+// character takes its second byte, also where that is ASCII (誠 is D5 5C), so that a scanner does
+// not take that byte for a quote's escape.
+std::size_t CharacterBytes(std::string_view s, std::size_t i, const PageChoice& choice);
 
 // `text` with every run of bytes above 0x7F read as `choice` says, as UTF-8.
 std::string PageTextToUtf8(std::string_view text, const PageChoice& choice);

@@ -3,6 +3,7 @@
 // program's legacy code page, in UTF-8, in Latin-1, and bytes the legacy code
 // page does not decode (a byte no character starts with, the first byte of a
 // character cut off). None holds '=', a quote, a line end or blanks at its ends.
+#include "platform/TextForm.h"
 #include "platform/TextPages.h"
 
 #include <iconv.h>
@@ -29,6 +30,13 @@ inline const std::vector<ForeignText>& ForeignTexts() {
         {"bytes the code page does not decode", "x\xD6"},
     };
     return texts;
+}
+
+// Whether a file whose one text is the legacy-page bytes `written` was read as the UTF-8 those bytes
+// are too: such a file gives no proof of its page (掳 is the bytes of °), and a file of another tool
+// is UTF-8 where its bytes are and UTF-8 reads them plainly (plat::Prior::Utf8WhenValid).
+inline bool ReadAsTheUtf8ItIsToo(const std::string& written, const std::string& got) {
+    return plat::IsUtf8(written) && got == written;
 }
 
 // Bytes as C escapes, for failure messages.
@@ -63,6 +71,66 @@ inline const std::vector<std::wstring>& CommonChineseCharacters() {
         return out;
     }();
     return chars;
+}
+
+// The rarer characters of GB2312 (level 2, rows 56 to 87: 3,008), in code order.
+inline const std::vector<std::wstring>& LessCommonChineseCharacters() {
+    static const std::vector<std::wstring> chars = [] {
+        std::vector<std::wstring> out;
+        iconv_t cd = iconv_open("WCHAR_T", "GB2312");
+        for (unsigned lead = 0xD8; lead <= 0xF7; ++lead) {
+            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                wchar_t wide[2] = {};
+                char* inPtr = in;
+                char* outPtr = reinterpret_cast<char*>(wide);
+                size_t inLeft = 2, outLeft = sizeof wide;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0)
+                    out.emplace_back(1, wide[0]);
+            }
+        }
+        iconv_close(cd);
+        return out;
+    }();
+    return chars;
+}
+
+// Words in traditional characters, as GBK holds them outside GB2312: many take an ASCII byte as
+// their second (誠 a backslash, 華 an 'A').
+inline const std::vector<std::wstring>& TraditionalChineseWords() {
+    static const std::vector<std::wstring> words = {
+        L"車速", L"溫度", L"電壓", L"發動機轉速", L"誠信", L"華氏溫度", L"門鎖", L"開關", L"狀態", L"電池組", L"傳感器", L"檔位",
+    };
+    return words;
+}
+
+// Characters as names and folders put them beside Latin letters and digits: every character of
+// GB2312, common and rarer, alone, after a letter, before a digit and between two letters.
+inline const std::vector<std::wstring>& ChineseBesideLatin() {
+    static const std::vector<std::wstring> texts = [] {
+        std::vector<std::wstring> out;
+        for (const auto* chars : {&CommonChineseCharacters(), &LessCommonChineseCharacters()}) {
+            for (const std::wstring& c : *chars) {
+                if (chars != &CommonChineseCharacters()) out.push_back(c);
+                out.push_back(L"A" + c);
+                out.push_back(c + L"1");
+                out.push_back(L"x" + c + L"y");
+            }
+        }
+        return out;
+    }();
+    return texts;
+}
+
+// Units and descriptions as UTF-8 DBC and A2L files of other tools hold them: a sign alone, a sign
+// glued to a Chinese word, and a replacement character an earlier tool left before a letter.
+inline const std::vector<std::wstring>& Utf8UnitTexts() {
+    static const std::vector<std::wstring> texts = {
+        L"°",   L"Ω",   L"˚/s", L"水温°C", L"°C", L"µs", L"m²", L"kΩ", L"±5", L"‰", L"€", L"˚",
+        L"°/s", L"µA", L"温度℃", L"油压kPa", L"\uFFFDber", L"Fahrzeug \uFFFDber Grenze",
+    };
+    return texts;
 }
 
 // Names of two common characters: each with the next in code order, and each

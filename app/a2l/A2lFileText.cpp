@@ -47,7 +47,7 @@ std::size_t DecodeAll(std::string_view text, const A2lPageChoice& choice, char* 
 
 // ---- the rule ---------------------------------------------------------------------------------
 
-A2lPageChoice A2lFileText::Choose(std::string_view text) { return plat::ChoosePage(text, plat::kForeignFilePages); }
+A2lPageChoice A2lFileText::Choose(std::string_view text) { return plat::ChoosePage(text, plat::kForeignFilePages, plat::Prior::Utf8WhenValid); }
 
 std::string A2lFileText::ToUtf8(std::string_view text, A2lCodePage page) { return plat::PageTextToUtf8(text, page); }
 

@@ -118,7 +118,7 @@ std::wstring IniDocument::Serialize() const {
 // or CR alone, and a key that ran into the line before it would be lost on save.
 // No value this program writes ends in a control character; one that does
 // holds a stray byte, which would go to the device with it.
-void IniDocument::Parse(std::wstring text) {
+void IniDocument::Parse(std::wstring text, ini::Dialect dialect) {
     m_unread.clear();
     m_asked.values.clear();
     m_asked.missing.clear();
@@ -128,7 +128,7 @@ void IniDocument::Parse(std::wstring text) {
         text, m_sections, ini::LineEnd::Any,
         [this](ini::LineProblem problem, std::size_t line, const std::wstring& section, const std::wstring& key,
                const std::wstring& found) { m_unread.push_back({problem, line, section, key, found}); },
-        ini::ValueEnd::Cut);
+        ini::ValueEnd::Cut, dialect);
 }
 
 void IniDocument::SetDecimal(const std::wstring& section, const std::wstring& key, int value) {

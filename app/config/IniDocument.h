@@ -58,8 +58,9 @@ public:
     // ended by CR LF.
     std::wstring Serialize() const;
     // Replaces the whole content by what the text holds; never fails. CR LF, CR
-    // and LF each end a line.
-    void Parse(std::wstring text);
+    // and LF each end a line. A settings file's values run to the end of their
+    // line (ini::Dialect::Settings); a configuration's end at their next '='.
+    void Parse(std::wstring text, ini::Dialect dialect = ini::Dialect::Document);
     // The lines of the last parse that were not read as meant, in text order.
     const std::vector<IniUnreadLine>& UnreadLines() const { return m_unread; }
     // True once a reader has asked for the key and found it (since the last

@@ -225,7 +225,17 @@ const char* DbcParser::ReadQuoted(bool convert) {
     ++cursor_;
     std::string text;
     bool high = false;
+    const std::string_view all(begin_, static_cast<size_t>(end_ - begin_));
     while (cursor_ < end_ && *cursor_ != '"') {
+        if (static_cast<unsigned char>(*cursor_) >= 0x80) {
+            // A character of the file's reading whole: a GBK character's second byte may be a
+            // backslash (誠), which escapes nothing.
+            const size_t n = plat::CharacterBytes(all, static_cast<size_t>(cursor_ - begin_), page_);
+            text.append(cursor_, n);
+            cursor_ += n;
+            high = true;
+            continue;
+        }
         if (*cursor_ == '\\') {
             ++cursor_;
             if (cursor_ >= end_) break;

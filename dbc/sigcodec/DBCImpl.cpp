@@ -1,5 +1,7 @@
 #include "dbc/sigcodec/DBCImpl.h"
 
+#include "platform/TextPages.h"
+
 #include "dbc/sigcodec/KqSupport.h"
 #include "platform/FileUtil.h"
 #include "platform/NumText.h"
@@ -240,7 +242,11 @@ std::string DBCImpl::Quoted() {
     const size_t n = text_.size();
     for (;;) {
         size_t p = pos_;
-        while (p < n && text_[p] != '"' && text_[p] != '\\') ++p;
+        // A character of the file's reading is taken whole: a GBK character's second byte may be
+        // a backslash (誠), which escapes nothing.
+        while (p < n && text_[p] != '"' && text_[p] != '\\')
+            p += static_cast<unsigned char>(text_[p]) >= 0x80 ? plat::CharacterBytes(text_, p, reading_) : 1;
+        p = std::min(p, n);
         out.append(text_, pos_, p - pos_);
         MoveTo(p);
         if (pos_ >= n) {
@@ -293,6 +299,7 @@ bool DBCImpl::Parse(std::string text) {
         nameIndex_.clear();
     }
     text_ = std::move(text);
+    reading_ = plat::ChooseFilePage(text_, plat::kForeignFilePages);
     pos_ = 0;
     tokenStart_ = 0;
     line_ = 1;

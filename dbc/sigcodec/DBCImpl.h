@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/TextPages.h"
 // The signal database of one handle and the tolerant DBC reader that fills it:
 // it understands the sections the decoder needs, skips every other line and
 // logs what it cannot read; only a duplicate message identifier or an
@@ -107,6 +108,8 @@ public:
     const std::map<std::uint32_t, DbcMessage>& Messages() const { return messages_; }
     const std::vector<DbcNode>& Nodes() const { return nodes_; }
     std::uint32_t Protocol() const { return protocol_; }
+    // How the last file parsed reads (plat::ChooseFilePage): its texts are kept as bytes and read so.
+    const plat::PageChoice& Reading() const { return reading_; }
 
     DbcMessage* MessageById(std::uint32_t id);
     DbcMessage* MessageByName(std::string_view name);
@@ -150,6 +153,7 @@ private:
     std::map<std::string, AttrDefinition> attrDefs_;
 
     std::string text_;
+    plat::PageChoice reading_;
     size_t pos_ = 0;
     size_t tokenStart_ = 0;
     std::int32_t line_ = 1;

@@ -31,7 +31,7 @@ SignalDecoder::~SignalDecoder() = default;
 bool SignalDecoder::Load(const std::string& path, bool merge) {
     const bool ok = db_->Load(path, merge);
     if (!merge) readingOf_.clear();
-    const plat::PageChoice reading = plat::ForeignFileReading(path);
+    const plat::PageChoice reading = db_->Impl().Reading();
     for (const DbcMessage* msg : db_->List()) readingOf_.try_emplace(msg->id, reading);
     coder_->Rebuild(db_->Impl().Protocol());
     Rebuild();

@@ -63,14 +63,16 @@ TEST(TextReading, ChineseWrittenIntoAFactoryDocumentReadsBackAsWritten) {
 }
 
 // The settings functions: a value written comes back as written after the file is read anew, in
-// any language (the file turns UTF-8 with a mark where the legacy page lacks a character). Every
+// any language, rarer characters and characters beside Latin letters and digits too (the file
+// turns UTF-8 with a mark where the legacy page lacks a character or its bytes would read as UTF-8). Every
 // value alone in a new file, through the bytes the functions write and read; a few through the
 // files themselves.
 TEST(TextReading, WhatTheSettingsFunctionsWriteReadsBack) {
     testkit::TempDir dir;
     std::vector<std::wstring> values = testkit::EuropeanNames();
     for (const wchar_t* v : {L"目录", L"/记录/目录", L"状态", L"데이터", L"Größe 目录"}) values.emplace_back(v);
-    for (const auto* words : {&testkit::CommonChineseCharacters(), &testkit::CommonChineseNames()})
+    for (const auto* words : {&testkit::CommonChineseCharacters(), &testkit::CommonChineseNames(),
+                              &testkit::ChineseBesideLatin(), &testkit::TraditionalChineseWords()})
         values.insert(values.end(), words->begin(), words->end());
     std::size_t wrong = 0;
     std::string first;

@@ -73,8 +73,8 @@ TEST(A2lFileText, TheCodePageIsTheOneTheFilesWordsReadIn) {
 }
 
 // Where the reading is in doubt the choice says which was taken, what was set against it and
-// why: GBK words that are valid UTF-8 but garbled so; a GBK word whose UTF-8 reading is only
-// unusual (a Greek letter in a Latin name); a UTF-8 letter GBK reads as a common character; a
+// why: GBK words that are valid UTF-8 but garbled so; bytes whose UTF-8 reading is plain or only
+// unusual (a Greek letter in a Latin name) and that GBK reads as a common character too; a
 // UTF-8 file with one byte that is not, on its line. A unit's sign where units stand, letters of
 // Latin words and a CP850 letter leave no doubt.
 TEST(A2lFileText, TheChoiceSaysWhyWhereItIsInDoubt) {
@@ -90,10 +90,10 @@ TEST(A2lFileText, TheChoiceSaysWhyWhereItIsInDoubt) {
     const Case cases[] = {
         {"GBK that is UTF-8 too (状态, 小时)", {"BMS\xD7\xB4\xCC\xAC", "\xD0\xA1\xCA\xB1"}, A2lCodePage::Legacy,
          A2lCodePage::Utf8, Why::Utf8Garbled, 2},
-        {"GBK that is an unusual UTF-8 name (位 as λ)", {"BMS\xCE\xBB"}, A2lCodePage::Legacy, A2lCodePage::Utf8,
+        // Bytes UTF-8 reads plainly are UTF-8, and the page that reads them as plainly is named.
+        {"GBK that is an unusual UTF-8 name (位 as λ)", {"BMS\xCE\xBB"}, A2lCodePage::Utf8, A2lCodePage::Legacy,
          Why::AlikeWell},
-        // Where the weight does not favour UTF-8 the legacy page is kept, UTF-8 named beside it.
-        {"a common character GBK reads, UTF-8 as λ (位)", {"\xCE\xBB"}, A2lCodePage::Legacy, A2lCodePage::Utf8,
+        {"a common character GBK reads, UTF-8 as λ (位)", {"\xCE\xBB"}, A2lCodePage::Utf8, A2lCodePage::Legacy,
          Why::AlikeWell},
         // UTF-8 reads the file best: the text that is not UTF-8 is read in the page that reads it.
         {"UTF-8 with one Latin-1 text on line 3",
@@ -328,7 +328,8 @@ TEST(A2lFileText, AUtf8FileWithOneTextOfAnotherPageReadsEachTextInItsOwn) {
 
 // Every common GB2312 character alone and in two-character names, and European names, as the one
 // text of a file written in each page that holds it: each comes back as written. A file of one
-// text is the hardest case, as no other word weighs for its page.
+// text is the hardest case, as no other word weighs for its page: GBK bytes that are UTF-8 reading
+// plainly (掳, the bytes of °) read as that UTF-8, as the file gives no proof (DbcParser counts them).
 TEST(A2lFileText, TheOneTextOfAFileComesBackAsWrittenInEachPage) {
     struct Page {
         const char* name;
@@ -359,9 +360,35 @@ TEST(A2lFileText, TheOneTextOfAFileComesBackAsWrittenInEachPage) {
                               model.project.modules.size() == 1 && model.project.modules[0].measurements.size() == 1;
             const std::string got = read ? std::string(model.project.modules[0].measurements[0].longIdentifier) : "";
             if (got == plat::WideToUtf8(word)) continue;
+            if (page.bytes == legacy && testkit::ReadAsTheUtf8ItIsToo(page.bytes(word), got)) continue;
             if (wrong++ == 0) first = plat::WideToUtf8(word) + " read as " + got;
         }
         EXPECT_EQ(wrong, 0u) << page.name << ": of " << page.words->size() << " read otherwise, first " << first;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Units and descriptions as UTF-8 A2L files of other tools hold them, each file of them alone and
+// all in one file, with and without a byte-order mark: each reads as written, as the file is UTF-8
+// throughout and UTF-8 reads every text plainly.
+TEST(A2lFileText, Utf8SignsAloneOrGluedToChineseReadAsWritten) {
+    a2ltest::LogCapture quiet;
+    std::vector<std::vector<std::wstring>> files;
+    for (const std::wstring& text : testkit::Utf8UnitTexts()) files.push_back({text});
+    files.push_back(testkit::Utf8UnitTexts());
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        for (const std::vector<std::wstring>& texts : files) {
+            std::vector<std::string> bytes, want, got;
+            for (const std::wstring& t : texts) bytes.push_back(plat::WideToUtf8(t));
+            A2lAsap2 model;
+            ASSERT_EQ(ParseA2lText(mark + NamedMeasurements(bytes), model), A2lResultCode::OK);
+            ASSERT_EQ(model.project.modules.size(), 1u);
+            for (const auto& m : model.project.modules[0].measurements) got.push_back(m.longIdentifier);
+            EXPECT_EQ(got, bytes) << (mark.empty() ? "without" : "with") << " a mark";
+        }
     }
 }
 

@@ -205,6 +205,11 @@ TEST_F(DeviceDbcMgrTest, EveryCommonCommentShowsAsWritten) {
             const bool loaded = mgr.SetChannelFile(1, DbcSourcePc, path) && mgr.FindSignal(1, 256, "S", found);
             const std::wstring shown = loaded ? DbcFieldText(found.Signal.comment, found.Reading) : L"(not loaded)";
             if (shown == word) continue;
+            // A file whose one text is GBK bytes that are UTF-8 too gives no proof of its page.
+            const std::string written = plat::Utf8ToPageText(plat::WideToUtf8(word), page.page);
+            if (page.page == plat::TextPage::Legacy &&
+                testkit::ReadAsTheUtf8ItIsToo(written, plat::WideToUtf8(shown)))
+                continue;
             if (wrong++ == 0) first = plat::WideToUtf8(word) + " shown as " + plat::WideToUtf8(shown);
         }
         EXPECT_EQ(wrong, 0u) << page.name << ": of " << page.words->size() << " shown otherwise, first " << first;

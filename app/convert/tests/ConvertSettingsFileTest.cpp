@@ -98,6 +98,7 @@ TEST(ConfigIni, FoldersInAnyLanguageComeBackAsChosen) {
         {L"/状态", L"/out"},
         {L"/Messdaten/Größe_Ø", L"/记录/源"},
         {L"/데이터", L"/Sjø/°C"},
+        {L"/data/run=7", L"/out=a=b"},  // a value holding '=' is kept whole
     };
     for (const std::vector<std::wstring>& folders : rounds) {
         SCOPED_TRACE(testkit::EscapedBytes(plat::WideToUtf8(folders[0])));

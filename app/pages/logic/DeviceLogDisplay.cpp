@@ -24,7 +24,7 @@ void CDeviceLogDisplay::StartLineAtNeed() {
     // happen to be UTF-8 is told by its weight (plat::ChoosePage).
     m_lineEnd = std::min(m_bytes.find('\n', m_at), m_bytes.size() - 1) + 1;
     const std::string_view line = m_bytes.substr(m_at, m_lineEnd - m_at);
-    m_legacyLine = !plat::IsUtf8(line) || plat::ChoosePage(line, plat::kOwnFilePages).taken != plat::TextPage::Utf8;
+    m_legacyLine = !plat::IsUtf8(line) || plat::ChoosePage(line, plat::kOwnFilePages, plat::Prior::Weighed).taken != plat::TextPage::Utf8;
 }
 
 std::size_t CDeviceLogDisplay::CharacterEnd(std::size_t end) const {

@@ -101,7 +101,7 @@ void ParseSettingsText(const std::string& bytes, IniDocument& doc) {
     std::wstring text;
     for (std::string_view line : ini::SplitLines(plat::WithoutUtf8Mark(bytes), ini::LineEnd::Any))
         text += plat::ReadText(line, reading) + L"\r\n";
-    doc.Parse(text);
+    doc.Parse(text, ini::Dialect::Settings);
 }
 
 // The lines of one section of the settings file as they stand in it.
@@ -129,43 +129,51 @@ void SplitSettingsFile(const std::string& bytes, std::vector<std::string>& pream
 // in the old file that hold no key this program owns; then every other section
 // of the old file as it stood. Lines end with CR LF; the file keeps its mark
 // and its reading, unless a value needs UTF-8 to come back as written
-// (plat::FormToWrite): then every line is written again in UTF-8 with a mark.
+// (plat::FormToWrite, or the file would not read back in its legacy page):
+// then every line is written again in UTF-8 with a mark.
 std::string MergeSettingsFile(const std::string& oldBytes, const IniDocument& doc) {
     std::vector<std::string> preamble;
     std::vector<SettingsBlock> blocks;
     SplitSettingsFile(oldBytes, preamble, blocks);
     const plat::TextForm held = plat::TextFormOf(oldBytes);
-    const plat::TextForm form = plat::FormToWrite(held, doc.Serialize());
-    std::string out = plat::WithMark(form, "");
-    auto put = [&](const std::string& line) {
-        out += (form.reading == held.reading ? line
-                                             : plat::WriteText(plat::ReadText(line, held.reading), form.reading)) +
-               "\r\n";
-    };
-    for (const std::string& line : preamble) put(line);
-    auto written = [&doc](const std::wstring& name) {
-        const auto it = doc.Sections().find(name);
-        return it != doc.Sections().end() && !it->second.empty();
-    };
-    for (const auto& [name, keys] : doc.Sections()) {
-        if (keys.empty()) continue;
-        IniDocument one;
-        for (const auto& [key, value] : keys) one.SetValue(name, key, value);
-        out += plat::WriteText(one.Serialize(), form.reading);
-        for (const SettingsBlock& block : blocks) {
-            if (block.name != name) continue;
-            for (size_t i = 1; i < block.lines.size(); ++i) {
-                const std::wstring text = AnsiToWide(block.lines[i]);
-                const auto read = ini::ReadLine(std::wstring_view(text), ini::Dialect::Document, true);
-                if (read.kind != ini::LineKind::Key || IsOwnedSetting(name, std::wstring(read.name))) continue;
-                put(block.lines[i]);
+    auto merged = [&](const plat::TextForm& form) {
+        std::string out = plat::WithMark(form, "");
+        auto put = [&](const std::string& line) {
+            out += (form.reading == held.reading ? line
+                                                 : plat::WriteText(plat::ReadText(line, held.reading), form.reading)) +
+                   "\r\n";
+        };
+        for (const std::string& line : preamble) put(line);
+        auto written = [&doc](const std::wstring& name) {
+            const auto it = doc.Sections().find(name);
+            return it != doc.Sections().end() && !it->second.empty();
+        };
+        for (const auto& [name, keys] : doc.Sections()) {
+            if (keys.empty()) continue;
+            IniDocument one;
+            for (const auto& [key, value] : keys) one.SetValue(name, key, value);
+            out += plat::WriteText(one.Serialize(), form.reading);
+            for (const SettingsBlock& block : blocks) {
+                if (block.name != name) continue;
+                for (size_t i = 1; i < block.lines.size(); ++i) {
+                    const std::wstring text = AnsiToWide(block.lines[i]);
+                    const auto read = ini::ReadLine(std::wstring_view(text), ini::Dialect::Document, true);
+                    if (read.kind != ini::LineKind::Key || IsOwnedSetting(name, std::wstring(read.name))) continue;
+                    put(block.lines[i]);
+                }
             }
         }
-    }
-    for (const SettingsBlock& block : blocks) {
-        if (written(block.name)) continue;
-        for (const std::string& line : block.lines) put(line);
-    }
+        for (const SettingsBlock& block : blocks) {
+            if (written(block.name)) continue;
+            for (const std::string& line : block.lines) put(line);
+        }
+        return out;
+    };
+    const plat::TextForm form = plat::FormToWrite(held, doc.Serialize());
+    std::string out = merged(form);
+    // The file as written must read back in its form, the lines of others in it too: where its
+    // legacy bytes would read as UTF-8, it is written in UTF-8 with a mark.
+    if (!form.mark && plat::TextFormOf(out).reading != form.reading) out = merged(plat::TextForm{true, plat::TextReading::Utf8});
     return out;
 }
 

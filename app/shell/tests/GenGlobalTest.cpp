@@ -277,7 +277,9 @@ TEST_F(GenGlobalTest, AByteOrderMarkAndBytesOfOtherCodePagesAreReadAsTheyStand) 
             EXPECT_EQ(g.User.size(), c.file.find("u\xFF") == std::string::npos ? 1u : 2u);
         }
         const std::string saved = testkit::ReadFile(SettingsFile());
-        const std::string mark = c.file.rfind("\xEF\xBB\xBF", 0) == 0 ? "\xEF\xBB\xBF" : "";
+        // A file read as UTF-8 is written with a mark, so that its reading stays settled.
+        const bool utf8 = c.folder == L"/data/\u6d4b\u8bd5" && c.file.find("\xB2\xE2") == std::string::npos;
+        const std::string mark = utf8 ? "\xEF\xBB\xBF" : "";
         EXPECT_EQ(saved.rfind(mark + "[Main]\r\n", 0), 0u) << saved;
         EXPECT_NE(saved.find("\r\nSearchType=7\r\n"), std::string::npos) << saved;
         const size_t folder = c.file.find("UsbDataFolder=");
@@ -363,6 +365,57 @@ TEST_F(GenGlobalTest, FoldersOfTheSettingsNameWhatIsOnDiskInAnyScript) {
             EXPECT_EQ(plat::PathToNative(g.GetUsbDataFolder()), folder);
             EXPECT_EQ(plat::PathToNative(g.GetDstFolder()), folder);
             EXPECT_EQ(testkit::ReadFile(plat::PathToNative(g.GetFirmware())), "firmware");
+        }
+    }
+}
+
+// A value holding '=' is the user's whole value: a folder "/data/run=7" written into the file by
+// hand or saved by the program comes back whole after a restart, and is saved so.
+TEST_F(GenGlobalTest, AValueHoldingEqualsIsKeptAcrossARestart) {
+    ASSERT_TRUE(testkit::WriteFile(SettingsFile(), "[Main]\r\nUsbDataFolder=/data/run=7\r\nFirmware=/fw/v=2=b.bin\r\n"
+                                                   "[Nimbra]\r\nUser=a=b\r\nDstFolder==x\r\n"));
+    {
+        CGenGlobal g;
+        EXPECT_EQ(g.UsbDataFolder, L"/data/run=7");
+        EXPECT_EQ(g.Firmware, L"/fw/v=2=b.bin");
+        EXPECT_EQ(g.User, L"a=b");
+        EXPECT_EQ(g.DstFolder, L"=x");
+        g.BindAdapterDesc = L"eth0 (speed=1000)";
+    }
+    CGenGlobal again;
+    EXPECT_EQ(again.UsbDataFolder, L"/data/run=7");
+    EXPECT_EQ(again.Firmware, L"/fw/v=2=b.bin");
+    EXPECT_EQ(again.User, L"a=b");
+    EXPECT_EQ(again.DstFolder, L"=x");
+    EXPECT_EQ(again.BindAdapterDesc, L"eth0 (speed=1000)");
+}
+
+// Every text saved comes back after a restart as it was: a settings file once read as UTF-8 is
+// written with a mark, so a later "/data/é" alone is not read as GBK's 茅; a file in the legacy
+// page turns UTF-8 with a mark where the legacy bytes of a value would read as UTF-8 (锚 alone is
+// the bytes of "ê", "A毛1" of "Aë1") or where the page lacks a character.
+TEST_F(GenGlobalTest, TextsSavedComeBackWhateverTheFileWasReadAs) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::wstring> folders;  // saved one after another, each read back
+    };
+    const Case cases[] = {
+        {"a file read as UTF-8", "[Main]\r\nUsbDataFolder=/data/\xE7\x9B\xAE\xE5\xBD\x95\r\n",
+         {L"/data/é", L"/data/ä"}},
+        {"a file in the legacy page", "[Nimbra]\r\nUser=\xD3\xC3\xBB\xA7\r\n",
+         {L"锚", L"A毛1", L"x茅y", L"乩", L"/data/é", L"目录"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(testkit::WriteFile(SettingsFile(), c.file));
+        for (const std::wstring& folder : c.folders) {
+            SCOPED_TRACE(std::string(c.what) + " " + plat::WideToUtf8(folder));
+            {
+                CGenGlobal g;
+                g.UsbDataFolder = folder;
+            }
+            CGenGlobal again;
+            EXPECT_EQ(plat::WideToUtf8(again.GetUsbDataFolder()), plat::WideToUtf8(folder));
         }
     }
 }

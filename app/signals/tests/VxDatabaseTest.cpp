@@ -105,7 +105,7 @@ TEST(VxDbcDatabase, SmallFileTree) {
 
 // A DBC file whose reading is in doubt says why, with the file, as a configuration file opened
 // does: a GBK comment whose bytes are UTF-8 too (状态), a UTF-8 file with a GBK word that is not
-// UTF-8 (温度), a λ GBK reads as 位 alike. A file whose reading is sure says nothing.
+// UTF-8 (温度), a λ GBK reads as 位 alike (read as UTF-8). A file whose reading is sure says nothing.
 TEST(VxDbcDatabase, ALoadWhoseReadingIsInDoubtSaysWhyWithTheFile) {
     testkit::TempDir dir;
     const auto dbc = [](const std::string& unit, const std::string& comment) {
@@ -122,7 +122,8 @@ TEST(VxDbcDatabase, ALoadWhoseReadingIsInDoubtSaysWhyWithTheFile) {
         {"GBK that is UTF-8 too", dbc("", "\xD7\xB4\xCC\xAC"), FillPlaceholders(LoadLangString(4997), {L"1", L"1", gbk})},
         {"UTF-8 with a GBK word", dbc("\xE6\x91\x84\xE6\xB0\x8F\xE5\xBA\xA6", "\xE5\x86\xB7 \xCE\xC2\xB6\xC8"),
          FillPlaceholders(LoadLangString(4998), {L"6", gbk})},
-        {"alike both ways", dbc("\xCE\xBB", ""), FillPlaceholders(LoadLangString(4999), {gbk, L"UTF-8", gbk})},
+        // Bytes UTF-8 reads plainly are UTF-8; the page that reads them as plainly is named.
+        {"alike both ways", dbc("\xCE\xBB", ""), FillPlaceholders(LoadLangString(4999), {L"UTF-8", gbk, L"UTF-8"})},
         {"UTF-8 Chinese", dbc("\xE6\x91\x84\xE6\xB0\x8F\xE5\xBA\xA6", "\xE5\x86\xB7\xE5\x8D\xB4\xE6\xB6\xB2"), L""},
         {"ASCII", dbc("km/h", "speed"), L""},
     };

@@ -1,12 +1,14 @@
 // The DBC reader: its error reports and the way it reads each kind of line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dbc/sigbase/SigBase.h"
 #include "dbc/sigbase/tests/DbcFixture.h"
 #include "platform/CodePage.h"
+#include "platform/TextForm.h"
 #include "testkit/ForeignTexts.h"
 
 namespace {
@@ -446,8 +448,9 @@ TEST(DbcParser, TextsAreReadInThePageTheFileReadsBestIn) {
     }
 }
 
-// A byte-order mark is no text: the line it stands on is read, and the bytes after it are
-// weighed as those of a file without one, as the A2L reader weighs them.
+// A byte-order mark is no text: the line it stands on is read. It settles UTF-8: bytes that are
+// UTF-8 read so (GBK's 状态 behind a mark is what its writer said, "״̬"), and only bytes that are
+// not are read in the page that reads them.
 TEST(DbcParser, AByteOrderMarkIsNoTextOfTheFirstLine) {
     const std::string mark = "\xEF\xBB\xBF";
     struct Case {
@@ -456,8 +459,9 @@ TEST(DbcParser, AByteOrderMarkIsNoTextOfTheFirstLine) {
         std::wstring read;
     };
     const Case cases[] = {
-        {"GBK that is UTF-8 too", plat::WideToLegacy(L"状态"), L"状态"},
+        {"GBK that is UTF-8 too", plat::WideToLegacy(L"状态"), L"\u05F4\u032C"},
         {"UTF-8 Chinese", plat::WideToUtf8(L"冷却液温度"), L"冷却液温度"},
+        {"UTF-8 signs", plat::WideToUtf8(L"° Ω ˚/s"), L"° Ω ˚/s"},
         {"Windows-1252 after a mark", Latin1(L"Kühler"), L"Kühler"},
     };
     for (const Case& c : cases) {
@@ -468,34 +472,175 @@ TEST(DbcParser, AByteOrderMarkIsNoTextOfTheFirstLine) {
     }
 }
 
-// Every common GB2312 character alone and in two-character names, and European names, as the one
-// comment of a file written in each page that holds it: each comes back as written.
-TEST(DbcParser, TheOneCommentOfAFileComesBackAsWrittenInEachPage) {
+// The texts of files as GBK, Windows-1252 and UTF-8 tools write them, in one run of the one rule:
+// every common and rarer GB2312 character alone and in two-character names, words in traditional
+// characters, European names and letters, and the units UTF-8 files hold (a sign alone, glued to
+// a Chinese word, a replacement character before a letter). Each is the comment of a file that
+// holds it alone, beside another text of its file's page (a unit), and for UTF-8 behind a
+// byte-order mark too; each comes back as written. A file whose one text is GBK whose bytes are
+// UTF-8 that reads plainly (掳 is the bytes of °) gives no proof of its page: it reads as that
+// UTF-8, and the load names the doubt; every such text is counted.
+TEST(DbcParser, EveryTextReadsAsItsFileWasWrittenInEveryPage) {
+    const auto gbk = [](const std::wstring& w) { return plat::WideToLegacy(w); };
+    const auto utf8 = [](const std::wstring& w) { return plat::WideToUtf8(w); };
     struct Page {
         const char* name;
         const std::vector<std::wstring>* words;
         std::string (*bytes)(const std::wstring&);
+        std::wstring beside;  // another text such a file holds
+        bool utf8;
+        bool alone = true;    // also as the file's one text
     };
     const Page pages[] = {
-        {"GBK characters", &testkit::CommonChineseCharacters(), [](const std::wstring& w) { return plat::WideToLegacy(w); }},
-        {"GBK names", &testkit::CommonChineseNames(), [](const std::wstring& w) { return plat::WideToLegacy(w); }},
-        {"UTF-8 characters", &testkit::CommonChineseCharacters(), [](const std::wstring& w) { return plat::WideToUtf8(w); }},
-        {"UTF-8 names", &testkit::CommonChineseNames(), [](const std::wstring& w) { return plat::WideToUtf8(w); }},
-        {"Windows-1252 names", &testkit::EuropeanNames(), Latin1},
-        {"Windows-1252 letters", &testkit::EuropeanLetters(), Latin1},
-        {"UTF-8 European names", &testkit::EuropeanNames(), [](const std::wstring& w) { return plat::WideToUtf8(w); }},
+        {"GBK characters", &testkit::CommonChineseCharacters(), gbk, L"摄氏度", false},
+        {"GBK names", &testkit::CommonChineseNames(), gbk, L"摄氏度", false},
+        {"GBK rarer characters", &testkit::LessCommonChineseCharacters(), gbk, L"摄氏度", false},
+        // A word whose every character takes an ASCII byte (門鎖) reads as Windows-1252 letters
+        // too: alone in its file its doubt is named, not settled.
+        {"GBK traditional words", &testkit::TraditionalChineseWords(), gbk, L"攝氏度", false, false},
+        {"UTF-8 characters", &testkit::CommonChineseCharacters(), utf8, L"摄氏度", true},
+        {"UTF-8 names", &testkit::CommonChineseNames(), utf8, L"°C", true},
+        {"UTF-8 units", &testkit::Utf8UnitTexts(), utf8, L"冷却液温度", true},
+        {"UTF-8 units beside European names", &testkit::Utf8UnitTexts(), utf8, L"Kühler", true},
+        {"Windows-1252 names", &testkit::EuropeanNames(), Latin1, L"°C", false},
+        {"Windows-1252 letters", &testkit::EuropeanLetters(), Latin1, L"Kühler", false},
+        {"UTF-8 European names", &testkit::EuropeanNames(), utf8, L"µs", true},
     };
     DbcFixture db(TextsDbc("", ""));
+    std::size_t plainUtf8 = 0;
     for (const Page& page : pages) {
-        std::size_t wrong = 0;
-        std::string first;
-        for (const std::wstring& word : *page.words) {
-            const bool loaded = db.Reload(TextsDbc("", page.bytes(word))) == SIGBASE_OK;
-            const SIGBASE_Signal* s = loaded ? db.Signal(1, "S") : nullptr;
-            const std::string got = s ? std::string(s->comment) : "(not loaded)";
-            if (got == plat::WideToUtf8(word)) continue;
-            if (wrong++ == 0) first = plat::WideToUtf8(word) + " read as " + got;
+        const std::string beside = page.bytes(page.beside);
+        struct Shape {
+            const char* name;
+            std::string before, unit;
+        };
+        std::vector<Shape> shapes = {{"beside another", "", beside}};
+        if (page.alone) shapes.push_back({"alone", "", ""});
+        if (page.utf8) shapes.push_back({"behind a mark", "\xEF\xBB\xBF", beside});
+        for (const Shape& shape : shapes) {
+            std::size_t wrong = 0;
+            std::string first;
+            for (const std::wstring& word : *page.words) {
+                const std::string bytes = page.bytes(word);
+                const bool loaded = db.Reload(shape.before + TextsDbc(shape.unit, bytes)) == SIGBASE_OK;
+                const SIGBASE_Signal* s = loaded ? db.Signal(1, "S") : nullptr;
+                const std::string got = s ? std::string(s->comment) : "(not loaded)";
+                const std::string unit = s ? std::string(s->unit) : "(not loaded)";
+                if (got == plat::WideToUtf8(word) && unit == plat::WideToUtf8(shape.unit.empty() ? L"" : page.beside))
+                    continue;
+                // The one text of a file, GBK bytes that are UTF-8 reading plainly: that UTF-8.
+                if (!page.utf8 && shape.unit.empty() && testkit::ReadAsTheUtf8ItIsToo(bytes, got)) {
+                    ++plainUtf8;
+                    continue;
+                }
+                if (wrong++ == 0) first = plat::WideToUtf8(word) + " read as " + got + " (unit " + unit + ")";
+            }
+            EXPECT_EQ(wrong, 0u) << page.name << ", " << shape.name << ": of " << page.words->size()
+                                 << " read otherwise, first " << first;
         }
-        EXPECT_EQ(wrong, 0u) << page.name << ": of " << page.words->size() << " read otherwise, first " << first;
     }
+    // 掳 (°), 茅 (é), 惟 (Ω) and their kind, of the 14,273 GBK texts alone: characters whose two
+    // bytes read as a Latin-1 sign or letter, a Latin letter of central Europe, a Greek or a
+    // Russian letter, and names of two such. A file of more than one text tells them apart.
+    EXPECT_LE(plainUtf8, 760u);
+}
+
+// A file has one reading, its texts are not weighed one by one: in a GBK file the characters whose
+// bytes alone read as UTF-8 signs and letters (锚 é, 掳 °, 惟 Ω) stay Chinese; in a UTF-8 file the
+// signs a GBK reading would take alone (°, ˚/s, Ω, a unit glued to a Chinese word) stay signs.
+TEST(DbcParser, EveryTextOfAFileIsReadInTheFilesOneReading) {
+    struct File {
+        const char* what;
+        std::string (*bytes)(const std::wstring&);
+        std::vector<std::wstring> texts;  // the comments of signals S0, S1, ...
+    };
+    const File files[] = {
+        {"GBK", [](const std::wstring& w) { return plat::WideToLegacy(w); },
+         {L"锚", L"掳", L"惟", L"冷却液温度", L"开关状态"}},
+        {"UTF-8", [](const std::wstring& w) { return plat::WideToUtf8(w); },
+         {L"°", L"˚/s", L"Ω", L"水温°C", L"冷却液温度"}},
+    };
+    for (const File& f : files) {
+        std::string text = "BO_ 1 M: 8 Vector__XXX\n";
+        for (std::size_t i = 0; i < f.texts.size(); ++i)
+            text += " SG_ S" + std::to_string(i) + " : " + std::to_string(i) + "|1@1+ (1,0) [0|1] \"\" Vector__XXX\n";
+        for (std::size_t i = 0; i < f.texts.size(); ++i)
+            text += "CM_ SG_ 1 S" + std::to_string(i) + " \"" + f.bytes(f.texts[i]) + "\";\n";
+        DbcFixture db(text);
+        std::vector<std::string> got, want;
+        for (std::size_t i = 0; i < f.texts.size(); ++i) {
+            const SIGBASE_Signal* s = db.Signal(1, ("S" + std::to_string(i)).c_str());
+            got.push_back(s ? s->comment : "(none)");
+            want.push_back(plat::WideToUtf8(f.texts[i]));
+        }
+        EXPECT_EQ(got, want) << f.what;
+    }
+}
+
+// A GBK character whose second byte is a backslash (誠, D5 5C) is that character: the backslash
+// escapes nothing, so its text ends at its quote and the next text is read as written.
+TEST(DbcParser, AGbkCharacterWhoseSecondByteIsABackslashStaysInItsText) {
+    const std::string text = "BO_ 1 M: 8 Vector__XXX\n"
+                             " SG_ S : 0|8@1+ (1,0) [0|255] \"\" Vector__XXX\n"
+                             " SG_ T : 8|8@1+ (1,0) [0|255] \"\" Vector__XXX\n"
+                             "CM_ SG_ 1 S \"" + plat::WideToLegacy(L"诚信 誠") + "\";\n"
+                             "CM_ SG_ 1 T \"" + plat::WideToLegacy(L"车速") + " \\\"km/h\\\"\";\n"
+                             "VAL_ 1 T 0 \"" + plat::WideToLegacy(L"關") + "\" 1 \"" + plat::WideToLegacy(L"開") + "\";\n";
+    DbcFixture db(text);
+    const SIGBASE_Signal* s = db.Signal(1, "S");
+    const SIGBASE_Signal* t = db.Signal(1, "T");
+    ASSERT_TRUE(s && t);
+    EXPECT_EQ(std::string(s->comment), plat::WideToUtf8(L"诚信 誠"));
+    EXPECT_EQ(std::string(t->comment), plat::WideToUtf8(L"车速 \"km/h\""));
+    EXPECT_EQ(ValDescs(t), (std::vector<std::pair<uint64_t, std::string>>{{0, plat::WideToUtf8(L"關")},
+                                                                          {1, plat::WideToUtf8(L"開")}}));
+}
+
+// The public DBC files (all UTF-8), and one written as they write their texts (units alone, a
+// degree written as a ring, a replacement character an earlier tool left before a letter): every
+// comment, unit and value text comes back as the file holds it, byte for byte.
+TEST(DbcParser, EveryTextOfPublicFilesReadsAsTheFileHoldsIt) {
+    testkit::TempDir dir;
+    const std::string shaped = dir.file("shaped.dbc");
+    testkit::WriteFile(shaped, plat::WideToUtf8(
+        L"BO_ 1 M: 8 Vector__XXX\n"
+        L" SG_ Temp : 0|8@1+ (1,-40) [-40|215] \"°\" Vector__XXX\n"
+        L" SG_ Yaw : 8|8@1- (0.1,0) [-12.8|12.7] \"˚/s\" Vector__XXX\n"
+        L" SG_ Res : 16|8@1+ (10,0) [0|2550] \"Ω\" Vector__XXX\n"
+        L" SG_ Mode : 24|2@1+ (1,0) [0|3] \"\" Vector__XXX\n"
+        L"CM_ SG_ 1 Temp \"K\uFFFDhlmitteltemperatur \uFFFDber Grenze\";\n"
+        L"CM_ SG_ 1 Yaw \"Gierrate, Wert=2 f\u00FChrt zu Zustand \u00BFACC_aktiv\";\n"
+        L"VAL_ 1 Mode 0 \"aus\" 1 \"Stra\u00DFe\" 2 \"\uFFFD\" 3 \"gro\u00DF\";\n"));
+    std::vector<std::string> files = {shaped};
+    for (const auto& e : std::filesystem::directory_iterator(testkit::TestDataDir() + "/dbc"))
+        if (e.path().extension() == ".dbc") files.push_back(e.path().string());
+    std::size_t texts = 0, changed = 0;
+    std::string first;
+    for (const std::string& path : files) {
+        const std::string bytes = testkit::ReadFile(path);
+        ASSERT_TRUE(plat::IsUtf8(bytes)) << path;
+        DbcFixture db(bytes);
+        uint32_t count = 0;
+        ASSERT_EQ(SIGBASE_GetMessageCount(db.handle, &count), SIGBASE_OK);
+        auto check = [&](const char* text) {
+            const std::string t = text ? text : "";
+            if (!plat::HoldsHighByte(t)) return;
+            ++texts;
+            // As the file holds it: its bytes stand in the file, between quotes or within a text.
+            if (bytes.find(t) != std::string::npos) return;
+            if (changed++ == 0) first = path + ": " + t;
+        };
+        for (uint32_t i = 0; i < count; ++i) {
+            const SIGBASE_Message* m = nullptr;
+            ASSERT_EQ(SIGBASE_GetMessageByIndex(db.handle, i, &m), SIGBASE_OK);
+            check(m->comment);
+            for (const SIGBASE_Signal* const* s = m->signals; *s; ++s) {
+                check((*s)->comment);
+                check((*s)->unit);
+                for (const SIGBASE_ValDesc* const* d = (*s)->valueDescriptions; *d; ++d) check((*d)->text);
+            }
+        }
+    }
+    EXPECT_EQ(changed, 0u) << "of " << texts << " texts, first " << first;
+    EXPECT_GE(texts, 16u);
 }

@@ -3,6 +3,8 @@
 #include "dbc/sigcodec/DecodeSignals.h"
 
 #include "SigCodecTestUtil.h"
+#include "platform/CodePage.h"
+#include "testkit/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +229,43 @@ TEST(DecodeSignals, MergedFilesAddTheirMessages) {
     bool active = false;
     ASSERT_TRUE(decoder.Decode(&f, SIGCODEC_KIND_CAN, b, &value, &active));
     EXPECT_EQ(value, 42.0);
+}
+
+// Units as the file that holds them reads, one reading per file: a sign alone or glued to a Chinese
+// word in UTF-8, with and without a byte-order mark, and a GBK file beside it whose characters
+// alone would read as UTF-8 signs; a GBK character whose second byte is a backslash (誠) ends
+// where its quote does, and the next signal is read.
+TEST(DecodeSignals, UnitsReadAsTheirFileHoldsThem) {
+    const auto utf8 = [](const std::wstring& w) { return plat::WideToUtf8(w); };
+    const auto gbk = [](const std::wstring& w) { return plat::WideToLegacy(w); };
+    struct File {
+        const char* what;
+        std::string mark;
+        std::string (*bytes)(const std::wstring&);
+        std::vector<std::wstring> units;
+    };
+    const File files[] = {
+        {"UTF-8", "", utf8, {L"°", L"Ω", L"˚/s", L"水温°C"}},
+        {"UTF-8 behind a mark", "\xEF\xBB\xBF", utf8, {L"°", L"Ω", L"˚/s", L"水温°C"}},
+        {"GBK", "", gbk, {L"锚", L"掳", L"摄氏度", L"惟"}},
+        {"GBK with a backslash byte", "", gbk, {L"誠", L"km/h", L"車速", L"誠"}},
+    };
+    testkit::TempDir dir;
+    for (const File& f : files) {
+        std::string text = f.mark + "VERSION \"\"\n\nBO_ 100 A: 8 Ecu\n";
+        for (std::size_t i = 0; i < f.units.size(); ++i)
+            text += " SG_ S" + std::to_string(i) + " : " + std::to_string(i * 8) + "|8@1+ (1,0) [0|0] \"" +
+                    f.bytes(f.units[i]) + "\" Ecu\n";
+        testkit::WriteFile(dir.file("u.dbc"), text);
+        sigcodec::SignalDecoder decoder;
+        ASSERT_TRUE(decoder.Load(dir.file("u.dbc"), false)) << f.what;
+        const int m = decoder.FindMessage(100);
+        ASSERT_GE(m, 0) << f.what;
+        std::vector<std::string> got, want;
+        for (const auto& s : decoder.Message(m).signalList) got.push_back(s.name + " " + s.unit);
+        for (std::size_t i = 0; i < f.units.size(); ++i) want.push_back("S" + std::to_string(i) + " " + utf8(f.units[i]));
+        EXPECT_EQ(got, want) << f.what;
+    }
 }
 
 }  // namespace

@@ -260,6 +260,8 @@ TEST(CsvDbc, UnitsReadAsTheirFileAndTheHeaderInOneEncoding) {
         {"GBK", TextPage::Legacy, "状态", "转/分", "发动机转速与状态", false},
         {"Windows-1252 beyond the legacy page", TextPage::Windows1252, "Maß", "Øl/min", "Ölstand größer", true},
         {"UTF-8", TextPage::Utf8, "µs", "状态", "Zeit in µs, Zustand 状态", true},
+        {"UTF-8 signs alone", TextPage::Utf8, "°", "Ω", "", false},
+        {"UTF-8 signs beside Chinese", TextPage::Utf8, "˚/s", "水温°C", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -302,7 +304,7 @@ TEST(CsvDbc, EveryCommonUnitReadsBackThroughAnOutsideReader) {
     for (const testkit::WordsInPage& page : testkit::WordsOfEachPage()) {
         SCOPED_TRACE(page.name);
         std::string records;  // per word: its header's length in 8 digits, then its bytes
-        std::vector<std::string> expected;
+        std::vector<std::string> expected, asUtf8;
         for (const std::wstring& word : *page.words) {
             std::wstring held = word;
             while (plat::Utf8ToPageText(plat::WideToUtf8(held), page.page).size() > 11) held.pop_back();
@@ -316,6 +318,9 @@ TEST(CsvDbc, EveryCommonUnitReadsBackThroughAnOutsideReader) {
             const std::string header = framexport::ExportForCsvDBC::BuildHeader(decoder, {0x100}, &columns);
             records += plat::Format("%08zu", header.size()) + header;
             expected.push_back("日期,时间,S(" + plat::WideToUtf8(held) + "),");
+            // A file whose one text is GBK bytes that are UTF-8 too gives no proof of its page.
+            asUtf8.push_back(page.page == plat::TextPage::Legacy && plat::IsUtf8(unit) && unit.size() <= 11
+                                 ? "日期,时间,S(" + unit + ")," : expected.back());
         }
         const std::string file = dir.file("headers.bin");
         testkit::WriteFile(file, records);
@@ -335,7 +340,8 @@ sys.stdout.buffer.write(''.join(t + '\n' for t in out).encode('utf-8'))
         std::size_t wrong = 0;
         std::string first;
         for (std::size_t i = 0; i < read.size(); ++i)
-            if (read[i] != expected[i] && wrong++ == 0) first = expected[i] + " read as " + read[i];
+            if (read[i] != expected[i] && read[i] != asUtf8[i] && wrong++ == 0)
+                first = expected[i] + " read as " + read[i];
         EXPECT_EQ(wrong, 0u) << "of " << read.size() << " read otherwise, first " << first;
     }
 }
