@@ -145,3 +145,51 @@ TEST(SetupScript, WaitsWhileAnotherPackageManagerHoldsALockThenGoesOn) {
 }
 
 }  // namespace
+
+// Every outside program the tests and scripts call comes with a package that
+// scripts/setup.sh names, or with one the package needs (never only as a
+// recommended one, which a machine may skip), or is part of every Debian
+// system. The table names them as the tests call them.
+TEST(SetupScript, EveryProgramTheTestsCallComesWithWhatItInstalls) {
+    const char* const programs[] = {
+        "file",        "xvfb-run", "xauth",    "Xvfb",     "nm",      "openssl", "tshark",  "jq",
+        "zbarimg",     "protoc",   "lrelease", "mosquitto", "mosquitto_passwd", "can-calc-bit-timing",
+        "ip",          "unshare",  "mount",    "timeout",  "md5sum",  "sha1sum", "sha256sum", "od",
+        "tr",          "cut",      "xargs",    "awk",      "sort",    "apt-config", "python3"};
+    // Which package brings each program (a link followed to its file, and the
+    // file's place before and after /usr was merged), and whether the
+    // packages setup.sh names need it or every system has it.
+    const std::string script = R"py(import os, re, shutil, subprocess, sys
+text = open(sys.argv[1]).read()
+body = re.search(r"^PACKAGES=\((.*?)^\)", text, re.S | re.M).group(1)
+named = [w for line in body.splitlines() for w in line.split("#")[0].split()]
+out = subprocess.run(["apt-cache", "depends", "--recurse", "--installed", "--no-recommends", "--no-suggests",
+                      "--no-conflicts", "--no-breaks", "--no-replaces", "--no-enhances"] + named,
+                     capture_output=True, text=True).stdout
+needed = {line.strip() for line in out.splitlines() if line and not line.startswith(" ")}
+def owner(path):
+    for p in {path, os.path.realpath(path), re.sub("^/usr", "", path), re.sub("^/usr", "", os.path.realpath(path))}:
+        r = subprocess.run(["dpkg-query", "-S", p], capture_output=True, text=True)
+        if r.returncode == 0:
+            return r.stdout.split(":")[0].split(",")[0].strip()
+    return None
+for program in sys.argv[2:]:
+    path = shutil.which(program, path="/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin")
+    package = owner(path) if path else None
+    if package is None:
+        print(program + ": not installed")
+        continue
+    fields = subprocess.run(["dpkg-query", "-W", "-f=${Priority} ${Essential}", package],
+                            capture_output=True, text=True).stdout.split()
+    if package not in needed and "required" not in fields and "yes" not in fields:
+        print(program + ": " + package + " comes only as a recommended package or not at all")
+)py";
+    testkit::TempDir dir;
+    ASSERT_TRUE(testkit::WriteFile(dir.file("check.py"), script));
+    std::string args;
+    for (const char* program : programs) args += " " + testkit::ShellQuote(program);
+    const auto run = testkit::RunCommand(testkit::SystemPython() + " " + testkit::ShellQuote(dir.file("check.py")) + " " +
+                                         testkit::ShellQuote(testkit::SourceDir() + "/scripts/setup.sh") + args);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+}
