@@ -155,6 +155,35 @@ function(ls_split_entry entry)
   set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${taken}")
 endfunction()
 
+# ls_deal_entry(<entry> <count> <PARTS_VAR> <PART_VAR>): one long test that
+# deals its cases by the index it gives them (testkit::InEnvPart) runs as
+# <count> entries, <entry> and <entry>_2 .. <entry>_<count>, each with the
+# entry's program, environment, limit and job slots, and its part named in
+# the two variables.
+function(ls_deal_entry entry count parts_var part_var)
+  get_property(command GLOBAL PROPERTY LS_TEST_COMMAND_${entry})
+  if(NOT command)
+    message(FATAL_ERROR "ls_deal_entry: ${entry} is no entry of ls_test_entry or ls_add_sanitized_test")
+  endif()
+  get_test_property(${entry} ENVIRONMENT environment)
+  get_test_property(${entry} TIMEOUT timeout)
+  get_test_property(${entry} PROCESSORS processors)
+  if(NOT processors)
+    set(processors 1)
+  endif()
+  list(GET command 0 program)
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE 1 ${last})
+    math(EXPR number "${index} + 1")
+    add_test(NAME ${entry}_${number} COMMAND ${command})
+    set_tests_properties(${entry}_${number} PROPERTIES
+      ENVIRONMENT "${environment};${parts_var}=${count};${part_var}=${index}" TIMEOUT ${timeout}
+      PROCESSORS ${processors})
+    set_property(GLOBAL PROPERTY LS_TEST_PROGRAM_${entry}_${number} ${program})
+  endforeach()
+  set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT "${parts_var}=${count};${part_var}=0")
+endfunction()
+
 # ls_shard_entry(<entry> <count>): an entry of many like tests (the cases of a
 # parameterised test) too long for its limit runs as <count> entries: <entry>
 # and <entry>_2 .. <entry>_<count>, each one gtest shard of its tests
