@@ -188,29 +188,10 @@ endfunction()
 # parameterised test) too long for its limit runs as <count> entries: <entry>
 # and <entry>_2 .. <entry>_<count>, each one gtest shard of its tests
 # (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), so that every test runs in exactly
-# one of them; each with the entry's program, environment and limit.
+# one of them; each with the entry's program, environment, limit and job slots.
 function(ls_shard_entry entry count)
-  get_property(command GLOBAL PROPERTY LS_TEST_COMMAND_${entry})
-  if(NOT command)
-    message(FATAL_ERROR "ls_shard_entry: ${entry} is no entry of ls_test_entry")
-  endif()
-  get_test_property(${entry} ENVIRONMENT environment)
-  get_test_property(${entry} TIMEOUT timeout)
-  get_test_property(${entry} PROCESSORS processors)
-  if(NOT processors)
-    set(processors 1)
-  endif()
-  list(GET command 0 program)
-  math(EXPR last "${count} - 1")
-  foreach(index RANGE 1 ${last})
-    math(EXPR number "${index} + 1")
-    add_test(NAME ${entry}_${number} COMMAND ${command})
-    set_tests_properties(${entry}_${number} PROPERTIES
-      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}" TIMEOUT ${timeout}
-      PROCESSORS ${processors})
-    set_property(GLOBAL PROPERTY LS_TEST_PROGRAM_${entry}_${number} ${program})
-  endforeach()
-  set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT "GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=0")
+  # gtest reads its shard from two variables, as a dealt test reads its part.
+  ls_deal_entry(${entry} ${count} GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX)
 endfunction()
 
 # The compile options of code under the given sanitizers. It keeps its line tables
