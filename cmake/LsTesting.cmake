@@ -26,11 +26,23 @@ set(LS_TESTDATA_DIR ${ls_testdata} CACHE PATH "Outside test data")
 # loaded machine, so that a run that has no fault never fails on one. There
 # (scripts/test.sh beside other builds and tests, load 40 to 60 on 8 cores) an
 # entry gets a fifth of a core or less: ten seconds of processor time take a
-# minute or two. An entry of more takes LS_TEST_TIMEOUT_LONG, or is split
-# (ls_split_entry, ls_shard_entry below).
+# minute or two. An entry of more takes LS_TEST_TIMEOUT_LONG (ls_heavy_entry),
+# or is split (ls_split_entry, ls_shard_entry below).
 set(LS_TEST_TIMEOUT 600)
 set(LS_TEST_TIMEOUT_LONG 1200)
 set(LS_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+
+# ls_heavy_entry(<entry>...): entries of the long limit. Each also takes two of
+# ctest's job slots (PROCESSORS): a sanitized run that reads damaged cards or
+# checks threads asks for several times the memory and processor time of a
+# plain one, and ctest otherwise starts all of them at once where they stand
+# side by side in the list; then, on a loaded machine, each waits on the others
+# until it runs past its limit. At most half as many of them as jobs run
+# together, the rest of the jobs going to lighter entries. Their parts
+# (ls_split_entry, ls_shard_entry) are heavy entries too.
+function(ls_heavy_entry)
+  set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${LS_TEST_TIMEOUT_LONG} PROCESSORS 2)
+endfunction()
 
 # The program that holds the tests of the file tests/<Name>Test.cpp of a component
 # (its ctest entry's name, <component>_<Name>Test).
@@ -112,6 +124,10 @@ function(ls_split_entry entry)
   list(GET command 0 program)
   get_test_property(${entry} ENVIRONMENT environment)
   get_test_property(${entry} TIMEOUT timeout)
+  get_test_property(${entry} PROCESSORS processors)
+  if(NOT processors)
+    set(processors 1)
+  endif()
   set(parts ${ARGN})
   set(taken "")
   while(parts)
@@ -129,7 +145,8 @@ function(ls_split_entry entry)
       list(APPEND settings ${setting})
     endwhile()
     add_test(NAME ${name} COMMAND ${command} --gtest_filter=${filter})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment};${settings}" TIMEOUT ${timeout})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment};${settings}" TIMEOUT ${timeout}
+      PROCESSORS ${processors})
     set_property(GLOBAL PROPERTY LS_TEST_PROGRAM_${name} ${program})
     string(REGEX REPLACE "-.*" "" named "${filter}")
     string(APPEND taken ":${named}")
@@ -138,28 +155,43 @@ function(ls_split_entry entry)
   set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${taken}")
 endfunction()
 
-# ls_shard_entry(<entry> <count>): an entry of many like tests (the cases of a
-# parameterised test) too long for its limit runs as <count> entries: <entry>
-# and <entry>_2 .. <entry>_<count>, each one gtest shard of its tests
-# (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), so that every test runs in exactly
-# one of them; each with the entry's program, environment and limit.
-function(ls_shard_entry entry count)
+# ls_deal_entry(<entry> <count> <PARTS_VAR> <PART_VAR>): one long test that
+# deals its cases by the index it gives them (testkit::InEnvPart) runs as
+# <count> entries, <entry> and <entry>_2 .. <entry>_<count>, each with the
+# entry's program, environment, limit and job slots, and its part named in
+# the two variables.
+function(ls_deal_entry entry count parts_var part_var)
   get_property(command GLOBAL PROPERTY LS_TEST_COMMAND_${entry})
   if(NOT command)
-    message(FATAL_ERROR "ls_shard_entry: ${entry} is no entry of ls_test_entry")
+    message(FATAL_ERROR "ls_deal_entry: ${entry} is no entry of ls_test_entry or ls_add_sanitized_test")
   endif()
   get_test_property(${entry} ENVIRONMENT environment)
   get_test_property(${entry} TIMEOUT timeout)
+  get_test_property(${entry} PROCESSORS processors)
+  if(NOT processors)
+    set(processors 1)
+  endif()
   list(GET command 0 program)
   math(EXPR last "${count} - 1")
   foreach(index RANGE 1 ${last})
     math(EXPR number "${index} + 1")
     add_test(NAME ${entry}_${number} COMMAND ${command})
     set_tests_properties(${entry}_${number} PROPERTIES
-      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}" TIMEOUT ${timeout})
+      ENVIRONMENT "${environment};${parts_var}=${count};${part_var}=${index}" TIMEOUT ${timeout}
+      PROCESSORS ${processors})
     set_property(GLOBAL PROPERTY LS_TEST_PROGRAM_${entry}_${number} ${program})
   endforeach()
-  set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT "GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=0")
+  set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT "${parts_var}=${count};${part_var}=0")
+endfunction()
+
+# ls_shard_entry(<entry> <count>): an entry of many like tests (the cases of a
+# parameterised test) too long for its limit runs as <count> entries: <entry>
+# and <entry>_2 .. <entry>_<count>, each one gtest shard of its tests
+# (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), so that every test runs in exactly
+# one of them; each with the entry's program, environment, limit and job slots.
+function(ls_shard_entry entry count)
+  # gtest reads its shard from two variables, as a dealt test reads its part.
+  ls_deal_entry(${entry} ${count} GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX)
 endfunction()
 
 # The compile options of code under the given sanitizers. It keeps its line tables

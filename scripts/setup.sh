@@ -11,8 +11,9 @@ PACKAGES=(
   libprotobuf-dev protobuf-compiler zlib1g-dev libcjson-dev libtinyxml-dev libqrencode-dev
   libmbedtls-dev libjsoncpp-dev libjsmn-dev libmatio-dev libhdf5-dev libusb-1.0-0-dev libcurl4-openssl-dev libdeflate-dev
   qtkeychain-qt5-dev libjs-leaflet fonts-noto-cjk qttranslations5-l10n libx11-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb libxcb1-dev
+  # tests and benchmarks (named even where another package only recommends
+  # them: xvfb-run needs xauth, the tests call file; a machine may skip recommends)
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth file libxcb1-dev
   python3 python3-can python3-canmatrix python3-scipy python3-h5py python3-protobuf python3-crcmod
   python3-gpxpy python3-paho-mqtt mosquitto openssl can-utils iproute2 tshark jq zbar-tools
 )

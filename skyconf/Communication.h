@@ -253,6 +253,10 @@ private:
     std::string user_;
     std::string password_;
     MqttAuthInfo auth_;
+    // This copy's own part of its MQTT client id, the same for every
+    // connection it makes: the broker closes a connection when another comes
+    // under the same id, so two copies on one account would throw each other off.
+    const std::string clientTag_;
 
     std::mutex lifecycleMutex_;  // held across opening or closing one device
     std::mutex registryMutex_;

@@ -99,7 +99,9 @@ bool Communication::ConnectMqtt() {
     const std::string username = NVX_FIELD(userData_, username);
     MqttConnectParams params;
     params.protocolLevel = 4;
-    params.clientId = "appuser:" + username;
+    // The service knows its app users by the beginning of the id; this copy's
+    // tag behind it keeps another copy on the account from taking its place.
+    params.clientId = "appuser:" + username + ":" + clientTag_;
     params.keepAliveSec = 60;
     params.cleanSession = true;
     params.username = username;

@@ -35,19 +35,21 @@ CTrackViewApp::Start CTrackViewApp::BecomeSingleInstance(int answerMs) {
         QLocalSocket probe;
         probe.connectToServer(name_);
         if (probe.waitForConnected(500)) {
+            if (beforeRequest_) beforeRequest_(probe);
             probe.write("raise\n");
             probe.waitForBytesWritten(500);
             // The running copy answers once its window came forward; one that
-            // hangs still takes the connection, but never answers.
-            QByteArray answer;
+            // hangs still takes the connection, but never answers. Its answer
+            // may already be in the buffer (the write's wait reads too): what
+            // is there is taken before waiting for more.
+            QByteArray answer = probe.readAll();
             QElapsedTimer waited;
             waited.start();
             while (!answer.contains('\n') && waited.elapsed() < answerMs &&
                    probe.state() == QLocalSocket::ConnectedState) {
-                if (probe.waitForReadyRead(static_cast<int>(std::max<qint64>(1, answerMs - waited.elapsed()))))
-                    answer += probe.readAll();
+                probe.waitForReadyRead(static_cast<int>(std::max<qint64>(1, answerMs - waited.elapsed())));
+                answer += probe.readAll();
             }
-            answer += probe.readAll();
             probe.disconnectFromServer();
             return answer.startsWith("raised\n") ? Start::HandedOver : Start::RunningSilent;
         }

@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QLocalServer;
+class QLocalSocket;
 class QWidget;
 
 namespace trackview {
@@ -28,6 +30,9 @@ public:
     Start BecomeSingleInstance(int answerMs = kAnswerMs);
     // The window to raise when another copy starts.
     void SetMainWindow(QWidget* window) { window_ = window; }
+    // Runs in a second start once it reached the running copy, before its
+    // request goes out (tests let the running copy's answer come first).
+    void SetBeforeRequest(std::function<void(QLocalSocket&)> hook) { beforeRequest_ = std::move(hook); }
 
 signals:
     void raiseRequested();
@@ -41,6 +46,7 @@ private:
     QString name_;
     QLocalServer* server_ = nullptr;
     QWidget* window_ = nullptr;
+    std::function<void(QLocalSocket&)> beforeRequest_;
 };
 
 // Qt's own dialogs and buttons speak Chinese (when Qt's texts are installed).

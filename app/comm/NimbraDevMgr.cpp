@@ -39,6 +39,21 @@ bool SameEntry(const NVX_RecFileEntry& a, const NVX_RecFileEntry& b) {
     return a.size == b.size && a.time == b.time && std::memcmp(a.name, b.name, sizeof(a.name)) == 0;
 }
 
+// Commands after which the device's status or information may read otherwise:
+// a configuration, a clock or a firmware image sent. The others only read, or
+// set the library's own time-outs.
+bool ChangesDevice(int command) {
+    switch (command) {
+    case NVX_CMD_SET_CFG:
+    case NVX_CMD_SET_CFG_FROM_FILE:
+    case NVX_CMD_UPGRADE_FROM_FILE:
+    case NVX_CMD_UPGRADE_FROM_FILE_CB:
+    case NVX_CMD_SYNC_TIME:
+    case NVX_CMD_UPGRADE: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 CNimbraDevMgr* CNimbraDevMgr::GetInstance() {
@@ -75,11 +90,26 @@ CNimbraDevMgr::~CNimbraDevMgr() {
 }
 
 int CNimbraDevMgr::Exec(NVX_DeviceHandle handle, int command, void* in, void* out) {
-    return Noted(m_api->ExecCmd(handle, command, in, out));
+    if (!ChangesDevice(command)) return Noted(m_api->ExecCmd(handle, command, in, out));
+    ForgetTexts(handle);
+    const int result = m_api->ExecCmd(handle, command, in, out);
+    ForgetTexts(handle);
+    return Noted(result);
 }
 
 int CNimbraDevMgr::DeviceCtrl(NVX_DeviceHandle handle, int type, int wait) {
-    return Noted(m_api->DeviceCtrl(handle, type, wait));
+    // Every control changes the device: recording, storage, a restart.
+    ForgetTexts(handle);
+    const int result = m_api->DeviceCtrl(handle, type, wait);
+    ForgetTexts(handle);
+    return Noted(result);
+}
+
+void CNimbraDevMgr::ForgetTexts(NVX_DeviceHandle handle) {
+    std::lock_guard lock(m_lock);
+    m_status.erase(handle);
+    m_info.erase(handle);
+    ++m_changes[handle];
 }
 
 int CNimbraDevMgr::Noted(int result) {
@@ -451,10 +481,12 @@ int CNimbraDevMgr::ReadBatchDeviceConfig(int deviceIndex, ByteBuffer& out) {
 std::string CNimbraDevMgr::CachedFetch(std::map<NVX_DeviceHandle, CachedText>& cache, int sizeCmd, int readCmd,
                                        bool log) {
     const NVX_DeviceHandle handle = GetHandle();
+    std::uint64_t changes = 0;
     {
         std::lock_guard lock(m_lock);
         const CachedText& entry = cache[handle];
         if (!entry.text.empty() && entry.stamp != 0 && m_tick() - entry.stamp <= kCacheMs) return entry.text;
+        changes = m_changes[handle];
     }
     std::uint32_t length = 0;
     const int sized = Exec(handle, sizeCmd, nullptr, &length);
@@ -468,6 +500,9 @@ std::string CNimbraDevMgr::CachedFetch(std::map<NVX_DeviceHandle, CachedText>& c
             text.resize(std::min<std::size_t>(out.size, length));
             if (log) LOG_LINE("CNimbraDevMgr::GetDevStatusString", "devStr: %s \n", text.c_str());
             std::lock_guard lock(m_lock);
+            // A command that changed the device meanwhile: the text may be of
+            // before it, and answers this read alone.
+            if (m_changes[handle] != changes) return text;
             CachedText& entry = cache[handle];
             entry.text = std::move(text);
             entry.stamp = m_tick();

@@ -3,7 +3,8 @@
 // manager, the cloud dialogs and the network configuration's cloud download
 // reach the cloud library. It converts texts to the library's 8-bit form,
 // turns the library's answers into the program's records, caches each
-// device's status and information texts for five seconds, runs the firmware
+// device's status and information texts for five seconds (a command that
+// changes the device forgets them), runs the firmware
 // upgrade on a worker thread and keeps the handles of batch devices.
 //
 // A thread may route its calls to a held device (RouteCalls): its device
@@ -183,6 +184,10 @@ private:
     static int Noted(int result);
     void ForgetDevices();
     std::string CachedFetch(std::map<NVX_DeviceHandle, CachedText>& cache, int sizeCmd, int readCmd, bool log);
+    // The device's cached texts are forgotten, and a fetch that began before
+    // this keeps its text to itself: called before and after a command that
+    // changes the device, so no text read before it answers a read after it.
+    void ForgetTexts(NVX_DeviceHandle handle);
     static int Progress(void* context, float percent);
     // Where the library says the device's last upgrade got to; kStageUnknown when it does not say.
     int UpgradeStage(NVX_DeviceHandle handle) const;
@@ -209,6 +214,8 @@ private:
     // Keyed by device: another device's text is never handed out.
     std::map<NVX_DeviceHandle, CachedText> m_status;
     std::map<NVX_DeviceHandle, CachedText> m_info;
+    // Commands that changed each device, counted at their start and end.
+    std::map<NVX_DeviceHandle, std::uint64_t> m_changes;
 
     CCallLane m_lane;
     CPinBoard<NVX_DeviceHandle> m_pins;

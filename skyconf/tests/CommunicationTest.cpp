@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <future>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -466,6 +467,52 @@ TEST_F(CommunicationTest, ReceiveThreadReconnectsAndRenewsTheSubscriptions) {
     ASSERT_TRUE(comm_.Publish(topic.c_str(), "up", 2));
     testkit::WaitUntil([&] { return recorder.count >= 1; });
     EXPECT_EQ(recorder.count.load(), 1);
+    comm_.DisconnectServer();
+}
+
+// Two copies of the program logged in to the same account, on a broker that
+// lets in only app users' client ids: each keeps its own connection and hears
+// what is sent on the devices' topics; neither throws the other off.
+TEST_F(CommunicationTest, TwoCopiesOnOneAccountKeepTheirConnections) {
+    broker_.Stop();
+    broker_.AddConfigLine("clientid_prefixes appuser:");
+    ASSERT_TRUE(broker_.Start());
+    Communication other;
+    other.SetServerInfo("localhost", service_.Port(), "localhost", service_.Port());
+    Recorder heardFirst, heardOther;
+    const NVX_DeviceInfo& dev = comm_.UserData().devices[0];
+    ASSERT_EQ(Login(), 0);
+    ASSERT_EQ(comm_.ConnectMqttIfNeeded(), 0);
+    comm_.AddObserver(&heardFirst);
+    ASSERT_FALSE(comm_.SubscribeDeviceTopics(&dev));
+    const std::string password = plat::WideToLegacy(plat::Utf8ToWide(kPasswordUtf8));
+    ASSERT_EQ(other.Login("alice", password.c_str()), 0);
+    ASSERT_EQ(other.ConnectMqttIfNeeded(), 0);
+    other.AddObserver(&heardOther);
+    ASSERT_FALSE(other.SubscribeDeviceTopics(&other.UserData().devices[0]));
+
+    const std::string topic = "/d2s/own1/T1/" + ValidId(1) + "/status";
+    EXPECT_TRUE(comm_.Publish(topic.c_str(), "first", 5));
+    EXPECT_TRUE(other.Publish(topic.c_str(), "other", 5));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return heardFirst.count >= 2 && heardOther.count >= 2; }));
+    for (Recorder* heard : {&heardFirst, &heardOther}) {
+        std::lock_guard lock(heard->mutex);
+        EXPECT_EQ(heard->payloads, (std::vector<std::string>{"first", "other"}));
+    }
+    EXPECT_EQ(comm_.ConnectionLosses(), 0u);
+    EXPECT_EQ(other.ConnectionLosses(), 0u);
+    EXPECT_TRUE(comm_.IsMqttConnected());
+    EXPECT_TRUE(other.IsMqttConnected());
+    // The broker saw two app users of the account, each under an id of its own.
+    const std::string log = broker_.Log();
+    const std::regex connected(R"(New client connected from \S+ as (\S+) \(.*u'alice'\))");
+    std::vector<std::string> ids;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), connected); it != std::sregex_iterator(); ++it)
+        ids.push_back((*it)[1]);
+    ASSERT_EQ(ids.size(), 2u) << log;
+    EXPECT_NE(ids[0], ids[1]);
+    for (const std::string& id : ids) EXPECT_EQ(id.rfind("appuser:alice:", 0), 0u) << id;
+    other.DisconnectServer();
     comm_.DisconnectServer();
 }
 

@@ -48,7 +48,7 @@ bool MosquittoBroker::StartOnPort() {
                        "set_tcp_nodelay true\n" +
                        (havePasswords_ ? "password_file " + dir_.file("passwd") + "\n" : std::string()) +
                        (pw ? "user " + std::string(pw->pw_name) + "\n" : std::string()) +
-                       "log_dest stderr\n";
+                       "log_dest stderr\n" + extraConfig_;
     if (!WriteFile(dir_.file("mosquitto.conf"), conf)) return false;
     const std::string log = dir_.file("mosquitto.log");
     const std::size_t logStart = ReadFile(log).size();
@@ -68,5 +68,7 @@ bool MosquittoBroker::StartOnPort() {
 }
 
 void MosquittoBroker::Stop() { process_.Stop(); }
+
+std::string MosquittoBroker::Log() const { return ReadFile(dir_.file("mosquitto.log")); }
 
 }  // namespace testkit

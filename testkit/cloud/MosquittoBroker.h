@@ -18,6 +18,10 @@ public:
 
     // Adds a user before Start (the broker reads the file when it starts).
     bool AddUser(const std::string& user, const std::string& password);
+    // A line of the broker's configuration, before Start (a rule the service keeps).
+    void AddConfigLine(const std::string& line) { extraConfig_ += line + "\n"; }
+    // What the broker logged so far (clients connected and closed, by client id).
+    std::string Log() const;
     // Starts on a free port the first time (another one when that port was taken
     // before the broker could bind it), on the same port afterwards.
     bool Start();
@@ -34,6 +38,7 @@ private:
     ChildProcess process_;
     std::uint16_t port_ = 0;
     bool havePasswords_ = false;
+    std::string extraConfig_;
 };
 
 }  // namespace testkit

@@ -8,6 +8,7 @@
 #include "testkit/TestUtil.h"
 
 #include <QApplication>
+#include <QLocalSocket>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -87,6 +88,32 @@ TEST(TrackViewApp, ASecondStartSaysWhetherTheRunningCopyCameForward) {
         PictureIfAsked(box.get(), std::string("trackview_running_silent_") + lang);
     }
     CLangResource::SetCurrent(nullptr);
+}
+
+// The running copy answers as soon as it takes the connection: its answer
+// may be in the second start's buffer before that start has sent its request
+// (the write's own wait takes it in). The second start takes it from there,
+// and does not wait its whole answer window for bytes that already came.
+TEST(TrackViewApp, AnAnswerThatCameBeforeTheRequestIsTakenAtOnce) {
+    using Start = trackview::CTrackViewApp::Start;
+    testkit::EnsureQtApp();
+    const QString name = QStringLiteral("trackview-early-%1").arg(getpid());
+    trackview::CTrackViewApp first(name);
+    ASSERT_EQ(first.BecomeSingleInstance(), Start::First);
+    QSignalSpy raised(&first, &trackview::CTrackViewApp::raiseRequested);
+    auto answered = std::async(std::launch::async, [&name] {
+        trackview::CTrackViewApp second(name);
+        second.SetBeforeRequest([](QLocalSocket& probe) {
+            while (probe.bytesAvailable() == 0 && probe.waitForReadyRead(testkit::kHangBoundMs)) {
+            }
+        });
+        // A window far longer than the test waits: only an answer taken at once ends it in time.
+        return second.BecomeSingleInstance(2 * testkit::kHangBoundMs);
+    });
+    ASSERT_TRUE(testkit::WaitUntilQt(
+        [&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(answered.get(), Start::HandedOver);
+    EXPECT_EQ(raised.count(), 1);
 }
 
 // The map tiles come from the public tile server unless [Map] TileUrl of

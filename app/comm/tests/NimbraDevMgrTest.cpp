@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +62,84 @@ TEST_F(NimbraTest, StatusIsCachedForFiveSecondsPerDevice) {
     nvx_->status[0x100] = "";
     now_ += 6000;
     EXPECT_EQ(mgr_.GetDevStatusString(), kStatusA);
+}
+
+// A command that changes the logger (Erase, Pause, Resume, Restart, the clock,
+// a configuration, a firmware image) is followed by reads of the logger as it
+// is now: the status and information read just before it, on the same clock,
+// answer no read after it. A command that only reads leaves them kept.
+TEST_F(NimbraTest, TextsReadBeforeACommandThatChangesTheLoggerAnswerNoReadAfterIt) {
+    struct Row {
+        const char* name;
+        std::function<int(CNimbraDevMgr&)> command;
+        bool changes;
+    };
+    SYSTEMTIME st{};
+    st.wYear = 2024;
+    st.wMonth = 5;
+    st.wDay = 6;
+    const BYTE image[4] = {1, 2, 3, 4};
+    const Row rows[] = {
+        {"erase", [](CNimbraDevMgr& m) { return m.DeviceCtrl(0x100, NVX_CTRL_CLR_DEV, 1); }, true},
+        {"pause", [](CNimbraDevMgr& m) { return m.DeviceCtrl(0x100, NVX_CTRL_STOP_REC, 1); }, true},
+        {"resume", [](CNimbraDevMgr& m) { return m.DeviceCtrl(0x100, NVX_CTRL_START_REC, 1); }, true},
+        {"restart", [](CNimbraDevMgr& m) { return m.DeviceCtrl(0x100, NVX_CTRL_RESET_DEV, 1); }, true},
+        {"clock", [&st](CNimbraDevMgr& m) { return m.SetDeviceTime(st) == 1 ? 0 : 1; }, true},
+        {"configuration", [](CNimbraDevMgr& m) {
+             NVX_Buffer in{1, const_cast<char*>("x")};
+             return m.ExecCmd(0x100, NVX_CMD_SET_CFG, &in, nullptr);
+         }, true},
+        {"firmware", [&image](CNimbraDevMgr& m) {
+             const int started = m.StartFirmwareUpdate(image, 4);
+             m.WaitUpgradeEnd();
+             return started == 1 ? 0 : 1;
+         }, true},
+        {"clock read", [](CNimbraDevMgr& m) {
+             SYSTEMTIME read{};
+             return m.GetDeviceTime(&read) == 1 ? 0 : 1;
+         }, false},
+    };
+    nvx_->results[NVX_CMD_SET_CFG] = 0;
+    nvx_->deviceTime = 1700000000;
+    mgr_.SetDevice(0x100, 15);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        now_ += CNimbraDevMgr::kCacheMs + 1;  // nothing kept from the row before
+        nvx_->status[0x100] = kStatusA;
+        nvx_->infoText[0x100] = R"({"DevName":"before"})";
+        ASSERT_EQ(mgr_.GetDevStatusString(), kStatusA);
+        ASSERT_EQ(mgr_.GetDevInfoText(), R"({"DevName":"before"})");
+        // The logger takes the command: from now on it reads otherwise.
+        nvx_->status[0x100] = kStatusB;
+        nvx_->infoText[0x100] = R"({"DevName":"after"})";
+        ASSERT_EQ(row.command(mgr_), 0);
+        EXPECT_EQ(mgr_.GetDevStatusString(), row.changes ? kStatusB : kStatusA);
+        EXPECT_EQ(mgr_.GetDevInfoText(), row.changes ? R"({"DevName":"after"})" : R"({"DevName":"before"})");
+    }
+}
+
+// A status read that the library still answers when the command goes out
+// tells its own caller what it read, and no read after the command.
+TEST_F(NimbraTest, AStatusReadUnderWayWhenTheLoggerIsErasedAnswersNoReadAfterIt) {
+    nvx_->status[0x100] = kStatusA;
+    mgr_.SetDevice(0x100, 15);
+    std::atomic<bool> held{false}, release{false};
+    nvx_->before = [&](NVX_DeviceHandle, int command) {
+        if (command != NVX_CMD_READ_STATUS) return;
+        held = true;
+        testkit::WaitUntil([&] { return release.load(); });
+    };
+    std::string before;
+    std::thread reader([&] { before = mgr_.GetDevStatusString(); });
+    ASSERT_TRUE(testkit::WaitUntil([&] { return held.load(); }));
+    ASSERT_EQ(mgr_.DeviceCtrl(0x100, NVX_CTRL_CLR_DEV, 1), 0);
+    release = true;
+    reader.join();
+    nvx_->before = nullptr;
+    EXPECT_EQ(before, kStatusA);
+    nvx_->status[0x100] = kStatusB;
+    EXPECT_EQ(mgr_.GetDevStatusString(), kStatusB);
+    EXPECT_EQ(nvx_->CountOf(NVX_CMD_GET_STATUS), 2);
 }
 
 TEST_F(NimbraTest, StatusOfTheIniModel) {

@@ -521,6 +521,8 @@ TEST(BalanceProperty, EveryFrameIsInAnOutputOrNamed) {
     ProgramFolder program;
     const int rounds = BalanceRounds();
     for (int round = 0; round < rounds; ++round) {
+        // Each round draws from seeds of its own: the rounds deal to entries (LS_BALANCE_PARTS, LS_BALANCE_PART).
+        if (!testkit::InEnvPart("LS_BALANCE_PARTS", "LS_BALANCE_PART", static_cast<std::size_t>(round))) continue;
         testkit::Mutator rng(0xBA1A2CEDull + static_cast<std::uint64_t>(round) * 0x9E3779B97F4A7C15ull);
         // The clock roads in turn, a round without one between them.
         const ClockRoad clock = static_cast<ClockRoad>(round % static_cast<int>(ClockRoad::kCount));

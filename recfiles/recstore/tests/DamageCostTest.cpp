@@ -343,7 +343,13 @@ TEST(DamageCost, ClustersOfOtherBytesCostNoIndexOfTheRecordsWhereTheClockNeverGo
             EXPECT_GE(other.read.data.size() + 3 * 2 * 4096, sound.read.data.size());
             if (!setBack) {
                 undamaged = sound.most;
-                EXPECT_LE(other.most, undamaged + index) << "held " << other.most << " bytes against " << undamaged;
+                // Reading around the damage holds batches of its own: 0.9 MB more
+                // in version 2, 2.1-2.3 MB in version 3 (alone, and on two busy
+                // cores), 4.2 MB once in a cold two-core CI run. An index of the
+                // records costs 15 MB in version 2 and 6.2-10 MB in version 3 (held
+                // with the clock set back, below): the bound lies between.
+                const std::uint64_t allowed = index + index / 2;
+                EXPECT_LE(other.most, undamaged + allowed) << "held " << other.most << " bytes against " << undamaged;
             } else {
                 EXPECT_GE(sound.most, undamaged + index / 2) << "held " << sound.most << " bytes against " << undamaged;
                 EXPECT_GE(other.most, undamaged + index / 2) << "held " << other.most << " bytes against " << undamaged;

@@ -75,6 +75,9 @@ TEST(RecordMutation, BoundedRunOverBothReaders) {
     for (int i = 0; i < 2500; ++i) {
         const std::string& seed = seeds[i % 2];
         const std::string bytes = i < 2 ? seed : mutator.Mutate(seed, 256 * 1024);
+        // Mutated whatever the part, so that each file is the same in every part
+        // (LS_RECORD_MUTATION_PARTS, LS_RECORD_MUTATION_PART).
+        if (!testkit::InEnvPart("LS_RECORD_MUTATION_PARTS", "LS_RECORD_MUTATION_PART", static_cast<std::size_t>(i))) continue;
         ASSERT_TRUE(testkit::WriteFile(path, bytes));
         for (std::vector<char>* buffer : {&small, &large}) {
             if (!OpenFile(reader, path)) continue;

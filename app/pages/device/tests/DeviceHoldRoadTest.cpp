@@ -1537,4 +1537,108 @@ TEST_F(DeviceHoldRoadTest, AStorageClearEndsWithWhatTheLoggerCanTell) {
     }
 }
 
+// A status read just before a command that changes the logger (Erase, Pause,
+// Resume, Restart where the way serves it) answers no read after it, over
+// every way of reaching a logger: the main window reads the status, the user
+// gives the command at once, and the window that waits for an erase, like
+// the main window's next read, sees the logger as the command left it. The
+// clock of the cloud's kept texts stands still.
+TEST_F(DeviceHoldRoadTest, AStatusReadJustBeforeACommandAnswersNoReadAfterIt) {
+    enum class Command { Erase, Pause, Resume, Restart };
+    const char* const commandNames[] = {"erase", "pause", "resume", "restart"};
+    struct Family {
+        const char* name;
+        DevConnectInfo logger;
+        std::vector<Command> served;
+        bool tellsEnd;                                        // its status says when a clear has ended
+        std::function<void(int recording, bool clearing)> report;  // what the logger's next reads say
+    };
+    const auto iniStatus = [](int recording, bool clearing) {
+        return "[DevRTParam]\r\nRecordState=" + std::to_string(recording) +
+               "\r\nStorageState=1\r\nStorageCleanState=" + (clearing ? "1" : "0") + "\r\nCloudConnectState=1\r\n";
+    };
+    const auto fdStatus = [](int recording) {
+        return R"({"DateTime":"2024-05-06T07:08:09","RunTime":100,"Cloud":{"Connected":1},"Recorder":{"RecordState":)" +
+               std::to_string(recording) + R"(,"StorageState":1},"NIC":{},"GPS":{}})";
+    };
+    DevConnectInfo fdCloud = First(Way::Cloud);
+    fdCloud.Model = kFdModel;
+    const NVX_DeviceHandle cloudHandle = testkit::ScriptedNvx::HandleOf(0);
+    const std::vector<Command> basic{Command::Erase, Command::Pause, Command::Resume};
+    const Family families[] = {
+        {"USB logger", First(Way::Usb), basic, true,
+         [&](int recording, bool clearing) {
+             usbLogger->Access([=](usbsim::SimStore& s) {
+                 s.status[0] = static_cast<BYTE>(recording);
+                 s.status[2] = clearing ? 1 : 0;
+             });
+         }},
+        {"TERVIX UDP", First(Way::Tervix), basic, true,
+         [&](int recording, bool clearing) {
+             tervixA->SetParam("RecordState", std::to_string(recording));
+             tervixA->SetParam("StorageCleanState", clearing ? "1" : "0");
+         }},
+        {"TERVIXFD UDP", First(Way::TervixFd), {Command::Erase, Command::Pause, Command::Resume, Command::Restart}, false,
+         [&](int recording, bool) { fdA->SetStatusJson(fdStatus(recording)); }},
+        {"cloud, TERVIX-KE2", First(Way::Cloud), basic, true,
+         [&](int recording, bool clearing) { nvx->status[cloudHandle] = iniStatus(recording, clearing); }},
+        {"cloud, CAN FD", fdCloud, basic, false,
+         [&](int recording, bool) { nvx->status[cloudHandle] = fdStatus(recording); }},
+    };
+    std::atomic<std::uint64_t> now{1};
+    cloud.SetTickSource([&now] { return now.load(); });
+    const auto read = [&] {
+        DevStatusBytes status;
+        EXPECT_EQ(devices->GetDeviceStatus(&status), TRUE);
+        return status;
+    };
+    const auto same = [](const DevStatusBytes& a, const DevStatusBytes& b) {
+        return std::equal(std::begin(a.Bytes), std::end(a.Bytes), std::begin(b.Bytes)) &&
+               a.CleanStateKnown == b.CleanStateKnown;
+    };
+    for (const Family& f : families) {
+        for (const Command command : f.served) {
+            SCOPED_TRACE(std::string(f.name) + ", " + commandNames[static_cast<int>(command)]);
+            Window w(*this, f.logger.Model);
+            Choose(f.logger, 0);
+            now += CNimbraDevMgr::kCacheMs + 1;  // nothing kept from the row before
+            // Before: recording (paused before a resume), storage whole.
+            f.report(command == Command::Resume ? 0 : 1, false);
+            const DevStatusBytes before = read();
+            // After: recording for a resume, else not; an erase clears on.
+            const int recording = command == Command::Resume ? 1 : 0;
+            const bool clearing = command == Command::Erase;
+            BOOL done = FALSE;
+            switch (command) {
+            case Command::Erase: done = devices->ClearDeviceStorage(); break;
+            case Command::Pause: done = devices->SetRecording(0); break;
+            case Command::Resume: done = devices->SetRecording(1); break;
+            case Command::Restart: done = devices->RestartDevice(); break;
+            }
+            ASSERT_EQ(done, TRUE);
+            f.report(recording, clearing);
+            if (command == Command::Erase) {
+                CDialogClearStorage dlg;
+                dlg.EnsureBuilt();
+                EXPECT_TRUE(w.h.timers.Fire(&dlg, clear_storage::kTimerPoll));
+                ASSERT_TRUE(testkit::SettleDeviceAnswers());
+                EXPECT_EQ(testkit::TextIn(&dlg, clear_storage::IDC_STATUS).toStdWString(),
+                          LoadLangString(f.tellsEnd ? clear_storage::IDS_CLEAR_STORAGE_CLEARING
+                                                    : clear_storage::IDS_CLEAR_STORAGE_NOT_TOLD));
+                EXPECT_FALSE(w.h.timers.IsRunning(&dlg, clear_storage::kTimerClose));
+            }
+            const DevStatusBytes after = read();
+            EXPECT_EQ(after.Bytes[0], recording);
+            if (f.tellsEnd) {
+                EXPECT_EQ(after.Bytes[2], clearing ? 1 : 0);
+            }
+            EXPECT_FALSE(same(after, before));
+            // What the logger says once nothing can be kept any more.
+            now += CNimbraDevMgr::kCacheMs + 1;
+            EXPECT_TRUE(same(after, read()));
+            ASSERT_TRUE(testkit::SettleDeviceAnswers());
+        }
+    }
+}
+
 }  // namespace holdtest
