@@ -245,9 +245,9 @@ void CDialogCloudDevices::ShowState() {
     }
     auto* state = Ctrl<QLineEdit>(cloud_devices::IDC_STATE);
     state->setText(Q(LoadLangString(text)));
-    // A text longer than the field shows its beginning, and whole on hover.
-    state->setCursorPosition(0);
-    state->setToolTip(state->text());
+    state->setToolTip(text == cloud_devices::IDS_MQTT_TAKEN_OVER
+                          ? Q(LoadLangString(cloud_devices::IDS_MQTT_TAKEN_OVER_WHY))
+                          : QString());
 }
 
 void CDialogCloudDevices::OnStop() {

@@ -553,12 +553,15 @@ TEST_F(CloudDevicesTest, AConnectionGivenUpToAnotherCopySaysWhyAndRefreshTriesAg
     nvx->userData = Account({{"U0"}});
     struct Case {
         testkit::UiLanguage language;
-        std::wstring takenOver, connected;
+        std::wstring takenOver, why, connected;
     };
     const Case cases[] = {
-        {testkit::UiLanguage::Chinese, L"MQTT未连接：另一个程序副本正以此账户连接。点击“刷新设备列表”可重试。", L"MQTT已连接"},
-        {testkit::UiLanguage::English,
-         L"MQTT not connected: another copy of the program is connected with this account. Refresh List tries again.",
+        {testkit::UiLanguage::Chinese, L"MQTT被另一程序副本占用",
+         L"另一个程序副本正以此账户连接云平台，因此本程序未连接。关闭该副本或让其断开连接后，点击“刷新设备列表”可让本程序重新连接。",
+         L"MQTT已连接"},
+        {testkit::UiLanguage::English, L"MQTT used by another copy",
+         L"Another copy of the program is connected to the cloud with this account, so this copy is not. Once that "
+         L"copy is closed or logged out, Refresh List connects this one again.",
          L"MQTT connected"},
     };
     for (const Case& c : cases) {
@@ -570,7 +573,10 @@ TEST_F(CloudDevicesTest, AConnectionGivenUpToAnotherCopySaysWhyAndRefreshTriesAg
         Open(dlg);
         dlg.show();
         EXPECT_EQ(TextIn(&dlg, IDC_STATE).toStdWString(), c.takenOver);
-        EXPECT_EQ(dlg.Ctrl<QLineEdit>(IDC_STATE)->toolTip().toStdWString(), c.takenOver) << "whole on hover";
+        auto* state = dlg.Ctrl<QLineEdit>(IDC_STATE);
+        EXPECT_EQ(state->toolTip().toStdWString(), c.why);
+        EXPECT_GE(state->contentsRect().width(), state->fontMetrics().horizontalAdvance(state->text()))
+            << "the state shows whole";
         testkit::ShotIfAsked(&dlg, c.language == testkit::UiLanguage::English ? "cloud_devices_taken_over_en"
                                                                               : "cloud_devices_taken_over_zh");
         h.timers.Fire(&dlg, kStateTimer);
@@ -580,6 +586,7 @@ TEST_F(CloudDevicesTest, AConnectionGivenUpToAnotherCopySaysWhyAndRefreshTriesAg
         nvx->takenOver = 0;
         h.timers.Fire(&dlg, kStateTimer);
         EXPECT_EQ(TextIn(&dlg, IDC_STATE).toStdWString(), LoadLangString(IDS_MQTT_NOT_CONNECTED));
+        EXPECT_TRUE(state->toolTip().isEmpty());
         ClickAndSettle(dlg, IDC_REFRESH);
         EXPECT_EQ(nvx->mqttReconnects, 0);
 
