@@ -9,9 +9,7 @@
 
 #include <json/json.h>
 
-#include <cstdio>
 #include <cstring>
-#include <random>
 #include <string_view>
 
 namespace {
@@ -170,21 +168,8 @@ NVX_RequestError Communication::LastRequestError(std::uint32_t* status) const {
     return static_cast<NVX_RequestError>(lastRequestError_.load());
 }
 
-namespace {
-
-// Sixteen hex digits that no other copy, here or on another computer, is likely to draw.
-std::string NewClientTag() {
-    std::random_device entropy;
-    const std::uint64_t value = (std::uint64_t{entropy()} << 32) ^ entropy();
-    char text[17];
-    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
-}  // namespace
-
 Communication::Communication()
-    : host_(kDefaultHost), authHost_(kDefaultHost), client_(std::make_unique<MqttClient>()), clientTag_(NewClientTag()) {}
+    : host_(kDefaultHost), authHost_(kDefaultHost), client_(std::make_unique<MqttClient>()) {}
 
 Communication::~Communication() {
     StopRecvThread();

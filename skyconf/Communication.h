@@ -189,6 +189,17 @@ public:
     void AddObserver(IObserver* observer);
     void RemoveObserver(IObserver* observer);
     void Notify(const MqttMessage& message);
+    // This copy stopped reconnecting to the broker: each connection it made
+    // was closed by the broker soon after, time after time, as the broker does
+    // when another client (another copy of the program on the same account)
+    // connects under the same client id. An explicit ConnectMqttIfNeeded (a
+    // log-in, opening a device, adding one, NVX_ReconnectMqtt) tries again.
+    bool MqttTakenOver() const { return takenOver_.load(); }
+    // Connections closed in a row that count as taken, and how soon after it
+    // was made a connection must be closed to count.
+    static constexpr std::uint32_t kTakenOverCloses = 4;
+    static constexpr std::uint64_t kTakenOverWithinMs = 5000;
+
     // How often the connection to the broker has broken since the library was
     // loaded; a wait that began under another count has lost what it waits for.
     std::uint32_t ConnectionLosses() const { return losses_.load(); }
@@ -216,6 +227,8 @@ private:
     // Waits up to `ms` or until the receive thread is asked to stop; true when asked.
     bool WaitForStop(std::uint32_t ms);
     void LogYieldError(int rc);
+    // Counts the lost connection; true when it makes the connection taken over.
+    bool LostToAnotherClient(const MqttClient* client);
 
     static void OnMqttDisconnected(MqttClient* client, void* context);
     static void OnMqttReconnecting(MqttClient* client, void* context);
@@ -253,10 +266,15 @@ private:
     std::string user_;
     std::string password_;
     MqttAuthInfo auth_;
-    // This copy's own part of its MQTT client id, the same for every
-    // connection it makes: the broker closes a connection when another comes
-    // under the same id, so two copies on one account would throw each other off.
-    const std::string clientTag_;
+
+    // Another client under this account's client id: the broker closes the
+    // older connection whenever one connects under the same id, so two copies
+    // of the program on one account would throw each other off for ever. Read
+    // and written under the MQTT lock (the client's handlers run under it).
+    std::uint64_t connectedTick_ = 0;   // when the connection at hand was made
+    std::uint32_t shortCloses_ = 0;     // connections closed by the broker in a row, each soon after it was made
+    std::uint32_t reconnectAttempts_ = 0;  // since the connection was lost
+    std::atomic<bool> takenOver_{false};
 
     std::mutex lifecycleMutex_;  // held across opening or closing one device
     std::mutex registryMutex_;

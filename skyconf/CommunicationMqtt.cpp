@@ -99,9 +99,7 @@ bool Communication::ConnectMqtt() {
     const std::string username = NVX_FIELD(userData_, username);
     MqttConnectParams params;
     params.protocolLevel = 4;
-    // The service knows its app users by the beginning of the id; this copy's
-    // tag behind it keeps another copy on the account from taking its place.
-    params.clientId = "appuser:" + username + ":" + clientTag_;
+    params.clientId = "appuser:" + username;
     params.keepAliveSec = 60;
     params.cleanSession = true;
     params.username = username;
@@ -114,13 +112,18 @@ bool Communication::ConnectMqtt() {
         return false;
     }
     qvx_iot_mqtt_set_auto_reconnect(client_.get(), true);
+    connectedTick_ = plat::TickCount64();
+    shortCloses_ = 0;
+    reconnectAttempts_ = 0;
+    takenOver_ = false;
     CLOUD_LOG("MQTT connect success...");
     return true;
 }
 
 int Communication::ConnectMqttIfNeeded() {
     std::uint32_t count = userData_.deviceCount;
-    if (count <= kMaxListedDevices && IsRecvThreadRunning()) {
+    // A connection given up to another client is made again on request.
+    if (count <= kMaxListedDevices && IsRecvThreadRunning() && !takenOver_) {
         CLOUD_LOG("User dev count:%d, and mqtt hread is running..", static_cast<int>(count));
         return 0;
     }
@@ -208,6 +211,8 @@ void Communication::MqttLoop() {
             break;
         }
         if (stop_) break;
+        // Given up to another client: nothing to receive until asked to connect again.
+        if (takenOver_) continue;
         // Callers waiting for the client go first (each only takes its turn).
         while (clientWaiters_.load() > 0 && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
@@ -222,6 +227,7 @@ void Communication::MqttLoop() {
             CLOUD_LOG("MQTT reconnected...");
             continue;
         }
+        if (takenOver_) continue;
         LogYieldError(rc);
         if (rc == kMqttReconnectGaveUp) {
             CLOUD_ERR("MQTT reconnect failed! reinit mqtt ... ");
@@ -398,9 +404,33 @@ void Communication::NotifyConnectionLost() {
     for (IObserver* observer : observers_) observer->OnConnectionLost();
 }
 
+bool Communication::LostToAnotherClient(const MqttClient* client) {
+    // The broker closing a connection soon after it was made, time after time,
+    // with each reconnect taken at the first attempt, is another client under
+    // the same id: a restarted broker or a lost network is not there at once
+    // every time, and a connection that lasted starts the count again.
+    const bool closedByBroker = client->network && client->network->ClosedByPeer();
+    const bool soon = plat::TickCount64() - connectedTick_ < kTakenOverWithinMs;
+    shortCloses_ = closedByBroker && soon ? shortCloses_ + 1 : 0;
+    reconnectAttempts_ = 0;
+    if (shortCloses_ < kTakenOverCloses) return false;
+    takenOver_ = true;
+    return true;
+}
+
 void Communication::OnMqttDisconnected(MqttClient* client, void* context) {
     CLOUD_LOG("MQTT disconnected callback...");
-    static_cast<Communication*>(context)->NotifyConnectionLost();
+    auto* self = static_cast<Communication*>(context);
+    self->NotifyConnectionLost();
+    if (self->LostToAnotherClient(client)) {
+        // Reconnecting would throw the other client off in turn, and it us.
+        qvx_iot_mqtt_set_auto_reconnect(client, false);
+        CLOUD_ERR("MQTT connection closed by the broker %u times in a row, each within %u ms: another client "
+                  "uses the client id %s; not reconnecting",
+                  static_cast<unsigned>(self->shortCloses_), static_cast<unsigned>(kTakenOverWithinMs),
+                  client->connectParams.clientId.c_str());
+        return;
+    }
     if (client->autoReconnect) {
         CLOUD_LOG("auto reconnect is enabled, reconnecting attempt will start now");
         return;
@@ -414,11 +444,18 @@ void Communication::OnMqttDisconnected(MqttClient* client, void* context) {
 void Communication::OnMqttReconnecting(MqttClient* client, void* context) {
     auto* self = static_cast<Communication*>(context);
     CLOUD_LOG("MQTT reconnecting callback...");
+    ++self->reconnectAttempts_;
     if (self->RequestMqttAuth(self->auth_)) client->connectParams.password = self->auth_.token;
     else CLOUD_ERR("Fail to get mqtt info from auth server!");
 }
 
-void Communication::OnMqttReconnected(MqttClient*, void*) { CLOUD_LOG("MQTT reconnected callback..."); }
+void Communication::OnMqttReconnected(MqttClient*, void* context) {
+    CLOUD_LOG("MQTT reconnected callback...");
+    auto* self = static_cast<Communication*>(context);
+    self->connectedTick_ = plat::TickCount64();
+    // Not taken at the first attempt: the broker was away, no client took its place.
+    if (self->reconnectAttempts_ > 1) self->shortCloses_ = 0;
+}
 
 void Communication::OnMqttMessage(MqttClient*, const char* topic, std::uint16_t topicLength, MqttPublishParams* params,
                                   void* context) {

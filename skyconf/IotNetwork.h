@@ -65,6 +65,10 @@ public:
     // Writes all bytes before the timer expires. 0 or a code.
     virtual int Write(const std::uint8_t* data, std::size_t length, const IotTimer& timer) = 0;
     virtual int Disconnect() = 0;
+    // The last connection ended because the other side closed or reset it (not
+    // by a time-out or a local error); it stays told after Disconnect, until
+    // the next Connect.
+    virtual bool ClosedByPeer() const { return false; }
     virtual int IsConnected() const { return kNetPhysicalConnected; }
     // Who may stop the connection from another thread (null: nobody); set before Connect.
     virtual void SetStop(NetStop* stop) = 0;

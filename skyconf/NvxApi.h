@@ -34,4 +34,13 @@ NVX_API int NVX_GetLastRequestError(std::uint32_t* httpStatus);
 // adding a device) at once; it fails as NVX_REQ_CANCELLED, a log-in with 2.
 // Any thread may call it, and it does not wait.
 NVX_API void NVX_CancelRequest();
-
+// 1 when this copy stopped reconnecting to the device message server because
+// each connection it made was soon closed by the server, time after time, as
+// the server does when another client connects under the same id (another
+// copy of the program logged in to the same account); else 0.
+NVX_API int NVX_IsMqttTakenOver();
+// Connects to the device message server again after this copy gave its
+// connection up (NVX_IsMqttTakenOver): 0 connected, 1 the receive thread did
+// not start, 4 the connection failed, 3 not logged in. Without a connection
+// given up it does nothing and gives 0.
+NVX_API int NVX_ReconnectMqtt();

@@ -148,3 +148,15 @@ NVX_API int NVX_ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* ou
 NVX_API int NVX_GetLastRequestError(std::uint32_t* httpStatus) {
     return Guard(0, [&] { return static_cast<int>(Session().LastRequestError(httpStatus)); });
 }
+
+NVX_API int NVX_IsMqttTakenOver() {
+    return Guard(0, [] { return Session().MqttTakenOver() ? 1 : 0; });
+}
+
+NVX_API int NVX_ReconnectMqtt() {
+    return Guard(4, [] {
+        Communication& s = Session();
+        if (!s.IsServerConnected()) return 3;
+        return s.MqttTakenOver() ? s.ConnectMqttIfNeeded() : 0;
+    });
+}

@@ -67,6 +67,7 @@ public:
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
         fd_ = fd;
+        closedByPeer_ = false;
         return kNetSuccess;
     }
 
@@ -82,7 +83,7 @@ public:
             if (ready < 0) return kNetReadError;
             if (ready > 0) {
                 ssize_t n = ::recv(fd_, buffer + got, length - got, 0);
-                if (n == 0) return kNetReadError;
+                if (n == 0 || (n < 0 && errno == ECONNRESET)) return PeerClosed(kNetReadError);
                 if (n < 0 && errno != EINTR && errno != EAGAIN) return kNetReadError;
                 if (n > 0) got += static_cast<std::size_t>(n);
                 if (got == length) break;
@@ -120,6 +121,7 @@ public:
             if (ready < 0) return kNetWriteError;
             if (ready > 0) {
                 ssize_t n = ::send(fd_, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n < 0 && (errno == ECONNRESET || errno == EPIPE)) return PeerClosed(kNetWriteError);
                 if (n < 0 && errno != EINTR && errno != EAGAIN) return kNetWriteError;
                 if (n > 0) sent += static_cast<std::size_t>(n);
             }
@@ -127,6 +129,8 @@ public:
         }
         return kNetSuccess;
     }
+
+    bool ClosedByPeer() const override { return closedByPeer_; }
 
     int Disconnect() override {
         if (fd_ >= 0) {
@@ -138,10 +142,16 @@ public:
     }
 
 private:
+    int PeerClosed(int rc) {
+        closedByPeer_ = true;
+        return rc;
+    }
+
     std::string host_;
     std::uint16_t port_;
     std::uint32_t timeoutMs_;
     int fd_ = -1;
+    bool closedByPeer_ = false;  // kept past Disconnect, until the next Connect
     NetStop* stop_ = nullptr;
     IotTimer deadline_;
     bool bounded_ = false;

@@ -88,6 +88,8 @@ public:
     // The library's record is copied at once.
     bool FetchAccount(NVX_UserData* out, int* error, std::uint32_t* httpStatus) override;
     std::uint32_t ListedDeviceCount() override { return m_api->GetListedDeviceCount(); }
+    bool MessageLinkTakenOver() override { return m_api->IsMqttTakenOver() != 0; }
+    int RetryMessageLink() override { return m_api->ReconnectMqtt(); }
     int ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out) override {
         return Exec(handle, command, in, out);
     }

@@ -30,6 +30,8 @@ std::shared_ptr<CNvxModule> CNvxModule::Load(const std::string& path) {
     Find(h, &m->m_exec, "NVX_ExecCmd");
     Find(h, &m->m_lastError, "NVX_GetLastRequestError");
     Find(h, &m->m_cancel, "NVX_CancelRequest");
+    Find(h, &m->m_takenOver, "NVX_IsMqttTakenOver");
+    Find(h, &m->m_reconnectMqtt, "NVX_ReconnectMqtt");
     return m;
 }
 
@@ -65,3 +67,5 @@ int CNvxModule::GetLastRequestError(std::uint32_t* httpStatus) {
 void CNvxModule::CancelRequest() {
     if (m_cancel) m_cancel();
 }
+int CNvxModule::IsMqttTakenOver() { return m_takenOver ? m_takenOver() : 0; }
+int CNvxModule::ReconnectMqtt() { return m_reconnectMqtt ? m_reconnectMqtt() : 0; }

@@ -29,6 +29,13 @@ public:
     // Stops the account request under way at once, from any thread (it then
     // fails as NVX_REQ_CANCELLED); does nothing where the library cannot.
     virtual void CancelRequest() = 0;
+    // 1 when the library gave its device message connection up to another
+    // client under the account's id (another copy of the program); 0 when not,
+    // or when the library cannot tell.
+    virtual int IsMqttTakenOver() { return 0; }
+    // Connects to the device message server again after it was given up: 0
+    // connected (or nothing given up), else the library's failure code.
+    virtual int ReconnectMqtt() { return 0; }
 };
 
 // Result every call gives while the library is missing: "not connected".
@@ -56,6 +63,8 @@ public:
     int ExecCmd(NVX_DeviceHandle handle, int command, void* in, void* out) override;
     int GetLastRequestError(std::uint32_t* httpStatus) override;
     void CancelRequest() override;
+    int IsMqttTakenOver() override;
+    int ReconnectMqtt() override;
 
 private:
     CNvxModule() = default;
@@ -74,4 +83,6 @@ private:
     int (*m_exec)(NVX_DeviceHandle, int, void*, void*) = nullptr;
     int (*m_lastError)(std::uint32_t*) = nullptr;  // absent in older libraries
     void (*m_cancel)() = nullptr;                  // the same
+    int (*m_takenOver)() = nullptr;                // the same
+    int (*m_reconnectMqtt)() = nullptr;            // the same
 };

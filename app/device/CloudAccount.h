@@ -51,6 +51,14 @@ public:
     // Enabled devices the last list named; a record holds the first
     // kNvxMaxDevices of them (0: not known).
     virtual std::uint32_t ListedDeviceCount() = 0;
+    // The library gave its device message connection up to another client
+    // under the account's id (another copy of the program on the same
+    // account), and waits to be asked to connect again. Without waiting.
+    virtual bool MessageLinkTakenOver() { return false; }
+    // Asks the library to connect to the device message server again after it
+    // gave the connection up: 0 connected or nothing given up, else the
+    // library's failure code.
+    virtual int RetryMessageLink() { return 0; }
 
     // Devices ---------------------------------------------------------------------------------
     // Closes the current device when one is held, opens the account's device

@@ -21,6 +21,7 @@
 #include <future>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -470,50 +471,96 @@ TEST_F(CommunicationTest, ReceiveThreadReconnectsAndRenewsTheSubscriptions) {
     comm_.DisconnectServer();
 }
 
-// Two copies of the program logged in to the same account, on a broker that
-// lets in only app users' client ids: each keeps its own connection and hears
-// what is sent on the devices' topics; neither throws the other off.
-TEST_F(CommunicationTest, TwoCopiesOnOneAccountKeepTheirConnections) {
+// A broker that is away a moment, time after time, each time soon after the
+// client came back: every restart is reconnected, with the subscriptions,
+// and none is taken for another client under the account's id.
+TEST_F(CommunicationTest, ABrokerRestartedTimeAfterTimeIsReconnectedEachTime) {
+    ASSERT_EQ(Login(), 0);
+    ASSERT_EQ(comm_.ConnectMqttIfNeeded(), 0);
+    Recorder recorder;
+    comm_.AddObserver(&recorder);
+    ASSERT_FALSE(comm_.SubscribeDeviceTopics(&comm_.UserData().devices[1]));
+    for (std::uint32_t round = 0; round < Communication::kTakenOverCloses; ++round) {
+        SCOPED_TRACE(round);
+        broker_.Stop();
+        // The loss seen and the first attempt failed (the wait doubles then);
+        // the client's handlers run under its lock.
+        ASSERT_TRUE(testkit::WaitUntil([&] {
+            std::lock_guard lock(comm_.MqttLock());
+            return comm_.ConnectionLosses() == round + 1 && comm_.Client()->reconnectWaitMs > 1000;
+        }));
+        ASSERT_TRUE(broker_.Start());
+        ASSERT_TRUE(testkit::WaitUntil([&] { return comm_.IsMqttConnected(); }));
+        EXPECT_FALSE(comm_.MqttTakenOver());
+    }
+    EXPECT_EQ(comm_.ConnectionLosses(), Communication::kTakenOverCloses);
+    const std::string topic = "/d2s/own1/T2/" + ValidId(3) + "/status";
+    ASSERT_TRUE(comm_.Publish(topic.c_str(), "up", 2));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return recorder.count >= 1; }));
+    comm_.DisconnectServer();
+}
+
+// Two copies of the program logged in to the same account connect under the
+// same client id, and the broker closes the older connection whenever the
+// other connects. One copy gives way and says so; the other keeps its
+// connection. The one that gave way connects again when asked, once the
+// other has gone.
+TEST_F(CommunicationTest, OfTwoCopiesOnOneAccountOneGivesWayAndSaysSo) {
     broker_.Stop();
-    broker_.AddConfigLine("clientid_prefixes appuser:");
+    broker_.AddConfigLine("clientid_prefixes appuser:");  // the service lets in app users' ids only
     ASSERT_TRUE(broker_.Start());
     Communication other;
     other.SetServerInfo("localhost", service_.Port(), "localhost", service_.Port());
     Recorder heardFirst, heardOther;
-    const NVX_DeviceInfo& dev = comm_.UserData().devices[0];
     ASSERT_EQ(Login(), 0);
     ASSERT_EQ(comm_.ConnectMqttIfNeeded(), 0);
     comm_.AddObserver(&heardFirst);
-    ASSERT_FALSE(comm_.SubscribeDeviceTopics(&dev));
+    ASSERT_FALSE(comm_.SubscribeDeviceTopics(&comm_.UserData().devices[0]));
     const std::string password = plat::WideToLegacy(plat::Utf8ToWide(kPasswordUtf8));
     ASSERT_EQ(other.Login("alice", password.c_str()), 0);
     ASSERT_EQ(other.ConnectMqttIfNeeded(), 0);
     other.AddObserver(&heardOther);
     ASSERT_FALSE(other.SubscribeDeviceTopics(&other.UserData().devices[0]));
 
-    const std::string topic = "/d2s/own1/T1/" + ValidId(1) + "/status";
-    EXPECT_TRUE(comm_.Publish(topic.c_str(), "first", 5));
-    EXPECT_TRUE(other.Publish(topic.c_str(), "other", 5));
-    ASSERT_TRUE(testkit::WaitUntil([&] { return heardFirst.count >= 2 && heardOther.count >= 2; }));
-    for (Recorder* heard : {&heardFirst, &heardOther}) {
-        std::lock_guard lock(heard->mutex);
-        EXPECT_EQ(heard->payloads, (std::vector<std::string>{"first", "other"}));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return comm_.MqttTakenOver() || other.MqttTakenOver(); }));
+    const bool firstGaveWay = comm_.MqttTakenOver();
+    Communication& gaveWay = firstGaveWay ? comm_ : other;
+    Communication& kept = firstGaveWay ? other : comm_;
+    Recorder& heardKept = firstGaveWay ? heardOther : heardFirst;
+    Recorder& heardGaveWay = firstGaveWay ? heardFirst : heardOther;
+    EXPECT_FALSE(kept.MqttTakenOver());
+    ASSERT_TRUE(testkit::WaitUntil([&] { return kept.IsMqttConnected(); }));
+    {
+        // It has stopped trying: nothing throws the other off any more.
+        std::lock_guard lock(gaveWay.MqttLock());
+        EXPECT_FALSE(gaveWay.Client()->autoReconnect);
+        EXPECT_FALSE(gaveWay.IsMqttConnected());
     }
-    EXPECT_EQ(comm_.ConnectionLosses(), 0u);
-    EXPECT_EQ(other.ConnectionLosses(), 0u);
-    EXPECT_TRUE(comm_.IsMqttConnected());
-    EXPECT_TRUE(other.IsMqttConnected());
-    // The broker saw two app users of the account, each under an id of its own.
+    const std::uint32_t keptLosses = kept.ConnectionLosses();
+    const std::string topic = "/d2s/own1/T1/" + ValidId(1) + "/status";
+    const int before = heardKept.count.load();
+    ASSERT_TRUE(kept.Publish(topic.c_str(), "kept", 4));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return heardKept.count > before; }));
+    EXPECT_EQ(kept.ConnectionLosses(), keptLosses);
+    EXPECT_TRUE(kept.IsMqttConnected());
+
+    // Every connection went to the broker under the account's id, as it stands.
     const std::string log = broker_.Log();
     const std::regex connected(R"(New client connected from \S+ as (\S+) \(.*u'alice'\))");
-    std::vector<std::string> ids;
+    std::set<std::string> ids;
     for (auto it = std::sregex_iterator(log.begin(), log.end(), connected); it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1]);
-    ASSERT_EQ(ids.size(), 2u) << log;
-    EXPECT_NE(ids[0], ids[1]);
-    for (const std::string& id : ids) EXPECT_EQ(id.rfind("appuser:alice:", 0), 0u) << id;
-    other.DisconnectServer();
-    comm_.DisconnectServer();
+        ids.insert((*it)[1]);
+    EXPECT_EQ(ids, std::set<std::string>{"appuser:alice"}) << log;
+
+    // The other copy logs out; asked again, this one connects and stays.
+    kept.DisconnectServer();
+    ASSERT_EQ(gaveWay.ConnectMqttIfNeeded(), 0);
+    EXPECT_FALSE(gaveWay.MqttTakenOver());
+    EXPECT_TRUE(gaveWay.IsMqttConnected());
+    const int heard = heardGaveWay.count.load();
+    ASSERT_TRUE(gaveWay.Publish(topic.c_str(), "back", 4));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return heardGaveWay.count > heard; }));
+    gaveWay.DisconnectServer();
 }
 
 TEST_F(CommunicationTest, FileServices) {

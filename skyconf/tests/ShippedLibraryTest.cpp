@@ -155,7 +155,8 @@ TEST(ShippedLibraryInterface, TheSameFunctionsAndNoSeam) {
         "NVX_SetServerInfo", "NVX_ConnectServer",   "NVX_DisconnectServer", "NVX_IsServerConnected",
         "NVX_GetUserData",   "NVX_GetListedDeviceCount", "NVX_CloudAddDevice", "NVX_OpenDevice",
         "NVX_CloseDevice",   "NVX_IsDeviceOpened",  "NVX_IsDeviceOnLine",   "NVX_DeviceCtrl",
-        "NVX_ExecCmd",       "NVX_GetLastRequestError", "NVX_CancelRequest",
+        "NVX_ExecCmd",       "NVX_GetLastRequestError", "NVX_CancelRequest", "NVX_IsMqttTakenOver",
+        "NVX_ReconnectMqtt",
     };
     const char* const seams[] = {"NVX_TestTrustRoot", "NVX_TestRequestTime"};
     void* shipped = dlopen(testkit::InBuild(SKYCONF_SHIPPED_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -35,6 +35,7 @@ public:
     std::uint32_t listedDevices = 0;         // GetListedDeviceCount: the devices the list named
     int addDeviceResult = 0;                 // CloudAddDevice
     int requestError = 0;                    // GetLastRequestError: an NVX_RequestError
+    int takenOver = 0;                       // IsMqttTakenOver; ReconnectMqtt clears it
     std::uint32_t requestStatus = 0;         // and the HTTP status beside it
     // Account calls (ConnectServer, GetUserData, CloudAddDevice, DisconnectServer,
     // OpenDevice, CloseDevice) wait here first, so a test can hold one while it drives the window.
@@ -116,6 +117,13 @@ public:
     // list end as a cancelled request would (2 or null, NVX_REQ_CANCELLED).
     void CancelRequest() override;
     int cancels = 0;
+    int IsMqttTakenOver() override { return takenOver; }
+    int ReconnectMqtt() override {
+        ++mqttReconnects;
+        takenOver = 0;
+        return 0;
+    }
+    int mqttReconnects = 0;
 
 private:
     // A text the library fetches with one command and copies out with another.

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <set>
 #include <utility>
 
 
@@ -128,7 +129,7 @@ void CDialogCloudDevices::BuildDialog() {
     });
     connect(Ctrl<QPushButton>(cloud_devices::IDC_CONNECT), &QPushButton::clicked, this, &CDialogCloudDevices::OnConnectServer);
     connect(Ctrl<QPushButton>(cloud_devices::IDC_DISCONNECT), &QPushButton::clicked, this, &CDialogCloudDevices::OnDisconnect);
-    connect(Ctrl<QPushButton>(cloud_devices::IDC_REFRESH), &QPushButton::clicked, this, &CDialogCloudDevices::RefreshDeviceList);
+    connect(Ctrl<QPushButton>(cloud_devices::IDC_REFRESH), &QPushButton::clicked, this, &CDialogCloudDevices::OnRefresh);
     connect(Ctrl<QPushButton>(cloud_devices::IDC_STOP), &QPushButton::clicked, this, &CDialogCloudDevices::OnStop);
     connect(Ctrl<QPushButton>(cloud_devices::IDC_ADD), &QPushButton::clicked, this, &CDialogCloudDevices::OnAddDevice);
     connect(Ctrl<QPushButton>(cloud_devices::IDC_DOWNLOAD), &QPushButton::clicked, this, &CDialogCloudDevices::OnDownloadData);
@@ -238,9 +239,15 @@ void CDialogCloudDevices::ShowState() {
     } else if (IsBusy() && m_waiting == Waiting::List) {
         text = cloud_devices::IDS_LISTING;
     } else if (m_connected) {
-        text = MessageLinkUp() ? cloud_devices::IDS_MQTT_CONNECTED : cloud_devices::IDS_MQTT_NOT_CONNECTED;
+        text = MessageLinkUp()                   ? cloud_devices::IDS_MQTT_CONNECTED
+               : m_cloud->MessageLinkTakenOver() ? cloud_devices::IDS_MQTT_TAKEN_OVER
+                                                 : cloud_devices::IDS_MQTT_NOT_CONNECTED;
     }
-    Ctrl<QLineEdit>(cloud_devices::IDC_STATE)->setText(Q(LoadLangString(text)));
+    auto* state = Ctrl<QLineEdit>(cloud_devices::IDC_STATE);
+    state->setText(Q(LoadLangString(text)));
+    state->setToolTip(text == cloud_devices::IDS_MQTT_TAKEN_OVER
+                          ? Q(LoadLangString(cloud_devices::IDS_MQTT_TAKEN_OVER_WHY))
+                          : QString());
 }
 
 void CDialogCloudDevices::OnStop() {
@@ -292,6 +299,15 @@ void CDialogCloudDevices::Login() {
 void CDialogCloudDevices::OnDisconnect() {
     ICloudAccount* cloud = m_cloud;
     CallCloud([cloud] { return cloud->DisconnectServer(); }, [this](int) { RefreshDeviceList(); });
+}
+
+void CDialogCloudDevices::OnRefresh() {
+    if (!m_cloud->MessageLinkTakenOver()) {
+        RefreshDeviceList();
+        return;
+    }
+    ICloudAccount* cloud = m_cloud;
+    CallCloud([cloud] { return cloud->RetryMessageLink(); }, [this](int) { RefreshDeviceList(); });
 }
 
 namespace {
@@ -351,6 +367,12 @@ void CDialogCloudDevices::ShowListCut() {
 void CDialogCloudDevices::FillDeviceList() {
     ShowListCut();
     auto* list = Ctrl<CReportList>(cloud_devices::IDC_LIST);
+    // A list filled again keeps the rows the user ticked; a list filled anew
+    // ticks the device chosen before.
+    const bool refill = list->RowCount() > 0;
+    std::set<std::wstring> ticked;
+    for (int row = 0; row < list->RowCount(); ++row)
+        if (list->IsChecked(row)) ticked.insert(list->topLevelItem(row)->text(cloud_devices::kCloudIdColumn).toStdWString());
     {
         const QSignalBlocker block(list);
         list->ClearRows();
@@ -364,7 +386,7 @@ void CDialogCloudDevices::FillDeviceList() {
         list->AddRow(texts, static_cast<qulonglong>(row));
         // Ticked by code like by the user, so the one-ticked-row rule knows it.
         const std::wstring id = AnsiToWide(FixedText(device.devid));
-        if (!id.empty() && id == m_selected.CloudId) list->SetChecked(row, true);
+        if (!id.empty() && (refill ? ticked.count(id) > 0 : id == m_selected.CloudId)) list->SetChecked(row, true);
     }
     FitReportColumns(list);
 }

@@ -79,6 +79,9 @@ private:
     void OnConnectServer();
     void Login();
     void OnDisconnect();
+    // The refresh button: a message connection the library gave up to another
+    // copy of the program is tried again first.
+    void OnRefresh();
     void RefreshDeviceList();
     // Says whether the account names more devices than its record lists.
     void ShowListCut();

@@ -30,6 +30,7 @@ constexpr int kFirstRefreshMs = 100;
 // Number, name, cloud ID, model, status, SN, hardware and firmware version.
 constexpr ReportColumn kColumns[] = {{366, 40},  {1091, 140}, {1045, 140}, {1046, 130},
                                      {1049, 40}, {747, 120},  {1047, 60},  {1048, 60}};
+constexpr int kCloudIdColumn = 2;
 constexpr int kStatusColumn = 4;
 
 constexpr UINT IDS_OPEN_FAILED = 1057;        // "打开设备失败!"
@@ -37,6 +38,9 @@ constexpr UINT IDS_NOT_SUPPORTED = 1058;      // "不支持选中的设备，请
 constexpr UINT IDS_NOT_LOGGED_IN = 1069;      // "用户未登录"
 constexpr UINT IDS_MQTT_CONNECTED = 1070;     // "MQTT已连接"
 constexpr UINT IDS_MQTT_NOT_CONNECTED = 1071; // "MQTT未连接"
+// The library gave the connection up to another copy of the program on the account.
+constexpr UINT IDS_MQTT_TAKEN_OVER = 5399;
+constexpr UINT IDS_MQTT_TAKEN_OVER_WHY = 5400;  // beside it on hover: who has it, and the way back
 constexpr UINT IDS_LOGGING_IN = 3895;         // "正在登录..."
 constexpr UINT IDS_LISTING = 3896;            // "正在读取设备列表..."
 constexpr UINT IDS_LIST_CUT = 4944;           // "该账户有%s台设备，此处只列出前100台。"

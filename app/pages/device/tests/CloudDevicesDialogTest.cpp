@@ -4,6 +4,7 @@
 #include "app/pages/device/DialogCloudDevices.h"
 #include "app/pages/device/DialogCloudDevicesIds.h"
 #include "app/pages/device/tests/CloudFixture.h"
+#include "foundation/LangResource.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageChecks.h"
 #include "testkit/VirtualScreen.h"
@@ -543,6 +544,107 @@ TEST_F(CloudDevicesTest, TheListSaysWhatIsKnownWhileTheMessageLinkIsDown) {
         EXPECT_EQ(statuses(), (std::vector<QString>{c.read[1], c.read[0]}));
         nvx->userData = Account({{"U0"}, {"U1", "TERVIX-KE2", 1}});
     }
+}
+
+// Another copy of the program on the same account holds the device message
+// connection, and the library has given its own up: the state says why, the
+// timers leave it so, and the refresh button asks the library to connect again.
+TEST_F(CloudDevicesTest, AConnectionGivenUpToAnotherCopySaysWhyAndRefreshTriesAgain) {
+    nvx->userData = Account({{"U0"}});
+    struct Case {
+        testkit::UiLanguage language;
+        std::wstring takenOver, why, connected;
+    };
+    const Case cases[] = {
+        {testkit::UiLanguage::Chinese, L"MQTT被另一程序副本占用",
+         L"另一个程序副本正以此账户连接云平台，因此本程序未连接。关闭该副本或让其断开连接后，点击“刷新设备列表”可让本程序重新连接。",
+         L"MQTT已连接"},
+        {testkit::UiLanguage::English, L"MQTT used by another copy",
+         L"Another copy of the program is connected to the cloud with this account, so this copy is not. Once that "
+         L"copy is closed or logged out, Refresh List connects this one again.",
+         L"MQTT connected"},
+    };
+    for (const Case& c : cases) {
+        h.SetLanguage(c.language);
+        nvx->online = 0;
+        nvx->takenOver = 1;
+        nvx->mqttReconnects = 0;
+        CDialogCloudDevices dlg(&cloud);
+        Open(dlg);
+        dlg.show();
+        EXPECT_EQ(TextIn(&dlg, IDC_STATE).toStdWString(), c.takenOver);
+        auto* state = dlg.Ctrl<QLineEdit>(IDC_STATE);
+        EXPECT_EQ(state->toolTip().toStdWString(), c.why);
+        EXPECT_GE(state->contentsRect().width(), state->fontMetrics().horizontalAdvance(state->text()))
+            << "the state shows whole";
+        testkit::ShotIfAsked(&dlg, c.language == testkit::UiLanguage::English ? "cloud_devices_taken_over_en"
+                                                                              : "cloud_devices_taken_over_zh");
+        h.timers.Fire(&dlg, kStateTimer);
+        EXPECT_EQ(TextIn(&dlg, IDC_STATE).toStdWString(), c.takenOver);
+        EXPECT_EQ(nvx->mqttReconnects, 0) << "only the user asks to connect again";
+        // A connection lost for another reason says only that.
+        nvx->takenOver = 0;
+        h.timers.Fire(&dlg, kStateTimer);
+        EXPECT_EQ(TextIn(&dlg, IDC_STATE).toStdWString(), LoadLangString(IDS_MQTT_NOT_CONNECTED));
+        EXPECT_TRUE(state->toolTip().isEmpty());
+        ClickAndSettle(dlg, IDC_REFRESH);
+        EXPECT_EQ(nvx->mqttReconnects, 0);
+
+        nvx->takenOver = 1;
+        h.timers.Fire(&dlg, kStateTimer);
+        nvx->online = 1;  // the other copy has gone: the connection is made
+        ClickAndSettle(dlg, IDC_REFRESH);
+        EXPECT_EQ(nvx->mqttReconnects, 1);
+        EXPECT_EQ(TextIn(&dlg, IDC_STATE).toStdWString(), c.connected);
+        EXPECT_EQ(List(dlg)->RowCount(), 1);
+    }
+}
+
+// The list read again, by the user or because the message connection came
+// back, keeps the rows the user ticked; a device no longer listed is gone.
+TEST_F(CloudDevicesTest, AListReadAgainKeepsTheTickedRows) {
+    nvx->userData = Account({{"A1"}, {"A2"}, {"A3"}});
+    DevConnectInfo preset;
+    preset.CloudId = L"A3";
+    CDialogCloudDevices dlg(&cloud);
+    dlg.SetSelectedDevice(preset);
+    Open(dlg);
+    auto ticked = [&](CDialogCloudDevices& d) {
+        std::vector<int> rows;
+        for (int row = 0; row < List(d)->RowCount(); ++row)
+            if (List(d)->IsChecked(row)) rows.push_back(row);
+        return rows;
+    };
+    EXPECT_EQ(ticked(dlg), std::vector<int>{2});
+    List(dlg)->SetChecked(0, true);
+    EXPECT_EQ(ticked(dlg), std::vector<int>{0});
+    // The connection drops and comes back: the list is read again.
+    nvx->online = 0;
+    h.timers.Fire(&dlg, kStateTimer);
+    nvx->online = 1;
+    nvx->userData = Account({{"A0"}, {"A1"}, {"A2"}, {"A3"}});
+    h.timers.Fire(&dlg, kStateTimer);
+    ASSERT_TRUE(Settle(dlg));
+    EXPECT_EQ(ticked(dlg), std::vector<int>{1});
+    // Still one ticked row at a time.
+    List(dlg)->SetChecked(3, true);
+    EXPECT_EQ(ticked(dlg), std::vector<int>{3});
+    List(dlg)->SetChecked(3, false);
+    ClickAndSettle(dlg, IDC_REFRESH);
+    EXPECT_EQ(ticked(dlg), std::vector<int>{}) << "unticked stays unticked";
+    List(dlg)->SetChecked(2, true);
+    nvx->userData = Account({{"A0"}, {"A1"}});
+    ClickAndSettle(dlg, IDC_REFRESH);
+    EXPECT_EQ(ticked(dlg), std::vector<int>{});
+
+    // Batch mode keeps every tick.
+    nvx->userData = Account({{"A1"}, {"A2"}, {"A3"}});
+    CDialogCloudDevices batch(&cloud);
+    batch.batchMode = 1;
+    Open(batch);
+    for (int row : {0, 2}) List(batch)->SetChecked(row, true);
+    ClickAndSettle(batch, IDC_REFRESH);
+    EXPECT_EQ(ticked(batch), (std::vector<int>{0, 2}));
 }
 
 TEST_F(CloudDevicesTest, BatchModeReturnsTheOpenedRows) {
