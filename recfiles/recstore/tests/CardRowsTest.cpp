@@ -28,6 +28,19 @@ TEST(CardRows, EachRowIsInTheDocsAndItsByteImageIsATest) {
     }
 }
 
+TEST(CardRows, ASwitchNamesOneRowByItsWholeName) {
+    for (const recstore::RuleRow& row : recstore::kRules)
+        for (const char* answer : {"never", "always"}) {
+            const std::string named = std::string(row.name) + " " + answer;
+            SCOPED_TRACE(named);
+            const recstore::RuleSwitch s = recstore::SwitchNamed(named.c_str());
+            EXPECT_EQ(s.off, row.rule);
+            EXPECT_EQ(s.answer, std::string(answer) == "always");
+        }
+    for (const char* named : {"cut off", "cut", "cut sometimes", "cut off its grid  never", "", "never"})
+        EXPECT_EQ(recstore::SwitchNamed(named).off, recstore::Rule::kCount) << named;
+}
+
 TEST(CardRows, ABusWhoseClockWentBackRepeatsRecordsWholeSectorsApartAndIsNoCopy) {
     // Two messages in turn, the clock set back by 128 frames' time inside a
     // ring of 200: records 128 on are byte for byte those 128 before, 2,560
