@@ -17,6 +17,7 @@
 namespace recstore {
 
 enum class Rule : std::uint32_t {
+    kWhole,
     kSound,
     kLeads,
     kTrusted,
@@ -59,6 +60,11 @@ struct RuleRow {
 };
 
 inline constexpr RuleRow kRules[] = {
+    {Rule::kWhole, "whole",
+     "A file whose header holds, whose chain of sound blocks runs to where the header's length ends with no sector of "
+     "zeros among its bytes and only zeros behind it, is whole: every record is read as written, nothing judged.",
+     "kSector", 0,
+     "CardImages.EachImageGivesWhatItsBytesProve"},
     {Rule::kSound, "sound",
      "A block header's fields are those a logger writes.",
      "kMaxBlock", DTU_DAMAGE_HEADER,

@@ -524,7 +524,9 @@ TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordsBytesAreNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t edge = c.bytes.size() / 512 * 512;
-        const Account a = ReadAccount(Zeroed(c.bytes, edge, 512));
+        // (A whole file is read as it lies, nothing named: here the header's count is unwritten.)
+        EXPECT_TRUE(ReadAccount(Zeroed(c.bytes, edge, 512)).damage.empty());
+        const Account a = ReadAccount(NoCount(Zeroed(c.bytes, edge, 512)));
         EXPECT_EQ(a.records.size(), c.records) << NamedIn(a);
         if (a.damage.size() != 1) {
             ADD_FAILURE() << "named: " << NamedIn(a);
@@ -558,7 +560,8 @@ TEST(CardFacts, ARemoteFrameBesideZerosIsWhole) {
     const std::size_t remote = 32 + 20 * 30;
     bytes[remote + 8] = 0x20;
     bytes = Zeroed(bytes, remote + 12, 8);
-    const Account a = ReadAccount(Zeroed(bytes, remote + 20, 3 * 20));
+    // (The header's length unwritten: in a whole file every record is read as it lies.)
+    const Account a = ReadAccount(NoCount(Zeroed(bytes, remote + 20, 3 * 20)));
     EXPECT_EQ(a.records.size(), 57u) << NamedIn(a);
     EXPECT_NE(std::find(a.records.begin(), a.records.end(), bytes.substr(remote, 20)), a.records.end()) << NamedIn(a);
 }
