@@ -101,7 +101,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 // Frames and samples of the outputs as outside readers count them: ASC and
 // BLF by python-can, MAT by scipy, the raw-frame CSV by Python's csv.
-const char* kCountOutputs = R"(
+const char* kOutsideCounts = R"(
 import csv, sys, can, scipy.io
 for kind, path in zip(sys.argv[1::2], sys.argv[2::2]):
     if kind == 'asc':
@@ -217,7 +217,7 @@ TEST(FolderNames, EveryFormatWritesUnderTheNameAsTyped) {
                                  "blf " + frames + "\nblf " + frames + "\n";
     std::string expected;
     for (std::size_t i = 0; i < testkit::FolderNames().size(); ++i) expected += eachName;
-    EXPECT_EQ(RunPython(kCountOutputs, counted), expected);
+    EXPECT_EQ(RunPython(kOutsideCounts, counted), expected);
 }
 
 // A TRC file names its own path in its header in the legacy code page of
