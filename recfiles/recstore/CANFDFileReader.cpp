@@ -271,7 +271,7 @@ bool CANFDFileReader::LoadHeader() {
     // its last time is as old as its length.
     const std::uint32_t declared = Written(header_.len) ? header_.len : 0;
     declaredLen_ = header_.ver == 3 && !damage_.Any(DTU_DAMAGE_FILE_HEADER) ? declared : 0;
-    gated_ = false;
+    gated_ = packedSeen_ = false;
     const bool current = declared == 0 || declared >= stored;
     // Every block the file holds is read, also past a length the logger did
     // not update before it lost power.
@@ -327,8 +327,17 @@ bool CANFDFileReader::More() {
     if (!ended_) {
         // At the end of the data: a header length the file falls short of.
         ended_ = true;
-        // A header's count of records is a fact: those it counts that the
-        // file neither holds nor names lost were lost where the data end.
+        // A header's count of records is a fact where a payload of its
+        // length can hold so many (plain records take 80 bytes each, a
+        // stream at most a 1,032nd of what it inflates to): those it counts
+        // that the file neither holds nor names lost were lost where the
+        // data end. A count no payload of its length holds is other bytes
+        // over it: the header is named, the count left aside.
+        const std::uint64_t most = std::uint64_t{declaredLen_} * (packedSeen_ ? kMostInflation : 1) / kRecordSize;
+        if (header_.items != 0 && declaredLen_ != 0 && header_.items > most) {
+            damage_.NoteFirst({1, DTU_DAMAGE_FILE_HEADER, 0, 0, 0, kHeaderSize}, path_);
+            return false;
+        }
         if (header_.items != 0) {
             damage_.HeaderCount(header_.items, heldRecords_, {number_, DTU_DAMAGE_MISSING, Size() + kHeaderSize, 0, 0, 0});
             return false;
@@ -396,6 +405,7 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     // (The bytes held: a plain block's are those it stores, whatever else its header says.)
     const std::uint64_t length = block ? span.head.Held() : span.length - span.zeros;
     const std::uint64_t at = block ? span.at + kBlockHeaderSize : span.at;
+    packedSeen_ = packedSeen_ || compressed;
     if (walk_.IsPlain()) {  // (a whole file: its records as written)
         heldRecords_ += length / kRecordSize;
         return length;
@@ -469,7 +479,9 @@ bool CANFDFileReader::Deliver(std::size_t spans, std::uint8_t* dest, std::uint64
                 for (const DTU_DamagedBlock& d : found) NoteDamage(d);
                 tally_.Restart(0, 0, true, 0, 0);
             }
-            if (tally_.EndsBefore(span, Size())) span.damage.framesLost = 0;
+            // (Zeros behind all the header counts are a file the logger made
+            // longer than what it wrote: no damage.)
+            if (tally_.EndsBefore(span, Size())) continue;
             NoteDamage(span.damage);
             if (span.damage.kind == DTU_DAMAGE_CUT) {
                 // What the header counts beyond the cut block is lost with it.

@@ -78,6 +78,9 @@ private:
     void Gate();
     bool gated_ = false;
     std::uint32_t declaredLen_ = 0;  // the header's length as written (0: none)
+    bool packedSeen_ = false;        // a compressed block was read
+    // The most a deflate stream inflates to, per byte it stores.
+    static constexpr std::uint64_t kMostInflation = 1032;
     // The file's own first and last times: the header's, when it holds them
     // and counts every block (`current`); else from its start on, for as
     // long as a recording could last.

@@ -133,6 +133,9 @@ void CardWalk::Restart() {
     past_.clear();
     judged_ = 0;
     plain_ = false;
+    leadEnd_ = 0;
+    leadBroken_ = false;
+    firstRecords_ = ~0ull;
 }
 
 
@@ -199,7 +202,8 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
     // (A block or a sector again, byte for byte, is a copy or a bus that
     // repeats itself: the card model tells which. A block is known by its
     // header and its first and last bytes: a stream's end holds its checksum.)
-    std::vector<std::uint64_t> blocks, sectorsSeen;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks;  // hash, offset
+    std::vector<std::uint64_t> sectorsSeen;
     constexpr std::uint64_t kEdge = 64;
     bool laid = true;
     std::uint64_t at = 0;
@@ -208,32 +212,33 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         const BlockHead head = file_.HeadAt(at);
         if (head.zeros) break;
         laid = Laid(head, r);
-        if (laid && at + bh + head.stored > size) {
-            // (The end cut it: its whole records are read from its first, as written.)
-            laid = !head.compressed && head.offs == 0;
-            whole->cut = laid;
-            whole->last = at;
-            whole->stored += bh + head.stored;
-            whole->records += (size - at - bh) / r * r;
-            ++whole->blocks;
-            at = size;
-            break;
-        }
-        if (!laid) break;
+        // (The end cuts the last block: its whole records are read from its first, as written.)
+        const bool cut = laid && at + bh + head.stored > size;
+        laid = laid && (!cut || (!head.compressed && head.offs == 0));
         // (Every plain record has a frame's shape: a length, an identifier
         // and a time a frame has. A stream's checksum vouches for its own.)
         const std::uint64_t data = at + bh, chunk = Card::kSearchBytes / r * r;
-        for (std::uint64_t p = data; laid && !head.compressed && p < data + head.stored; p += chunk) {
+        const std::uint64_t held = cut ? (size - data) / r * r : head.stored;
+        for (std::uint64_t p = data; laid && !head.compressed && p < data + held; p += chunk) {
             if (!file_.Going(p)) return false;
-            const std::size_t n = static_cast<std::size_t>(std::min(chunk, data + head.stored - p));
+            const std::size_t n = static_cast<std::size_t>(std::min(chunk, data + held - p));
             const std::uint8_t* bytes = file_.Bytes(p, n);
             for (std::size_t k = 0; laid && k < n; k += r) laid = FrameShaped(bytes + k, file_.rules);
         }
         if (!laid) break;
+        if (cut) {
+            whole->cut = true;
+            whole->last = at;
+            whole->stored += bh + head.stored;
+            whole->records += held;
+            ++whole->blocks;
+            at = size;
+            break;
+        }
         const std::uint64_t edge = std::min(head.stored, kEdge);
         const std::uint64_t first = HashOfBytes(file_.Bytes(at, static_cast<std::size_t>(bh + edge)), static_cast<std::size_t>(bh + edge));
         const std::uint64_t end = at + bh + head.stored;
-        blocks.push_back(first * 0x9E3779B97F4A7C15ull ^ HashOfBytes(file_.Bytes(end - edge, static_cast<std::size_t>(edge)), static_cast<std::size_t>(edge)));
+        blocks.emplace_back(first * 0x9E3779B97F4A7C15ull ^ HashOfBytes(file_.Bytes(end - edge, static_cast<std::size_t>(edge)), static_cast<std::size_t>(edge)), at);
         whole->last = at;
         whole->records += head.Held();
         whole->stored += bh + head.stored;
@@ -242,8 +247,10 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
     }
     whole->end = at;
     laid = laid && whole->blocks != 0 && holds(*whole);
+    // (A block again is a copy, or a bus whose clock went back repeats one:
+    // the card model tells which.)
     std::sort(blocks.begin(), blocks.end());
-    laid = laid && std::adjacent_find(blocks.begin(), blocks.end()) == blocks.end();
+    for (std::size_t k = 1; laid && k < blocks.size(); ++k) laid = blocks[k].first != blocks[k - 1].first;
     // No sector of the card lost among the chain's bytes, nor one again
     // (its first is the file's first whole one behind the file header).
     bool sectors = true;
@@ -419,9 +426,15 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
     if (marks.empty()) return;
     // The bytes the marked records reach, payload offsets, with what lies
     // between them (a block that did not inflate among them is theirs).
+    // (Records with none of the file's before them, only damage, have no
+    // records around them to be out of place among: the file's first.)
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    const std::size_t firstOwn = static_cast<std::size_t>(
+        std::find_if(offsets.begin(), offsets.end(), [&](std::uint64_t at) { return at - h >= firstRecords_; }) - offsets.begin());
     for (std::size_t k = 0; k < marks.size(); ++k) {
-        if (!marks[k]) continue;
+        if (k == firstOwn && offsets[k] - h == firstRecords_)
+            while (k < marks.size() && marks[k]) ++k;
+        if (k >= marks.size() || !marks[k]) continue;
         if (k == 0 || !marks[k - 1]) ranges.emplace_back(offsets[k] - h, 0);
         ranges.back().second = offsets[k] - h + r;
     }
@@ -430,6 +443,8 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
     for (const Near& near : around) {
         if (!near.waits) continue;
         Span& span = *near.span;
+        // (The blocks of the chain from the file's first, before any damage, lie in their place.)
+        if (span.kind == Span::kBlock && span.start == 0 && EndOf(span, bh) <= leadEnd_) continue;
         const std::uint64_t begin = span.kind == Span::kBlock && !span.head.compressed ? span.at + bh : span.at;
         const std::uint64_t end = EndOf(span, bh);
         std::vector<std::pair<std::uint64_t, std::uint64_t>>& others = span.others;
@@ -1233,13 +1248,18 @@ void CardWalk::Block(std::uint64_t at, const BlockHead& given) {
     if (head.stored > room) head.stored = head.records = head.compressed ? room : room / file_.recordSize * file_.recordSize;
     largest_ = std::max(largest_, head.stored);
     largestRecords_ = std::max(largestRecords_, head.records);
+    if (!leadBroken_ && at == leadEnd_ && head.stored == given.stored) leadEnd_ = at + file_.blockHeaderSize + head.stored;
+    else leadBroken_ = true;
+    firstRecords_ = std::min(firstRecords_, at + file_.blockHeaderSize);
     spans_.push_back({.kind = Span::kBlock, .ring = RingOf(head, file_.recordSize), .number = number_++, .start = start_, .at = at,
                       .length = head.stored, .head = head});
 }
 
 void CardWalk::Records(std::uint64_t from, std::uint64_t to, std::int64_t ring, bool counted, Edge before, Edge after) {
+    leadBroken_ = true;
     to = std::min(to, file_.Size());
     if (to < from + file_.recordSize) return;
+    firstRecords_ = std::min(firstRecords_, from);
     // Zeros that run on to its end, longer than a search reads at once, are
     // read no more: those a few clusters past the last record that holds
     // anything (what is read of them is read as zeros are; the rest is
@@ -1257,6 +1277,7 @@ void CardWalk::Records(std::uint64_t from, std::uint64_t to, std::int64_t ring, 
 }
 
 void CardWalk::Damage(std::uint64_t at, std::uint64_t length, std::uint32_t kind, std::uint32_t lost) {
+    leadBroken_ = true;
     spans_.push_back({.kind = Span::kDamage, .number = number_, .start = start_, .at = at, .length = length,
                       .damage = {number_, kind, at, lost, 0, length}});
 }
@@ -1892,6 +1913,13 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
 }
 
 // ---- the damage named --------------------------------------------------------------------------
+
+void DamageList::NoteFirst(DTU_DamagedBlock d, const std::string& path) {
+    std::vector<DTU_DamagedBlock> after;
+    after.swap(items_);
+    Note(d, 0, path);
+    items_.insert(items_.end(), after.begin(), after.end());
+}
 
 void DamageList::Note(DTU_DamagedBlock d, std::uint32_t headerSize, const std::string& path) {
     d.offset += headerSize;

@@ -307,6 +307,12 @@ private:
     bool ended_ = false;
     bool plain_ = false;
     std::uint64_t plainTo_ = 0;
+    // Where the chain of blocks from the file's first ends, before any
+    // damage: its blocks lie in their place, whatever their times.
+    std::uint64_t leadEnd_ = 0;
+    bool leadBroken_ = false;
+    // Where the first records of the file lie (~0: none found yet).
+    std::uint64_t firstRecords_ = ~0ull;
     std::uint64_t trustedFrom_ = ~0ull, trustedAt_ = 0;  // the last search and its answer
 };
 
@@ -420,6 +426,8 @@ public:
     void Note(DTU_DamagedBlock d, std::uint32_t headerSize, const std::string& path);
     // The card refused to read from file offset `at` on: an end met there is none.
     void Refused(std::uint64_t at, std::uint32_t number, std::uint64_t fileSize, const std::string& path);
+    // `d` (file offsets) before every range named: what the file header tells of the file.
+    void NoteFirst(DTU_DamagedBlock d, const std::string& path);
     bool Get(std::uint32_t index, DTU_DamagedBlock* out) const;
     std::uint32_t Count() const { return static_cast<std::uint32_t>(items_.size()); }
     // A count of blocks missing behind a block the end cut is its own:

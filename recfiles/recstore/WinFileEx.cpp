@@ -686,7 +686,9 @@ bool CWinFileEx::LoadPayload() {
         noteSwap(span.number, span.at);
         if (span.kind == Span::kDamage) {
             DTU_DamagedBlock d = span.damage;
-            if (tally_.EndsBefore(span, size_)) d.framesLost = 0;
+            // (Zeros behind all the header counts are a file the logger made
+            // longer than what it wrote: no damage.)
+            if (tally_.EndsBefore(span, size_)) continue;
             if (d.kind == DTU_DAMAGE_JOINED) {
                 // A second recording joined behind the first, whose header's
                 // count is none of the first one's: its frames count from its

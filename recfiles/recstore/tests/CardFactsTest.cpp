@@ -105,6 +105,18 @@ TEST(CardFacts, BlocksInTheOrderWrittenAreNoCopiesHoweverAlike) {
     }
 }
 
+TEST(CardFacts, ACountNoPayloadOfItsLengthHoldsIsTheHeadersDamageNotALoss) {
+    // One byte of the header's count of 30 records hit: 15,925,278 records
+    // in 2,760 bytes of plain blocks, which hold 34 at the most. Every
+    // record is read, the header named, no frame told missing.
+    const std::vector<std::uint64_t> us = Beats(30, 30, 0);
+    const Account a = ReadAccount(V3File(us, 30 | 0xF30000, 30 * 92));
+    EXPECT_EQ(a.records.size(), 30u);
+    ASSERT_EQ(a.damage.size(), 1u) << NamedIn(a);
+    EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_FILE_HEADER);
+    EXPECT_EQ(a.damage[0].framesLost, 0u);
+}
+
 TEST(CardFacts, APowerLossAtABlockEdgeIsToldWithWhatTheHeaderProves) {
     // The logger wrote 30 frames and counted them in its header (or counted
     // nothing yet); the card holds the first 18 blocks, or 17 and a half.

@@ -96,6 +96,11 @@ TEST(CardImages, EachImageGivesWhatItsBytesProve) {
         {"power-loss-v2-header-never-updated", false, {}, {}, 174, 174, true},
         // (the second block cut by the end after 90 whole records)
         {"power-cut-v3-plain-mid-block", true, {64, 41036}, {}, 602, 602, true},
+        // (the blocks before the lost cluster, and those wholly behind it)
+        {"lost-cluster-v3-compressed", true, {64, 767, 1501, 2209, 2969, 9056, 10021}, {}, 441, 437, true},
+        // (the first block's header and first records were in the lost sector:
+        // its records wholly behind it, then the block behind it)
+        {"first-sector-lost-v3-mixed", true, {41036}, {556, 41036}, 739, 739, true},
     };
     for (const CardImage& image : images) {
         SCOPED_TRACE(image.name);
