@@ -479,9 +479,7 @@ bool CANFDFileReader::Deliver(std::size_t spans, std::uint8_t* dest, std::uint64
                 for (const DTU_DamagedBlock& d : found) NoteDamage(d);
                 tally_.Restart(0, 0, true, 0, 0);
             }
-            // (Zeros behind all the header counts are a file the logger made
-            // longer than what it wrote: no damage.)
-            if (tally_.EndsBefore(span, Size())) continue;
+            if (tally_.EndsBefore(span, Size())) span.damage.framesLost = 0;
             NoteDamage(span.damage);
             if (span.damage.kind == DTU_DAMAGE_CUT) {
                 // What the header counts beyond the cut block is lost with it.

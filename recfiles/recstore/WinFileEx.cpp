@@ -686,9 +686,7 @@ bool CWinFileEx::LoadPayload() {
         noteSwap(span.number, span.at);
         if (span.kind == Span::kDamage) {
             DTU_DamagedBlock d = span.damage;
-            // (Zeros behind all the header counts are a file the logger made
-            // longer than what it wrote: no damage.)
-            if (tally_.EndsBefore(span, size_)) continue;
+            if (tally_.EndsBefore(span, size_)) d.framesLost = 0;
             if (d.kind == DTU_DAMAGE_JOINED) {
                 // A second recording joined behind the first, whose header's
                 // count is none of the first one's: its frames count from its
@@ -776,6 +774,7 @@ bool CWinFileEx::RingMoved(std::uint64_t end) {
     // of the block behind.)
     std::uint64_t newest = 0;
     for (std::uint64_t at = 0; at < end;) {
+        if (!Going(at)) return true;  // (stopped: nothing is delivered)
         const BlockHead head = Head(payload_.data() + at);
         const std::uint64_t data = at + kBlockHeaderSize, slots = head.stored / kRecordSize, ring = head.offs / kRecordSize;
         const std::uint64_t next = data + head.stored;
@@ -807,11 +806,13 @@ bool CWinFileEx::PlanWhole() {
     const bool plain = walk_.IsWhole(&whole, [&](const CardWalk::Whole& w) {
         const std::uint64_t data = w.stored - w.blocks * kBlockHeaderSize;
         // (Cut: the header counts the cut block whole, and its last block lies there or behind.)
-        return (w.cut ? storedLen_ >= data && storedFst_ >= kHeaderSize + w.last
-                      : storedLen_ == data && storedFst_ == kHeaderSize + w.last) &&
-               !RingMoved(w.cut ? w.last : w.end);
+        return w.cut ? storedLen_ >= data && storedFst_ >= kHeaderSize + w.last
+                     : storedLen_ == data && storedFst_ == kHeaderSize + w.last;
     });
-    if (!plain) return false;
+    // (The passes after the walk: the rings' times, then their records planned.)
+    pass_ = kTimesPass;
+    if (!plain || RingMoved(whole.cut ? whole.last : whole.end)) return false;
+    pass_ = kOrderPass;
     if (whole.end > payload_.size()) {  // (records that end in zeros the read left behind)
         const std::size_t before = payload_.size();
         payload_.Resize(static_cast<std::size_t>(whole.end));
