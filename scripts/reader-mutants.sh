@@ -7,17 +7,20 @@
 # Prints one line a mutant ("caught" or "SURVIVED") and exits 1 if any survived.
 # Long (a rebuild of the library and a test round a mutant): not part of CI.
 #
-#   scripts/reader-mutants.sh [--dir DIR] [--only TEXT]
+#   scripts/reader-mutants.sh [--dir DIR] [--only TEXT] [--rule NAME]
 #     --dir   the build folder (default build-mutants)
 #     --only  only the mutants whose names hold TEXT (e.g. kCloseBySeconds, "put in")
+#     --rule  only the row named NAME, whole (e.g. "cut", not "cut off its grid"), both answers
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-mutants"
 only=""
+rule_named=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --dir) build=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
+    --rule) rule_named=$2; shift 2 ;;
     *) echo "reader-mutants: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -79,6 +82,7 @@ try() {
 
 # The rules: each row's answer fixed, both ways.
 while IFS= read -r rule; do
+  [ -n "$rule_named" ] && [ "$rule" != "$rule_named" ] && continue
   for answer in never always; do
     name="rule $rule $answer"
     case "$name" in *"$only"*) ;; *) continue ;; esac
@@ -88,6 +92,7 @@ while IFS= read -r rule; do
 done < <(sed -n 's/^ *{Rule::k[A-Za-z]*, "\([^"]*\)".*/\1/p' "$seam")
 
 # The numbers: each doubled and halved (kRingUnknown is a mark, no number).
+[ -n "$rule_named" ] && { echo "reader-mutants: $survived survived"; [ "$survived" -eq 0 ]; exit; }
 for number in $(sed -n 's/^ *static constexpr [a-z:0-9_]* \(k[A-Za-z]*\) = .*/\1/p' "$saved/CardLimits.h"); do
   for op in '* 2' '/ 2'; do
     name="$number $op"

@@ -270,6 +270,8 @@ bool CANFDFileReader::LoadHeader() {
     // A header that does not count every block was not updated at the end:
     // its last time is as old as its length.
     const std::uint32_t declared = Written(header_.len) ? header_.len : 0;
+    declaredLen_ = header_.ver == 3 && !damage_.Any(DTU_DAMAGE_FILE_HEADER) ? declared : 0;
+    gated_ = packedSeen_ = false;
     const bool current = declared == 0 || declared >= stored;
     // Every block the file holds is read, also past a length the logger did
     // not update before it lost power.
@@ -299,7 +301,22 @@ void CANFDFileReader::TakeTimes(bool current) {
 
 // ---- reading ----------------------------------------------------------------------------------
 
+void CANFDFileReader::Gate() {
+    if (std::exchange(gated_, true)) return;
+    CardWalk::Whole whole;
+    surveying_ = true;
+    const bool plain = walk_.IsWhole(&whole, [&](const CardWalk::Whole& w) {
+        // (Cut: the header counts the cut block whole, and its records.)
+        return w.cut ? declaredLen_ >= w.stored && header_.items >= w.records / kRecordSize && header_.items != 0
+                     : declaredLen_ != 0 && w.end == declaredLen_ && header_.items == w.records / kRecordSize;
+    });
+    surveying_ = false;
+    // (A read the card refused ends the data: the card model names it.)
+    if (plain && RefusedAt() == kNoRefusal) walk_.Plain(whole.end);
+}
+
 bool CANFDFileReader::More() {
+    Gate();
     if (refusedNoted_) return false;
     if (walk_.Peek(0)) return true;
     if (Halted()) return false;  // (stopped: the end is none)
@@ -310,8 +327,17 @@ bool CANFDFileReader::More() {
     if (!ended_) {
         // At the end of the data: a header length the file falls short of.
         ended_ = true;
-        // A header's count of records is a fact: those it counts that the
-        // file neither holds nor names lost were lost where the data end.
+        // A header's count of records is a fact where a payload of its
+        // length can hold so many (plain records take 80 bytes each, a
+        // stream at most a 1,032nd of what it inflates to): those it counts
+        // that the file neither holds nor names lost were lost where the
+        // data end. A count no payload of its length holds is other bytes
+        // over it: the header is named, the count left aside.
+        const std::uint64_t most = std::uint64_t{declaredLen_} * (packedSeen_ ? kMostInflation : 1) / kRecordSize;
+        if (header_.items != 0 && declaredLen_ != 0 && header_.items > most) {
+            damage_.NoteFirst({1, DTU_DAMAGE_FILE_HEADER, 0, 0, 0, kHeaderSize}, path_);
+            return false;
+        }
         if (header_.items != 0) {
             damage_.HeaderCount(header_.items, heldRecords_, {number_, DTU_DAMAGE_MISSING, Size() + kHeaderSize, 0, 0, 0});
             return false;
@@ -343,6 +369,7 @@ DTU_ReadResult CANFDFileReader::Result(std::uint64_t length, std::uint64_t consu
 }
 
 CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request, bool alike) {
+    Gate();
     Survey survey;
     survey.dataLength = leftover_;
     std::uint64_t stored = leftover_;  // sums in 64 bits: the lengths come from the file
@@ -378,6 +405,11 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     // (The bytes held: a plain block's are those it stores, whatever else its header says.)
     const std::uint64_t length = block ? span.head.Held() : span.length - span.zeros;
     const std::uint64_t at = block ? span.at + kBlockHeaderSize : span.at;
+    packedSeen_ = packedSeen_ || compressed;
+    if (walk_.IsPlain()) {  // (a whole file: its records as written)
+        heldRecords_ += length / kRecordSize;
+        return length;
+    }
     std::vector<DTU_DamagedBlock> found;
     const bool copy = block && tally_.Copy(span, stored, found);
     if (!copy) tally_.Count(span, found);
@@ -601,7 +633,7 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
             std::memcpy(dest, in, p.span.head.Held());
         } else if (InflateBlock(dest, p.span.head.records, in, p.span.head.stored) != 0) {
             failed = true;
-        } else {
+        } else if (!walk_.IsPlain()) {
             batch.bad[k] = SiftRecords(dest, p.span.head.records / kRecordSize, rules, true);
         }
     };

@@ -63,12 +63,24 @@ private:
     // (read, inflated and handed over), the bytes a search passed as it
     // goes. (`tellNow_`: told whatever the place, once.)
     bool Watch(std::uint64_t at) override {
+        // (A look over the whole file before its first read shows no work
+        // done: the reads do it.)
+        if (surveying_) return !Telling(kHeaderSize + at) || Tell(kHeaderSize);
         if (!std::exchange(tellNow_, false) && !Telling(kHeaderSize + at)) return true;
         return Tell(kHeaderSize + walk_.Done(at));
     }
     bool tellNow_ = false;
+    bool surveying_ = false;
 
     bool LoadHeader();
+    // Before the first read: a whole file (CardWalk::IsWhole, its header's
+    // length and count of records those of its chain) is read as written.
+    void Gate();
+    bool gated_ = false;
+    std::uint32_t declaredLen_ = 0;  // the header's length as written (0: none)
+    bool packedSeen_ = false;        // a compressed block was read
+    // The most a deflate stream inflates to, per byte it stores.
+    static constexpr std::uint64_t kMostInflation = 1032;
     // The file's own first and last times: the header's, when it holds them
     // and counts every block (`current`); else from its start on, for as
     // long as a recording could last.

@@ -22,7 +22,7 @@ struct Card {
     // (CardFacts.ASlowBusIsFoundBehindDamage); frames 12 s apart are a
     // bus falling quiet, which tells no leap of a clock
     // (CardFacts.ABusThatRepeatsItselfAfterAQuietSpellIsReadWhole).
-    // CardDamage.AFewBytesOverwrittenAlterOneRecordAtMostUnnamed.
+    // CardDamage.AFewBytesOverwrittenAlterOnlyTheRecordsTheyReach.
     static constexpr std::uint64_t kCloseBySeconds = 10;
     // Other bytes over records reach this far: the records they may have
     // altered beside what shows. On a quiet bus, whose steps tell nothing,

@@ -132,7 +132,12 @@ void CardWalk::Restart() {
     trustedFrom_ = ~0ull;
     past_.clear();
     judged_ = 0;
+    plain_ = false;
+    leadEnd_ = 0;
+    leadBroken_ = false;
+    firstRecords_ = ~0ull;
 }
+
 
 namespace {
 
@@ -191,10 +196,85 @@ constexpr std::uint64_t kOtherReach = (Card::kClustersAway + 1) * Card::kCluster
 
 }  // namespace
 
+bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& holds) {
+    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize;
+    *whole = {};
+    // (A block or a sector again, byte for byte, is a copy or a bus that
+    // repeats itself: the card model tells which. A block is known by its
+    // header and its first and last bytes: a stream's end holds its checksum.)
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks;  // hash, offset
+    std::vector<std::uint64_t> sectorsSeen;
+    constexpr std::uint64_t kEdge = 64;
+    bool laid = true;
+    std::uint64_t at = 0;
+    while (at + bh <= size) {
+        if (!file_.Going(at)) return false;
+        const BlockHead head = file_.HeadAt(at);
+        if (head.zeros) break;
+        laid = Laid(head, r);
+        // (The end cuts the last block: its whole records are read from its first, as written.)
+        const bool cut = laid && at + bh + head.stored > size;
+        laid = laid && (!cut || (!head.compressed && head.offs == 0));
+        // (Every plain record has a frame's shape: a length, an identifier
+        // and a time a frame has. A stream's checksum vouches for its own.)
+        const std::uint64_t data = at + bh, chunk = Card::kSearchBytes / r * r;
+        const std::uint64_t held = cut ? (size - data) / r * r : head.stored;
+        for (std::uint64_t p = data; laid && !head.compressed && p < data + held; p += chunk) {
+            if (!file_.Going(p)) return false;
+            const std::size_t n = static_cast<std::size_t>(std::min(chunk, data + held - p));
+            const std::uint8_t* bytes = file_.Bytes(p, n);
+            for (std::size_t k = 0; laid && k < n; k += r) laid = FrameShaped(bytes + k, file_.rules);
+        }
+        if (!laid) break;
+        if (cut) {
+            whole->cut = true;
+            whole->last = at;
+            whole->stored += bh + head.stored;
+            whole->records += held;
+            ++whole->blocks;
+            at = size;
+            break;
+        }
+        const std::uint64_t edge = std::min(head.stored, kEdge);
+        const std::uint64_t first = HashOfBytes(file_.Bytes(at, static_cast<std::size_t>(bh + edge)), static_cast<std::size_t>(bh + edge));
+        const std::uint64_t end = at + bh + head.stored;
+        blocks.emplace_back(first * 0x9E3779B97F4A7C15ull ^ HashOfBytes(file_.Bytes(end - edge, static_cast<std::size_t>(edge)), static_cast<std::size_t>(edge)), at);
+        whole->last = at;
+        whole->records += head.Held();
+        whole->stored += bh + head.stored;
+        ++whole->blocks;
+        at = end;
+    }
+    whole->end = at;
+    laid = laid && whole->blocks != 0 && holds(*whole);
+    // (A block again is a copy, or a bus whose clock went back repeats one:
+    // the card model tells which.)
+    std::sort(blocks.begin(), blocks.end());
+    for (std::size_t k = 1; laid && k < blocks.size(); ++k) laid = blocks[k].first != blocks[k - 1].first;
+    // No sector of the card lost among the chain's bytes, nor one again
+    // (its first is the file's first whole one behind the file header).
+    bool sectors = true;
+    const std::uint64_t first = (file_.headerSize + Card::kSector - 1) / Card::kSector * Card::kSector - file_.headerSize;
+    for (std::uint64_t p = first; laid && sectors && p + Card::kSector <= at;) {
+        if (!file_.Going(p)) return false;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Card::kSearchBytes, (at - p) / Card::kSector * Card::kSector));
+        const std::uint8_t* bytes = file_.Bytes(p, n);
+        for (std::size_t k = 0; sectors && k < n; k += Card::kSector) {
+            sectors = !AllZero(bytes + k, Card::kSector);
+            sectorsSeen.push_back(HashOfBytes(bytes + k, Card::kSector));
+        }
+        p += n;
+    }
+    std::sort(sectorsSeen.begin(), sectorsSeen.end());
+    sectors = sectors && std::adjacent_find(sectorsSeen.begin(), sectorsSeen.end()) == sectorsSeen.end();
+    const bool zerosBehind = laid && sectors && file_.ZerosEnd(at, size) == size;
+    return Judged(Rule::kWhole, laid && sectors && zerosBehind && !file_.Halted());
+}
+
 bool CardWalk::Next(Span* out) {
     while (spans_.empty())
         if (!Step()) return false;
-    Judge();
+    if (!plain_) Judge();
     *out = spans_.front();
     // A block the end cut whose first records are another place's has that
     // place's header (a cluster moved there): what it counts past the end
@@ -346,9 +426,15 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
     if (marks.empty()) return;
     // The bytes the marked records reach, payload offsets, with what lies
     // between them (a block that did not inflate among them is theirs).
+    // (Records with none of the file's before them, only damage, have no
+    // records around them to be out of place among: the file's first.)
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    const std::size_t firstOwn = static_cast<std::size_t>(
+        std::find_if(offsets.begin(), offsets.end(), [&](std::uint64_t at) { return at - h >= firstRecords_; }) - offsets.begin());
     for (std::size_t k = 0; k < marks.size(); ++k) {
-        if (!marks[k]) continue;
+        if (k == firstOwn && offsets[k] - h == firstRecords_)
+            while (k < marks.size() && marks[k]) ++k;
+        if (k >= marks.size() || !marks[k]) continue;
         if (k == 0 || !marks[k - 1]) ranges.emplace_back(offsets[k] - h, 0);
         ranges.back().second = offsets[k] - h + r;
     }
@@ -357,6 +443,8 @@ void CardWalk::JudgeAround(std::uint64_t from, std::uint64_t to, std::uint32_t s
     for (const Near& near : around) {
         if (!near.waits) continue;
         Span& span = *near.span;
+        // (The blocks of the chain from the file's first, before any damage, lie in their place.)
+        if (span.kind == Span::kBlock && span.start == 0 && EndOf(span, bh) <= leadEnd_) continue;
         const std::uint64_t begin = span.kind == Span::kBlock && !span.head.compressed ? span.at + bh : span.at;
         const std::uint64_t end = EndOf(span, bh);
         std::vector<std::pair<std::uint64_t, std::uint64_t>>& others = span.others;
@@ -398,9 +486,20 @@ bool CardWalk::Step() {
 bool CardWalk::StepOn() {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, data = pos_ + bh,
                         searchFrom = std::exchange(searchFrom_, 0);
-    if (ended_ || pos_ >= size || !file_.Going(pos_)) {
+    if (ended_ || pos_ >= (plain_ ? plainTo_ : size) || !file_.Going(pos_)) {
         ended_ = true;
         return false;
+    }
+    if (plain_) {
+        const BlockHead head = file_.HeadAt(pos_);
+        if (pos_ + bh + head.stored > size) {
+            Cut(pos_, head);
+            pos_ = size;
+            return true;
+        }
+        Block(pos_, head);
+        pos_ += bh + head.stored;
+        return true;
     }
     if (pos_ != 0 && file_.FileHeaderAt(pos_) && JoinedBehind(pos_)) {
         // A second recording joined behind the first: its records count from its own start.
@@ -534,13 +633,14 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     // (The end of the file ends the last grid, unless it cut a record: a
     // record of the block's grid over its start is of both. Its times go
     // back where its write position says the ring was written from.)
+    // (A whole file's: every whole record, nothing judged.)
     const std::int64_t ring = RingOf(head, r);
-    std::uint64_t held = head.compressed ? 0 : Run(data, size, false, OldestPlace(data, ring, r)) * r;
+    std::uint64_t held = head.compressed ? 0 : plain_ ? present : Run(data, size, false, OldestPlace(data, ring, r)) * r;
     // (Or where the records on the grid that ends with the file go on in
     // time from where its own give out: bytes lost or put in before the
     // end moved the last records off it.)
     const bool shapeless = held + Card::kShapeLooked * r <= present;
-    const std::uint64_t tail = head.compressed || (!shapeless && (size - data) % r == 0) ? 0 : Run(data, size, true);
+    const std::uint64_t tail = head.compressed || plain_ || (!shapeless && (size - data) % r == 0) ? 0 : Run(data, size, true);
     // (Each after the one before, inside the file's times: bytes of a bus
     // whose payloads never change, read off their grid, repeat one time,
     // and its short frames' zeros read as times lie in 1970.)
@@ -551,7 +651,7 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
         forward += later > t && Classify(record, file_.rules) == RecordLook::Frame;
         later = t;
     }
-    const bool regrid = Judged(Rule::kCutOffGrid, shapeless || (tail >= Card::kOffGridRecords && forward == tail &&
+    const bool regrid = !plain_ && Judged(Rule::kCutOffGrid, shapeless || (tail >= Card::kOffGridRecords && forward == tail &&
                                       size - tail * r <= data + held + r &&
                                       // (and begin where the block's own give out, as far back as the
                                       // record either grid has at the place: a grid that runs back over
@@ -1148,13 +1248,18 @@ void CardWalk::Block(std::uint64_t at, const BlockHead& given) {
     if (head.stored > room) head.stored = head.records = head.compressed ? room : room / file_.recordSize * file_.recordSize;
     largest_ = std::max(largest_, head.stored);
     largestRecords_ = std::max(largestRecords_, head.records);
+    if (!leadBroken_ && at == leadEnd_ && head.stored == given.stored) leadEnd_ = at + file_.blockHeaderSize + head.stored;
+    else leadBroken_ = true;
+    firstRecords_ = std::min(firstRecords_, at + file_.blockHeaderSize);
     spans_.push_back({.kind = Span::kBlock, .ring = RingOf(head, file_.recordSize), .number = number_++, .start = start_, .at = at,
                       .length = head.stored, .head = head});
 }
 
 void CardWalk::Records(std::uint64_t from, std::uint64_t to, std::int64_t ring, bool counted, Edge before, Edge after) {
+    leadBroken_ = true;
     to = std::min(to, file_.Size());
     if (to < from + file_.recordSize) return;
+    firstRecords_ = std::min(firstRecords_, from);
     // Zeros that run on to its end, longer than a search reads at once, are
     // read no more: those a few clusters past the last record that holds
     // anything (what is read of them is read as zeros are; the rest is
@@ -1172,6 +1277,7 @@ void CardWalk::Records(std::uint64_t from, std::uint64_t to, std::int64_t ring, 
 }
 
 void CardWalk::Damage(std::uint64_t at, std::uint64_t length, std::uint32_t kind, std::uint32_t lost) {
+    leadBroken_ = true;
     spans_.push_back({.kind = Span::kDamage, .number = number_, .start = start_, .at = at, .length = length,
                       .damage = {number_, kind, at, lost, 0, length}});
 }
@@ -1807,6 +1913,13 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
 }
 
 // ---- the damage named --------------------------------------------------------------------------
+
+void DamageList::NoteFirst(DTU_DamagedBlock d, const std::string& path) {
+    std::vector<DTU_DamagedBlock> after;
+    after.swap(items_);
+    Note(d, 0, path);
+    items_.insert(items_.end(), after.begin(), after.end());
+}
 
 void DamageList::Note(DTU_DamagedBlock d, std::uint32_t headerSize, const std::string& path) {
     d.offset += headerSize;

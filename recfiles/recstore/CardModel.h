@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,6 +183,30 @@ class CardWalk {
 public:
     explicit CardWalk(CardFile& file) : file_(file) {}
     void Restart();
+    // A chain of blocks as a logger leaves it: each header sound with its
+    // write position on a record, from the first block to where the chain
+    // ends (`end`: the chain's bytes, `last` its last block, `records` the
+    // bytes of records its blocks hold, inflated).
+    // (`cut`: the chain's last block runs past the file's end, a power cut
+    // or a copy stopped: `records` then holds its whole records, `stored`
+    // what its header says it held.)
+    struct Whole {
+        std::uint64_t end = 0, blocks = 0, last = 0, records = 0, stored = 0;
+        bool cut = false;
+    };
+    // Whether the file's structure is whole: such a chain, whose facts the
+    // file header holds to (`holds`), each plain record of a frame's shape,
+    // no sector of the card all zeros among its bytes, none again, nothing
+    // but zeros behind it; or such a chain
+    // whose last block of plain records the file's end cut.
+    bool IsWhole(Whole* whole, const std::function<bool(const Whole&)>& holds);
+    // From here on the walk gives the blocks of the whole chain that ends
+    // at `end`, each as its header lays it, and nothing else (Restart ends it).
+    void Plain(std::uint64_t end) {
+        plainTo_ = end;
+        plain_ = true;
+    }
+    bool IsPlain() const { return plain_; }
     // The next span; false at the end of the data.
     bool Next(Span* out);
     // The k-th span Next gives from here, without taking it.
@@ -280,6 +305,14 @@ private:
     std::uint64_t largestRecords_ = 0;  // the most records a block read held, inflated
     std::uint64_t searchFrom_ = 0;  // where the search for a header behind a lost one begins
     bool ended_ = false;
+    bool plain_ = false;
+    std::uint64_t plainTo_ = 0;
+    // Where the chain of blocks from the file's first ends, before any
+    // damage: its blocks lie in their place, whatever their times.
+    std::uint64_t leadEnd_ = 0;
+    bool leadBroken_ = false;
+    // Where the first records of the file lie (~0: none found yet).
+    std::uint64_t firstRecords_ = ~0ull;
     std::uint64_t trustedFrom_ = ~0ull, trustedAt_ = 0;  // the last search and its answer
 };
 
@@ -393,6 +426,8 @@ public:
     void Note(DTU_DamagedBlock d, std::uint32_t headerSize, const std::string& path);
     // The card refused to read from file offset `at` on: an end met there is none.
     void Refused(std::uint64_t at, std::uint32_t number, std::uint64_t fileSize, const std::string& path);
+    // `d` (file offsets) before every range named: what the file header tells of the file.
+    void NoteFirst(DTU_DamagedBlock d, const std::string& path);
     bool Get(std::uint32_t index, DTU_DamagedBlock* out) const;
     std::uint32_t Count() const { return static_cast<std::uint32_t>(items_.size()); }
     // A count of blocks missing behind a block the end cut is its own:

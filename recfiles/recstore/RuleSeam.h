@@ -17,6 +17,7 @@
 namespace recstore {
 
 enum class Rule : std::uint32_t {
+    kWhole,
     kSound,
     kLeads,
     kTrusted,
@@ -59,6 +60,11 @@ struct RuleRow {
 };
 
 inline constexpr RuleRow kRules[] = {
+    {Rule::kWhole, "whole",
+     "A file whose header holds, whose chain of sound blocks runs to where the header's length ends with no sector of "
+     "zeros among its bytes and only zeros behind it, is whole: every record is read as written, nothing judged.",
+     "kSector", 0,
+     "CardImages.EachImageGivesWhatItsBytesProve"},
     {Rule::kSound, "sound",
      "A block header's fields are those a logger writes.",
      "kMaxBlock", DTU_DAMAGE_HEADER,
@@ -198,24 +204,32 @@ static_assert(RowsInOrder(), "a row for every rule, in the order of Rule");
 
 constexpr const RuleRow& RowOf(Rule rule) { return kRules[static_cast<std::size_t>(rule)]; }
 
-#ifdef RECSTORE_RULE_SEAM
 // The rule switched off (kCount: none) and the answer it gives.
 struct RuleSwitch {
     Rule off = Rule::kCount;
     bool answer = false;
 };
-// At first the one LS_RULE_OFF names ("<name> always" or "<name> never"):
-// a mutant run switches it off without a build of its own.
+
+// The switch "<name> always" or "<name> never" names: the row whose name is
+// all the text before the answer (no row when none is, or the answer is
+// neither word).
+inline RuleSwitch SwitchNamed(const char* named) {
+    if (!named) return {};
+    const char* space = std::strrchr(named, ' ');
+    if (!space) return {};
+    const bool always = std::strcmp(space + 1, "always") == 0;
+    if (!always && std::strcmp(space + 1, "never") != 0) return {};
+    const std::size_t n = static_cast<std::size_t>(space - named);
+    for (const RuleRow& row : kRules)
+        if (std::strlen(row.name) == n && std::strncmp(named, row.name, n) == 0) return RuleSwitch{row.rule, always};
+    return {};
+}
+
+#ifdef RECSTORE_RULE_SEAM
+// At first the one LS_RULE_OFF names: a mutant run switches it off without a
+// build of its own.
 inline RuleSwitch& RulesOff() {
-    static RuleSwitch rules = [] {
-        const char* named = std::getenv("LS_RULE_OFF");
-        for (const RuleRow& row : kRules) {
-            const std::size_t n = named ? std::strlen(row.name) : 0;
-            if (named && std::strncmp(named, row.name, n) == 0 && named[n] == ' ')
-                return RuleSwitch{row.rule, std::strcmp(named + n + 1, "always") == 0};
-        }
-        return RuleSwitch{};
-    }();
+    static RuleSwitch rules = SwitchNamed(std::getenv("LS_RULE_OFF"));
     return rules;
 }
 // The judgment `verdict` of `rule`, or the fixed answer when it is switched off.

@@ -585,6 +585,16 @@ bool CWinFileEx::LoadPayload() {
         std::swap_ranges(payload_.data(), payload_.data() + Card::kCluster - kHeaderSize, payload_.data() + c);
         std::memcpy(payload_.data() + c - kHeaderSize, first, kHeaderSize);
     }
+    pass_ = kWalkPass;
+    if (payload_.size() < size_) KnowZeros(payload_.size(), size_);  // (read backward above)
+    // (A read the card refused ends the data: the card model names it.)
+    if (swapped_ == 0 && RefusedAt() == kNoRefusal && PlanWhole()) return true;
+    if (Halted()) return true;  // (stopped: nothing is delivered)
+    // A header whose length and last block's offset are both still 0 was
+    // never brought up to date: the logger lost power before it closed the
+    // file, and what it recorded after its last block reached the card
+    // nothing tells. (A header lost whole tells nothing of it.)
+    if (!Written(storedLen_) && !Written(storedFst_) && StartOf(ownHeader_) != 0) NoteDamage({1, DTU_DAMAGE_STALE, 0, DTU_FRAMES_UNKNOWN, 0, 0});
     // What the blocks hold, and the file's own first and last times, for
     // telling how far damage reaches: the first frame's, and the newest two
     // records in a row of a block agree on (one of other bytes tells none).
@@ -754,6 +764,76 @@ bool CWinFileEx::LoadPayload() {
         for (std::uint64_t k = j.from; k + kRecordSize <= j.to; k += kRecordSize)
             PutLe32(payload_.data() + k, GetLe32(payload_.data() + k) + j.shift);
     if (!joined.empty()) Forget();  // (their records changed)
+    run_ = 0;
+    runAt_ = runs_.empty() ? 0 : runs_.front().from;
+    return true;
+}
+
+bool CWinFileEx::RingMoved(std::uint64_t end) {
+    // (As the rings are planned: the newest of the block before, the oldest
+    // of the block behind.)
+    std::uint64_t newest = 0;
+    for (std::uint64_t at = 0; at < end;) {
+        if (!Going(at)) return true;  // (stopped: nothing is delivered)
+        const BlockHead head = Head(payload_.data() + at);
+        const std::uint64_t data = at + kBlockHeaderSize, slots = head.stored / kRecordSize, ring = head.offs / kRecordSize;
+        const std::uint64_t next = data + head.stored;
+        auto time = [&](std::uint64_t slot) { return Time(payload_.data() + data + slot * kRecordSize); };
+        std::uint64_t backs = 0, told = 0, before = ~0ull;
+        bool ordered = true;
+        for (std::uint64_t k = 0; k < slots; ++k) {
+            if (time(k) < time((k + slots - 1) % slots)) {
+                ++backs;
+                told = k;
+            }
+            const std::uint64_t t = time((ring + k) % slots);
+            ordered = ordered && (before == ~0ull || t >= before);
+            before = t;
+        }
+        const std::uint64_t nextOldest =
+            next < end ? Time(payload_.data() + next + kBlockHeaderSize + Head(payload_.data() + next).offs) : 0;
+        if (!ordered && backs == 1 && told != ring && (newest != 0 || nextOldest != 0) &&
+            (newest == 0 || time(told) >= newest) && (nextOldest == 0 || time((told + slots - 1) % slots) <= nextOldest))
+            return true;
+        for (std::uint64_t k = 0; k < slots; ++k) newest = std::max(newest, time(k));
+        at = next;
+    }
+    return false;
+}
+
+bool CWinFileEx::PlanWhole() {
+    CardWalk::Whole whole;
+    const bool plain = walk_.IsWhole(&whole, [&](const CardWalk::Whole& w) {
+        const std::uint64_t data = w.stored - w.blocks * kBlockHeaderSize;
+        // (Cut: the header counts the cut block whole, and its last block lies there or behind.)
+        return w.cut ? storedLen_ >= data && storedFst_ >= kHeaderSize + w.last
+                     : storedLen_ == data && storedFst_ == kHeaderSize + w.last;
+    });
+    // (The passes after the walk: the rings' times, then their records planned.)
+    pass_ = kTimesPass;
+    if (!plain || RingMoved(whole.cut ? whole.last : whole.end)) return false;
+    pass_ = kOrderPass;
+    if (whole.end > payload_.size()) {  // (records that end in zeros the read left behind)
+        const std::size_t before = payload_.size();
+        payload_.Resize(static_cast<std::size_t>(whole.end));
+        std::memset(payload_.data() + before, 0, payload_.size() - before);
+    }
+    // Every ring from its write position on, then from its start up to it.
+    walk_.Plain(whole.end);
+    std::uint64_t read = 0;
+    for (Span span; walk_.Next(&span);) {
+        if (span.kind == Span::kDamage) {
+            // (What the header's length counts beyond the records read is lost, at least.)
+            DTU_DamagedBlock d = span.damage;
+            d.framesLost = static_cast<std::uint32_t>((storedLen_ - read) / kRecordSize);
+            NoteDamage(d);
+            continue;
+        }
+        const std::uint64_t data = span.at + kBlockHeaderSize, offs = span.head.offs;
+        if (offs < span.head.stored) runs_.push_back({data + offs, data + span.head.stored});
+        if (offs != 0) runs_.push_back({data, data + offs});
+        read += span.head.stored;
+    }
     run_ = 0;
     runAt_ = runs_.empty() ? 0 : runs_.front().from;
     return true;

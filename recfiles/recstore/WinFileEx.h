@@ -124,6 +124,15 @@ private:
     // Reads the payload and plans what the reads deliver, span by span.
     bool LoadPayload();
 
+    // A whole file (CardWalk::IsWhole, its header's length and last block
+    // those of its chain): every record planned as written. False when the
+    // file is not whole.
+    bool PlanWhole();
+    // Whether a ring of the chain up to `end` was written from another
+    // place than its header says: its times from there go back once, where
+    // those from the place they tell join the blocks around it (the card
+    // model reads it from there).
+    bool RingMoved(std::uint64_t end);
     // The records of a block or of a grid, in the order written, less those
     // that are no frames; `nextOldest`: the time of the next block's oldest
     // record (0 when none tells).

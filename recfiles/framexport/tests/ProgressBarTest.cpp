@@ -73,7 +73,7 @@ TEST(ProgressBar, AVersion2FileWithZerosBehindMovesWithItsRecords) {
     ASSERT_TRUE(testkit::WriteFile(path, records + std::string(48u << 20, '\0')));
     int code = -1;
     const std::vector<Report> reports = Record(folder, path, &code);
-    EXPECT_NE(code, kXportOk);  // (the zeros are named)
+    EXPECT_EQ(code, kXportOk);  // (the file is whole: the zeros behind it lost nothing)
     CheckBar(reports, records.size() + (48u << 20));
     // Once the reads delivered half the records, the bar is past half.
     const std::uint64_t total = reports.back().delivered;

@@ -361,20 +361,21 @@ int LineOf(const std::vector<std::wstring>& issues, const std::string& part) {
 
 TEST(RunVerdict, ADamagedRunSaysWhatWasLostOrThatNothingWas) {
     // Damage that lost nothing (a header zeroed, a start time no clock
-    // gives), damage that lost frames it counts (a tail cut inside a record),
-    // and damage the reader may not count (a preallocated tail of zeros):
-    // the damaged run's first line says as many frames as the output lacks,
-    // at least as many as it counts, or that it cannot tell, never a loss
-    // where the output holds every frame.
+    // gives) and damage that lost frames it counts (a tail cut inside a
+    // record): the damaged run's first line says as many frames as the
+    // output lacks, at least as many as it counts, or that it cannot tell,
+    // never a loss where the output holds every frame. A preallocated tail
+    // of zeros behind a whole file is no damage: a plain success.
     struct Case {
         const char* what;
         std::function<void(std::string&)> damage;
+        bool whole = false;
     };
     const Case cases[] = {
         {"the file header zeroed", [](std::string& b) { std::fill(b.begin(), b.begin() + 24, '\0'); }},
         {"a start time no clock gives", [](std::string& b) { std::fill(b.begin() + 8, b.begin() + 16, '\0'); }},
         {"cut inside the last record", [](std::string& b) { b.resize(b.size() - 7); }},
-        {"a tail of zeros behind a sound header", [](std::string& b) { b.append(1u << 20, '\0'); }},
+        {"a tail of zeros behind a sound header", [](std::string& b) { b.append(1u << 20, '\0'); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -393,8 +394,14 @@ TEST(RunVerdict, ADamagedRunSaysWhatWasLostOrThatNothingWas) {
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
         SCOPED_TRACE(Joined(issues));
-        EXPECT_EQ(code, kXportDamaged);
         const std::size_t out = CsvIds(dst + "/CAN0_CHANNEL/CH0_rec.csv").size();
+        if (c.whole) {
+            EXPECT_EQ(code, kXportOk);
+            EXPECT_TRUE(issues.empty());
+            EXPECT_EQ(out, 1000u);
+            continue;
+        }
+        EXPECT_EQ(code, kXportDamaged);
         ASSERT_LE(out, 1000u);
         ASSERT_FALSE(issues.empty());
         const std::string first = plat::WideToUtf8(issues.front());

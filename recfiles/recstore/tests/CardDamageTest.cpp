@@ -541,12 +541,14 @@ TEST(CardDamage, ABlockAppendedTakesNoneOfTheBlocksABusRepeats) {
     }
 }
 
-TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
+TEST(CardDamage, AFewBytesOverwrittenAlterOnlyTheRecordsTheyReach) {
     // 1 to 64 random bytes over a bus's recording at 1,000 places of each
     // kind of file. A record of which only a few bytes changed may still be
-    // a frame's: no reader can see it. Beyond that one record nothing may be
-    // missing or made up without the damage being named, and what is read
-    // is the file's records in order but for that one. Every place is a
+    // a frame's: no reader can see it. Where the damage is named, one such
+    // record at most is read; where it is not (the file still whole: read as
+    // written), those the bytes reach. Beyond them nothing may be missing or
+    // made up without the damage being named, and what is read is the
+    // file's records in order but for them. Every place is a
     // read of the whole file: ctest runs them in parts, dealt in turn
     // (LS_BYTES_PART of LS_BYTES_PARTS).
     gen::BusSpec spec;
@@ -602,7 +604,8 @@ TEST(CardDamage, AFewBytesOverwrittenAlterOneRecordAtMostUnnamed) {
                 }
                 ++next;
             }
-            EXPECT_LE(madeUp, 1u) << a.Damage();
+            const std::size_t size = r.v3 ? 80 : 20, reach = (count + size - 1) / size + 1;
+            EXPECT_LE(madeUp, a.damage.empty() ? reach : 1u) << a.Damage();
             if (a.damage.empty()) {
                 ++unnamed;
                 EXPECT_EQ(a.records.size(), r.records.size()) << "frames missing, nothing named";

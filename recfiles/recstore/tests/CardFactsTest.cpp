@@ -105,6 +105,18 @@ TEST(CardFacts, BlocksInTheOrderWrittenAreNoCopiesHoweverAlike) {
     }
 }
 
+TEST(CardFacts, ACountNoPayloadOfItsLengthHoldsIsTheHeadersDamageNotALoss) {
+    // One byte of the header's count of 30 records hit: 15,925,278 records
+    // in 2,760 bytes of plain blocks, which hold 34 at the most. Every
+    // record is read, the header named, no frame told missing.
+    const std::vector<std::uint64_t> us = Beats(30, 30, 0);
+    const Account a = ReadAccount(V3File(us, 30 | 0xF30000, 30 * 92));
+    EXPECT_EQ(a.records.size(), 30u);
+    ASSERT_EQ(a.damage.size(), 1u) << NamedIn(a);
+    EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_FILE_HEADER);
+    EXPECT_EQ(a.damage[0].framesLost, 0u);
+}
+
 TEST(CardFacts, APowerLossAtABlockEdgeIsToldWithWhatTheHeaderProves) {
     // The logger wrote 30 frames and counted them in its header (or counted
     // nothing yet); the card holds the first 18 blocks, or 17 and a half.
@@ -524,7 +536,9 @@ TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordsBytesAreNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t edge = c.bytes.size() / 512 * 512;
-        const Account a = ReadAccount(Zeroed(c.bytes, edge, 512));
+        // (A whole file is read as it lies, nothing named: here the header's count is unwritten.)
+        EXPECT_TRUE(ReadAccount(Zeroed(c.bytes, edge, 512)).damage.empty());
+        const Account a = ReadAccount(NoCount(Zeroed(c.bytes, edge, 512)));
         EXPECT_EQ(a.records.size(), c.records) << NamedIn(a);
         if (a.damage.size() != 1) {
             ADD_FAILURE() << "named: " << NamedIn(a);
@@ -558,7 +572,8 @@ TEST(CardFacts, ARemoteFrameBesideZerosIsWhole) {
     const std::size_t remote = 32 + 20 * 30;
     bytes[remote + 8] = 0x20;
     bytes = Zeroed(bytes, remote + 12, 8);
-    const Account a = ReadAccount(Zeroed(bytes, remote + 20, 3 * 20));
+    // (The header's length unwritten: in a whole file every record is read as it lies.)
+    const Account a = ReadAccount(NoCount(Zeroed(bytes, remote + 20, 3 * 20)));
     EXPECT_EQ(a.records.size(), 57u) << NamedIn(a);
     EXPECT_NE(std::find(a.records.begin(), a.records.end(), bytes.substr(remote, 20)), a.records.end()) << NamedIn(a);
 }

@@ -28,6 +28,19 @@ TEST(CardRows, EachRowIsInTheDocsAndItsByteImageIsATest) {
     }
 }
 
+TEST(CardRows, ASwitchNamesOneRowByItsWholeName) {
+    for (const recstore::RuleRow& row : recstore::kRules)
+        for (const char* answer : {"never", "always"}) {
+            const std::string named = std::string(row.name) + " " + answer;
+            SCOPED_TRACE(named);
+            const recstore::RuleSwitch s = recstore::SwitchNamed(named.c_str());
+            EXPECT_EQ(s.off, row.rule);
+            EXPECT_EQ(s.answer, std::string(answer) == "always");
+        }
+    for (const char* named : {"cut off", "cut", "cut sometimes", "cut off its grid  never", "", "never"})
+        EXPECT_EQ(recstore::SwitchNamed(named).off, recstore::Rule::kCount) << named;
+}
+
 TEST(CardRows, ABusWhoseClockWentBackRepeatsRecordsWholeSectorsApartAndIsNoCopy) {
     // Two messages in turn, the clock set back by 128 frames' time inside a
     // ring of 200: records 128 on are byte for byte those 128 before, 2,560
@@ -68,7 +81,8 @@ TEST(CardRows, ATimeOverwrittenBetweenFramesThatGoOnIsNamedNotReadAnHourAway) {
         for (std::size_t b = c.timeBytes; b-- > 0;) time = time << 8 | static_cast<std::uint8_t>(bytes[at + b]);
         time += c.hour;
         for (std::size_t b = 0; b < c.timeBytes; ++b) bytes[at + b] = static_cast<char>(time >> (8 * b));
-        const Account a = ReadAccount(bytes);
+        // (The header's count unwritten: in a whole file every record is read as it lies.)
+        const Account a = ReadAccount(NoCount(bytes));
         ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
         EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_RECORDS);
         ExpectKept(a, c.r, {{at, at + c.timeBytes}});
@@ -105,7 +119,8 @@ TEST(CardRows, TheFilesOwnBytesCopiedOffTheirGridAreNoFrames) {
     spec.jitterUs = 9;
     const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 1200);
     const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros, {{2000000, -1000000}}), kV2, kHeaderTime, 37, 37);
-    const Account a = ReadAccount(CopiedOver(r.bytes, 1375, 4127, 246));
+    // (The header's length unwritten: in a whole file every record is read as it lies.)
+    const Account a = ReadAccount(NoCount(CopiedOver(r.bytes, 1375, 4127, 246)));
     ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
     EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_RECORDS);
     EXPECT_TRUE(a.damage[0].offset < 4127 + 246 && a.damage[0].offset + a.damage[0].length > 4127) << a.Damage();

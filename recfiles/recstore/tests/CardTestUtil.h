@@ -52,6 +52,8 @@ struct Account {
     }
 };
 
+inline Account ReadAccountAt(const std::string& path);
+
 // What a reader gives of the file `bytes` named `name`, the card refusing
 // to read from `refusedFrom` on (never when 0; `whole`: a read that spans the
 // byte fails whole).
@@ -62,6 +64,11 @@ inline Account ReadAccount(const std::string& bytes, const std::string& name = "
     EXPECT_TRUE(testkit::WriteFile(path, bytes));
     std::optional<testkit::RefusedReads> refused;
     if (refusedFrom != 0) refused.emplace(path, refusedFrom, whole);
+    return ReadAccountAt(path);
+}
+
+// What a reader gives of the file at `path`, read where it lies.
+inline Account ReadAccountAt(const std::string& path) {
     Handle handle(DTU_KIND_RECORD_READER);
     Account account;
     if (!OpenFile(handle, path)) return account;
@@ -298,6 +305,15 @@ inline std::string Overwritten(std::string bytes, std::size_t at, std::size_t co
 
 inline std::string PutLe32(std::string bytes, std::size_t at, std::uint32_t value) {
     for (int b = 0; b < 4; ++b) bytes[at + static_cast<std::size_t>(b)] = static_cast<char>(value >> (8 * b));
+    return bytes;
+}
+
+// The file header's count left unwritten (version 2 its length, version 3
+// its count of records), as a logger that lost power before it closed the
+// file leaves it: the file is whole no more, and its records are judged.
+inline std::string NoCount(std::string bytes) {
+    const std::size_t at = bytes[2] == 2 ? 4 : 56;
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 4, '\0');
     return bytes;
 }
 

@@ -506,10 +506,12 @@ TEST(Ver2Loss, WritePositionOffAWholeRecordMakesUpNoFrames) {
     const gen::V2File sound = FourBlocks();
     const std::vector<std::size_t> at = gen::BlockOffsetsV2(sound);
     // Its frames' times tell where the ring begins: they are put in order.
+    // (A header's length unwritten: a whole file is read as its headers say.)
     for (std::uint32_t offs : {70u, 61u, 100u, 140u, 1000u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(offs);
         gen::V2File file = sound;
         file.blocks[1].offs = offs;
+        file.len = 0;
         for (std::uint32_t size : {30u, 5242880u}) {
             Opened f(gen::BuildV2(file));
             ASSERT_TRUE(f.headerOk);
@@ -552,6 +554,8 @@ TEST(Ver2Loss, DamageInsideABlockIsNamedWhereItLies) {
     gen::V2File file;
     file.time = kTime;
     file.blocks = {{gen::MakeV2Frames(30, 31, 0)}, {gen::MakeV2Frames(40, 32, 1000), 10}, {gen::MakeV2Frames(30, 33, 3000)}};
+    // (The header's length unwritten: in a whole file every record is read as it lies.)
+    file.len = 0;
     const std::string whole = gen::BuildV2(file);
     const std::size_t data = gen::BlockOffsetsV2(file)[1] + 8;
     // Slot s of block 2 holds frame (s + 30) % 40.
