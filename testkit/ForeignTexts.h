@@ -49,50 +49,36 @@ inline std::string EscapedBytes(const std::string& bytes) {
     return out;
 }
 
-// The common characters of GB2312 (level 1, rows 16 to 55: 3,755), in code
-// order, as their GB2312 forms read through iconv.
-inline const std::vector<std::wstring>& CommonChineseCharacters() {
-    static const std::vector<std::wstring> chars = [] {
-        std::vector<std::wstring> out;
-        iconv_t cd = iconv_open("WCHAR_T", "GB2312");
-        for (unsigned lead = 0xB0; lead <= 0xD7; ++lead) {
-            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
-                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                wchar_t wide[2] = {};
-                char* inPtr = in;
-                char* outPtr = reinterpret_cast<char*>(wide);
-                size_t inLeft = 2, outLeft = sizeof wide;
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0)
-                    out.emplace_back(1, wide[0]);
-            }
+// The characters of the GB2312 rows whose lead bytes run from `firstLead` to
+// `lastLead`, in code order, as their GB2312 forms read through iconv.
+inline std::vector<std::wstring> Gb2312Rows(unsigned firstLead, unsigned lastLead) {
+    std::vector<std::wstring> out;
+    iconv_t cd = iconv_open("WCHAR_T", "GB2312");
+    for (unsigned lead = firstLead; lead <= lastLead; ++lead) {
+        for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            wchar_t wide[2] = {};
+            char* inPtr = in;
+            char* outPtr = reinterpret_cast<char*>(wide);
+            size_t inLeft = 2, outLeft = sizeof wide;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0)
+                out.emplace_back(1, wide[0]);
         }
-        iconv_close(cd);
-        return out;
-    }();
+    }
+    iconv_close(cd);
+    return out;
+}
+
+// The common characters of GB2312 (level 1, rows 16 to 55: 3,755).
+inline const std::vector<std::wstring>& CommonChineseCharacters() {
+    static const std::vector<std::wstring> chars = Gb2312Rows(0xB0, 0xD7);
     return chars;
 }
 
-// The rarer characters of GB2312 (level 2, rows 56 to 87: 3,008), in code order.
+// The rarer characters of GB2312 (level 2, rows 56 to 87: 3,008).
 inline const std::vector<std::wstring>& LessCommonChineseCharacters() {
-    static const std::vector<std::wstring> chars = [] {
-        std::vector<std::wstring> out;
-        iconv_t cd = iconv_open("WCHAR_T", "GB2312");
-        for (unsigned lead = 0xD8; lead <= 0xF7; ++lead) {
-            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
-                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                wchar_t wide[2] = {};
-                char* inPtr = in;
-                char* outPtr = reinterpret_cast<char*>(wide);
-                size_t inLeft = 2, outLeft = sizeof wide;
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0)
-                    out.emplace_back(1, wide[0]);
-            }
-        }
-        iconv_close(cd);
-        return out;
-    }();
+    static const std::vector<std::wstring> chars = Gb2312Rows(0xD8, 0xF7);
     return chars;
 }
 
