@@ -134,7 +134,10 @@ TEST(ConvertBar, TheBarMovesWithTheWorkWhereTheFilesBytesAreNotTheRecords) {
         int result;
         bool throughout;
     } cases[] = {
-        {"version 2, 1 MiB of records, 8 MiB of zeros", v2 + zeros, kXportDamaged, false},
+        // (A whole version-2 file with zeros behind all its header counts
+        // lost nothing: plain success. The version-3 file counts no records,
+        // so its zeros are judged.)
+        {"version 2, 1 MiB of records, 8 MiB of zeros", v2 + zeros, kXportOk, false},
         {"version 3 compressed", v3, kXportOk, true},
         {"version 3 compressed, 8 MiB of zeros", rg::BuildV3(small) + zeros, kXportDamaged, false},
     };
