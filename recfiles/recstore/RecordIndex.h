@@ -10,17 +10,32 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "recfiles/recstore/LeBytes.h"
+
 namespace recstore {
 
-// The hash records and blocks are found again by: of their bytes as stored.
+// The hash records, blocks and sectors are found again by: of their bytes as
+// stored. Sixteen bytes a step, each pair folded through a 128-bit product: a
+// whole file's sectors pass through it before it is read.
 inline std::uint64_t HashOfBytes(const std::uint8_t* bytes, std::size_t size) {
-    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), size));
+    constexpr std::uint64_t kA = 0xa0761d6478bd642full, kB = 0xe7037ed1a0b428dbull, kC = 0x8ebc6af09c88c6e3ull;
+    const auto fold = [](std::uint64_t a, std::uint64_t b) {
+        const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+    };
+    std::uint64_t h = kA ^ fold(size ^ kB, kC);
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) h = fold(GetLe64(bytes + i) ^ kB, GetLe64(bytes + i + 8) ^ h ^ kC);
+    std::uint8_t rest[16] = {};
+    std::memcpy(rest, bytes + i, size - i);
+    return fold(GetLe64(rest) ^ kB ^ h, fold(GetLe64(rest + 8) ^ kC, h ^ kA));
 }
 
 class RecordIndex {

@@ -779,15 +779,21 @@ bool CWinFileEx::RingMoved(std::uint64_t end) {
         const std::uint64_t data = at + kBlockHeaderSize, slots = head.stored / kRecordSize, ring = head.offs / kRecordSize;
         const std::uint64_t next = data + head.stored;
         auto time = [&](std::uint64_t slot) { return Time(payload_.data() + data + slot * kRecordSize); };
-        std::uint64_t backs = 0, told = 0, before = ~0ull;
+        // Each slot against the one before it, the last before the first: read
+        // from the write position on, the ring is in order where every step but
+        // the one into the write position goes on. (No division a record: this
+        // runs over every record of a whole file.)
+        std::uint64_t backs = 0, told = 0, latest = 0;
+        const std::uint64_t start = slots != 0 ? ring % slots : 0;
         bool ordered = true;
-        for (std::uint64_t k = 0; k < slots; ++k) {
-            if (time(k) < time((k + slots - 1) % slots)) {
+        for (std::uint64_t k = 0, before = slots != 0 ? time(slots - 1) : 0; k < slots; ++k) {
+            const std::uint64_t t = time(k);
+            if (t < before) {
                 ++backs;
                 told = k;
+                ordered = ordered && k == start;
             }
-            const std::uint64_t t = time((ring + k) % slots);
-            ordered = ordered && (before == ~0ull || t >= before);
+            latest = std::max(latest, t);
             before = t;
         }
         const std::uint64_t nextOldest =
@@ -795,7 +801,7 @@ bool CWinFileEx::RingMoved(std::uint64_t end) {
         if (!ordered && backs == 1 && told != ring && (newest != 0 || nextOldest != 0) &&
             (newest == 0 || time(told) >= newest) && (nextOldest == 0 || time((told + slots - 1) % slots) <= nextOldest))
             return true;
-        for (std::uint64_t k = 0; k < slots; ++k) newest = std::max(newest, time(k));
+        newest = std::max(newest, latest);
         at = next;
     }
     return false;
