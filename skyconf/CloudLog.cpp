@@ -76,5 +76,8 @@ int CloudLog::Write(int level, const char* format, ...) {
 
     std::string debugLine = stamp + message + told + "\n";
     plat::OutputDebugString(debugLine.c_str());
-    return file_.Append({stamp, level == kError ? "[ERR] " : "", message, told, "\n"});
+    const std::string_view mark = level == kError ? "[ERR] " : "";
+    const int flushed = file_.Append({stamp, mark, message, told, "\n"});
+    if (file_.IsOpen()) written_ += stamp.size() + mark.size() + std::strlen(message) + told.size() + 1;
+    return flushed;
 }

@@ -4,6 +4,7 @@
 // tokens: callers log names, hosts, sizes and codes only.
 #include "platform/LogSink.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -39,6 +40,10 @@ public:
     // Milliseconds of a monotonic clock; tests step it.
     void SetTickSource(std::function<std::uint64_t()> tick);
 
+    // Bytes this process has written to the log: the file is shared by every
+    // process that runs from the same folder, and its size counts theirs too.
+    std::uint64_t BytesWritten() const { return written_.load(); }
+
     bool IsOpen() { return file_.IsOpen(); }
     const std::string& GetPath() const { return file_.path(); }
 
@@ -57,6 +62,7 @@ private:
     std::mutex runMutex_;
     std::function<std::uint64_t()> tick_;
     std::unordered_map<const char*, Run> runs_;
+    std::atomic<std::uint64_t> written_{0};
 };
 
 // The folder the library's files go to (ends with '/').

@@ -628,11 +628,8 @@ TEST_F(DeviceTest, ABrokerThatGoesAwayEndsTheWaitsForTheDeviceAtOnce) {
 TEST_F(DeviceTest, AFloodOfStrayPiecesIsCountedNotLogged) {
     Device* d = Open(0, plain_);
     ASSERT_NE(d, nullptr);
-    const std::string path = CloudLog::GetInstance().GetPath();
-    const auto bytes = [&path] {
-        std::error_code ignored;
-        return static_cast<std::size_t>(std::filesystem::file_size(path, ignored));
-    };
+    // (What this process writes: other entries of the suite log to the same file at the same time.)
+    const auto bytes = [] { return static_cast<std::size_t>(CloudLog::GetInstance().BytesWritten()); };
     const std::size_t before = bytes();
     const auto start = std::chrono::steady_clock::now();
     constexpr int kPieces = 20000;
