@@ -17,6 +17,8 @@ thread_local DeviceReplyDetail t_lastDetail;
 // errno of the last one the system refused for want of a route.
 thread_local bool t_anySent = false;
 thread_local int t_noRouteError = 0;
+// Ids of the requests given up, unique in the process (both protocols).
+std::atomic<std::uint64_t> g_givenUp{0};
 
 // The system has no way to the target: nothing was sent, so nothing can answer.
 bool IsNoRouteError(int error) { return error == ENETUNREACH || error == EHOSTUNREACH || error == ENETDOWN; }
@@ -27,7 +29,7 @@ std::wstring SenderIpText(std::uint32_t addr) {
     return FormatIpv4(ip);
 }
 
-std::uint32_t Age(std::uint32_t tick) { return plat::TickCount() - tick; }
+std::uint32_t Age(std::uint32_t tick) { return NetTickMs() - tick; }
 
 // Who holds the endpoint's port, as the reply detail carries it.
 void DescribePortHolder(const UdpPortState& state, DeviceReplyDetail& detail) {
@@ -118,6 +120,39 @@ CNetProtocolBase::Mac CNetProtocolBase::MacOf(const std::uint8_t* mac) {
 void CNetProtocolBase::ForgetOldLocked() {
     std::erase_if(m_gaveUp, [](const auto& e) { return Age(e.second.sentTick) > e.second.expiryMs; });
     std::erase_if(m_late, [](const auto& e) { return Age(e.second.tick) > NetSessionExpiryMs(); });
+    std::erase_if(m_heard, [](const auto& e) { return Age(e.second.tick) > e.second.expiryMs; });
+    // Nobody listens for an answer that can no longer come.
+    std::erase_if(m_listeners, [this](const auto& e) {
+        return std::none_of(m_gaveUp.begin(), m_gaveUp.end(),
+                            [&](const auto& g) { return g.second.request == e.first; });
+    });
+}
+
+std::optional<DeviceLateAnswer> CNetProtocolBase::LateAnswerTo(std::uint64_t request) const {
+    std::lock_guard lock(m_lateLock);
+    const auto it = m_heard.find(request);
+    if (it == m_heard.end() || Age(it->second.tick) > it->second.expiryMs) return std::nullopt;
+    return it->second.answer;
+}
+
+bool CNetProtocolBase::HearLateAnswer(std::uint64_t request, std::function<void(const DeviceLateAnswer&)> heard) {
+    if (!request || !heard) return false;
+    std::optional<DeviceLateAnswer> came;
+    {
+        std::lock_guard lock(m_lateLock);
+        ForgetOldLocked();
+        if (const auto it = m_heard.find(request); it != m_heard.end()) {
+            came = it->second.answer;
+        } else if (std::any_of(m_gaveUp.begin(), m_gaveUp.end(),
+                               [request](const auto& g) { return g.second.request == request; })) {
+            m_listeners[request].push_back(std::move(heard));
+            return true;
+        } else {
+            return false;
+        }
+    }
+    heard(*came);
+    return true;
 }
 
 bool CNetProtocolBase::NoteIfOtherDevice(const NetPacketRecord& packet, std::uint32_t sender) {
@@ -129,11 +164,24 @@ bool CNetProtocolBase::NoteIfOtherDevice(const NetPacketRecord& packet, std::uin
 
 bool CNetProtocolBase::NoteIfLate(const NetPacketRecord& packet) {
     const Mac mac = MacOf(packet.mac);
-    std::lock_guard lock(m_lateLock);
-    ForgetOldLocked();
-    const auto it = m_gaveUp.find(NetSessionKey(packet.cmd, packet.sub, packet.seq));
-    if (it == m_gaveUp.end() || it->second.mac != mac) return false;
-    m_late[mac] = LateAnswer{plat::TickCount(), Age(it->second.sentTick)};
+    DeviceLateAnswer answer;
+    std::vector<LateListener> listeners;
+    {
+        std::lock_guard lock(m_lateLock);
+        ForgetOldLocked();
+        const auto it = m_gaveUp.find(NetSessionKey(packet.cmd, packet.sub, packet.seq));
+        if (it == m_gaveUp.end() || it->second.mac != mac) return false;
+        const GaveUp& gaveUp = it->second;
+        m_late[mac] = LateAnswer{NetTickMs(), Age(gaveUp.sentTick)};
+        // The device's word on the request it was given up on: what it did of it.
+        answer = DeviceLateAnswer{packet.status, Age(gaveUp.sentTick)};
+        m_heard[gaveUp.request] = Heard{answer, NetTickMs(), gaveUp.expiryMs};
+        if (const auto l = m_listeners.find(gaveUp.request); l != m_listeners.end()) {
+            listeners = std::move(l->second);
+            m_listeners.erase(l);
+        }
+    }
+    for (const auto& heard : listeners) heard(answer);
     return true;
 }
 
@@ -312,9 +360,14 @@ void CNetProtocolBase::TellEnd(CNetSession& session, SendEnd end, const std::uin
         for (int i = 0; i < session.GetRequestCount(); ++i)
             if (const auto r = session.GetRequest(i); r && r->tick != 0 && (!sent || Age(r->tick) < Age(sent)))
                 sent = r->tick;
-        std::lock_guard lock(m_lateLock);
-        ForgetOldLocked();
-        m_gaveUp[session.GetKey()] = GaveUp{MacOf(mac), sent, session.ExpiryMs()};
+        const std::uint64_t request = g_givenUp.fetch_add(1) + 1;
+        {
+            std::lock_guard lock(m_lateLock);
+            ForgetOldLocked();
+            m_gaveUp[session.GetKey()] = GaveUp{MacOf(mac), sent, session.ExpiryMs(), request};
+        }
+        // What went out may have been done: the device's late answer will tell.
+        if (t_anySent) out.detail.unanswered = request;
     }
 }
 
