@@ -51,6 +51,7 @@ void SetNetSilenceClock(std::function<std::uint64_t()> clock) {
 namespace {
 std::mutex g_netClockLock;
 std::function<std::uint64_t()> g_netClock;
+std::atomic<bool> g_ownNetClock{false};  // a test's clock is set: the steady clock needs no lock
 // Sessions whose requester waits for an answer now: a moved clock wakes them.
 // Taken before a session's own lock, never while holding it.
 std::mutex g_waitersLock;
@@ -70,7 +71,7 @@ struct WaitingSession {
 }  // namespace
 
 std::uint32_t NetTickMs() {
-    {
+    if (g_ownNetClock.load()) {
         std::lock_guard lock(g_netClockLock);
         if (g_netClock) return static_cast<std::uint32_t>(g_netClock());
     }
@@ -81,6 +82,7 @@ void SetNetClock(std::function<std::uint64_t()> clock) {
     {
         std::lock_guard lock(g_netClockLock);
         g_netClock = std::move(clock);
+        g_ownNetClock.store(static_cast<bool>(g_netClock));
     }
     NetClockMoved();
 }

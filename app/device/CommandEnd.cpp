@@ -35,8 +35,8 @@ CommandWords WordsOf(DeviceCommandKind kind) {
 
 // Late answers heard, by number; the windows read them on the UI thread.
 constexpr std::size_t kKeptAnswers = 16;
-std::mutex g_lock;
-int g_next = 0;
+std::mutex g_heardLock;
+int g_heardCount = 0;
 std::deque<std::pair<int, LateCommandAnswer>> g_heard;
 
 }  // namespace
@@ -77,8 +77,8 @@ void ListenForLateAnswer(DeviceCommandKind kind, const DevConnectInfo& device, c
     GetDeviceMgr()->HearLateAnswer(detail.unanswered, [kind, device](const DeviceLateAnswer& answer) {
         int number;
         {
-            std::lock_guard lock(g_lock);
-            number = ++g_next;
+            std::lock_guard lock(g_heardLock);
+            number = ++g_heardCount;
             g_heard.emplace_back(number, LateCommandAnswer{kind, device, answer});
             if (g_heard.size() > kKeptAnswers) g_heard.pop_front();
         }
@@ -87,7 +87,7 @@ void ListenForLateAnswer(DeviceCommandKind kind, const DevConnectInfo& device, c
 }
 
 std::optional<LateCommandAnswer> HeardLateAnswer(int number) {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_heardLock);
     for (const auto& [n, late] : g_heard)
         if (n == number) return late;
     return std::nullopt;
