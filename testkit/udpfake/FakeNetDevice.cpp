@@ -361,22 +361,20 @@ void FakeNetDevice::SendRaw(const Bytes& bytes) {
 void FakeNetDevice::Answer(const FakeRequest& req, const Bytes& payload, std::uint8_t status, std::uint16_t count,
                            std::uint16_t index, std::uint8_t last, const sockaddr_in& to) {
     Bytes bytes = EncodeAnswer(m_options.family, req, payload, status, count, index, last, m_options.mac);
+    // Made now, sent when the test lets it go.
+    bool heldBack = false;
+    std::function<void()> onHeld;
     {
-        // Made now, sent when the test lets it go.
-        bool heldBack = false;
-        std::function<void()> onHeld;
-        {
-            std::lock_guard l(m_lock);
-            if (m_holdFor.count({req.cmd, req.sub})) {
-                m_heldAnswers.emplace_back(bytes, to);
-                onHeld = m_onHeld;
-                heldBack = true;
-            }
+        std::lock_guard l(m_lock);
+        if (m_holdFor.count({req.cmd, req.sub})) {
+            m_heldAnswers.emplace_back(bytes, to);
+            onHeld = m_onHeld;
+            heldBack = true;
         }
-        if (heldBack) {
-            if (onHeld) onHeld();
-            return;
-        }
+    }
+    if (heldBack) {
+        if (onHeld) onHeld();
+        return;
     }
     FakeFault fault = FakeFault::None;
     Bytes held;

@@ -441,7 +441,9 @@ TEST_F(NetRouteTest, WhenTheAnswerComesDecidesWhatIsKnownOfTheCommand) {
         NetClockMoved();
         const bool inTime = at <= wait;
         // An answer after the wait comes once the program has stopped waiting.
-        if (!inTime) ASSERT_EQ(run.wait_for(testkit::kHangBound), std::future_status::ready);
+        if (!inTime) {
+            ASSERT_EQ(run.wait_for(testkit::kHangBound), std::future_status::ready);
+        }
         const std::uint64_t delivered = (way.fdFamily ? fdEp : tervixEp)->DeliveredCount();
         ASSERT_EQ(fake.ReleaseHeldAnswers(), 1);
         ASSERT_EQ(run.wait_for(testkit::kHangBound), std::future_status::ready);
