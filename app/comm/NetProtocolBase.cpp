@@ -117,15 +117,25 @@ CNetProtocolBase::Mac CNetProtocolBase::MacOf(const std::uint8_t* mac) {
     return m;
 }
 
-void CNetProtocolBase::ForgetOldLocked() {
-    std::erase_if(m_gaveUp, [](const auto& e) { return Age(e.second.sentTick) > e.second.expiryMs; });
+void CNetProtocolBase::ForgetOldLocked(std::vector<Unheard>& unheard) {
+    for (auto it = m_gaveUp.begin(); it != m_gaveUp.end();) {
+        if (Age(it->second.sentTick) <= it->second.expiryMs) {
+            ++it;
+            continue;
+        }
+        // Its life is over: whoever waits for its answer hears that none came.
+        if (const auto l = m_listeners.find(it->second.request); l != m_listeners.end()) {
+            for (auto& listener : l->second) unheard.push_back(Unheard{std::move(listener), it->second.expiryMs});
+            m_listeners.erase(l);
+        }
+        it = m_gaveUp.erase(it);
+    }
     std::erase_if(m_late, [](const auto& e) { return Age(e.second.tick) > NetSessionExpiryMs(); });
     std::erase_if(m_heard, [](const auto& e) { return Age(e.second.tick) > e.second.expiryMs; });
-    // Nobody listens for an answer that can no longer come.
-    std::erase_if(m_listeners, [this](const auto& e) {
-        return std::none_of(m_gaveUp.begin(), m_gaveUp.end(),
-                            [&](const auto& g) { return g.second.request == e.first; });
-    });
+}
+
+void CNetProtocolBase::TellUnheard(const std::vector<Unheard>& unheard) {
+    for (const Unheard& u : unheard) u.listener(DeviceLateAnswer{0, u.lifeMs, false});
 }
 
 std::optional<DeviceLateAnswer> CNetProtocolBase::LateAnswerTo(std::uint64_t request) const {
@@ -138,21 +148,31 @@ std::optional<DeviceLateAnswer> CNetProtocolBase::LateAnswerTo(std::uint64_t req
 bool CNetProtocolBase::HearLateAnswer(std::uint64_t request, std::function<void(const DeviceLateAnswer&)> heard) {
     if (!request || !heard) return false;
     std::optional<DeviceLateAnswer> came;
+    std::vector<Unheard> unheard;
+    bool listening = false;
     {
         std::lock_guard lock(m_lateLock);
-        ForgetOldLocked();
+        ForgetOldLocked(unheard);
         if (const auto it = m_heard.find(request); it != m_heard.end()) {
             came = it->second.answer;
         } else if (std::any_of(m_gaveUp.begin(), m_gaveUp.end(),
                                [request](const auto& g) { return g.second.request == request; })) {
             m_listeners[request].push_back(std::move(heard));
-            return true;
-        } else {
-            return false;
+            listening = true;
         }
     }
-    heard(*came);
-    return true;
+    TellUnheard(unheard);
+    if (came) heard(*came);
+    return came || listening;
+}
+
+void CNetProtocolBase::ForgetOldLateAnswers() {
+    std::vector<Unheard> unheard;
+    {
+        std::lock_guard lock(m_lateLock);
+        ForgetOldLocked(unheard);
+    }
+    TellUnheard(unheard);
 }
 
 bool CNetProtocolBase::NoteIfOtherDevice(const NetPacketRecord& packet, std::uint32_t sender) {
@@ -166,23 +186,28 @@ bool CNetProtocolBase::NoteIfLate(const NetPacketRecord& packet) {
     const Mac mac = MacOf(packet.mac);
     DeviceLateAnswer answer;
     std::vector<LateListener> listeners;
+    std::vector<Unheard> unheard;
+    bool late = false;
     {
         std::lock_guard lock(m_lateLock);
-        ForgetOldLocked();
+        ForgetOldLocked(unheard);
         const auto it = m_gaveUp.find(NetSessionKey(packet.cmd, packet.sub, packet.seq));
-        if (it == m_gaveUp.end() || it->second.mac != mac) return false;
-        const GaveUp& gaveUp = it->second;
-        m_late[mac] = LateAnswer{NetTickMs(), Age(gaveUp.sentTick)};
-        // The device's word on the request it was given up on: what it did of it.
-        answer = DeviceLateAnswer{packet.status, Age(gaveUp.sentTick)};
-        m_heard[gaveUp.request] = Heard{answer, NetTickMs(), gaveUp.expiryMs};
-        if (const auto l = m_listeners.find(gaveUp.request); l != m_listeners.end()) {
-            listeners = std::move(l->second);
-            m_listeners.erase(l);
+        if (it != m_gaveUp.end() && it->second.mac == mac) {
+            late = true;
+            const GaveUp& gaveUp = it->second;
+            m_late[mac] = LateAnswer{NetTickMs(), Age(gaveUp.sentTick)};
+            // The device's word on the request it was given up on: what it did of it.
+            answer = DeviceLateAnswer{packet.status, Age(gaveUp.sentTick)};
+            m_heard[gaveUp.request] = Heard{answer, NetTickMs(), gaveUp.expiryMs};
+            if (const auto l = m_listeners.find(gaveUp.request); l != m_listeners.end()) {
+                listeners = std::move(l->second);
+                m_listeners.erase(l);
+            }
         }
     }
+    TellUnheard(unheard);
     for (const auto& heard : listeners) heard(answer);
-    return true;
+    return late;
 }
 
 NetListenReport CNetProtocolBase::ListenReport() const {
@@ -315,6 +340,8 @@ NetExchange CNetProtocolBase::Exchange(const std::wstring& macText, std::uint8_t
     t_noRouteError = 0;
     std::uint8_t mac[6];
     if (!TargetMac(macText, mac)) return out;
+    // Whoever waits for an answer whose life is over hears that none came.
+    ForgetOldLateAnswers();
     const auto before = m_endpoint->Tallies();
     NetSessionPtr session = m_sessions.CreateSession(cmd, sub);
     if (limits.waitMs || limits.expiryMs) session->SetTimeLimits(limits.waitMs, limits.expiryMs);
@@ -361,11 +388,13 @@ void CNetProtocolBase::TellEnd(CNetSession& session, SendEnd end, const std::uin
             if (const auto r = session.GetRequest(i); r && r->tick != 0 && (!sent || Age(r->tick) < Age(sent)))
                 sent = r->tick;
         const std::uint64_t request = g_givenUp.fetch_add(1) + 1;
+        std::vector<Unheard> unheard;
         {
             std::lock_guard lock(m_lateLock);
-            ForgetOldLocked();
+            ForgetOldLocked(unheard);
             m_gaveUp[session.GetKey()] = GaveUp{MacOf(mac), sent, session.ExpiryMs(), request};
         }
+        TellUnheard(unheard);
         // What went out may have been done: the device's late answer will tell.
         if (t_anySent) out.detail.unanswered = request;
     }

@@ -105,7 +105,8 @@ public:
     // Calls heard once, on the receive thread, when the late answer to that
     // request comes, or at once when it has come; false when none can come
     // any more (the request is not one of this protocol's, or its session's
-    // life has ended).
+    // life has ended). When the life ends without an answer, heard is called
+    // with `answered` false by the next exchange of this protocol.
     bool HearLateAnswer(std::uint64_t request, std::function<void(const DeviceLateAnswer&)> heard);
 
 protected:
@@ -200,7 +201,16 @@ private:
     };
     static Mac MacOf(const std::uint8_t* mac);
     // Drops what is older than the life of a session; caller holds m_lateLock.
-    void ForgetOldLocked();
+    // The listeners of requests whose life ended unanswered go to `unheard`.
+    struct Unheard {
+        LateListener listener;
+        std::uint32_t lifeMs = 0;
+    };
+    void ForgetOldLocked(std::vector<Unheard>& unheard);
+    // Tells them that no answer came (outside the lock).
+    static void TellUnheard(const std::vector<Unheard>& unheard);
+    // ForgetOldLocked under the lock, and the listeners told.
+    void ForgetOldLateAnswers();
     mutable std::mutex m_lateLock;
     std::map<std::uint32_t, GaveUp> m_gaveUp;
     std::map<Mac, LateAnswer> m_late;

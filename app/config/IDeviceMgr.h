@@ -143,7 +143,8 @@ struct DeviceReplyDetail {
 // The answer a device gave late to a request the program had given up on.
 struct DeviceLateAnswer {
     std::uint8_t status = 0;    // the device's word: 0 done, else it did not do it
-    std::uint32_t delayMs = 0;  // how long after the request it came
+    std::uint32_t delayMs = 0;  // how long after the request it came (none came: the request's life)
+    bool answered = true;       // false: the request's life ended and no answer came
 };
 
 // What a device holds of settings written to it, read back from it.
@@ -382,7 +383,8 @@ public:
         return std::nullopt;
     }
     // Calls heard once, on any thread, when the late answer to that request
-    // comes (at once when it has come); false when none can come any more.
+    // comes (at once when it has come), or when its life ends without one
+    // (`answered` false); false when none can come any more.
     virtual bool HearLateAnswer(std::uint64_t request, std::function<void(const DeviceLateAnswer&)> heard) {
         (void)request, (void)heard;
         return false;

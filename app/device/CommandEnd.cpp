@@ -15,6 +15,7 @@ constexpr UINT kStrStateNotRead = 5464;
 constexpr UINT kStrListening = 5465;
 constexpr UINT kStrLateDone = 5466;
 constexpr UINT kStrLateNotDone = 5467;
+constexpr UINT kStrNeverAnswered = 5474;
 
 struct CommandWords {
     UINT mayHave;  // what the device may have done
@@ -55,8 +56,8 @@ std::wstring StateNotReadText(DeviceReply reply, const DeviceReplyDetail& detail
 std::wstring UnknownEndText(DeviceCommandKind kind, const DevConnectInfo& device, const DeviceReplyDetail& detail,
                             const std::wstring& doneValue, const std::wstring& state) {
     const CommandWords words = WordsOf(kind);
-    std::wstring text = FillPlaceholders(LoadLangString(kStrNoAnswerInTime),
-                                         {DeviceAddressText(device), FillPlaceholders(LoadLangString(words.mayHave), {doneValue})});
+    const std::wstring mayHave = FillPlaceholders(LoadLangString(words.mayHave), {doneValue});
+    std::wstring text = FillPlaceholders(LoadLangString(kStrNoAnswerInTime), {DeviceAddressText(device), mayHave});
     if (!state.empty()) text += L"\n" + state;
     // The answer may have come while the state was read.
     if (const auto late = GetDeviceMgr()->LateAnswerTo(detail.unanswered))
@@ -67,7 +68,10 @@ std::wstring UnknownEndText(DeviceCommandKind kind, const DevConnectInfo& device
 }
 
 std::wstring LateAnswerText(const LateCommandAnswer& late) {
-    return FillPlaceholders(LoadLangString(late.answer.status == 0 ? kStrLateDone : kStrLateNotDone),
+    const UINT text = !late.answer.answered     ? kStrNeverAnswered
+                      : late.answer.status == 0 ? kStrLateDone
+                                                : kStrLateNotDone;
+    return FillPlaceholders(LoadLangString(text),
                             {DeviceAddressText(late.device), LoadLangString(WordsOf(late.kind).name),
                              SecondsText(late.answer.delayMs)});
 }

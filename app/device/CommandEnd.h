@@ -60,11 +60,13 @@ struct LateCommandAnswer {
     DevConnectInfo device;
     DeviceLateAnswer answer;
 };
-// "The device at ... answered <command> n s after the request: it has done it / it did not do it."
+// "The device at ... answered <command> n s after the request: it has done it / it did not do it",
+// or that it gave no answer within the request's life, n s.
 std::wstring LateAnswerText(const LateCommandAnswer& late);
 
 // Listens, with the device manager installed now, for the late answer to a
-// command whose end is not known. When it comes, the windows hear of it
+// command whose end is not known. When it comes, or the request's life ends
+// without it (seen at the next request to a device of its kind), the windows hear of it
 // (PostDeviceChange with DEVICE_LATE_ANSWER and its number), on the UI
 // thread, however long after; the window that gave the command may be gone.
 void ListenForLateAnswer(DeviceCommandKind kind, const DevConnectInfo& device, const DeviceReplyDetail& detail);

@@ -469,9 +469,10 @@ namespace nettest {
 // A request given up at the end of its wait is named in its reply; the
 // answer that comes for it later, within the life of its session, is heard
 // under that name with the device's word and how late it came: by a listener
-// waiting for it, and by one that asks after it came. An answer after the
-// session's life is heard by nobody. The program's clock is the test's: the
-// wait ends as the device holds its answer.
+// waiting for it, and by one that asks after it came. Once the life is over
+// the listener hears that none came (at the answer that comes too late, or
+// at the next exchange when none comes at all), and nobody hears of it after.
+// The program's clock is the test's: the wait ends as the device holds its answer.
 TEST_F(FdProtocol, ALateAnswerIsHeardUnderItsRequestForTheLifeOfItsSession) {
     std::atomic<std::uint64_t> clockMs{5'000'000};
     SetNetClock([&] { return clockMs.load(); });
@@ -483,12 +484,14 @@ TEST_F(FdProtocol, ALateAnswerIsHeardUnderItsRequestForTheLifeOfItsSession) {
         const char* what;
         std::uint8_t status;     // the device's word, held back
         std::uint32_t laterMs;   // how much longer after the wait the answer comes
+        bool comes;              // false: it never comes (another exchange follows instead)
         bool heard;
     } cases[] = {
-        {"done, soon after the wait", 0, 1000, true},
-        {"refused, soon after the wait", 3, 1000, true},
-        {"done, at the end of the session's life", 0, 30000 - 2001, true},
-        {"done, after the session's life", 0, 30000, false},
+        {"done, soon after the wait", 0, 1000, true, true},
+        {"refused, soon after the wait", 3, 1000, true, true},
+        {"done, at the end of the session's life", 0, 30000 - 2001, true, true},
+        {"done, after the session's life", 0, 30000, true, false},
+        {"never", 0, 30000, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -513,10 +516,16 @@ TEST_F(FdProtocol, ALateAnswerIsHeardUnderItsRequestForTheLifeOfItsSession) {
         clockMs += c.laterMs;
         const std::uint64_t delivered = endpoint->DeliveredCount();
         fake->SetOnHeld(nullptr);
-        ASSERT_EQ(fake->ReleaseHeldAnswers(), 1);
+        if (c.comes) {
+            ASSERT_EQ(fake->ReleaseHeldAnswers(), 1);
+        } else {
+            DevStatusBytes status;
+            EXPECT_EQ(proto->GetDeviceStatus(&status, mac), 1);
+        }
         ASSERT_TRUE(Eventually([&] { return endpoint->DeliveredCount() > delivered; }));
+        ASSERT_TRUE(Eventually([&] { return calls.load() == 1; }));
+        EXPECT_EQ(told.answered, c.heard);
         if (c.heard) {
-            ASSERT_TRUE(Eventually([&] { return calls.load() == 1; }));
             EXPECT_EQ(told.status, c.status);
             EXPECT_EQ(told.delayMs, 2001 + c.laterMs);
             const auto asked = proto->LateAnswerTo(request);
@@ -527,11 +536,12 @@ TEST_F(FdProtocol, ALateAnswerIsHeardUnderItsRequestForTheLifeOfItsSession) {
             EXPECT_TRUE(proto->HearLateAnswer(request, [&](const DeviceLateAnswer&) { ++after; }));
             EXPECT_EQ(after, 1);
         } else {
-            EXPECT_EQ(calls.load(), 0);
+            EXPECT_EQ(told.delayMs, 30000u);  // the life it was listened for
             EXPECT_FALSE(proto->LateAnswerTo(request));
             EXPECT_FALSE(proto->HearLateAnswer(request, [](const DeviceLateAnswer&) {}));
         }
         fake->StopHolding();
+        EXPECT_EQ(calls.load(), 1);
     }
     fake->ClearStatusFor(5);
     // Answered in time, or refused in time: the end is known, nothing is named.

@@ -120,7 +120,8 @@ void CMainFrame::OnLateAnswer(int number) {
     m_statusOfDevice = true;
     // A recording switch the device took: the state follows it.
     const bool switched = late->kind == DeviceCommandKind::Resume || late->kind == DeviceCommandKind::Pause;
-    if (switched && late->answer.status == 0 && IsSameDevice(late->device, DeviceMgr()->GetCurDevice())) {
+    const bool done = late->answer.answered && late->answer.status == 0;
+    if (switched && done && IsSameDevice(late->device, DeviceMgr()->GetCurDevice())) {
         m_recording = late->kind == DeviceCommandKind::Resume ? 1 : 0;
         UpdateCommandUI();
     }

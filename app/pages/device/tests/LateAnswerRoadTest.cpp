@@ -50,7 +50,7 @@ enum class Command { Erase, Resume, Pause, Restart, SetClock, NetSettings };
 enum class Answer {
     LateDone,     // done, its answer comes after the wait
     LateRefused,  // not done, and its answer saying so comes after the wait
-    Lost,         // done, its answer never comes
+    Lost,         // done, its answer never comes: the program stops listening when its life is over
     ReadLateToo,  // done, and the read of its state goes unanswered in time as well
     HoldsOther,   // done, but the settings it holds afterwards are not those written
 };
@@ -58,7 +58,7 @@ enum class Answer {
 // The words of a row, in one language.
 struct Words {
     std::wstring box;     // the message the command ends with
-    std::wstring status;  // the status bar once the late answer has come (empty: it never comes)
+    std::wstring status;  // the status bar once the late answer has come, or the request's life has ended
 };
 
 struct Row {
@@ -212,10 +212,14 @@ TEST_F(LateAnswerRoadTest, ACommandAnsweredAfterTheWaitIsSaidMayHaveBeenDoneAndI
          {"take network settings"},
          zh(zhLead(t, L"采用了所写入的网络设置。"), otherZh, zhLate(t, L"写入网络设置", L"2.0", true)),
          en(enLead(t, L"taken the network settings written."), otherEn, enLate(t, L"Write network settings", L"2.0", true))},
-        // The answer is lost on its way: the read tells what the logger did.
+        // The answer is lost on its way: the read tells what the logger did,
+        // and once the request's life is over the status bar says none came.
         {"erase, TERVIX, answer lost", Command::Erase, Way::Tervix, Answer::Lost, {"erase storage"},
-         {zh(zhLead(t, L"清空了其存储。"), erasingZh, L"").box, L""},
-         {en(enLead(t, L"erased its storage."), erasingEn, L"").box, L""}},
+         zh(zhLead(t, L"清空了其存储。"), erasingZh,
+            L"地址为127.0.0.2的设备对“清空设备存储”在30.0秒内都没有应答：不知道它是否已执行。"),
+         en(enLead(t, L"erased its storage."), erasingEn,
+            L"The device at 127.0.0.2 gave no answer to “Erase Device Storage” within 30.0 s either: whether it did it "
+            L"is not known.")},
         // The logger did not do it, and says so late.
         {"resume, TERVIXFD, refused late", Command::Resume, Way::TervixFd, Answer::LateRefused, {},
          zh(zhLead(f, L"恢复了记录。"), idleZh, zhLate(f, L"恢复记录", L"20.0", false)),
@@ -344,10 +348,17 @@ TEST_F(LateAnswerRoadTest, ACommandAnsweredAfterTheWaitIsSaidMayHaveBeenDoneAndI
             default: break;
             }
 
-            // The late answer comes; the status bar tells it.
+            // The late answer comes, or the request's life ends without it
+            // (seen at the next request); the status bar tells which.
             fake.SetOnHeld(nullptr);
-            if (r.answer != Answer::Lost) {
+            if (r.answer == Answer::Lost) {
+                clockMs += 30000;
+                DevStatusBytes status;
+                EXPECT_TRUE(devices->GetDeviceStatus(&status));
+            } else {
                 ASSERT_GE(fake.ReleaseHeldAnswers(), 1);
+            }
+            {
                 const QString expected = QString::fromStdWString(words.status);
                 const bool told = testkit::WaitUntilQt([&] { return frame->StatusText() == expected; });
                 ASSERT_TRUE(told) << frame->StatusText().toStdString();
