@@ -365,9 +365,10 @@ TEST_F(LateAnswerRoadTest, ACommandAnsweredAfterTheWaitIsSaidMayHaveBeenDoneAndI
                 if (r.command == Command::Resume || r.command == Command::Pause) {
                     EXPECT_EQ(frame->GetRecordingState(), r.deeds.empty() ? loggingBefore : 1 - loggingBefore);
                 }
-                if (r.answer == Answer::ReadLateToo) {
+                if (r.answer == Answer::ReadLateToo || r.answer == Answer::Lost) {
                     frame->resize(1366, 768);
-                    testkit::ShotIfAsked(frame.get(), "late_answer_status_" + tag);
+                    const char* kind = r.answer == Answer::Lost ? "late_answer_none_" : "late_answer_status_";
+                    testkit::ShotIfAsked(frame.get(), kind + tag);
                 }
             }
             fake.StopHolding();
