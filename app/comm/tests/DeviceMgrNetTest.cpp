@@ -372,11 +372,7 @@ namespace nettest {
 // the test's; the answer is let go only once the program has moved past the
 // moment it comes at.
 TEST_F(NetRouteTest, WhenTheAnswerComesDecidesWhatIsKnownOfTheCommand) {
-    std::atomic<std::uint64_t> clockMs{7'000'000};
-    SetNetClock([&] { return clockMs.load(); });
-    const struct SteadyAgain {
-        ~SteadyAgain() { SetNetClock(nullptr); }
-    } steadyAgain;
+    TestNetClock clock;
     ShortLimits usual{2000, 30000};
     enum class Cmd { Erase, Resume, Pause, Restart, SetClock, NetSettings };
     struct Way {
@@ -406,7 +402,7 @@ TEST_F(NetRouteTest, WhenTheAnswerComesDecidesWhatIsKnownOfTheCommand) {
         FakeNetDevice& fake = way.fdFamily ? *fdFake : *tervixFake;
         if (way.fdFamily) Select(16, DevConnTervixFdNet, fdFake->MacText());
         else Select(8, DevConnTervixNet, tervixFake->MacText());
-        clockMs += 200000;  // past every earlier round's sessions
+        clock.Move(200000);  // past every earlier round's sessions
         int cmd = 0, sub = 0;
         switch (way.cmd) {
         case Cmd::Erase:
@@ -437,8 +433,7 @@ TEST_F(NetRouteTest, WhenTheAnswerComesDecidesWhatIsKnownOfTheCommand) {
             return std::pair{result, mgr->LastReplyDetail().unanswered};
         });
         ASSERT_TRUE(Eventually([&] { return fake.HeldAnswers() == 1; }));
-        clockMs += at;
-        NetClockMoved();
+        clock.Move(at);
         const bool inTime = at <= wait;
         // An answer after the wait comes once the program has stopped waiting.
         if (!inTime) {

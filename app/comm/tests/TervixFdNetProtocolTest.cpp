@@ -474,11 +474,7 @@ namespace nettest {
 // at the next exchange when none comes at all), and nobody hears of it after.
 // The program's clock is the test's: the wait ends as the device holds its answer.
 TEST_F(FdProtocol, ALateAnswerIsHeardUnderItsRequestForTheLifeOfItsSession) {
-    std::atomic<std::uint64_t> clockMs{5'000'000};
-    SetNetClock([&] { return clockMs.load(); });
-    const struct SteadyAgain {
-        ~SteadyAgain() { SetNetClock(nullptr); }
-    } steadyAgain;
+    TestNetClock clock;
     ShortLimits life{2000, 30000};
     const struct {
         const char* what;
@@ -495,14 +491,11 @@ TEST_F(FdProtocol, ALateAnswerIsHeardUnderItsRequestForTheLifeOfItsSession) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        clockMs += 100000;
+        clock.Move(100000);
         if (c.status) fake->SetStatusFor(5, c.status);
         else fake->ClearStatusFor(5);
         fake->HoldAnswersTo(5, 0);
-        fake->SetOnHeld([&] {
-            clockMs += 2001;
-            NetClockMoved();
-        });
+        fake->SetOnHeld([&] { clock.Move(2001); });
         EXPECT_EQ(proto->RestartDevice(mac), 0);
         const std::uint64_t request = CTERVIXFDNetProtocol::LastReplyDetail().unanswered;
         ASSERT_NE(request, 0u);
@@ -513,7 +506,7 @@ TEST_F(FdProtocol, ALateAnswerIsHeardUnderItsRequestForTheLifeOfItsSession) {
             ++calls;
         }));
         EXPECT_FALSE(proto->LateAnswerTo(request));
-        clockMs += c.laterMs;
+        clock.Move(c.laterMs);
         const std::uint64_t delivered = endpoint->DeliveredCount();
         fake->SetOnHeld(nullptr);
         if (c.comes) {

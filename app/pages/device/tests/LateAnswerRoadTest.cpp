@@ -87,17 +87,12 @@ protected:
         t.tervix = tervix.get();
         t.tervixFd = fd.get();
         devices = std::make_unique<CDeviceMgr>(std::move(t));
-        // The program's waits run on the test's clock: an answer held back
-        // makes the program give up at once, and every other answer comes in
-        // time however loaded the machine.
-        SetNetClock([this] { return clockMs.load(); });
     }
     void TearDown() override {
         for (FakeNetDevice* f : {tervixFake.get(), fdFake.get()}) {
             f->SetOnHeld(nullptr);
             f->ReleaseHeldAnswers();
         }
-        SetNetClock(nullptr);
         GetShellDialogs().clearStorage = nullptr;
         devices.reset();
     }
@@ -133,7 +128,10 @@ protected:
 
     testkit::TempDir runtime;
     ShortLimits limits{2000, 30000};  // the program's own limits, on the test's clock
-    std::atomic<std::uint64_t> clockMs{1'000'000};
+    // The program's waits run on the test's clock: an answer held back makes
+    // the program give up at once, and every other answer comes in time
+    // however loaded the machine.
+    TestNetClock netClock;
     std::unique_ptr<FakeNetDevice> tervixFake, fdFake;
     std::unique_ptr<CUdpEndpoint> tervixEndpoint, fdEndpoint;
     std::unique_ptr<CTERVIXNetProtocol> tervix;
@@ -245,7 +243,7 @@ TEST_F(LateAnswerRoadTest, ACommandAnsweredAfterTheWaitIsSaidMayHaveBeenDoneAndI
             FakeNetDevice& fake = Fake(r.way);
             const DevConnectInfo logger = Logger(r.way);
             // Past the life of every earlier row's sessions and late answers.
-            clockMs += 120000;
+            netClock.Move(120000);
             // The logger as the row finds it: logging for a pause, idle otherwise.
             const int loggingBefore = r.command == Command::Pause ? 1 : 0;
             tervixFake->SetParam("RecordState", std::to_string(loggingBefore));
@@ -281,8 +279,7 @@ TEST_F(LateAnswerRoadTest, ACommandAnsweredAfterTheWaitIsSaidMayHaveBeenDoneAndI
             fake.SetOnHeld([this, wait, &fake, other = r.answer == Answer::HoldsOther] {
                 // A logger that changed what it took: its address differs from the one written.
                 if (other) fake.SetNetInfoText("DHCP=0\r\nIP=10.1.2.3\r\nMask=255.255.255.0\r\n");
-                clockMs += wait + 1;
-                NetClockMoved();
+                netClock.Move(wait + 1);
             });
             const std::size_t deedsBefore = fake.Deeds().size();
             h.boxes.shown.clear();
@@ -352,7 +349,7 @@ TEST_F(LateAnswerRoadTest, ACommandAnsweredAfterTheWaitIsSaidMayHaveBeenDoneAndI
             // (seen at the next request); the status bar tells which.
             fake.SetOnHeld(nullptr);
             if (r.answer == Answer::Lost) {
-                clockMs += 30000;
+                netClock.Move(30000);
                 DevStatusBytes status;
                 EXPECT_TRUE(devices->GetDeviceStatus(&status));
             } else {
