@@ -29,6 +29,7 @@
 // it cannot decode at all that are plain UTF-8.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -111,8 +112,31 @@ PageChoice ForeignFileReading(const std::string& path);
 
 // How many bytes the character at `i` of a file read as `choice` says takes: a double-byte page's
 // character takes its second byte, also where that is ASCII (誠 is D5 5C), so that a scanner does
-// not take that byte for a quote's escape.
+// not take that byte for a quote's escape. A text pasted from a tool of another reading is walked
+// in that reading, as PageDecoder reads it.
 std::size_t CharacterBytes(std::string_view s, std::size_t i, const PageChoice& choice);
+
+// CharacterBytes for a scanner that walks a text from its start: the reading of the run of bytes
+// above 0x7F it stands in is worked out once a run.
+class CharacterSteps {
+public:
+    explicit CharacterSteps(const PageChoice& choice = {});
+    // The bytes the character at `i` of `s` takes (1 for an ASCII byte, and at the end).
+    std::size_t operator()(std::string_view s, std::size_t i);
+
+private:
+    struct Tables;
+    PageChoice choice_;
+    std::shared_ptr<const Tables> tables_;
+    const char* runData_ = nullptr;
+    std::size_t runA_ = 0, runB_ = 0;
+    TextPage runPage_ = TextPage::Utf8;
+};
+
+// The length of the longest start of `text` within `limit` bytes that ends with a whole character
+// as `choice` reads it: where a text is cut at a byte limit, it is cut before a character, never
+// in it.
+std::size_t WholeCharactersWithin(std::string_view text, std::size_t limit, const PageChoice& choice);
 
 // `text` with every run of bytes above 0x7F read as `choice` says, as UTF-8.
 std::string PageTextToUtf8(std::string_view text, const PageChoice& choice);

@@ -88,8 +88,9 @@ TEST(A2lFileText, TheChoiceSaysWhyWhereItIsInDoubt) {
         std::int32_t line = 0;
     };
     const Case cases[] = {
+        // 状态 proves the file no UTF-8 (a combining mark on a Hebrew sign); 小时, "Сʱ", proves nothing.
         {"GBK that is UTF-8 too (状态, 小时)", {"BMS\xD7\xB4\xCC\xAC", "\xD0\xA1\xCA\xB1"}, A2lCodePage::Legacy,
-         A2lCodePage::Utf8, Why::Utf8Garbled, 2},
+         A2lCodePage::Utf8, Why::Utf8Garbled, 1},
         // Bytes UTF-8 reads plainly are UTF-8, and the page that reads them as plainly is named.
         {"GBK that is an unusual UTF-8 name (位 as λ)", {"BMS\xCE\xBB"}, A2lCodePage::Utf8, A2lCodePage::Legacy,
          Why::AlikeWell},
