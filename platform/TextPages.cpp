@@ -976,6 +976,12 @@ std::size_t WholeCharactersWithin(std::string_view text, std::size_t limit, cons
     return at;
 }
 
+std::string_view LegacyTextWithin(std::string_view text, std::size_t limit) {
+    PageChoice legacy;
+    legacy.taken = TextPage::Legacy;
+    return text.substr(0, WholeCharactersWithin(text, limit, legacy));
+}
+
 std::string PageTextToUtf8(std::string_view text, const PageChoice& choice) {
     if (choice.taken == TextPage::Utf8 && !choice.runsInOther) return std::string(text);
     const PageDecoder decoder(choice);

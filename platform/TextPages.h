@@ -137,6 +137,9 @@ private:
 // as `choice` reads it: where a text is cut at a byte limit, it is cut before a character, never
 // in it.
 std::size_t WholeCharactersWithin(std::string_view text, std::size_t limit, const PageChoice& choice);
+// The same for text in the legacy page (a device's or the cloud's name as the program holds it):
+// the longest start within `limit` bytes that ends with a whole character.
+std::string_view LegacyTextWithin(std::string_view text, std::size_t limit);
 
 // `text` with every run of bytes above 0x7F read as `choice` says, as UTF-8.
 std::string PageTextToUtf8(std::string_view text, const PageChoice& choice);
