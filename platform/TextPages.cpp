@@ -377,24 +377,26 @@ bool AlphabetsClash(Alphabet a, Alphabet b) {
     return a != Alphabet::None && b != Alphabet::None && a != b && !(SharesWords(a) && SharesWords(b));
 }
 
-// What a run of valid UTF-8 read as the characters `cs`, between the ASCII characters `before` and
-// `after`, proves to be no UTF-8 text; `byCodePoint` tells whether a code point alone proves it.
-bool ProvesNoUtf8(const std::u32string& cs, char32_t before, char32_t after, bool* byCodePoint) {
-    *byCodePoint = false;
+// What proves a run of valid UTF-8 no UTF-8 text.
+enum class Proof : std::uint8_t { None, CodePoint, Mark, Alphabets };
+
+// What proves the run of valid UTF-8 read as the characters `cs`, between the ASCII characters
+// `before` and `after`, no UTF-8 text.
+Proof ProofOfNoUtf8(const std::u32string& cs, char32_t before, char32_t after) {
     Alphabet base = AlphabetOf(before);  // the letter a mark would sit on
     bool onLetter = base != Alphabet::None;
     for (const char32_t c : cs) {
-        if (IsNoText(c)) return *byCodePoint = true;
+        if (IsNoText(c)) return Proof::CodePoint;
         if (const std::optional<Alphabet> on = MarkSitsOn(c)) {
-            if (!onLetter || (*on == Alphabet::Latin ? !SharesWords(base) : base != *on)) return true;
+            if (!onLetter || (*on == Alphabet::Latin ? !SharesWords(base) : base != *on)) return Proof::Mark;
             continue;
         }
         const Alphabet a = AlphabetOf(c);
-        if (onLetter && AlphabetsClash(base, a)) return true;
+        if (onLetter && AlphabetsClash(base, a)) return Proof::Alphabets;
         onLetter = a != Alphabet::None || IsLetter(c);
         base = a;
     }
-    return onLetter && AlphabetsClash(base, AlphabetOf(after));
+    return onLetter && AlphabetsClash(base, AlphabetOf(after)) ? Proof::Alphabets : Proof::None;
 }
 
 struct Verdict {
@@ -406,10 +408,8 @@ struct Verdict {
     bool undecoded = false;  // bytes the reading does not decode, or decodes as controls or box drawing
     // Garbled by its characters, not only by where a sign stands (a writer may put "¿" for a quote).
     bool byCharacters = false;
-    // UTF-8: valid bytes whose characters no writer writes (ProvesNoUtf8); `noText` where a code
-    // point alone proves it.
-    bool provesNoUtf8 = false;
-    bool noText = false;
+    // UTF-8: what proves valid bytes no UTF-8 text, their characters being what no writer writes.
+    Proof proof = Proof::None;
     // A page: the run is whole characters of it, none taking a byte past the run, and for a page of
     // double-byte characters all in its common block (the shape of GBK text whose bytes are UTF-8).
     bool shaped = false;
@@ -597,11 +597,12 @@ Verdict Weigh(std::string_view s, std::size_t a, std::size_t b, TextPage reading
     auto quote = [&] { return QuoteBefore(s, a, reading, legacy); };
     Verdict v = JudgeRun(cs, before, after, quote);
     if (reading == TextPage::Utf8) {
-        v.provesNoUtf8 = ProvesNoUtf8(cs, before, after, &v.noText);
+        v.proof = ProofOfNoUtf8(cs, before, after);
         if (onProof) {
-            v.unusual = v.unusual || (v.garbled && !v.provesNoUtf8);
-            v.garbled = v.byCharacters = v.provesNoUtf8;
-            v.undecoded = v.noText;
+            const bool proved = v.proof != Proof::None;
+            v.unusual = v.unusual || (v.garbled && !proved);
+            v.garbled = v.byCharacters = proved;
+            v.undecoded = v.proof == Proof::CodePoint;
         }
         return v;
     }
@@ -616,12 +617,12 @@ Verdict Weigh(std::string_view s, std::size_t a, std::size_t b, TextPage reading
 
 // Whether a run of valid UTF-8, read as UTF-8 and as `page`, is text of `page` whose bytes happen
 // to be UTF-8: its characters prove it no UTF-8, and `page` reads it plainly, as whole characters
-// of its shape. For a page of single bytes (or of double bytes without a common block) only a code
-// point no text holds proves it: its two-byte characters read as a capital and a sign, which
-// European text seldom puts side by side.
+// of its shape. For a page of single bytes (or of double bytes without a common block) a mark on
+// no letter proves nothing: it is what an earlier tool leaves of a letter it could not read
+// ("̈ber"), and such a page reads its bytes as a capital and a sign.
 bool Signature(const Verdict& asUtf8, const Verdict& asPage, TextPage page, const LegacyTable& legacy) {
-    if (page == TextPage::Utf8 || !asUtf8.provesNoUtf8) return false;
-    if ((page != TextPage::Legacy || !legacy.commonBlock) && !asUtf8.noText) return false;
+    if (page == TextPage::Utf8 || asUtf8.proof == Proof::None) return false;
+    if ((page != TextPage::Legacy || !legacy.commonBlock) && asUtf8.proof == Proof::Mark) return false;
     return asPage.shaped && !asPage.garbled;
 }
 
@@ -642,7 +643,7 @@ TextPage RunPage(std::string_view s, std::size_t a, std::size_t b, const PageCho
         return ReadsBetterAsUtf8(Weigh(s, a, b, TextPage::Utf8, legacy, cs, true), taken) ? TextPage::Utf8 : choice.taken;
     }
     const Verdict asUtf8 = Weigh(s, a, b, TextPage::Utf8, legacy, cs, true);
-    if (!asUtf8.provesNoUtf8) return choice.taken;
+    if (asUtf8.proof == Proof::None) return choice.taken;
     return Signature(asUtf8, Weigh(s, a, b, choice.runsIn, legacy, cs), choice.runsIn, legacy) ? choice.runsIn
                                                                                                 : choice.taken;
 }
@@ -876,7 +877,7 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages, Pr
         if (choice.runsInOther) choice.runsIn = pages[partner];
     }
     const Tally& t = tallies[taken];
-    if (taken == u && (!utf8 || choice.runsInOther)) {
+    if (taken == u && (!utf8 || (onProof && choice.runsInOther))) {
         // UTF-8 where the bytes are and read plainly, the best other reading for the texts that are
         // not or that carry its signature.
         if (partner < count) {

@@ -438,6 +438,9 @@ TEST(DbcParser, TextsAreReadInThePageTheFileReadsBestIn) {
          plat::WideToUtf8(L"冷却液 温度 ") + plat::WideToLegacy(L"状态"), L"摄氏度", L"冷却液 温度 状态"},
         {"UTF-8 with one GBK word that is not UTF-8", plat::WideToUtf8(L"摄氏度"),
          plat::WideToUtf8(L"冷却液 ") + plat::WideToLegacy(L"温度"), L"摄氏度", L"冷却液 温度"},
+        // Ü– is the bytes of a Syriac letter, which no word glues to Latin ones.
+        {"Windows-1252 whose bytes are UTF-8 too", "",
+         plat::Utf8ToPageText(plat::WideToUtf8(L"TÜ–Wert"), plat::TextPage::Windows1252), L"", L"TÜ–Wert"},
     };
     for (const Case& c : cases) {
         DbcFixture db(TextsDbc(c.unit, c.comment));
