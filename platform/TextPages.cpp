@@ -406,8 +406,6 @@ struct Verdict {
     bool combining = false;  // read with a combining accent
     bool fits = false;     // a Latin letter that completes the Latin word it stands in ("Sjø", "Café")
     bool undecoded = false;  // bytes the reading does not decode, or decodes as controls or box drawing
-    // Garbled by its characters, not only by where a sign stands (a writer may put "¿" for a quote).
-    bool byCharacters = false;
     // UTF-8: what proves valid bytes no UTF-8 text, their characters being what no writer writes.
     Proof proof = Proof::None;
     // A page: the run is whole characters of it, none taking a byte past the run, and for a page of
@@ -474,13 +472,12 @@ Verdict JudgeRun(const std::u32string& cs, char32_t before, char32_t after, Quot
         prev = c;
     }
     if (!v.garbled && IsLetter(after) && (IsLetter(prev) || IsCombining(prev))) mix(base ? base : prev, after);
-    v.byCharacters = v.garbled;
     v.garbled = v.garbled || signMisplaced;
     // Two or more accented Latin letters with no plain letter beside them make no European word
     // ("ãä" is GBK's 茫盲): European words hold their accented letters among plain ones.
     if (!v.garbled && cs.size() >= 2 && !IsLetter(before) && !IsLetter(after) &&
         std::all_of(cs.begin(), cs.end(), [](char32_t x) { return ScriptOf(x) == Script::Latin; }))
-        v.garbled = v.byCharacters = true;
+        v.garbled = true;
     v.unit = !v.garbled && cs.size() == 1 && IsUnitWhereUnitsStand(cs[0], before, after);
     v.fits = !v.garbled && !v.unusual && !v.combining && cs.size() == 1 && ScriptOf(cs[0]) == Script::Latin &&
              (IsLetter(before) || IsLetter(after));
@@ -573,7 +570,7 @@ Verdict Weigh(std::string_view s, std::size_t a, std::size_t b, TextPage reading
     // with that byte, as its writer wrote it.
     if (!CharsOf(s, a, b, reading, legacy, cs, &legacyRead, reading == TextPage::Legacy)) {
         Verdict v;
-        v.garbled = v.undecoded = v.byCharacters = true;
+        v.garbled = v.undecoded = true;
         return v;
     }
     if (reading == TextPage::Legacy) {
@@ -601,7 +598,7 @@ Verdict Weigh(std::string_view s, std::size_t a, std::size_t b, TextPage reading
         if (onProof) {
             const bool proved = v.proof != Proof::None;
             v.unusual = v.unusual || (v.garbled && !proved);
-            v.garbled = v.byCharacters = proved;
+            v.garbled = proved;
             v.undecoded = v.proof == Proof::CodePoint;
         }
         return v;

@@ -34,7 +34,7 @@ inline const std::vector<ForeignText>& ForeignTexts() {
 
 // Whether a file whose one text is the legacy-page bytes `written` was read as the UTF-8 those bytes
 // are too: such a file gives no proof of its page (掳 is the bytes of °), and a file of another tool
-// is UTF-8 where its bytes are and UTF-8 reads them plainly (plat::Prior::Utf8WhenValid).
+// is UTF-8 where its bytes are, unless a text proves another page (plat::Prior::Utf8WhenValid).
 inline bool ReadAsTheUtf8ItIsToo(const std::string& written, const std::string& got) {
     return plat::IsUtf8(written) && got == written;
 }
