@@ -150,10 +150,15 @@ int CTERVIXNetProtocol::GetNetInfo(NetInfoRecord* out, const std::wstring& mac) 
     return 1;
 }
 
-int CTERVIXNetProtocol::SetNetInfo(const NetInfoRecord& info, const std::wstring& mac) {
+std::string CTERVIXNetProtocol::NetInfoPayload(const NetInfoRecord& info) {
     TervixNetPayload req;
     req.WriteNetInfo(info);
-    return Command(mac, 2, 2, &req);
+    return req.SerializeRequest();
+}
+
+int CTERVIXNetProtocol::SetNetInfo(const NetInfoRecord& info, const std::wstring& mac) {
+    const std::string text = NetInfoPayload(info);
+    return Exchange(mac, 2, 2, DataOf(text), static_cast<int>(text.size())).result;
 }
 
 int CTERVIXNetProtocol::ReadBoardInfo(NetBoardInfo* out, const std::wstring& mac) {
