@@ -73,18 +73,16 @@ bool ReadsPlainly(const std::string& text) {
     return ChoosePage(text, kUtf8, Prior::Utf8WhenValid).settled;
 }
 
+// A byte as "%XX".
+std::wstring ByteEscaped(unsigned byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return {L'%', static_cast<wchar_t>(kHex[(byte >> 4) & 15]), static_cast<wchar_t>(kHex[byte & 15])};
+}
+
 // Each byte of the name that is no part of UTF-8 as "%XX".
 std::wstring EscapedName(std::wstring_view name) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::wstring out;
-    for (const wchar_t c : name) {
-        if (!IsKeptByte(c)) {
-            out.push_back(c);
-            continue;
-        }
-        const unsigned byte = static_cast<unsigned>(c - kKeptByteBase);
-        out += {L'%', static_cast<wchar_t>(kHex[byte >> 4]), static_cast<wchar_t>(kHex[byte & 15])};
-    }
+    for (const wchar_t c : name) out += IsKeptByte(c) ? ByteEscaped(static_cast<unsigned>(c - kKeptByteBase)) : std::wstring(1, c);
     return out;
 }
 
@@ -116,6 +114,35 @@ std::wstring PathShown(std::wstring_view path) {
         out += L'/';
         from = slash + 1;
     }
+}
+
+std::wstring PathBytesText(std::wstring_view path) {
+    if (std::none_of(path.begin(), path.end(), IsKeptByte)) return {};
+    std::wstring out;
+    for (const wchar_t c : path) {
+        if (c == L'%' || IsKeptByte(c)) out += ByteEscaped(IsKeptByte(c) ? c - kKeptByteBase : c);
+        else out.push_back(c);
+    }
+    return out;
+}
+
+std::wstring PathFromSettings(const std::wstring& text, std::wstring_view bytesText) {
+    if (bytesText.empty()) return text;
+    const auto hex = [](wchar_t c) {
+        return c >= L'0' && c <= L'9' ? c - L'0' : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
+    };
+    std::string native;
+    for (std::size_t i = 0; i < bytesText.size(); ++i) {
+        if (bytesText[i] != L'%') {
+            native += WideToUtf8(bytesText.substr(i, 1));
+            continue;
+        }
+        if (i + 2 >= bytesText.size() || hex(bytesText[i + 1]) < 0 || hex(bytesText[i + 2]) < 0) return text;
+        native.push_back(static_cast<char>(hex(bytesText[i + 1]) * 16 + hex(bytesText[i + 2])));
+        i += 2;
+    }
+    std::wstring path = PathFromNative(native);
+    return PathShown(path) == text ? path : text;
 }
 
 FileStamp FileStampOf(const std::string& path) {

@@ -134,4 +134,17 @@ TEST(NamesOnDisk, EveryWordOfEachPageIsShownAsWritten) {
     }
 }
 
+// A settings file holds a path's text, and beside it the bytes of a name that
+// is not UTF-8; the text edited by hand, or written without bytes, is the path.
+TEST(NamesOnDisk, ASettingsFileHoldsAPathByItsBytesBesideItsText) {
+    const std::wstring gbk = plat::PathFromNative("/data/\xCA\xFD\xBE\xDD/50%");
+    EXPECT_EQ(plat::PathShown(gbk), L"/data/数据/50%");
+    EXPECT_EQ(plat::PathBytesText(gbk), L"/data/%CA%FD%BE%DD/50%25");
+    EXPECT_EQ(plat::PathFromSettings(L"/data/数据/50%", L"/data/%CA%FD%BE%DD/50%25"), gbk);
+    EXPECT_EQ(plat::PathBytesText(L"/data/März/50%"), L"");
+    EXPECT_EQ(plat::PathFromSettings(L"/data/März/50%", L""), L"/data/März/50%");
+    EXPECT_EQ(plat::PathFromSettings(L"/data/edited", L"/data/%CA%FD%BE%DD/50%25"), L"/data/edited");
+    EXPECT_EQ(plat::PathFromSettings(L"/data/数据", L"/data/%CA%FD%BE%G1"), L"/data/数据");
+}
+
 }  // namespace

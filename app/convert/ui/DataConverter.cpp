@@ -13,6 +13,7 @@
 #include "app/kit/TabHost.h"
 #include "app/kit/UiSeams.h"
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +24,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace {
 
@@ -287,7 +290,7 @@ void CDataConverter::OnMessages(const QStringList& texts) {
 }
 
 int CDataConverter::ShowBox(const std::wstring& text, UINT style) {
-    return GetMessageBoxHost().Show(this, LoadLangString(IDS_CONV_CAPTION), text, style);
+    return GetMessageBoxHost().Show(this, LoadLangString(IDS_CONV_CAPTION), plat::PathShown(text), style);
 }
 
 void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUser) {
@@ -311,9 +314,12 @@ void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUse
     if (report.askOpenFolder) {
         if (ShowBox(report.boxText, MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
         // Only a folder that is there: the path came from a settings file.
-        const QFileInfo folder(QString::fromStdWString(m_targetFolder));
-        if (!folder.isDir()) return;
-        const std::wstring path = folder.absoluteFilePath().toStdWString();
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::absolute(plat::PathToNative(m_targetFolder), error);
+        if (error || !std::filesystem::is_directory(folder, error)) return;
+        std::string native = folder.lexically_normal().string();
+        while (native.size() > 1 && native.back() == '/') native.pop_back();
+        const std::wstring path = plat::PathFromNative(native);
         if (!GetDesktopOpener().OpenFolder(path))
             ShowBox(LoadLangString(IDS_CONV_FOLDER_NOT_OPENED) + L"\n" + path, MB_OK | MB_ICONWARNING);
     } else if (!report.boxText.empty()) {
