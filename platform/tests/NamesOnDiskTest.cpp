@@ -68,7 +68,9 @@ TEST(NamesOnDisk, EveryNameComesBackByItsBytesAndNoTwoBecomeOne) {
         const std::wstring text = plat::PathFromNative(path);
         EXPECT_EQ(plat::PathToNative(text), path);
         // A UTF-8 name is the text it spells, as it always was.
-        if (plat::IsUtf8(path)) EXPECT_EQ(text, plat::Utf8ToWide(path));
+        if (plat::IsUtf8(path)) {
+            EXPECT_EQ(text, plat::Utf8ToWide(path));
+        }
         bytes.insert(path);
         texts.insert(text);
     }
