@@ -105,13 +105,15 @@ std::wstring PathShown(std::wstring_view path) {
     if (std::none_of(path.begin(), path.end(), IsKeptByte)) return std::wstring(path);
     std::wstring out;
     out.reserve(path.size());
+    // A name ends at a '/' and at a line's end: a box names a path on a line of its own.
+    const auto ends = [](wchar_t c) { return c == L'/' || c == L'\n' || c == L'\r'; };
     for (std::size_t from = 0;;) {
-        const std::size_t slash = std::min(path.find(L'/', from), path.size());
+        const std::size_t slash = static_cast<std::size_t>(std::find_if(path.begin() + from, path.end(), ends) - path.begin());
         const std::wstring_view name = path.substr(from, slash - from);
         if (std::any_of(name.begin(), name.end(), IsKeptByte)) out += NameShown(name);
         else out += name;
         if (slash == path.size()) return out;
-        out += L'/';
+        out += path[slash];
         from = slash + 1;
     }
 }

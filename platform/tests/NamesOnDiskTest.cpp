@@ -97,6 +97,7 @@ TEST(NamesOnDisk, ANameIsShownInThePageThatReadsIt) {
         {"no page", "/data/\xFF\xFE.CRF", L"/data/%FF%FE.CRF"},
         {"no page, another", "/data/\xFF\xFD.CRF", L"/data/%FF%FD.CRF"},
         {"named among words", "Reading: /data/M\xE4rz.CRF at 5 %", L"Reading: /data/März.CRF at 5 %"},
+        {"named on a line of its own", "Not loaded\n/data/\xCA\xFD\xBE\xDD.dtu\r\nNo such file.", L"Not loaded\n/data/数据.dtu\r\nNo such file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
