@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -243,9 +242,10 @@ void CDataConverter::OnStartConvert() {
         // a missing DBC path. The signals file is blamed only where the
         // choice is still the one it held (missing) at the start, not where
         // the user unticked every signal in the MAT settings.
-        const QString chosenFile = QString::fromStdString(SelectedSignalsPath());
-        const bool fileMissing = !m_general->MatChosenHere() && !QFileInfo::exists(chosenFile);
-        ShowBox(fileMissing ? LoadLangString(IDS_CONV_NO_SIGNAL_FILE) + L"\n" + chosenFile.toStdWString()
+        const std::string chosenFile = SelectedSignalsPath();
+        std::error_code error;
+        const bool fileMissing = !m_general->MatChosenHere() && !std::filesystem::exists(chosenFile, error);
+        ShowBox(fileMissing ? LoadLangString(IDS_CONV_NO_SIGNAL_FILE) + L"\n" + plat::PathFromNative(chosenFile)
                             : LoadLangString(IDS_CONV_NO_SIGNAL),
                 MB_OK | MB_ICONWARNING);
         m_general->OpenMatSetting();

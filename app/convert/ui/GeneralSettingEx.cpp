@@ -8,9 +8,9 @@
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/PathEdit.h"
 #include "app/kit/RangeSlider.h"
 #include "app/kit/UiSeams.h"
-#include "platform/FileUtil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,14 +33,6 @@ constexpr ComboItem kProtocols[] = {{0, 640}, {1, 639}};
 constexpr int kNamingCtrls[] = {IDC_GEN_NAME_LABEL, IDC_GEN_NAME,          IDC_GEN_PLUS,
                                 IDC_GEN_NAME_MODE,  IDC_GEN_PREVIEW_LABEL, IDC_GEN_PREVIEW};
 constexpr int kDbcCtrls[] = {IDC_GEN_DBC, IDC_GEN_DBC_BROWSE, IDC_GEN_PROTOCOL_LABEL, IDC_GEN_PROTOCOL};
-
-// A folder or file the panel holds by its bytes, as its edit shows it: a name
-// that is not UTF-8 readably. The edit's text stands for the bytes held until
-// the user changes it.
-QString Shown(const std::wstring& path) { return Q(plat::PathShown(path)); }
-std::wstring Taken(const QLineEdit* edit, const std::wstring& held) {
-    return edit->text() == Shown(held) ? held : edit->text().toStdWString();
-}
 
 
 }  // namespace
@@ -139,8 +131,8 @@ CGeneralSettingEx::CGeneralSettingEx(std::shared_ptr<ISigCodecApi> codec, QWidge
     connect(Ctrl<QLineEdit>(IDC_GEN_DST), &QLineEdit::editingFinished, this, [this] {
         m_model.OnTargetFolderLeft();
         auto* edit = Ctrl<QLineEdit>(IDC_GEN_DST);
-        if (edit->text() == Shown(m_model.dstDir)) return;
-        edit->setText(Shown(m_model.dstDir));
+        if (edit->text() == PathText(m_model.dstDir)) return;
+        edit->setText(PathText(m_model.dstDir));
         UpdatePreview();
     });
     connect(Ctrl<QLineEdit>(IDC_GEN_NAME), &QLineEdit::textEdited, this, &CGeneralSettingEx::OnNameEdited);
@@ -169,20 +161,20 @@ void CGeneralSettingEx::UpdateData(bool save) {
     auto* protocol = Ctrl<QComboBox>(IDC_GEN_PROTOCOL);
     auto* merge = Ctrl<QCheckBox>(IDC_GEN_MERGE);
     if (save) {
-        m_model.srcDir = Taken(src, m_model.srcDir);
-        m_model.dstDir = Taken(dst, m_model.dstDir);
+        m_model.srcDir = PathFromText(src->text(), m_model.srcDir);
+        m_model.dstDir = PathFromText(dst->text(), m_model.dstDir);
         m_model.nameText = name->text().toStdWString();
-        m_model.dbcPath = Taken(dbc, m_model.dbcPath);
+        m_model.dbcPath = PathFromText(dbc->text(), m_model.dbcPath);
         if (type->currentIndex() >= 0) m_model.type = static_cast<int>(GetComboSelData(type));
         if (mode->currentIndex() >= 0) m_model.nameMode = static_cast<int>(GetComboSelData(mode));
         if (protocol->currentIndex() >= 0) m_model.dbcProtocol = static_cast<int>(GetComboSelData(protocol));
         m_model.channelMerge = merge->isChecked() ? 1 : 0;
         return;
     }
-    src->setText(Shown(m_model.srcDir));
-    dst->setText(Shown(m_model.dstDir));
+    src->setText(PathText(m_model.srcDir));
+    dst->setText(PathText(m_model.dstDir));
     name->setText(Q(m_model.nameText));
-    dbc->setText(Shown(m_model.dbcPath));
+    dbc->setText(PathText(m_model.dbcPath));
     SelectComboByData(type, static_cast<DWORD>(m_model.type));
     SelectComboByData(mode, static_cast<DWORD>(m_model.nameMode));
     SelectComboByData(protocol, static_cast<DWORD>(m_model.dbcProtocol));
@@ -193,8 +185,8 @@ void CGeneralSettingEx::UpdateData(bool save) {
 GeneralSettingInfo CGeneralSettingEx::GetSettingInfo() {
     GeneralSettingInfo info = m_model.GetSettingInfo();
     auto* dst = Ctrl<QLineEdit>(IDC_GEN_DST);
-    if (dst->text() != Shown(m_model.dstDir)) {
-        dst->setText(Shown(m_model.dstDir));
+    if (dst->text() != PathText(m_model.dstDir)) {
+        dst->setText(PathText(m_model.dstDir));
         UpdatePreview();  // the folder's name is part of it
     }
     return info;

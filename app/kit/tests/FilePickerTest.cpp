@@ -1,6 +1,7 @@
 // The file pickers as the program runs them (Qt's own dialogs): folders and
 // files named in another page, as an archive made on Windows unpacks them,
 // are listed and picked, and come back by their bytes.
+#include "app/kit/PathEdit.h"
 #include "app/kit/UiSeams.h"
 #include "platform/FileUtil.h"
 #include "platform/QtFileNames.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,33 @@ TEST(FilePicker, FoldersAndFilesNamedInAnotherPageArePickedByTheirBytes) {
         EXPECT_TRUE(chosen);
         EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(path)), testkit::EscapedBytes(inside + "/" + name + ".dbc"));
         EXPECT_TRUE(QFile::exists(QString::fromStdWString(path)));
+    }
+}
+
+// An edit that names a folder or file shows a name of another page readably
+// and stands for its bytes while its text is the one shown; a text the user
+// typed over it is the path typed.
+TEST(PathEdit, ShowsANameReadablyAndStandsForItsBytes) {
+    testkit::EnsureQtApp();
+    std::vector<testkit::ForeignName> names = testkit::ForeignNames();
+    names.push_back({"UTF-8", "M\xC3\xA4rz", "M\xC3\xA4rz"});
+    QLineEdit edit;
+    EXPECT_EQ(PathIn(&edit), L"");
+    for (const testkit::ForeignName& name : names) {
+        SCOPED_TRACE(name.kind);
+        const std::string bytes = "/data/" + name.bytes + "/" + name.bytes + ".CRF";
+        const std::string shown = "/data/" + name.shown + "/" + name.shown + ".CRF";
+        ShowPath(&edit, plat::PathFromNative(bytes));
+        EXPECT_EQ(edit.text().toStdString(), shown);
+        EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(PathIn(&edit))), testkit::EscapedBytes(bytes));
+        edit.setText(QString::fromStdString("/data/" + name.shown + "/other.CRF"));
+        EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(PathIn(&edit))), testkit::EscapedBytes("/data/" + name.shown + "/other.CRF"));
+        edit.setText(QString::fromStdString(shown));
+        EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(PathIn(&edit))), testkit::EscapedBytes(bytes));
+        EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(PathFromText(PathText(plat::PathFromNative(bytes)), plat::PathFromNative(bytes)))),
+                  testkit::EscapedBytes(bytes));
+        edit.clear();
+        EXPECT_EQ(PathIn(&edit), L"");
     }
 }
 
