@@ -50,4 +50,12 @@ std::wstring WideFromQt(const QString& text) {
     return out;
 }
 
+QString QtFromNative(const std::string& path) { return QString::fromStdWString(PathFromNative(path)); }
+
+std::string NativeFromQt(const QString& path) { return PathToNative(WideFromQt(path)); }
+
+QUrl FileUrlOf(const std::string& path) {
+    return QUrl::fromEncoded("file://" + QByteArray(path.data(), static_cast<int>(path.size())).toPercentEncoding("/"));
+}
+
 }  // namespace plat

@@ -141,9 +141,7 @@ public:
     bool OpenFolder(const std::wstring& path) override {
         // The folder's bytes as the address names them: a name that is not
         // UTF-8 is no text a file address could spell.
-        const std::string native = plat::PathToNative(path);
-        const QUrl url = QUrl::fromEncoded("file://" + QByteArray(native.data(), static_cast<int>(native.size())).toPercentEncoding("/"));
-        return QDesktopServices::openUrl(url);
+        return QDesktopServices::openUrl(plat::FileUrlOf(plat::PathToNative(path)));
     }
     bool CanOpenFolders() override {
         // Qt hands a folder to the desktop's opener (xdg-open), which finds
