@@ -45,7 +45,7 @@ inline const std::vector<ForeignName>& ForeignNames() {
     static const std::vector<ForeignName> names = {
         {"GBK", "\xCA\xFD\xBE\xDD", "\xE6\x95\xB0\xE6\x8D\xAE"},          // 数据
         {"Latin-1", "Messdaten_M\xE4rz", "Messdaten_M\xC3\xA4rz"},    // Messdaten_März
-        {"no page", "\xFF\xFE", "%FF%FE"},
+        {"no page", "\x81\xFF", "%81%FF"},
     };
     return names;
 }

@@ -32,7 +32,7 @@ const std::vector<std::string>& ShapedNames() {
         "M\xE4rz",                               // März, Latin-1
         "Gr\xF6\xDF" "e",                        // Größe, Latin-1
         "M\x84rz",                               // März, DOS
-        "\xFF\xFE\x80",                          // bytes of no page
+        "\x81\xFF\x80",                          // bytes of no page
         "x\xC3",                                 // UTF-8 cut within a character
         "\xED\xA0\x80",                          // a surrogate's UTF-8 form
         "\xC0\xAF",                              // an overlong '/'
@@ -94,8 +94,9 @@ TEST(NamesOnDisk, ANameIsShownInThePageThatReadsIt) {
         {"Latin-1 and UTF-8 in one name", "/data/M\xE4rz_\xC3\xB6l.CRF", L"/data/März_öl.CRF"},
         {"DOS", "/data/M\x84rz.CRF", L"/data/März.CRF"},
         {"GBK between Latin letters", "/data/x\xB0\xA1y.CRF", L"/data/x啊y.CRF"},
-        {"no page", "/data/\xFF\xFE.CRF", L"/data/%FF%FE.CRF"},
-        {"no page, another", "/data/\xFF\xFD.CRF", L"/data/%FF%FD.CRF"},
+        {"Latin-1 letters of no word", "/data/\xFF\xFE.CRF", L"/data/ÿþ.CRF"},
+        {"no page", "/data/\x81\xFF.CRF", L"/data/%81%FF.CRF"},
+        {"no page, another", "/data/\x8D\xFF.CRF", L"/data/%8D%FF.CRF"},
         {"named among words", "Reading: /data/M\xE4rz.CRF at 5 %", L"Reading: /data/März.CRF at 5 %"},
         {"named on a line of its own", "Not loaded\n/data/\xCA\xFD\xBE\xDD.dtu\r\nNo such file.", L"Not loaded\n/data/数据.dtu\r\nNo such file."},
     };

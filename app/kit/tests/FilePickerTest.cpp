@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // GBK, Latin-1 and bytes of no page.
-const std::string kNames[] = {"\xCA\xFD\xBE\xDD", "M\xE4rz", "\xFF\xFE"};
+const std::string kNames[] = {"\xCA\xFD\xBE\xDD", "M\xE4rz", "\x81\xFF"};
 
 // Runs `pick` while the picker's dialog, once shown, is answered by `answer`.
 template <class Pick>

@@ -341,7 +341,7 @@ TEST(FolderNames, NamesThatDifferOnlyInBytesThatAreNotUtf8AreRowsOfTheirOwn) {
         {"M\xC3\xA4rz", "März", 3},     // UTF-8
         {"M\xE4rz", "März_2", 5},       // Latin-1: read alike, so numbered
         {"M\xF6rz", "Mörz", 7},         // Latin-1
-        {"\xFF\xFE", "%FF%FE", 9},      // bytes of no page
+        {"\x81\xFF", "%81%FF", 9},      // bytes of no page
     };
     std::set<std::string> written;
     for (const File& file : files) {

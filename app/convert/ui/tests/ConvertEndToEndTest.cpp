@@ -270,7 +270,7 @@ TEST(ConvertEndToEnd, NamesInOtherPagesAreRowsOfTheirOwnAndConvertWhole) {
         std::string name;
         std::wstring shown;
         int frames;
-    } files[] = {{"M\xE4rz", L"März", 3}, {"M\xF6rz", L"Mörz", 5}, {"\xB2\xE2\xCA\xD4", L"测试", 7}, {"\xFF\xFE", L"%FF%FE", 9}};
+    } files[] = {{"M\xE4rz", L"März", 3}, {"M\xF6rz", L"Mörz", 5}, {"\x81\xFF", L"%81%FF", 9}, {"\xB2\xE2\xCA\xD4", L"测试", 7}};  // in the list's order
     for (const auto& file : files) {
         std::vector<convtest::rg::V3Frame> frames;
         for (int k = 0; k < file.frames; ++k)
