@@ -32,6 +32,24 @@ inline const std::vector<ForeignText>& ForeignTexts() {
     return texts;
 }
 
+// Folder and file names as an archive made on Windows unpacks them, or as
+// earlier versions wrote them in the legacy page: bytes that are not UTF-8,
+// and the text each is shown as (a name of no page by its bytes as "%XX").
+struct ForeignName {
+    const char* kind;
+    std::string bytes;
+    std::string shown;  // UTF-8
+};
+
+inline const std::vector<ForeignName>& ForeignNames() {
+    static const std::vector<ForeignName> names = {
+        {"GBK", "\xCA\xFD\xBE\xDD", "\xE6\x95\xB0\xE6\x8D\xAE"},          // 数据
+        {"Latin-1", "Messdaten_M\xE4rz", "Messdaten_M\xC3\xA4rz"},    // Messdaten_März
+        {"no page", "\x81\xFF", "%81%FF"},
+    };
+    return names;
+}
+
 // Whether a file whose one text is the legacy-page bytes `written` was read as the UTF-8 those bytes
 // are too: such a file gives no proof of its page (掳 is the bytes of °), and a file of another tool
 // is UTF-8 where its bytes are, unless a text proves another page (plat::Prior::Utf8WhenValid).

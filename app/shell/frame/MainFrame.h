@@ -274,7 +274,7 @@ private:
     void SaveLayout();
     void RestoreLayout();
     // File pickers start in the folder last used, else the user's documents.
-    QString FileStartFolder() const;
+    std::wstring FileStartFolder() const;
     void RememberFileFolder(const std::wstring& path);
     bool PickFile(bool save, const std::wstring& defaultExt, const std::wstring& filter, std::wstring& path);
     // The failure text, then the file and the system's reason, each on a line of its own.

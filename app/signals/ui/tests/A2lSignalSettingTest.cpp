@@ -6,6 +6,7 @@
 #include "app/signals/ui/SignalListShow.h"
 #include "app/signals/DatabaseManger.h"
 #include "app/signals/SelectSignalsManger.h"
+#include "app/signals/SignalDatabaseFile.h"
 #include "app/signals/VxA2lDatabase.h"
 #include "app/shell/settings/GenGlobal.h"
 #include "foundation/Base64.h"
@@ -18,6 +19,8 @@
 #include "app/signals/ui/A2lProtocolSettingIds.h"
 #include "app/signals/ui/A2lRecoSettingStatusIds.h"
 #include "app/signals/ui/A2lSignalSettingIds.h"
+#include "platform/FileUtil.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 
@@ -34,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <initializer_list>
 #include <thread>
 
@@ -395,6 +399,42 @@ TEST(A2lSignalSetting, SendThenFetchBringsTheChannelBack) {
     EXPECT_EQ(testkit::TextIn(c.dlg.get(), IDC_SIG_COUNTS), "A2L: 2    DBC: 1");
     EXPECT_EQ(other.List()->RowCount(), 1);
     EXPECT_NE(CDatabaseManger::instance().findDatabase(other.DbcDatabaseText()), nullptr);
+}
+
+// Files in a folder and under names of another page, as an archive made on
+// Windows unpacks them: each loaded, sent and unlocked from its own bytes, the
+// seed key file shown readably, the device told the name as it reads.
+TEST(A2lSignalSetting, FilesNamedInAnotherPageAreLoadedAndSentByTheirBytes) {
+    for (const testkit::ForeignName& name : testkit::ForeignNames()) {
+        SCOPED_TRACE(name.kind);
+        Channel c(2);
+        ServeWaitDialogs(c.h);
+        const std::string folder = c.dir.file(name.bytes) + "/";
+        std::filesystem::create_directories(folder);
+        const auto pick = [&](const std::string& file, const std::string& text) {
+            testkit::WriteFile(folder + file, text);
+            c.h.files.next = plat::PathFromNative(folder + file);
+        };
+        pick(name.bytes + ".a2l", EcuA2l());
+        testkit::ClickIn(c.dlg.get(), IDC_SIG_ADD_DATABASE);
+        pick(name.bytes + ".dbc", sigtest::kSmallDbc);
+        testkit::ClickIn(c.dlg.get(), IDC_SIG_ADD_DATABASE);
+        ASSERT_EQ(c.Tree()->topLevelItemCount(), 2);
+        pick(name.bytes + ".so", "library");
+        testkit::TickIn(c.dlg->ProtocolPage(), IDC_XCP_SEED_KEY, true);
+        testkit::ClickIn(c.dlg->ProtocolPage(), IDC_XCP_SEED_KEY_BROWSE);
+        EXPECT_EQ(testkit::TextIn(c.dlg->ProtocolPage(), IDC_XCP_SEED_KEY_PATH).toStdString(),
+                  c.dir.file(name.shown + "/" + name.shown + ".so"));
+        c.DoubleClick(c.Tree(), "Rpm");
+        c.DoubleClick(c.Tree(), "Speed");
+        testkit::ClickIn(c.dlg.get(), IDC_SIG_SEND);
+        EXPECT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{L"下发记录配置成功!"});
+        EXPECT_EQ(c.device.files["/etc/signal_record/seedKey_CAN2.so"], "library");
+        std::string sentName, sent;
+        ASSERT_TRUE(CSignalDatabaseFile::Decode(c.device.files["/etc/signal_record/dbc_CAN2"], sentName, sent));
+        EXPECT_EQ(sentName, name.shown + ".dbc");
+        EXPECT_EQ(sent, sigtest::kSmallDbc);
+    }
 }
 
 TEST(A2lSignalSetting, FetchFailureAndAnAbandonedClearNeverHang) {

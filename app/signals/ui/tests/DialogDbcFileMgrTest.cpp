@@ -16,6 +16,7 @@
 #include "app/signals/ui/DialogDBCSignalsIds.h"
 #include "app/signals/ui/DialogDbcFileMgrIds.h"
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 #include "testkit/ForeignTexts.h"
 #include "testkit/TestUtil.h"
 #include "testkit/Wait.h"
@@ -315,6 +316,35 @@ TEST_F(DbcFileMgrTest, AFileThatCannotBeUsedIsReported) {
         EXPECT_EQ(entry.Desc.Path, named);
         EXPECT_EQ(PathOf(page).toStdString(), named);
         EXPECT_EQ(TreeLayout(TreeOf(page)), (Layout{{"Engine", {"Speed", "Gear"}}, {"Body", {"Door"}}}));
+    }
+}
+
+// A file in a folder and under a name of another page: read by its bytes,
+// shown readably when chosen and when the manager is opened again, and where
+// the next pick opens.
+TEST_F(DbcFileMgrTest, AFileNamedInAnotherPageIsChosenByItsBytes) {
+    for (const testkit::ForeignName& name : testkit::ForeignNames()) {
+        SCOPED_TRACE(name.kind);
+        std::filesystem::create_directories(h.Folder() + "/" + name.bytes);
+        const std::string path = Write(name.bytes + "/" + name.bytes + ".dbc", kSmallDbc);
+        const std::string shown = h.Folder() + "/" + name.shown + "/" + name.shown + ".dbc";
+        {
+            auto dlg = Open();
+            CDialogDBCSignals* page = dlg->Page(0);
+            h.files.next = plat::PathFromNative(path);
+            page->Ctrl<QPushButton>(IDC_DBC_BROWSE)->click();
+            EXPECT_TRUE(h.boxes.shown.empty());
+            DbcChannelEntry entry;
+            ASSERT_TRUE(mgr.GetChannelEntry(0, entry));
+            EXPECT_EQ(testkit::EscapedBytes(entry.Desc.Path), testkit::EscapedBytes(path));
+            EXPECT_EQ(PathOf(page).toStdString(), shown);
+            EXPECT_EQ(TreeLayout(TreeOf(page)), (Layout{{"Engine", {"Speed", "Gear"}}, {"Body", {"Door"}}}));
+            h.files.next.clear();
+            page->Ctrl<QPushButton>(IDC_DBC_BROWSE)->click();
+            EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(h.files.starts.back())), testkit::EscapedBytes(path));
+        }
+        auto dlg = Open();
+        EXPECT_EQ(PathOf(dlg->Page(0)).toStdString(), shown);
     }
 }
 
