@@ -522,8 +522,10 @@ namespace rectest {
 
 TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordsBytesAreNamed) {
     // The file's last sector lost, the card giving zeros for it: it holds
-    // only the last bytes of the last record. The record, its time whole,
-    // is read; the zeros are named over it, nothing known lost.
+    // only the last bytes of the last record, where the heartbeats before
+    // it hold their payload. The record is no longer what the logger wrote
+    // (its data, or its identifier, are zeros): it is lost and named so,
+    // whatever the header's fields say; every record before it is read.
     struct Case {
         const char* what;
         std::string bytes;
@@ -536,18 +538,18 @@ TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordsBytesAreNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t edge = c.bytes.size() / 512 * 512;
-        // (A whole file is read as it lies, nothing named: here the header's count is unwritten.)
-        EXPECT_TRUE(ReadAccount(Zeroed(c.bytes, edge, 512)).damage.empty());
-        const Account a = ReadAccount(NoCount(Zeroed(c.bytes, edge, 512)));
-        EXPECT_EQ(a.records.size(), c.records) << NamedIn(a);
-        if (a.damage.size() != 1) {
-            ADD_FAILURE() << "named: " << NamedIn(a);
-            continue;
+        // (The header's count left 0 tells nothing: the same.)
+        for (const std::string& bytes : {Zeroed(c.bytes, edge, 512), PutLe32(Zeroed(c.bytes, edge, 512), c.bytes[2] == 2 ? 4 : 56, 0)}) {
+            const Account a = ReadAccount(bytes);
+            ASSERT_EQ(a.records.size(), c.records - 1) << NamedIn(a);
+            // (one-record blocks: the record before lies a record and a block header before the last)
+            const std::size_t record = a.records.back().size(), block = record + (record == 20 ? 8 : 12);
+            EXPECT_EQ(a.records.back(), c.bytes.substr(c.bytes.size() - record - block, record));
+            ASSERT_EQ(a.damage.size(), 1u) << NamedIn(a);
+            EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_ZEROS);
+            EXPECT_EQ(a.damage[0].offset, c.bytes.size() - a.records.back().size());  // (over the last record)
+            EXPECT_EQ(a.damage[0].framesLost, 1u);
         }
-        EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_ZEROS);
-        EXPECT_EQ(a.damage[0].offset, c.bytes.size() - a.records.back().size());  // (over the last record)
-        EXPECT_EQ(a.damage[0].length, a.records.back().size());
-        EXPECT_EQ(a.damage[0].framesLost, 0u);
         // (Undamaged, nothing is named.)
         EXPECT_TRUE(ReadAccount(c.bytes).damage.empty());
     }
@@ -572,8 +574,8 @@ TEST(CardFacts, ARemoteFrameBesideZerosIsWhole) {
     const std::size_t remote = 32 + 20 * 30;
     bytes[remote + 8] = 0x20;
     bytes = Zeroed(bytes, remote + 12, 8);
-    // (The header's length unwritten: in a whole file every record is read as it lies.)
-    const Account a = ReadAccount(NoCount(Zeroed(bytes, remote + 20, 3 * 20)));
+    // (The chain broken at its start: in a whole chain every record is read as it lies.)
+    const Account a = ReadAccount(Unchained(Zeroed(bytes, remote + 20, 3 * 20)));
     EXPECT_EQ(a.records.size(), 57u) << NamedIn(a);
     EXPECT_NE(std::find(a.records.begin(), a.records.end(), bytes.substr(remote, 20)), a.records.end()) << NamedIn(a);
 }

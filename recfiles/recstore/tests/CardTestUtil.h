@@ -308,13 +308,45 @@ inline std::string PutLe32(std::string bytes, std::size_t at, std::uint32_t valu
     return bytes;
 }
 
-// The file header's count left unwritten (version 2 its length, version 3
-// its count of records), as a logger that lost power before it closed the
-// file leaves it: the file is whole no more, and its records are judged.
-inline std::string NoCount(std::string bytes) {
-    const std::size_t at = bytes[2] == 2 ? 4 : 56;
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 4, '\0');
-    return bytes;
+// A record file that is whole no more from its start, so that every record
+// of it is judged (a whole chain is read as written): version 2, its
+// header as a logger left it when it brought the header up to date one
+// block before its last and lost power (its length and last block those of
+// the blocks before the last: the header named stale over the last block;
+// one block: its length a record short); version 3, other bytes over its
+// first record (kUnchainedV3: named there, and lost).
+inline constexpr std::pair<std::size_t, std::size_t> kUnchainedV3{64 + 12, 64 + 12 + 80};
+inline std::string Unchained(std::string bytes) {
+    auto le32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(b)]);
+        return v;
+    };
+    const bool v3 = bytes[2] == 3;
+    const std::size_t head = v3 ? 12 : 8;
+    std::vector<std::size_t> at;
+    for (std::size_t k = v3 ? 64 : 24; k + head <= bytes.size() && le32(k + head - 4) != 0 && k + head + le32(k + head - 4) <= bytes.size();
+         k += head + le32(k + head - 4))
+        at.push_back(k);
+    if (v3) return Overwritten(std::move(bytes), kUnchainedV3.first, kUnchainedV3.second - kUnchainedV3.first, 5);
+    if (at.size() == 1) return PutLe32(std::move(bytes), 4, le32(4) - 20);
+    const std::size_t last = at.at(at.size() - 1), before = at.at(at.size() - 2);
+    bytes = PutLe32(std::move(bytes), 4, le32(4) - le32(last + 4));
+    return PutLe32(std::move(bytes), 16, static_cast<std::uint32_t>(before));
+}
+
+// The damage named but what Unchained broke.
+inline std::vector<DTU_DamagedBlock> ButUnchained(const Account& a) {
+    std::vector<DTU_DamagedBlock> named;
+    for (const DTU_DamagedBlock& d : a.damage)
+        if (d.kind != DTU_DAMAGE_STALE && d.kind != DTU_DAMAGE_MISSING && (a.dataType != 1 || d.offset != kUnchainedV3.first))
+            named.push_back(d);
+    return named;
+}
+// The bytes Unchained damaged, with `touched`.
+inline Ranges UnchainedToo(const Recording& r, Ranges touched) {
+    if (r.v3) touched.push_back(kUnchainedV3);
+    return touched;
 }
 
 // The file's own bytes [from, from + count) again at `to`, over what was there.
