@@ -306,7 +306,7 @@ void CANFDFileReader::Gate() {
     // The chain is read as written, each block checked as it is read (one
     // pass): the card model judges only from where it breaks. (A header of
     // other bytes tells nothing of the file: judged whole.)
-    if (!damage_.Any(DTU_DAMAGE_FILE_HEADER)) walk_.Checked();
+    if (!damage_.Any(DTU_DAMAGE_FILE_HEADER)) walk_.Checked(3);
 }
 
 bool CANFDFileReader::More() {

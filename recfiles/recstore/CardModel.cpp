@@ -136,7 +136,8 @@ void CardWalk::Restart() {
     checkedTo_ = largestAhead_ = 0;
     holes_.clear();
     gaps_.clear();
-    sectors_.Clear();
+    sectors_.clear();
+    sectorsHeld_ = 0;
     recent_.clear();
     leadEnd_ = 0;
     leadBroken_ = false;
@@ -198,6 +199,22 @@ bool Broken(const Span& s) { return s.kind != Span::kBlock || s.before != Edge::
 // The run of clusters of other bytes a damage may lie in reaches so far
 // from it; the records around are read so far beyond that for their steps.
 constexpr std::uint64_t kOtherReach = (Card::kClustersAway + 1) * Card::kCluster;
+
+// A sector's key: the sum and the exclusive or of its words, folded (a
+// pass the compiler runs many words a step: every sector of the records
+// read is keyed). Sectors of one key are told apart by their bytes.
+// (`zeros`: whether all its words are.)
+std::uint64_t SectorKey(const std::uint8_t* sector, bool* zeros) {
+    std::uint64_t sum = 0, mixed = 0, any = 0;
+    for (std::size_t k = 0; k < Card::kSector; k += 8) {
+        const std::uint64_t word = GetLe64(sector + k);
+        sum += word;
+        mixed ^= word;
+        any |= word;
+    }
+    *zeros = any == 0;
+    return (sum * 0x9E3779B97F4A7C15ull) ^ mixed ^ (mixed >> 29);
+}
 
 }  // namespace
 
@@ -262,12 +279,17 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
             gap->ring = (p - grid) / r;
         }
     }
-    if (shaped && backs <= 1 && CardTally::LeastRecords(grid - at, bh, r, !file_.packs, &gap->least)) {
+    if (shaped && backs <= 1) {
         gap->keep = grid;
     } else {
-        CardTally::LeastRecords(next - at, bh, r, !file_.packs, &gap->least);
         gap->ring = 0;
     }
+    // (What lay between is counted where it is one block's, no larger than
+    // the largest read: blocks of fewer records, or records of a block
+    // whose header lies intact behind the zeros, tell no count.)
+    const std::uint64_t lost = gap->keep - at;
+    if (lost < bh + r || (lost - bh) % r != 0 || lost - bh > largest || !CardTally::LeastRecords(lost, bh, r, !file_.packs, &gap->least))
+        gap->least = DTU_FRAMES_UNKNOWN;
     AddHole(sector, zerosTo);
     return true;
 }
@@ -307,38 +329,84 @@ bool CardWalk::TailLost(std::uint64_t end) {
     return !lengthWhole;
 }
 
+namespace {
+constexpr unsigned kPlaceBits = 36;  // of a sector's slot: its place, below its key's high bits
+constexpr std::uint64_t kPlace = (std::uint64_t{1} << kPlaceBits) - 1;
+std::size_t SlotOf(std::uint64_t tag, std::size_t room) { return static_cast<std::size_t>(tag * 0x9E3779B97F4A7C15ull >> 20) & (room - 1); }
+}  // namespace
+
+void CardWalk::SectorRoom(std::size_t more) {
+    if ((sectorsHeld_ + more) * 2 < sectors_.size()) return;
+    // (Room for every sector of the file at once: a table grown step by
+    // step is written again each step.)
+    std::size_t room = 1024;
+    while (room < 2 * (file_.Size() / Card::kSector + 1) || room <= 2 * (sectorsHeld_ + more)) room *= 2;
+    std::vector<std::uint64_t> held(room, 0);
+    for (const std::uint64_t slot : sectors_)
+        if (slot != 0)
+            for (std::size_t i = SlotOf(slot >> kPlaceBits, room);; i = (i + 1) & (room - 1))
+                if (held[i] == 0) {
+                    held[i] = slot;
+                    break;
+                }
+    sectors_.swap(held);
+}
+
 bool CardWalk::Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t length) {
     const std::uint64_t size = file_.Size(), r = file_.recordSize, hs = file_.headerSize, end = at + length;
     // The card's sectors that begin among them: one of zeros was lost (a
-    // hole), the others are known by their first bytes, none may come again.
-    // (One the next block's bytes end is looked at whole where its share
-    // here is zeros, or where its first bytes are like another's.)
-    constexpr std::size_t kSectorKey = 64;
+    // hole), the others are known by a key of their words, none may come
+    // again. (One the next block's bytes end is read whole where its share
+    // here is zeros.)
     const std::uint64_t firstSector = FirstSector();
     std::array<std::uint8_t, Card::kSector> whole{};
     auto wholeSector = [&](std::uint64_t sector) {
         std::memcpy(whole.data(), file_.Bytes(sector, Card::kSector), Card::kSector);
         return whole.data();
     };
+    // (Keyed first, their slots looked up after: the table is larger than
+    // a cache, and its slots are fetched side by side.)
+    std::vector<KeyedSector>& keyed = keyed_;
+    keyed.clear();
+    SectorRoom(static_cast<std::size_t>(length / Card::kSector + 1));
     for (std::uint64_t sector = (hs + at + Card::kSector - 1) / Card::kSector * Card::kSector - hs; sector < end; sector += Card::kSector) {
-        if (sector < firstSector || sector + Card::kSector > size) continue;
+        if (sector < firstSector || sector + Card::kSector > size || sector > kPlace) continue;
         const bool inside = sector + Card::kSector <= end;
         const std::uint8_t* own = data + (sector - at);
-        if (inside ? AllZero(own, Card::kSector)
-                   : AllZero(own, static_cast<std::size_t>(end - sector)) && AllZero(wholeSector(sector), Card::kSector)) {
+        if (!inside) {
+            if (AllZero(own, static_cast<std::size_t>(end - sector)) && AllZero(wholeSector(sector), Card::kSector))
+                AddHole(sector, sector + Card::kSector);
+            continue;
+        }
+        bool zeros = false;
+        const std::uint64_t tag = (SectorKey(own, &zeros) >> kPlaceBits) | 1;
+        if (zeros) {
             AddHole(sector, sector + Card::kSector);
             continue;
         }
-        const std::uint8_t* key = sector + kSectorKey <= end ? own : file_.Bytes(sector, kSectorKey);
-        const std::uint64_t hash = HashOfBytes(key, kSectorKey);
-        bool again = false;
-        sectors_.AnyOf(hash, [&](std::uint64_t seen) {
-            const std::uint8_t* mine = inside ? own : wholeSector(sector);
-            again = std::memcmp(file_.Bytes(seen, Card::kSector), mine, Card::kSector) == 0;
-            return again;
-        });
-        if (again) return false;
-        sectors_.Add(hash, sector);
+        // (A file header among them is a copy of the file's first sector,
+        // or a recording's put there: no records of this chain.)
+        if (GetLe16(own + 2) == version_ && file_.FileHeaderAt(sector)) return false;
+        keyed.push_back({sector, tag, SlotOf(tag, sectors_.size())});
+        __builtin_prefetch(&sectors_[keyed.back().slot]);
+    }
+    for (const KeyedSector& k : keyed) {
+        std::size_t i = k.slot;
+        for (; sectors_[i] != 0; i = (i + 1) & (sectors_.size() - 1)) {
+            if (sectors_[i] >> kPlaceBits != k.tag) continue;
+            std::array<std::uint8_t, Card::kSector> seen{};
+            std::memcpy(seen.data(), file_.Bytes(sectors_[i] & kPlace, Card::kSector), Card::kSector);
+            if (std::memcmp(seen.data(), data + (k.sector - at), Card::kSector) == 0) return false;
+        }
+        sectors_[i] = k.tag << kPlaceBits | k.sector;
+        ++sectorsHeld_;
+    }
+    // (A card's clusters out of their order: the times go back where one
+    // begins. A clock set back there is judged too.)
+    const std::uint64_t grid = at % r;
+    for (std::uint64_t edge = (hs + at) / Card::kCluster * Card::kCluster + Card::kCluster - hs; edge < end; edge += Card::kCluster) {
+        const std::uint64_t after = (edge - grid + r - 1) / r * r + grid, before = (edge - grid) / r * r + grid - r;
+        if (before >= at && after + r <= end && file_.Time(data + (after - at)) < file_.Time(data + (before - at))) return false;
     }
     // Each record has a frame's shape, but those the card lost; zeros of
     // the file's last sector, part-filled, over a record that has none were lost.
@@ -355,6 +423,16 @@ bool CardWalk::Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t l
     return true;
 }
 
+bool CardWalk::ZerosBehind(std::uint64_t at) {
+    const std::uint64_t size = file_.Size(), hs = file_.headerSize;
+    if (at < size && file_.ZerosEnd(at, size) < size) return false;
+    // (Zeros that began a whole sector or more before, among the chain's
+    // bytes, are sectors the card lost there, and what lay behind them.)
+    const std::uint64_t from = file_.ZerosStart(at - std::min<std::uint64_t>(at, 2 * Card::kSector), at);
+    const std::uint64_t sector = (hs + from + Card::kSector - 1) / Card::kSector * Card::kSector - hs;
+    return sector + Card::kSector > at;
+}
+
 bool CardWalk::CheckAhead(std::uint64_t to) {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize;
     checkedTo_ = std::max(checkedTo_, pos_);
@@ -365,10 +443,15 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         // header, or one a sector the card lost took.
         if (y + bh > size || (file_.HeadAt(y).zeros && file_.ZerosEnd(y, size) == size)) {
             checkedTo_ = ~0ull;
-            return true;
+            return y + bh > size || ZerosBehind(y);
         }
+        // (A header leads on where its block's first and last records have
+        // a frame's shape: bytes put in among its records or lost from them
+        // move both its records behind and the next header off their places.)
         const BlockHead head = file_.HeadAt(y);
-        if (Laid(head, r)) {
+        const std::uint64_t data = y + bh, held = (std::min(data + head.stored, size) - std::min(data, size)) / r * r;
+        auto shaped = [&](std::uint64_t at) { return FrameShaped(file_.Bytes(at, static_cast<std::size_t>(r)), file_.rules); };
+        if (Laid(head, r) && (head.compressed || held == 0 || (shaped(data) && shaped(data + held - r)))) {
             checkedTo_ = y + bh + head.stored;
             largestAhead_ = std::max(largestAhead_, head.stored);
             continue;
@@ -427,16 +510,17 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         if (!file_.Going(at) || !scan(at + bh)) return false;
         BlockHead head = file_.HeadAt(at);
         Whole::Gap gap;
-        if (head.zeros && file_.ZerosEnd(at, size) == size) break;  // (zeros behind the chain)
+        if (head.zeros && ZerosBehind(at)) break;  // (zeros behind the chain)
         if (!Laid(head, r) && LostHeader(at, largest, &gap)) {
             // Its header lost with a sector: the chain goes on behind it.
-            const std::uint64_t least = gap.least + (gap.to - gap.keep) / r;
+            const std::uint64_t least = (gap.least == DTU_FRAMES_UNKNOWN ? 0 : gap.least) + (gap.to - gap.keep) / r;
             if (!scan(std::min(size, gap.to + bh))) return false;
             gaps_.push_back(gap);
             whole->stored += gap.to - at;
             whole->records += least * r;
             ++whole->blocks;
             ++whole->gaps;
+            whole->slack += (gap.to - at) / (bh + r) - std::min<std::uint64_t>(1, (gap.to - at) / (bh + r));
             at = gap.to;
             continue;
         }
@@ -728,7 +812,7 @@ bool CardWalk::StepOn() {
             const Whole::Gap gap = gaps_.front();
             gaps_.erase(gaps_.begin());
             Damage(pos_, gap.keep - pos_, DTU_DAMAGE_ZEROS, static_cast<std::uint32_t>(gap.least));
-            spans_.back().damage.flags = DTU_LOST_AT_LEAST;
+            spans_.back().damage.flags = gap.least == DTU_FRAMES_UNKNOWN ? 0 : DTU_LOST_AT_LEAST;
             if (gap.keep < gap.to)
                 spans_.push_back({.kind = Span::kRecords, .ring = static_cast<std::int64_t>(gap.ring), .number = number_, .start = start_,
                                   .at = gap.keep, .length = gap.to - gap.keep});
@@ -741,7 +825,7 @@ bool CardWalk::StepOn() {
             // the chain holds a run of clusters on behind it: damage there
             // may tell that its records are another place's, and it is
             // judged from the first block not handed out.
-            if ((pos_ + bh > size || file_.HeadAt(pos_).zeros) && file_.ZerosEnd(pos_, size) == size) {
+            if ((pos_ + bh > size || file_.HeadAt(pos_).zeros) && ZerosBehind(pos_)) {
                 ended_ = true;
                 return false;
             }

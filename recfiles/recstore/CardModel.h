@@ -193,7 +193,8 @@ public:
     // (`gaps`: stretches whose block headers the card lost with a sector,
     // each counted one block of the least records its bytes hold.)
     struct Whole {
-        std::uint64_t end = 0, blocks = 0, last = 0, records = 0, stored = 0, gaps = 0;
+        // (`slack`: the block headers more than one a gap's bytes may hold.)
+        std::uint64_t end = 0, blocks = 0, last = 0, records = 0, stored = 0, gaps = 0, slack = 0;
         bool cut = false;
         // (Its records from `keep` on, the last of its block, are read, the
         // ring from its `ring`-th; those before are at least `least`.)
@@ -214,9 +215,11 @@ public:
     // as they are read: Keeps). Where one does not hold, nor lies in sectors
     // the card lost, the walk judges from there on; zeros to the end of the
     // file end the chain.
-    void Checked() {
+    // (`version`: the file header's, as its bytes 2 and 3 hold it.)
+    void Checked(std::uint16_t version) {
         plain_ = checked_ = true;
         plainTo_ = ~0ull;
+        version_ = version;
     }
     // From where the walk has come on, judged (the blocks it found ahead stay as found).
     void JudgeOn() { plain_ = checked_ = false; }
@@ -376,11 +379,25 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> holes_;
     std::vector<Whole::Gap> gaps_;
     bool checked_ = false;
+    std::uint16_t version_ = 0;
     // Checked: how far the chain's headers hold ahead of the walk, and the most a block held there.
     std::uint64_t checkedTo_ = 0, largestAhead_ = 0;
+    // Whether the bytes from `at` to the end are zeros behind the chain,
+    // not sectors the card lost from among its bytes on.
+    bool ZerosBehind(std::uint64_t at);
     // Whether the chain's headers hold from where they were checked up to `to` (their gaps noted).
     bool CheckAhead(std::uint64_t to);
-    BlockTable sectors_;  // the sectors of plain records read, by the hash of their first bytes
+    // The sectors of plain records read, by their key: each a slot of the
+    // key's high bits and the sector's place (0: none), open addressed.
+    std::vector<std::uint64_t> sectors_;
+    std::size_t sectorsHeld_ = 0;
+    // Room in sectors_ for `more` sectors.
+    void SectorRoom(std::size_t more);
+    struct KeyedSector {
+        std::uint64_t sector, tag;
+        std::size_t slot;
+    };
+    std::vector<KeyedSector> keyed_;  // (room kept from block to block)
     std::vector<std::pair<std::uint64_t, std::uint64_t>> recent_;
     // Where the chain of blocks from the file's first ends, before any
     // damage: its blocks lie in their place, whatever their times.

@@ -839,8 +839,10 @@ bool CWinFileEx::PlanWhole() {
             beyond = storedLen_ - data;
             return true;
         }
-        return w.cut ? (!lengthKnown || storedLen_ >= data) && (!lastKnown || storedFst_ >= kHeaderSize + w.last)
-                     : (!lengthKnown || storedLen_ == data) && (!lastKnown || storedFst_ == kHeaderSize + w.last);
+        // (Headers the card lost: each gap counted one block, it may have held more.)
+        const std::uint64_t fewest = data - std::min(data, w.slack * kBlockHeaderSize);
+        return w.cut ? (!lengthKnown || storedLen_ >= fewest) && (!lastKnown || storedFst_ >= kHeaderSize + w.last)
+                     : (!lengthKnown || (storedLen_ >= fewest && storedLen_ <= data)) && (!lastKnown || storedFst_ == kHeaderSize + w.last);
     });
     if (!plain) return false;
     if (whole.end > payload_.size()) {  // (records that end in zeros the read left behind)

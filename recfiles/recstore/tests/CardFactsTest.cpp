@@ -616,3 +616,48 @@ TEST(CardFacts, ALongerBlockTheEndCutKeepsItsWholeRecords) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(CardFacts, ASectorOfTheFilesOwnRecordsAgainIsDamageThoughEachRecordHasAFramesShape) {
+    // A card's copy of one sector of a recording's records over a later
+    // sector, 2,560 bytes on (a whole number of records and of sectors): every
+    // record on the grid still has a frame's shape, and the chain holds. The
+    // sector again is what tells the damage: its records are no frames
+    // again, the others are read, the damage named.
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({4, 16, {10, 20, 100}, true, true, 11}, 2000);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    for (const int packing : {kV2, kV3Plain}) {
+        SCOPED_TRACE(PackingName(packing));
+        // (One block: the copy stays on its grid.)
+        Recording r = BusRecording(bus, utc, packing, kHeaderTime, 2000, 2000, [](gen::V2File&) {});
+        if (r.v3) r.bytes = PutLe32(r.bytes, 56, static_cast<std::uint32_t>(r.records.size()));
+        const std::size_t from = 4096, to = from + 8 * 2560;
+        ASSERT_LT(to + 512, r.bytes.size());
+        const std::string bytes = CopiedOver(r.bytes, from, to, 512);
+        const Account a = ReadAccount(bytes);
+        ExpectOnlyTouchedLost(a, Touched(r, {{to, to + 512}}));
+        EXPECT_FALSE(a.damage.empty()) << "records read twice, nothing named";
+    }
+}
+
+TEST(CardFacts, AVersion2RingWrittenFromAnotherSlotThanItsHeaderSaysIsReadInTheOrderOfItsTimes) {
+    // A bit the card flipped in a ring's write position: another slot of
+    // the ring, the header still sound. The ring's times go back where it
+    // was written from, not at the slot the header names, and the blocks
+    // around go on from where they say: its records are read in the order
+    // written (or left out with the header), never in the header's order.
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({4, 16, {10, 20, 100}, true, true, 12}, 1000);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, 100, 100);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{4}}) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        const std::size_t at = r.at[block];
+        std::uint32_t offs = 0;
+        for (int b = 3; b >= 0; --b) offs = offs << 8 | static_cast<std::uint8_t>(r.bytes[at + static_cast<std::size_t>(b)]);
+        const std::string bytes = PutLe32(r.bytes, at, (offs + 40 * 20) % 2000);
+        const Account a = ReadAccount(bytes);
+        ExpectOnlyTouchedLost(a, Touched(r, {{at, at + 4}}));
+    }
+}
+
+}  // namespace rectest

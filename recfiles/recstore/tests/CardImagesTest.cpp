@@ -177,42 +177,7 @@ void ExpectKeptAsWritten(const JudgedImage& image) {
     const auto undamaged = ImageRecordsTouched(written, image.v3, image.lost);
     ASSERT_FALSE(undamaged.empty());
 
-    const Account a = ReadAccountAt(path);
-    ASSERT_TRUE(a.header);
-    // Each record read is the next of the undamaged reading that is read,
-    // and only those the damage touched are passed over.
-    std::size_t k = 0, missing = 0, whole = 0, firstWhole = 0;
-    auto pass = [&] {
-        if (!undamaged[k].second && whole++ == 0) firstWhole = k;
-        ++missing;
-        ++k;
-    };
-    for (const std::string& record : a.records) {
-        while (k < undamaged.size() && undamaged[k].first != record) pass();
-        ASSERT_LT(k, undamaged.size()) << "a record read is made up or out of its order, after " << a.records.size()
-                                       << " read\n" << a.Damage();
-        ++k;
-    }
-    while (k < undamaged.size()) pass();
-    EXPECT_EQ(whole, 0u) << "records the damage left whole are missing, the first record " << firstWhole << " of "
-                         << undamaged.size() << "; " << a.records.size() << " read\n" << a.Damage();
-    missing += image.lostElsewhere;
-
-    ASSERT_FALSE(a.damage.empty()) << "a damaged file read as a plain success";
-    if (image.kind != 0)
-        EXPECT_TRUE(std::any_of(a.damage.begin(), a.damage.end(), [&](const DTU_DamagedBlock& d) { return d.kind == image.kind; }))
-            << a.Damage();
-    // Every count named is true, or "at least" one no more than the loss,
-    // or unknown; a loss is named where there is one.
-    std::size_t exact = 0, least = 0;
-    bool unknown = false;
-    for (const DTU_DamagedBlock& d : a.damage) {
-        if (d.framesLost == DTU_FRAMES_UNKNOWN) unknown = true;
-        else (d.flags & DTU_LOST_AT_LEAST ? least : exact) += d.framesLost;
-    }
-    EXPECT_LE(exact + least, missing) << a.Damage();
-    if (!unknown && least == 0) EXPECT_EQ(exact, missing) << a.Damage();
-    if (missing != 0) EXPECT_TRUE(unknown || exact + least != 0) << "no frame named lost where " << missing << " were\n" << a.Damage();
+    ExpectOnlyTouchedLost(ReadAccountAt(path), undamaged, image.lostElsewhere, image.kind);
 }
 
 }  // namespace

@@ -268,6 +268,59 @@ inline void ExpectKept(const Account& a, const Recording& r, const Ranges& touch
     }
 }
 
+// The account held to what the plain reading of the undamaged file gives
+// (`undamaged`: its records in order, each with whether the damage touched
+// its bytes or its block's header): each record read is the next of those
+// that is read, none made up, none whole missing; the damage named where a
+// record is missing (`elsewhere`: those lost beyond the file's bytes), a
+// line of `kind` among it (0: any), every count true, "at least" no more
+// than the loss, or unknown.
+inline void ExpectOnlyTouchedLost(const Account& a, const std::vector<std::pair<std::string, bool>>& undamaged,
+                                  std::size_t elsewhere = 0, std::uint32_t kind = 0) {
+    ASSERT_TRUE(a.header);
+    std::size_t k = 0, missing = 0, whole = 0, firstWhole = 0;
+    auto pass = [&] {
+        if (!undamaged[k].second && whole++ == 0) firstWhole = k;
+        ++missing;
+        ++k;
+    };
+    for (const std::string& record : a.records) {
+        while (k < undamaged.size() && undamaged[k].first != record) pass();
+        ASSERT_LT(k, undamaged.size()) << "a record read is made up or out of its order, after " << a.records.size()
+                                       << " read\n" << a.Damage();
+        ++k;
+    }
+    while (k < undamaged.size()) pass();
+    EXPECT_EQ(whole, 0u) << "records the damage left whole are missing, the first record " << firstWhole << " of "
+                         << undamaged.size() << "; " << a.records.size() << " read\n" << a.Damage();
+    missing += elsewhere;
+    if (missing != 0 || kind != 0) ASSERT_FALSE(a.damage.empty()) << "a damaged file read as a plain success";
+    if (kind != 0)
+        EXPECT_TRUE(std::any_of(a.damage.begin(), a.damage.end(), [&](const DTU_DamagedBlock& d) { return d.kind == kind; }))
+            << a.Damage();
+    std::size_t exact = 0, least = 0;
+    bool unknown = false;
+    for (const DTU_DamagedBlock& d : a.damage) {
+        if (d.framesLost == DTU_FRAMES_UNKNOWN) unknown = true;
+        else (d.flags & DTU_LOST_AT_LEAST ? least : exact) += d.framesLost;
+    }
+    EXPECT_LE(exact + least, missing) << "the counts claim more than was lost\n" << a.Damage();
+    if (!unknown && least == 0) EXPECT_EQ(exact, missing) << "the counts are not what was lost\n" << a.Damage();
+    if (missing != 0) EXPECT_TRUE(unknown || exact + least != 0) << "no frame named lost where " << missing << " were\n" << a.Damage();
+}
+
+// The records of a recording in the order written, each with whether the
+// bytes `touched` reach its bytes or its block's header.
+inline std::vector<std::pair<std::string, bool>> Touched(const Recording& r, const Ranges& touched) {
+    std::vector<std::pair<std::string, bool>> out;
+    const std::size_t head = r.v3 ? 12 : 8;
+    for (std::size_t i = 0; i < r.records.size(); ++i) {
+        const std::size_t block = static_cast<std::size_t>(std::upper_bound(r.at.begin(), r.at.end(), r.units[i].first) - r.at.begin()) - 1;
+        out.emplace_back(r.records[i], Meets(touched, r.units[i].first, r.units[i].second) || Meets(touched, r.at[block], r.at[block] + head));
+    }
+    return out;
+}
+
 // The records of the version-2 recording `second`, joined behind `first`,
 // on the first one's clock: each time word moved on by the 100-us steps
 // between the two headers' starts (seconds words and all), on 32 bits.

@@ -360,3 +360,26 @@ TEST(DamageCost, ClustersOfOtherBytesCostNoIndexOfTheRecordsWhereTheClockNeverGo
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(DamageCost, APlainRecordingClosedAsALoggerClosesItIsReadOnce) {
+    // Each block is read once: the bytes read from the file are its size,
+    // but for the pages its block headers are looked at in (a few in a
+    // hundred for blocks of 800 records), read whole or in pieces.
+    testkit::TempDir dir;
+    for (const bool inPieces : {false, true}) {
+        SCOPED_TRACE(inPieces ? "in pieces" : "whole");
+        const std::string path = dir.file("once.CRF");
+        const std::uint64_t records = gen::WriteLargeV3File(path, 8 * kMiB, 800, false);
+        ASSERT_NE(records, 0u);
+        const std::uint64_t size = std::filesystem::file_size(path);
+        const testkit::CountedReads counted(path);
+        const Held held = ReadCounting(path, inPieces);
+        EXPECT_EQ(inPieces ? held.delivered : held.read.data.size(), records);
+        EXPECT_TRUE(held.damage.empty());
+        EXPECT_LE(counted.Bytes(), size + size / 20) << "bytes read of a file of " << size;
+    }
+}
+
+}  // namespace rectest
