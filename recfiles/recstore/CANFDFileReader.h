@@ -58,6 +58,7 @@ private:
     bool Records(std::uint64_t at, const BlockHead& head, std::vector<std::uint8_t>& out) override;
     bool Stream(std::uint64_t at, std::uint64_t length, std::uint64_t* records) override;
     bool FileHeaderAt(std::uint64_t at) override;
+    bool Refused() const override { return RefusedAt() != kNoRefusal; }
     // The watch hears how far the reads' work came: the records of the
     // blocks the walk found ahead of a read count once a read took them
     // (read, inflated and handed over), the bytes a search passed as it

@@ -223,7 +223,7 @@ std::uint64_t CardWalk::FirstSector() const {
 }
 
 bool CardWalk::ZeroSector(std::uint64_t at) {
-    return at >= FirstSector() && at + Card::kSector <= file_.Size() && (at + file_.headerSize) % Card::kSector == 0 &&
+    return at >= FirstSector() && at <= file_.Size() && file_.Size() - at >= Card::kSector && (at + file_.headerSize) % Card::kSector == 0 &&
            AllZero(file_.Bytes(at, Card::kSector), Card::kSector);
 }
 
@@ -242,6 +242,8 @@ void CardWalk::AddHole(std::uint64_t from, std::uint64_t to) {
 bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* gap) {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, hs = file_.headerSize;
     // A sector of zeros the header's bytes lie in, and those of zeros behind it.
+    // (The file's first sector holds its header: no block's.)
+    if (hs + at < Card::kSector) return false;
     std::uint64_t sector = (hs + at) / Card::kSector * Card::kSector - hs;
     if (!ZeroSector(sector)) sector += Card::kSector;
     if (sector >= at + bh || !ZeroSector(sector) || largest == 0) return false;
@@ -273,7 +275,7 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
     std::uint64_t backs = 0;
     for (std::uint64_t p = grid; shaped && p < next; p += r) {
         const std::uint8_t* record = file_.Bytes(p, static_cast<std::size_t>(r));
-        shaped = FrameShaped(record, file_.rules);
+        shaped = file_.Shaped(record);
         if (p > grid && file_.Time(record) < file_.Time(file_.Bytes(p - r, static_cast<std::size_t>(r)))) {
             ++backs;
             gap->ring = (p - grid) / r;
@@ -414,7 +416,7 @@ bool CardWalk::Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t l
     const bool tailZeros = end > tailFrom && tailFrom >= FirstSector() && tailFrom < size && file_.ZerosEnd(tailFrom, size) == size;
     bool tailLost = false;
     for (std::uint64_t k = 0; k + r <= length; k += r) {
-        if (FrameShaped(data + k, file_.rules) || Hit(at + k, at + k + r)) continue;
+        if (file_.Shaped(data + k) || Hit(at + k, at + k + r)) continue;
         if (!tailZeros || at + k + r <= tailFrom) return false;
         tailLost = true;
     }
@@ -450,7 +452,7 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         // move both its records behind and the next header off their places.)
         const BlockHead head = file_.HeadAt(y);
         const std::uint64_t data = y + bh, held = (std::min(data + head.stored, size) - std::min(data, size)) / r * r;
-        auto shaped = [&](std::uint64_t at) { return FrameShaped(file_.Bytes(at, static_cast<std::size_t>(r)), file_.rules); };
+        auto shaped = [&](std::uint64_t at) { return file_.Shaped(file_.Bytes(at, static_cast<std::size_t>(r))); };
         if (Laid(head, r) && (head.compressed || held == 0 || (shaped(data) && shaped(data + held - r)))) {
             checkedTo_ = y + bh + head.stored;
             largestAhead_ = std::max(largestAhead_, head.stored);
@@ -833,9 +835,10 @@ bool CardWalk::StepOn() {
             // (A block the end cut is read as written where its records
             // there have a frame's shape, all of them: a length that lies
             // reads other bytes as its records.)
-            bool holds = CheckAhead(std::min(size, pos_ + bh + head.stored + kOtherReach));
+            // (A read the card refused ends the data where the card model tells it.)
+            bool holds = CheckAhead(std::min(size, pos_ + bh + head.stored + kOtherReach)) && !file_.Refused();
             for (std::uint64_t p = data; holds && !head.compressed && data + head.stored > size && p + r <= size; p += r)
-                holds = FrameShaped(file_.Bytes(p, static_cast<std::size_t>(r)), file_.rules);
+                holds = file_.Shaped(file_.Bytes(p, static_cast<std::size_t>(r)));
             if (!holds) {
                 plain_ = checked_ = false;
                 return true;

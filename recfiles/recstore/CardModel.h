@@ -116,6 +116,8 @@ public:
     virtual bool Stream(std::uint64_t at, std::uint64_t length, std::uint64_t* records) = 0;
     // Whether a file header of the version begins at `at`, a recording behind it.
     virtual bool FileHeaderAt(std::uint64_t at) = 0;
+    // Whether the card refused a read of the file (its bytes end there).
+    virtual bool Refused() const { return false; }
     // Whether a search through damage ends at `at`, the file header of a
     // second recording joined behind this one (none that repeats the file's own).
     virtual bool JoinedAt(std::uint64_t) { return false; }
