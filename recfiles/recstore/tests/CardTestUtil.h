@@ -294,10 +294,13 @@ inline void ExpectOnlyTouchedLost(const Account& a, const std::vector<std::pair<
     EXPECT_EQ(whole, 0u) << "records the damage left whole are missing, the first record " << firstWhole << " of "
                          << undamaged.size() << "; " << a.records.size() << " read\n" << a.Damage();
     missing += elsewhere;
-    if (missing != 0 || kind != 0) ASSERT_FALSE(a.damage.empty()) << "a damaged file read as a plain success";
-    if (kind != 0)
+    if (missing != 0 || kind != 0) {
+        ASSERT_FALSE(a.damage.empty()) << "a damaged file read as a plain success";
+    }
+    if (kind != 0) {
         EXPECT_TRUE(std::any_of(a.damage.begin(), a.damage.end(), [&](const DTU_DamagedBlock& d) { return d.kind == kind; }))
             << a.Damage();
+    }
     std::size_t exact = 0, least = 0;
     bool unknown = false;
     for (const DTU_DamagedBlock& d : a.damage) {
@@ -305,8 +308,12 @@ inline void ExpectOnlyTouchedLost(const Account& a, const std::vector<std::pair<
         else (d.flags & DTU_LOST_AT_LEAST ? least : exact) += d.framesLost;
     }
     EXPECT_LE(exact + least, missing) << "the counts claim more than was lost\n" << a.Damage();
-    if (!unknown && least == 0) EXPECT_EQ(exact, missing) << "the counts are not what was lost\n" << a.Damage();
-    if (missing != 0) EXPECT_TRUE(unknown || exact + least != 0) << "no frame named lost where " << missing << " were\n" << a.Damage();
+    if (!unknown && least == 0) {
+        EXPECT_EQ(exact, missing) << "the counts are not what was lost\n" << a.Damage();
+    }
+    if (missing != 0) {
+        EXPECT_TRUE(unknown || exact + least != 0) << "no frame named lost where " << missing << " were\n" << a.Damage();
+    }
 }
 
 // The records of a recording in the order written, each with whether the

@@ -143,7 +143,9 @@ TEST(WholeFiles, EachShapeDamagedOneWayLosesOnlyWhatTheDamageTouched) {
         SCOPED_TRACE(s.what + ": " + what);
         const Account a = ReadAccount(bytes);
         ExpectOnlyTouchedLost(a, Touched(s.r, touched), 0, kind);
-        if (nothing) EXPECT_EQ(a.Damage(), "");
+        if (nothing) {
+            EXPECT_EQ(a.Damage(), "");
+        }
     }
 }
 
