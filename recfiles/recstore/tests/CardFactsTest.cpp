@@ -632,7 +632,8 @@ TEST(CardFacts, ASectorOfTheFilesOwnRecordsAgainIsDamageThoughEachRecordHasAFram
         // (One block: the copy stays on its grid.)
         Recording r = BusRecording(bus, utc, packing, kHeaderTime, 2000, 2000, [](gen::V2File&) {});
         if (r.v3) r.bytes = PutLe32(r.bytes, 56, static_cast<std::uint32_t>(r.records.size()));
-        const std::size_t from = 4096, to = from + 8 * 2560;
+        // (Off a cluster's edge: the times going back there tell nothing of the card's clusters.)
+        const std::size_t from = 4096, to = from + 2560;
         ASSERT_LT(to + 512, r.bytes.size());
         const std::string bytes = CopiedOver(r.bytes, from, to, 512);
         const Account a = ReadAccount(bytes);
