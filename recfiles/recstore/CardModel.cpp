@@ -270,18 +270,20 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
     // frame's shape (a stream's bytes have none), a ring in the order its
     // times tell (they go back once at the most).
     *gap = {at, next, next, 0, 0};
-    const std::uint64_t grid = next - (next - std::min(next, zerosTo)) / r * r;
-    bool shaped = grid < next && grid >= at + bh;
+    // (Those of a frame's shape back from the header found, up to the
+    // zeros: none with a byte among them.)
+    const std::uint64_t zerosEnd = file_.ZerosEnd(zerosTo, next);
+    std::uint64_t grid = next;
+    while (grid >= std::max(zerosEnd, at + bh) + r && file_.Shaped(file_.Bytes(grid - r, static_cast<std::size_t>(r)))) grid -= r;
     std::uint64_t backs = 0;
-    for (std::uint64_t p = grid; shaped && p < next; p += r) {
-        const std::uint8_t* record = file_.Bytes(p, static_cast<std::size_t>(r));
-        shaped = file_.Shaped(record);
-        if (p > grid && file_.Time(record) < file_.Time(file_.Bytes(p - r, static_cast<std::size_t>(r)))) {
+    for (std::uint64_t p = grid + r; p < next; p += r) {
+        const std::uint64_t before = file_.Time(file_.Bytes(p - r, static_cast<std::size_t>(r)));
+        if (file_.Time(file_.Bytes(p, static_cast<std::size_t>(r))) < before) {
             ++backs;
             gap->ring = (p - grid) / r;
         }
     }
-    if (shaped && backs <= 1) {
+    if (grid < next && backs <= 1) {
         gap->keep = grid;
     } else {
         gap->ring = 0;
