@@ -961,6 +961,7 @@ void CMainFrame::SetConfigNotFromDevice(bool notRead) {
 
 void CMainFrame::OnDeviceChange(UINT event, int deviceType, const std::wstring& name) {
     if (event == DEVICE_CLOUD_ACCOUNT_LEFT) return LetGoOfCloudDevice();
+    if (event == DEVICE_LATE_ANSWER) return OnLateAnswer(deviceType);
     if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
     const bool arrival = event == DBT_DEVICEARRIVAL;
     plat::OutputDebugString(plat::Format("%cDevice type : %d\r\n", arrival ? '+' : '-', deviceType).c_str());
