@@ -303,16 +303,10 @@ void CANFDFileReader::TakeTimes(bool current) {
 
 void CANFDFileReader::Gate() {
     if (std::exchange(gated_, true)) return;
-    CardWalk::Whole whole;
-    surveying_ = true;
-    const bool plain = walk_.IsWhole(&whole, [&](const CardWalk::Whole& w) {
-        // (Cut: the header counts the cut block whole, and its records.)
-        return w.cut ? declaredLen_ >= w.stored && header_.items >= w.records / kRecordSize && header_.items != 0
-                     : declaredLen_ != 0 && w.end == declaredLen_ && header_.items == w.records / kRecordSize;
-    });
-    surveying_ = false;
-    // (A read the card refused ends the data: the card model names it.)
-    if (plain && RefusedAt() == kNoRefusal) walk_.Plain(whole.end);
+    // The chain is read as written, each block checked as it is read (one
+    // pass): the card model judges only from where it breaks. (A header of
+    // other bytes tells nothing of the file: judged whole.)
+    if (!damage_.Any(DTU_DAMAGE_FILE_HEADER)) walk_.Checked(3);
 }
 
 bool CANFDFileReader::More() {
@@ -333,7 +327,10 @@ bool CANFDFileReader::More() {
         // that the file neither holds nor names lost were lost where the
         // data end. A count no payload of its length holds is other bytes
         // over it: the header is named, the count left aside.
-        const std::uint64_t most = std::uint64_t{declaredLen_} * (packedSeen_ ? kMostInflation : 1) / kRecordSize;
+        // (Where the file holds less than the header's length, what it
+        // lacks may have been compressed, whatever was read.)
+        const bool packable = packedSeen_ || Size() < declaredLen_;
+        const std::uint64_t most = std::uint64_t{declaredLen_} * (packable ? kMostInflation : 1) / kRecordSize;
         if (header_.items != 0 && declaredLen_ != 0 && header_.items > most) {
             damage_.NoteFirst({1, DTU_DAMAGE_FILE_HEADER, 0, 0, 0, kHeaderSize}, path_);
             return false;
@@ -406,15 +403,35 @@ std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, cons
     const std::uint64_t length = block ? span.head.Held() : span.length - span.zeros;
     const std::uint64_t at = block ? span.at + kBlockHeaderSize : span.at;
     packedSeen_ = packedSeen_ || compressed;
-    if (walk_.IsPlain()) {  // (a whole file: its records as written)
-        heldRecords_ += length / kRecordSize;
-        return length;
-    }
     std::vector<DTU_DamagedBlock> found;
     const bool copy = block && tally_.Copy(span, stored, found);
     if (!copy) tally_.Count(span, found);
     for (const DTU_DamagedBlock& d : found) NoteDamage(d);
     if (copy) return 0;
+    // While the chain holds, its records as written, but those whose bytes
+    // the card lost (a stream's checksum vouches for its own); from a block
+    // whose records do not keep its shape on, the records are judged.
+    if (walk_.IsPlain() && (compressed || walk_.Keeps(data, at, length))) {
+        tally_.Hear(data, length / kRecordSize, 0, span);  // (the bus's steps, which copies are told by)
+        if (!compressed) tally_.Kept(at, length / kRecordSize);
+        std::uint64_t kept = length;
+        if (!compressed && walk_.Hit(at, at + length)) {
+            kept = 0;
+            std::uint64_t from = 0;
+            for (const auto& [first, count] : walk_.Lost(at, at + length)) {
+                NoteDamage({span.number, DTU_DAMAGE_ZEROS, at + first * kRecordSize, static_cast<std::uint32_t>(count), 0,
+                            count * kRecordSize});
+                std::memmove(data + kept, data + from, first * kRecordSize - from);
+                kept += first * kRecordSize - from;
+                from = (first + count) * kRecordSize;
+            }
+            std::memmove(data + kept, data + from, length - from);
+            kept += length - from;
+        }
+        heldRecords_ += kept / kRecordSize;
+        return kept;
+    }
+    walk_.JudgeOn();
     // An inflated block's checksum vouches that its records are the logger's.
     // (Blocks inflated ahead were sifted there: their bus is heard here.
     // Those the spans around told other bytes among are sifted again.)

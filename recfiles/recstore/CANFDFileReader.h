@@ -58,23 +58,20 @@ private:
     bool Records(std::uint64_t at, const BlockHead& head, std::vector<std::uint8_t>& out) override;
     bool Stream(std::uint64_t at, std::uint64_t length, std::uint64_t* records) override;
     bool FileHeaderAt(std::uint64_t at) override;
+    bool Refused() const override { return RefusedAt() != kNoRefusal; }
     // The watch hears how far the reads' work came: the records of the
     // blocks the walk found ahead of a read count once a read took them
     // (read, inflated and handed over), the bytes a search passed as it
     // goes. (`tellNow_`: told whatever the place, once.)
     bool Watch(std::uint64_t at) override {
-        // (A look over the whole file before its first read shows no work
-        // done: the reads do it.)
-        if (surveying_) return !Telling(kHeaderSize + at) || Tell(kHeaderSize);
         if (!std::exchange(tellNow_, false) && !Telling(kHeaderSize + at)) return true;
         return Tell(kHeaderSize + walk_.Done(at));
     }
     bool tellNow_ = false;
-    bool surveying_ = false;
 
     bool LoadHeader();
-    // Before the first read: a whole file (CardWalk::IsWhole, its header's
-    // length and count of records those of its chain) is read as written.
+    // Before the first read: the chain is read as written while it holds
+    // (CardWalk::Checked).
     void Gate();
     bool gated_ = false;
     std::uint32_t declaredLen_ = 0;  // the header's length as written (0: none)

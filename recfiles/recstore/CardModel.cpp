@@ -132,7 +132,13 @@ void CardWalk::Restart() {
     trustedFrom_ = ~0ull;
     past_.clear();
     judged_ = 0;
-    plain_ = false;
+    plain_ = checked_ = false;
+    checkedTo_ = largestAhead_ = 0;
+    holes_.clear();
+    gaps_.clear();
+    sectors_.clear();
+    sectorsHeld_ = 0;
+    recent_.clear();
     leadEnd_ = 0;
     leadBroken_ = false;
     firstRecords_ = ~0ull;
@@ -194,38 +200,358 @@ bool Broken(const Span& s) { return s.kind != Span::kBlock || s.before != Edge::
 // from it; the records around are read so far beyond that for their steps.
 constexpr std::uint64_t kOtherReach = (Card::kClustersAway + 1) * Card::kCluster;
 
+// A sector's key: the sum and the exclusive or of its words, folded (a
+// pass the compiler runs many words a step: every sector of the records
+// read is keyed). Sectors of one key are told apart by their bytes.
+// (`zeros`: whether all its words are.)
+std::uint64_t SectorKey(const std::uint8_t* sector, bool* zeros) {
+    std::uint64_t sum = 0, mixed = 0, any = 0;
+    for (std::size_t k = 0; k < Card::kSector; k += 8) {
+        const std::uint64_t word = GetLe64(sector + k);
+        sum += word;
+        mixed ^= word;
+        any |= word;
+    }
+    *zeros = any == 0;
+    return (sum * 0x9E3779B97F4A7C15ull) ^ mixed ^ (mixed >> 29);
+}
+
 }  // namespace
 
-bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& holds) {
+std::uint64_t CardWalk::FirstSector() const {
+    return (file_.headerSize + Card::kSector - 1) / Card::kSector * Card::kSector - file_.headerSize;
+}
+
+bool CardWalk::ZeroSector(std::uint64_t at) {
+    return at >= FirstSector() && at <= file_.Size() && file_.Size() - at >= Card::kSector && (at + file_.headerSize) % Card::kSector == 0 &&
+           AllZero(file_.Bytes(at, Card::kSector), Card::kSector);
+}
+
+void CardWalk::AddHole(std::uint64_t from, std::uint64_t to) {
+    auto it = std::lower_bound(holes_.begin(), holes_.end(), std::make_pair(from, to));
+    it = holes_.insert(it, {from, to});
+    // (Joined with those it meets.)
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> joined;
+    for (const auto& h : holes_) {
+        if (!joined.empty() && h.first <= joined.back().second) joined.back().second = std::max(joined.back().second, h.second);
+        else joined.push_back(h);
+    }
+    holes_.swap(joined);
+}
+
+bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* gap) {
+    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, hs = file_.headerSize;
+    // A sector of zeros the header's bytes lie in, and those of zeros behind it.
+    // (The file's first sector holds its header: no block's.)
+    if (hs + at < Card::kSector) return false;
+    std::uint64_t sector = (hs + at) / Card::kSector * Card::kSector - hs;
+    if (!ZeroSector(sector)) sector += Card::kSector;
+    if (sector >= at + bh || !ZeroSector(sector) || largest == 0) return false;
+    std::uint64_t zerosTo = sector + Card::kSector;
+    while (ZeroSector(zerosTo)) zerosTo += Card::kSector;
+    // The chain goes on at the first header behind the zeros whose block
+    // leads on as the chain's do, within the most a block held. What lay
+    // between is lost, at least the records whole blocks of those bytes hold.
+    std::uint64_t next = size;
+    for (std::uint64_t x = zerosTo; x + bh <= size && x <= zerosTo + largest + bh; ++x) {
+        const BlockHead h = file_.HeadAt(x);
+        const std::uint64_t y = x + bh + h.stored;
+        std::uint64_t least = 0;
+        if (!Laid(h, r) || y > size || !CardTally::LeastRecords(x - at, bh, r, !file_.packs, &least)) continue;
+        if (y == size || Laid(file_.HeadAt(y), r) || ZeroSector((hs + y) / Card::kSector * Card::kSector - hs) ||
+            file_.ZerosEnd(y, size) == size) {
+            next = x;
+            break;
+        }
+    }
+    if (next == size && zerosTo < size) return false;
+    // The records behind the zeros, on the grid that ends at the header
+    // found, are the lost header's block's last: read where each has a
+    // frame's shape (a stream's bytes have none), a ring in the order its
+    // times tell (they go back once at the most).
+    *gap = {at, next, next, 0, 0};
+    // (Those of a frame's shape back from the header found, up to the
+    // zeros: none with a byte among them.)
+    const std::uint64_t zerosEnd = file_.ZerosEnd(zerosTo, next);
+    std::uint64_t grid = next;
+    while (grid >= std::max(zerosEnd, at + bh) + r && file_.Shaped(file_.Bytes(grid - r, static_cast<std::size_t>(r)))) grid -= r;
+    std::uint64_t backs = 0;
+    for (std::uint64_t p = grid + r; p < next; p += r) {
+        const std::uint64_t before = file_.Time(file_.Bytes(p - r, static_cast<std::size_t>(r)));
+        if (file_.Time(file_.Bytes(p, static_cast<std::size_t>(r))) < before) {
+            ++backs;
+            gap->ring = (p - grid) / r;
+        }
+    }
+    if (grid < next && backs <= 1) {
+        gap->keep = grid;
+    } else {
+        gap->ring = 0;
+    }
+    // (What lay between is counted where it is one block's, no larger than
+    // the largest read: blocks of fewer records, or records of a block
+    // whose header lies intact behind the zeros, tell no count.)
+    const std::uint64_t lost = gap->keep - at;
+    if (lost < bh + r || (lost - bh) % r != 0 || lost - bh > largest || !CardTally::LeastRecords(lost, bh, r, !file_.packs, &gap->least))
+        gap->least = DTU_FRAMES_UNKNOWN;
+    AddHole(sector, zerosTo);
+    return true;
+}
+
+void CardWalk::Recent(std::uint64_t from, std::uint64_t to) {
+    recent_.emplace_back(from, to);
+    if (recent_.size() > 1 && to - recent_.front().second > Card::kSearchBytes) recent_.erase(recent_.begin());
+}
+
+bool CardWalk::TailLost(std::uint64_t end) {
+    const std::uint64_t r = file_.recordSize, tailFrom = (file_.headerSize + file_.Size()) / Card::kSector * Card::kSector - file_.headerSize;
+    const RecordRules& rules = file_.rules;
+    const std::uint64_t covered = tailFrom - (end - r);
+    std::array<std::uint8_t, 80> last{};
+    std::memcpy(last.data(), file_.Bytes(end - r, static_cast<std::size_t>(r)), static_cast<std::size_t>(r));
+    // (Zeros past its data, its length whole, are a frame's own.)
+    const bool lengthWhole = covered > rules.lengthAt;
+    if (lengthWhole && covered >= rules.dataAt + std::min<std::uint32_t>(last[rules.lengthAt], rules.maxLength)) return false;
+    // Over its length: lost unless the last record of its identifier before
+    // holds zeros there too. Over its data alone: lost where the two last
+    // before agree there on other than zeros (a payload that never changes).
+    std::array<std::uint8_t, 80> before{};
+    int found = 0;
+    for (std::size_t b = recent_.size(); b-- > 0;) {
+        const std::uint64_t from = recent_[b].first, to = std::min(recent_[b].second, end - r);
+        for (std::uint64_t x = to; x >= from + r;) {
+            x -= r;
+            const std::uint8_t* e = file_.Bytes(x, static_cast<std::size_t>(r));
+            if (std::memcmp(e + rules.idAt, last.data() + rules.idAt, 4) != 0) continue;
+            const std::size_t n = static_cast<std::size_t>(r - covered);
+            if (AllZero(e + covered, n)) return false;
+            if (!lengthWhole) return true;
+            if (found++ == 0) std::memcpy(before.data(), e + covered, n);
+            else return std::memcmp(before.data(), e + covered, n) == 0;
+        }
+    }
+    return !lengthWhole;
+}
+
+namespace {
+constexpr unsigned kPlaceBits = 36;  // of a sector's slot: its place, below its key's high bits
+constexpr std::uint64_t kPlace = (std::uint64_t{1} << kPlaceBits) - 1;
+std::size_t SlotOf(std::uint64_t tag, std::size_t room) { return static_cast<std::size_t>(tag * 0x9E3779B97F4A7C15ull >> 20) & (room - 1); }
+}  // namespace
+
+void CardWalk::SectorRoom(std::size_t more) {
+    if ((sectorsHeld_ + more) * 2 < sectors_.size()) return;
+    // (Room for every sector of the file at once: a table grown step by
+    // step is written again each step.)
+    std::size_t room = 1024;
+    while (room < 2 * (file_.Size() / Card::kSector + 1) || room <= 2 * (sectorsHeld_ + more)) room *= 2;
+    std::vector<std::uint64_t> held(room, 0);
+    for (const std::uint64_t slot : sectors_)
+        if (slot != 0)
+            for (std::size_t i = SlotOf(slot >> kPlaceBits, room);; i = (i + 1) & (room - 1))
+                if (held[i] == 0) {
+                    held[i] = slot;
+                    break;
+                }
+    sectors_.swap(held);
+}
+
+bool CardWalk::Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t length) {
+    const std::uint64_t size = file_.Size(), r = file_.recordSize, hs = file_.headerSize, end = at + length;
+    // The card's sectors that begin among them: one of zeros was lost (a
+    // hole), the others are known by a key of their words, none may come
+    // again. (One the next block's bytes end is read whole where its share
+    // here is zeros.)
+    const std::uint64_t firstSector = FirstSector();
+    std::array<std::uint8_t, Card::kSector> whole{};
+    auto wholeSector = [&](std::uint64_t sector) {
+        std::memcpy(whole.data(), file_.Bytes(sector, Card::kSector), Card::kSector);
+        return whole.data();
+    };
+    // (Keyed first, their slots looked up after: the table is larger than
+    // a cache, and its slots are fetched side by side.)
+    std::vector<KeyedSector>& keyed = keyed_;
+    keyed.clear();
+    SectorRoom(static_cast<std::size_t>(length / Card::kSector + 1));
+    for (std::uint64_t sector = (hs + at + Card::kSector - 1) / Card::kSector * Card::kSector - hs; sector < end; sector += Card::kSector) {
+        if (sector < firstSector || sector + Card::kSector > size || sector > kPlace) continue;
+        const bool inside = sector + Card::kSector <= end;
+        const std::uint8_t* own = data + (sector - at);
+        if (!inside) {
+            if (AllZero(own, static_cast<std::size_t>(end - sector)) && AllZero(wholeSector(sector), Card::kSector))
+                AddHole(sector, sector + Card::kSector);
+            continue;
+        }
+        bool zeros = false;
+        const std::uint64_t tag = (SectorKey(own, &zeros) >> kPlaceBits) | 1;
+        if (zeros) {
+            AddHole(sector, sector + Card::kSector);
+            continue;
+        }
+        // (A file header among them is a copy of the file's first sector,
+        // or a recording's put there: no records of this chain.)
+        if (GetLe16(own + 2) == version_ && file_.FileHeaderAt(sector)) return false;
+        keyed.push_back({sector, tag, SlotOf(tag, sectors_.size())});
+        __builtin_prefetch(&sectors_[keyed.back().slot]);
+    }
+    for (const KeyedSector& k : keyed) {
+        std::size_t i = k.slot;
+        for (; sectors_[i] != 0; i = (i + 1) & (sectors_.size() - 1)) {
+            if (sectors_[i] >> kPlaceBits != k.tag) continue;
+            std::array<std::uint8_t, Card::kSector> seen{};
+            std::memcpy(seen.data(), file_.Bytes(sectors_[i] & kPlace, Card::kSector), Card::kSector);
+            if (std::memcmp(seen.data(), data + (k.sector - at), Card::kSector) == 0) return false;
+        }
+        sectors_[i] = k.tag << kPlaceBits | k.sector;
+        ++sectorsHeld_;
+    }
+    // (A card's clusters out of their order: the times go back where one
+    // begins. A clock set back there is judged too.)
+    const std::uint64_t grid = at % r;
+    for (std::uint64_t edge = (hs + at) / Card::kCluster * Card::kCluster + Card::kCluster - hs; edge < end; edge += Card::kCluster) {
+        const std::uint64_t after = (edge - grid + r - 1) / r * r + grid, before = (edge - grid) / r * r + grid - r;
+        if (before >= at && after + r <= end && file_.Time(data + (after - at)) < file_.Time(data + (before - at))) return false;
+    }
+    // Each record has a frame's shape, but those the card lost; zeros of
+    // the file's last sector, part-filled, over a record that has none were lost.
+    const std::uint64_t tailFrom = (hs + size) / Card::kSector * Card::kSector - hs;
+    const bool tailZeros = end > tailFrom && tailFrom >= FirstSector() && tailFrom < size && file_.ZerosEnd(tailFrom, size) == size;
+    bool tailLost = false;
+    for (std::uint64_t k = 0; k + r <= length; k += r) {
+        if (file_.Shaped(data + k) || Hit(at + k, at + k + r)) continue;
+        if (!tailZeros || at + k + r <= tailFrom) return false;
+        tailLost = true;
+    }
+    Recent(at, end);
+    if (tailZeros && (tailLost || (end - r < tailFrom && TailLost(end)))) AddHole(tailFrom, size);
+    return true;
+}
+
+bool CardWalk::ZerosBehind(std::uint64_t at) {
+    const std::uint64_t size = file_.Size(), hs = file_.headerSize;
+    if (at < size && file_.ZerosEnd(at, size) < size) return false;
+    // (Zeros that began a whole sector or more before, among the chain's
+    // bytes, are sectors the card lost there, and what lay behind them.)
+    const std::uint64_t from = file_.ZerosStart(at - std::min<std::uint64_t>(at, 2 * Card::kSector), at);
+    const std::uint64_t sector = (hs + from + Card::kSector - 1) / Card::kSector * Card::kSector - hs;
+    return sector + Card::kSector > at;
+}
+
+bool CardWalk::CheckAhead(std::uint64_t to) {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize;
+    checkedTo_ = std::max(checkedTo_, pos_);
+    while (checkedTo_ < to) {
+        const std::uint64_t y = checkedTo_;
+        if (!file_.Going(y)) return true;  // (stopped: the walk ends at its next look)
+        // The end (or a header the end cut), zeros to the end, a sound
+        // header, or one a sector the card lost took.
+        if (y + bh > size || (file_.HeadAt(y).zeros && file_.ZerosEnd(y, size) == size)) {
+            checkedTo_ = ~0ull;
+            return y + bh > size || ZerosBehind(y);
+        }
+        // (A header leads on where its block's first and last records have
+        // a frame's shape: bytes put in among its records or lost from them
+        // move both its records behind and the next header off their places.)
+        const BlockHead head = file_.HeadAt(y);
+        const std::uint64_t data = y + bh, held = (std::min(data + head.stored, size) - std::min(data, size)) / r * r;
+        auto shaped = [&](std::uint64_t at) { return file_.Shaped(file_.Bytes(at, static_cast<std::size_t>(r))); };
+        if (Laid(head, r) && (head.compressed || held == 0 || (shaped(data) && shaped(data + held - r)))) {
+            checkedTo_ = y + bh + head.stored;
+            largestAhead_ = std::max(largestAhead_, head.stored);
+            continue;
+        }
+        Whole::Gap gap;
+        if (!LostHeader(y, largestAhead_, &gap)) return false;
+        gaps_.push_back(gap);
+        checkedTo_ = gap.to;
+    }
+    return true;
+}
+
+bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& holds) {
+    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, hs = file_.headerSize;
     *whole = {};
+    holes_.clear();
+    gaps_.clear();
     // (A block or a sector again, byte for byte, is a copy or a bus that
     // repeats itself: the card model tells which. A block is known by its
     // header and its first and last bytes: a stream's end holds its checksum.)
     std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks;  // hash, offset
     std::vector<std::uint64_t> sectorsSeen;
     constexpr std::uint64_t kEdge = 64;
+    // The card's sectors among the chain's bytes, looked at once each as the
+    // chain reaches them (its first is the file's first whole one behind the
+    // file header): one all zeros is a sector the card lost, a hole in the
+    // chain; the others are hashed, none may come again.
+    const std::uint64_t firstSector = (hs + Card::kSector - 1) / Card::kSector * Card::kSector - hs;
+    std::uint64_t scanned = firstSector;
+    auto scan = [&](std::uint64_t to) {
+        to = std::min(to, size);
+        while (scanned + Card::kSector <= to) {
+            if (!file_.Going(scanned)) return false;
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Card::kSearchBytes, (size - scanned) / Card::kSector * Card::kSector));
+            const std::uint8_t* bytes = file_.Bytes(scanned, n);
+            for (std::size_t k = 0; k < n; k += Card::kSector) {
+                if (!AllZero(bytes + k, Card::kSector)) sectorsSeen.push_back(HashOfBytes(bytes + k, Card::kSector));
+                else if (!holes_.empty() && holes_.back().second == scanned + k) holes_.back().second += Card::kSector;
+                else holes_.emplace_back(scanned + k, scanned + k + Card::kSector);
+            }
+            scanned += n;
+        }
+        return true;
+    };
+    // The file's last sector, part-filled, all zeros: lost where a record of
+    // the chain in it is no frame (a record may end in zeros of its own).
+    const std::uint64_t tailFrom = (hs + size) / Card::kSector * Card::kSector - hs;
+    const bool tailZeros = tailFrom >= firstSector && tailFrom < size && file_.ZerosEnd(tailFrom, size) == size;
+    bool tailLost = false;
+    auto hit = [&](std::uint64_t from, std::uint64_t to) { return Hit(from, to); };
     bool laid = true;
-    std::uint64_t at = 0;
+    std::uint64_t at = 0, largest = 0;
+    recent_.clear();
+    bool lastPlain = false;
     while (at + bh <= size) {
-        if (!file_.Going(at)) return false;
-        const BlockHead head = file_.HeadAt(at);
+        if (!file_.Going(at) || !scan(at + bh)) return false;
+        BlockHead head = file_.HeadAt(at);
+        Whole::Gap gap;
+        if (head.zeros && ZerosBehind(at)) break;  // (zeros behind the chain)
+        if (!Laid(head, r) && LostHeader(at, largest, &gap)) {
+            // Its header lost with a sector: the chain goes on behind it.
+            const std::uint64_t least = (gap.least == DTU_FRAMES_UNKNOWN ? 0 : gap.least) + (gap.to - gap.keep) / r;
+            if (!scan(std::min(size, gap.to + bh))) return false;
+            gaps_.push_back(gap);
+            whole->stored += gap.to - at;
+            whole->records += least * r;
+            ++whole->blocks;
+            ++whole->gaps;
+            whole->slack += (gap.to - at) / (bh + r) - std::min<std::uint64_t>(1, (gap.to - at) / (bh + r));
+            at = gap.to;
+            continue;
+        }
         if (head.zeros) break;
         laid = Laid(head, r);
-        // (The end cuts the last block: its whole records are read from its first, as written.)
+        // (The end cuts the last block: its whole records are read from its oldest.)
         const bool cut = laid && at + bh + head.stored > size;
-        laid = laid && (!cut || (!head.compressed && head.offs == 0));
         // (Every plain record has a frame's shape: a length, an identifier
-        // and a time a frame has. A stream's checksum vouches for its own.)
+        // and a time a frame has, but those the card lost. A stream's
+        // checksum vouches for its own.)
         const std::uint64_t data = at + bh, chunk = Card::kSearchBytes / r * r;
-        const std::uint64_t held = cut ? (size - data) / r * r : head.stored;
+        const std::uint64_t held = cut ? (head.compressed ? 0 : (size - data) / r * r) : head.stored;
+        if (laid && !scan(data + held)) return false;
         for (std::uint64_t p = data; laid && !head.compressed && p < data + held; p += chunk) {
             if (!file_.Going(p)) return false;
             const std::size_t n = static_cast<std::size_t>(std::min(chunk, data + held - p));
             const std::uint8_t* bytes = file_.Bytes(p, n);
-            for (std::size_t k = 0; laid && k < n; k += r) laid = FrameShaped(bytes + k, file_.rules);
+            for (std::size_t k = 0; laid && k < n; k += r) {
+                if (FrameShaped(bytes + k, file_.rules) || hit(p + k, p + k + r)) continue;
+                laid = tailZeros && p + k + r > tailFrom;
+                tailLost = tailLost || laid;
+            }
         }
         if (!laid) break;
+        largest = std::max(largest, head.stored);
+        lastPlain = !head.compressed;
+        if (lastPlain) Recent(data, data + held);
         if (cut) {
             whole->cut = true;
             whole->last = at;
@@ -235,10 +561,12 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
             at = size;
             break;
         }
-        const std::uint64_t edge = std::min(head.stored, kEdge);
-        const std::uint64_t first = HashOfBytes(file_.Bytes(at, static_cast<std::size_t>(bh + edge)), static_cast<std::size_t>(bh + edge));
         const std::uint64_t end = at + bh + head.stored;
-        blocks.emplace_back(first * 0x9E3779B97F4A7C15ull ^ HashOfBytes(file_.Bytes(end - edge, static_cast<std::size_t>(edge)), static_cast<std::size_t>(edge)), at);
+        if (!hit(at, end)) {
+            const std::uint64_t edge = std::min(head.stored, kEdge);
+            const std::uint64_t first = HashOfBytes(file_.Bytes(at, static_cast<std::size_t>(bh + edge)), static_cast<std::size_t>(bh + edge));
+            blocks.emplace_back(first * 0x9E3779B97F4A7C15ull ^ HashOfBytes(file_.Bytes(end - edge, static_cast<std::size_t>(edge)), static_cast<std::size_t>(edge)), at);
+        }
         whole->last = at;
         whole->records += head.Held();
         whole->stored += bh + head.stored;
@@ -246,27 +574,19 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         at = end;
     }
     whole->end = at;
+    if (laid && tailZeros && !tailLost && lastPlain && at > tailFrom && at - r < tailFrom) tailLost = TailLost(at);
+    if (tailLost) AddHole(tailFrom, size);
+    // (Zeros behind the chain are no sector it lost.)
+    while (!holes_.empty() && holes_.back().first >= at) holes_.pop_back();
     laid = laid && whole->blocks != 0 && holds(*whole);
     // (A block again is a copy, or a bus whose clock went back repeats one:
     // the card model tells which.)
     std::sort(blocks.begin(), blocks.end());
     for (std::size_t k = 1; laid && k < blocks.size(); ++k) laid = blocks[k].first != blocks[k - 1].first;
-    // No sector of the card lost among the chain's bytes, nor one again
-    // (its first is the file's first whole one behind the file header).
-    bool sectors = true;
-    const std::uint64_t first = (file_.headerSize + Card::kSector - 1) / Card::kSector * Card::kSector - file_.headerSize;
-    for (std::uint64_t p = first; laid && sectors && p + Card::kSector <= at;) {
-        if (!file_.Going(p)) return false;
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Card::kSearchBytes, (at - p) / Card::kSector * Card::kSector));
-        const std::uint8_t* bytes = file_.Bytes(p, n);
-        for (std::size_t k = 0; sectors && k < n; k += Card::kSector) {
-            sectors = !AllZero(bytes + k, Card::kSector);
-            sectorsSeen.push_back(HashOfBytes(bytes + k, Card::kSector));
-        }
-        p += n;
-    }
+    // No sector again.
+    if (laid && !scan(at)) return false;
     std::sort(sectorsSeen.begin(), sectorsSeen.end());
-    sectors = sectors && std::adjacent_find(sectorsSeen.begin(), sectorsSeen.end()) == sectorsSeen.end();
+    const bool sectors = std::adjacent_find(sectorsSeen.begin(), sectorsSeen.end()) == sectorsSeen.end();
     const bool zerosBehind = laid && sectors && file_.ZerosEnd(at, size) == size;
     return Judged(Rule::kWhole, laid && sectors && zerosBehind && !file_.Halted());
 }
@@ -486,12 +806,59 @@ bool CardWalk::Step() {
 bool CardWalk::StepOn() {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, data = pos_ + bh,
                         searchFrom = std::exchange(searchFrom_, 0);
-    if (ended_ || pos_ >= (plain_ ? plainTo_ : size) || !file_.Going(pos_)) {
+    if (ended_ || pos_ >= (plain_ ? std::min(plainTo_, size) : size) || !file_.Going(pos_)) {
         ended_ = true;
         return false;
     }
     if (plain_) {
+        if (!gaps_.empty() && gaps_.front().from == pos_) {
+            // Headers the card lost with a sector: the records their blocks held, at least.
+            const Whole::Gap gap = gaps_.front();
+            gaps_.erase(gaps_.begin());
+            Damage(pos_, gap.keep - pos_, DTU_DAMAGE_ZEROS, static_cast<std::uint32_t>(gap.least));
+            spans_.back().damage.flags = gap.least == DTU_FRAMES_UNKNOWN ? 0 : DTU_LOST_AT_LEAST;
+            if (gap.keep < gap.to)
+                spans_.push_back({.kind = Span::kRecords, .ring = static_cast<std::int64_t>(gap.ring), .number = number_, .start = start_,
+                                  .at = gap.keep, .length = gap.to - gap.keep});
+            ++number_;
+            pos_ = gap.to;
+            return true;
+        }
+        if (checked_) {
+            // Zeros to the end end the chain. A block is handed out once
+            // the chain holds a run of clusters on behind it: damage there
+            // may tell that its records are another place's, and it is
+            // judged from the first block not handed out.
+            if ((pos_ + bh > size || file_.HeadAt(pos_).zeros) && ZerosBehind(pos_)) {
+                ended_ = true;
+                return false;
+            }
+            const BlockHead head = file_.HeadAt(pos_);
+            // (A block the end cut is read as written where its records
+            // there have a frame's shape, all of them: a length that lies
+            // reads other bytes as its records.)
+            // (A read the card refused ends the data where the card model tells it.)
+            bool holds = CheckAhead(std::min(size, pos_ + bh + head.stored + kOtherReach)) && !file_.Refused();
+            for (std::uint64_t p = data; holds && !head.compressed && data + head.stored > size && p + r <= size; p += r)
+                holds = file_.Shaped(file_.Bytes(p, static_cast<std::size_t>(r)));
+            if (!holds) {
+                plain_ = checked_ = false;
+                return true;
+            }
+        }
         const BlockHead head = file_.HeadAt(pos_);
+        if (head.compressed && Hit(pos_, pos_ + bh + head.stored)) {
+            // A stream a lost sector reached inflates no more: its records are lost.
+            Damage(pos_, bh + head.stored, DTU_DAMAGE_ZEROS, static_cast<std::uint32_t>(head.records / r));
+            ++number_;
+            pos_ += bh + head.stored;
+            return true;
+        }
+        if (pos_ + bh > size) {  // (the end cut a header)
+            Damage(pos_, size - pos_, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
+            pos_ = size;
+            return true;
+        }
         if (pos_ + bh + head.stored > size) {
             Cut(pos_, head);
             pos_ = size;
@@ -1957,6 +2324,7 @@ void DamageList::Note(DTU_DamagedBlock d, std::uint32_t headerSize, const std::s
         last.framesLost = last.framesLost == DTU_FRAMES_UNKNOWN || d.framesLost == DTU_FRAMES_UNKNOWN
                               ? DTU_FRAMES_UNKNOWN
                               : last.framesLost + d.framesLost;
+        last.flags |= d.flags & DTU_LOST_AT_LEAST;  // (a least count added to stays one)
         last.length += d.length;
         return;
     }

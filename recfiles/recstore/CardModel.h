@@ -116,6 +116,8 @@ public:
     virtual bool Stream(std::uint64_t at, std::uint64_t length, std::uint64_t* records) = 0;
     // Whether a file header of the version begins at `at`, a recording behind it.
     virtual bool FileHeaderAt(std::uint64_t at) = 0;
+    // Whether the card refused a read of the file (its bytes end there).
+    virtual bool Refused() const { return false; }
     // Whether a search through damage ends at `at`, the file header of a
     // second recording joined behind this one (none that repeats the file's own).
     virtual bool JoinedAt(std::uint64_t) { return false; }
@@ -190,16 +192,68 @@ public:
     // (`cut`: the chain's last block runs past the file's end, a power cut
     // or a copy stopped: `records` then holds its whole records, `stored`
     // what its header says it held.)
+    // (`gaps`: stretches whose block headers the card lost with a sector,
+    // each counted one block of the least records its bytes hold.)
     struct Whole {
-        std::uint64_t end = 0, blocks = 0, last = 0, records = 0, stored = 0;
+        // (`slack`: the block headers more than one a gap's bytes may hold.)
+        std::uint64_t end = 0, blocks = 0, last = 0, records = 0, stored = 0, gaps = 0, slack = 0;
         bool cut = false;
+        // (Its records from `keep` on, the last of its block, are read, the
+        // ring from its `ring`-th; those before are at least `least`.)
+        struct Gap {
+            std::uint64_t from = 0, to = 0, keep = 0, least = 0, ring = 0;
+        };
     };
     // Whether the file's structure is whole: such a chain, whose facts the
     // file header holds to (`holds`), each plain record of a frame's shape,
-    // no sector of the card all zeros among its bytes, none again, nothing
-    // but zeros behind it; or such a chain
-    // whose last block of plain records the file's end cut.
+    // no sector of the card again, nothing but zeros behind it; or such a
+    // chain whose last block the file's end cut. Sectors the card lost
+    // (zeros) break it nowhere but where they lie: the records they touch
+    // are lost (Holes), and headers they took end at the next header the
+    // chain goes on from (the plain walk names what lay between).
     bool IsWhole(Whole* whole, const std::function<bool(const Whole&)>& holds);
+    // From here on the walk gives the blocks of the chain as their headers
+    // lay them, each header checked as the walk reaches it (their records
+    // as they are read: Keeps). Where one does not hold, nor lies in sectors
+    // the card lost, the walk judges from there on; zeros to the end of the
+    // file end the chain.
+    // (`version`: the file header's, as its bytes 2 and 3 hold it.)
+    void Checked(std::uint16_t version) {
+        plain_ = checked_ = true;
+        plainTo_ = ~0ull;
+        version_ = version;
+    }
+    // From where the walk has come on, judged (the blocks it found ahead stay as found).
+    void JudgeOn() { plain_ = checked_ = false; }
+    // Whether the plain records [at, at + length) at `data` keep the
+    // chain's shape: each a frame's, but those of sectors the card lost
+    // (noted: Holes), no sector of the card among them again.
+    bool Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t length);
+    // The bytes of the whole chain the card lost, payload offsets [from, to) in order.
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& Holes() const { return holes_; }
+    bool Hit(std::uint64_t from, std::uint64_t to) const {
+        for (const auto& [a, b] : holes_)
+            if (a < to && from < b) return true;
+        return false;
+    }
+    // The runs of the records on the grid of [from, to) that lost bytes
+    // touch, in file order: (first record, count), counted from `from`.
+    // (Zeros over a record's bytes past its data alone, its length whole, are its own.)
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> Lost(std::uint64_t from, std::uint64_t to) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+        const std::uint64_t r = file_.recordSize;
+        const RecordRules& rules = file_.rules;
+        for (std::uint64_t k = 0; from + (k + 1) * r <= to; ++k) {
+            const std::uint64_t at = from + k * r;
+            if (!Hit(at, at + r)) continue;
+            const std::uint8_t* record = file_.Bytes(at, static_cast<std::size_t>(r));
+            const std::uint64_t own = rules.dataAt + std::min<std::uint32_t>(record[rules.lengthAt], rules.maxLength);
+            if (own > rules.lengthAt && !Hit(at, at + own) && FrameShaped(record, rules)) continue;
+            if (!runs.empty() && runs.back().first + runs.back().second == k) ++runs.back().second;
+            else runs.emplace_back(k, 1);
+        }
+        return runs;
+    }
     // From here on the walk gives the blocks of the whole chain that ends
     // at `end`, each as its header lays it, and nothing else (Restart ends it).
     void Plain(std::uint64_t end) {
@@ -230,6 +284,23 @@ public:
 private:
     bool Step();
     bool StepOn();
+    // The file's first whole sector behind its header (a payload offset).
+    std::uint64_t FirstSector() const;
+    // Whether the card's sector at `at` lies whole in the file, all zeros.
+    bool ZeroSector(std::uint64_t at);
+    void AddHole(std::uint64_t from, std::uint64_t to);
+    // Whether the block header at `at` was lost with a sector the card lost
+    // (its bytes in a sector of zeros): then `gap`, up to the next header
+    // the chain goes on from behind the zeros (`largest`: the most a block
+    // held before), found within a block's length.
+    bool LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* gap);
+    // The plain records [from, to) of the chain just read (the last blocks', a search's reach back).
+    void Recent(std::uint64_t from, std::uint64_t to);
+    // Whether the zeros of the file's last sector, part-filled, over the
+    // last bytes of the record that ends the chain at `end` alone (it has a
+    // frame's shape) were lost: the last record of its identifier before
+    // it holds other than zeros there (or none does).
+    bool TailLost(std::uint64_t end);
     // Before the first span waiting is handed out: the clusters of other
     // bytes its records may lie in, told across the spans around damage.
     void Judge();
@@ -307,6 +378,29 @@ private:
     bool ended_ = false;
     bool plain_ = false;
     std::uint64_t plainTo_ = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> holes_;
+    std::vector<Whole::Gap> gaps_;
+    bool checked_ = false;
+    std::uint16_t version_ = 0;
+    // Checked: how far the chain's headers hold ahead of the walk, and the most a block held there.
+    std::uint64_t checkedTo_ = 0, largestAhead_ = 0;
+    // Whether the bytes from `at` to the end are zeros behind the chain,
+    // not sectors the card lost from among its bytes on.
+    bool ZerosBehind(std::uint64_t at);
+    // Whether the chain's headers hold from where they were checked up to `to` (their gaps noted).
+    bool CheckAhead(std::uint64_t to);
+    // The sectors of plain records read, by their key: each a slot of the
+    // key's high bits and the sector's place (0: none), open addressed.
+    std::vector<std::uint64_t> sectors_;
+    std::size_t sectorsHeld_ = 0;
+    // Room in sectors_ for `more` sectors.
+    void SectorRoom(std::size_t more);
+    struct KeyedSector {
+        std::uint64_t sector, tag;
+        std::size_t slot;
+    };
+    std::vector<KeyedSector> keyed_;  // (room kept from block to block)
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> recent_;
     // Where the chain of blocks from the file's first ends, before any
     // damage: its blocks lie in their place, whatever their times.
     std::uint64_t leadEnd_ = 0;
@@ -337,6 +431,11 @@ public:
     // `data` of `span` (those of every block, inflated ones as much as
     // plain ones, whichever way they are read).
     void Hear(const std::uint8_t* data, std::uint64_t count, std::size_t ringStart, const Span& span);
+    // Notes the `count` plain records at payload offset `at`, read as
+    // written: those a card's copy found later may repeat.
+    void Kept(std::uint64_t at, std::uint64_t count) {
+        if (!indexed_) grids_.emplace_back(at, count);
+    }
     // Names what the header's count tells before the block `span` is read.
     void Count(const Span& span, std::vector<DTU_DamagedBlock>& damage);
     // At the end of the data, `end` (`clean`: every loss so far counted).

@@ -61,8 +61,8 @@ struct RuleRow {
 
 inline constexpr RuleRow kRules[] = {
     {Rule::kWhole, "whole",
-     "A file whose header holds, whose chain of sound blocks runs to where the header's length ends with no sector of "
-     "zeros among its bytes and only zeros behind it, is whole: every record is read as written, nothing judged.",
+     "A chain of sound blocks, its header's written fields holding to it, no sector again among its records and only "
+     "zeros behind it, is whole: every record is read as written, nothing judged, but those sectors the card lost touch.",
      "kSector", 0,
      "CardImages.EachImageGivesWhatItsBytesProve"},
     {Rule::kSound, "sound",

@@ -590,11 +590,7 @@ bool CWinFileEx::LoadPayload() {
     // (A read the card refused ends the data: the card model names it.)
     if (swapped_ == 0 && RefusedAt() == kNoRefusal && PlanWhole()) return true;
     if (Halted()) return true;  // (stopped: nothing is delivered)
-    // A header whose length and last block's offset are both still 0 was
-    // never brought up to date: the logger lost power before it closed the
-    // file, and what it recorded after its last block reached the card
-    // nothing tells. (A header lost whole tells nothing of it.)
-    if (!Written(storedLen_) && !Written(storedFst_) && StartOf(ownHeader_) != 0) NoteDamage({1, DTU_DAMAGE_STALE, 0, DTU_FRAMES_UNKNOWN, 0, 0});
+    if (Stale()) NoteDamage({1, DTU_DAMAGE_STALE, 0, DTU_FRAMES_UNKNOWN, 0, 0});
     // What the blocks hold, and the file's own first and last times, for
     // telling how far damage reaches: the first frame's, and the newest two
     // records in a row of a block agree on (one of other bytes tells none).
@@ -769,77 +765,143 @@ bool CWinFileEx::LoadPayload() {
     return true;
 }
 
-bool CWinFileEx::RingMoved(std::uint64_t end) {
+bool CWinFileEx::RingMoved(const std::vector<Span>& blocks) {
     // (As the rings are planned: the newest of the block before, the oldest
     // of the block behind.)
     std::uint64_t newest = 0;
-    for (std::uint64_t at = 0; at < end;) {
-        if (!Going(at)) return true;  // (stopped: nothing is delivered)
-        const BlockHead head = Head(payload_.data() + at);
-        const std::uint64_t data = at + kBlockHeaderSize, slots = head.stored / kRecordSize, ring = head.offs / kRecordSize;
-        const std::uint64_t next = data + head.stored;
+    auto told = [&](std::uint64_t at) { return !walk_.Hit(at, at + kRecordSize); };
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const Span& span = blocks[i];
+        if (span.kind != Span::kBlock) continue;
+        if (!Going(span.at)) return true;  // (stopped: nothing is delivered)
+        const BlockHead& head = span.head;
+        const std::uint64_t data = span.at + kBlockHeaderSize, slots = head.stored / kRecordSize, ring = head.offs / kRecordSize;
         auto time = [&](std::uint64_t slot) { return Time(payload_.data() + data + slot * kRecordSize); };
         // Each slot against the one before it, the last before the first: read
         // from the write position on, the ring is in order where every step but
         // the one into the write position goes on. (No division a record: this
         // runs over every record of a whole file.)
-        std::uint64_t backs = 0, told = 0, latest = 0;
+        std::uint64_t backs = 0, back = 0, latest = 0, before = 0;
         const std::uint64_t start = slots != 0 ? ring % slots : 0;
+        for (std::uint64_t k = slots; k-- > 0;)
+            if (told(data + k * kRecordSize)) {
+                before = time(k);
+                break;
+            }
         bool ordered = true;
-        for (std::uint64_t k = 0, before = slots != 0 ? time(slots - 1) : 0; k < slots; ++k) {
+        for (std::uint64_t k = 0; k < slots; ++k) {
+            if (!told(data + k * kRecordSize)) continue;
             const std::uint64_t t = time(k);
             if (t < before) {
                 ++backs;
-                told = k;
+                back = k;
                 ordered = ordered && k == start;
             }
             latest = std::max(latest, t);
             before = t;
         }
-        const std::uint64_t nextOldest =
-            next < end ? Time(payload_.data() + next + kBlockHeaderSize + Head(payload_.data() + next).offs) : 0;
-        if (!ordered && backs == 1 && told != ring && (newest != 0 || nextOldest != 0) &&
-            (newest == 0 || time(told) >= newest) && (nextOldest == 0 || time((told + slots - 1) % slots) <= nextOldest))
+        const Span* next = i + 1 < blocks.size() && blocks[i + 1].kind == Span::kBlock ? &blocks[i + 1] : nullptr;
+        const std::uint64_t oldest = next ? next->at + kBlockHeaderSize + next->head.offs : 0;
+        const std::uint64_t nextOldest = next && told(oldest) ? Time(payload_.data() + oldest) : 0;
+        std::uint64_t newestBefore = back;  // (the slot before the one the times go back at, lost bytes passed over)
+        for (std::uint64_t k = 1; k < slots; ++k) {
+            newestBefore = (back + slots - k) % slots;
+            if (told(data + newestBefore * kRecordSize)) break;
+        }
+        if (!ordered && backs == 1 && back != ring && (newest != 0 || nextOldest != 0) &&
+            (newest == 0 || time(back) >= newest) && (nextOldest == 0 || time(newestBefore) <= nextOldest))
             return true;
         newest = std::max(newest, latest);
-        at = next;
     }
     return false;
 }
 
+bool CWinFileEx::Stale() const {
+    // A header whose length and last block's offset are both still 0 was
+    // never brought up to date: the logger lost power before it closed the
+    // file, and what it recorded after its last block reached the card
+    // nothing tells. (A header lost whole tells nothing of it.)
+    return !Written(storedLen_) && !Written(storedFst_) && StartOf(ownHeader_) != 0;
+}
+
 bool CWinFileEx::PlanWhole() {
     CardWalk::Whole whole;
+    // A field the logger left 0 tells nothing ("0 when unknown"): only one
+    // written is held to the chain. A header lost whole is no header.
+    const bool lengthKnown = Written(storedLen_), lastKnown = Written(storedFst_);
+    if (!lengthKnown && !lastKnown && !Stale()) return false;
+    std::uint64_t beyond = 0;  // what the header's length counts past a chain the file's end cut where a block ends
     const bool plain = walk_.IsWhole(&whole, [&](const CardWalk::Whole& w) {
         const std::uint64_t data = w.stored - w.blocks * kBlockHeaderSize;
-        // (Cut: the header counts the cut block whole, and its last block lies there or behind.)
-        return w.cut ? storedLen_ >= data && storedFst_ >= kHeaderSize + w.last
-                     : storedLen_ == data && storedFst_ == kHeaderSize + w.last;
+        // (Cut: the header counts the cut block whole, and its last block
+        // lies there or behind; cut where a block ends, behind the end.)
+        if (!w.cut && lengthKnown && lastKnown && storedLen_ > data && storedFst_ >= kHeaderSize + w.end && w.end == Size()) {
+            beyond = storedLen_ - data;
+            return true;
+        }
+        // (Headers the card lost: each gap counted one block, it may have held more.)
+        const std::uint64_t fewest = data - std::min(data, w.slack * kBlockHeaderSize);
+        return w.cut ? (!lengthKnown || storedLen_ >= fewest) && (!lastKnown || storedFst_ >= kHeaderSize + w.last)
+                     : (!lengthKnown || (storedLen_ >= fewest && storedLen_ <= data)) && (!lastKnown || storedFst_ == kHeaderSize + w.last);
     });
-    // (The passes after the walk: the rings' times, then their records planned.)
-    pass_ = kTimesPass;
-    if (!plain || RingMoved(whole.cut ? whole.last : whole.end)) return false;
-    pass_ = kOrderPass;
+    if (!plain) return false;
     if (whole.end > payload_.size()) {  // (records that end in zeros the read left behind)
         const std::size_t before = payload_.size();
         payload_.Resize(static_cast<std::size_t>(whole.end));
         std::memset(payload_.data() + before, 0, payload_.size() - before);
     }
-    // Every ring from its write position on, then from its start up to it.
+    // (The passes after the walk: the rings' times, then their records planned.)
+    pass_ = kTimesPass;
     walk_.Plain(whole.end);
+    std::vector<Span> spans;
+    for (Span span; walk_.Next(&span);) spans.push_back(std::move(span));
+    if (RingMoved(spans)) {
+        walk_.Restart();
+        return false;
+    }
+    pass_ = kOrderPass;
+    if (Stale()) NoteDamage({1, DTU_DAMAGE_STALE, 0, DTU_FRAMES_UNKNOWN, 0, 0});
     std::uint64_t read = 0;
-    for (Span span; walk_.Next(&span);) {
+    std::uint32_t number = 1;
+    for (Span& span : spans) {
+        if (!Going(span.at)) break;  // (stopped: nothing is delivered)
+        number = span.number + 1;
         if (span.kind == Span::kDamage) {
-            // (What the header's length counts beyond the records read is lost, at least.)
+            // (What the header's length counts beyond the records read is
+            // lost; with no length written, what the cut block's header
+            // counts, at least.)
             DTU_DamagedBlock d = span.damage;
-            d.framesLost = static_cast<std::uint32_t>((storedLen_ - read) / kRecordSize);
+            if (d.kind == DTU_DAMAGE_CUT && lengthKnown) d.framesLost = static_cast<std::uint32_t>((storedLen_ - read) / kRecordSize);
+            // (A header the card lost: its block's data, as the length counts them.)
+            read = d.kind == DTU_DAMAGE_CUT ? storedLen_ : read + span.length - std::min<std::uint64_t>(span.length, kBlockHeaderSize);
             NoteDamage(d);
             continue;
         }
-        const std::uint64_t data = span.at + kBlockHeaderSize, offs = span.head.offs;
-        if (offs < span.head.stored) runs_.push_back({data + offs, data + span.head.stored});
-        if (offs != 0) runs_.push_back({data, data + offs});
-        read += span.head.stored;
+        // Every ring from its write position on, then from its start up to
+        // it, but the records whose bytes the card lost. (The last records
+        // of a block whose header the card lost from where their times tell.)
+        const bool block = span.kind == Span::kBlock;
+        const std::uint64_t data = block ? span.at + kBlockHeaderSize : span.at, length = block ? span.head.stored : span.length;
+        const std::uint64_t offs = block ? span.head.offs : static_cast<std::uint64_t>(span.ring) * kRecordSize, end = data + length;
+        const auto lost = walk_.Lost(data, end);
+        for (const auto& [first, count] : lost)
+            NoteDamage({span.number, DTU_DAMAGE_ZEROS, data + first * kRecordSize, static_cast<std::uint32_t>(count), 0, count * kRecordSize});
+        auto keep = [&](std::uint64_t from, std::uint64_t to) {
+            for (std::uint64_t k = from; k < to;) {
+                const std::uint64_t slot = (k - data) / kRecordSize;
+                const auto in = std::find_if(lost.begin(), lost.end(), [&](const auto& run) { return slot < run.first + run.second; });
+                const std::uint64_t a = in == lost.end() ? to : std::min(to, data + in->first * kRecordSize);
+                if (a > k) runs_.push_back({k, a});
+                k = in == lost.end() ? to : std::max(a, data + (in->first + in->second) * kRecordSize);
+            }
+        };
+        if (offs < length) keep(data + offs, end);
+        if (offs != 0) keep(data, data + offs);
+        read += length;
     }
+    // (Cut where a block ends: the records of the blocks the header counts behind.)
+    // (What the logger wrote after the header last counted nothing tells: the least lost.)
+    if (beyond != 0) NoteDamage({number, DTU_DAMAGE_MISSING, size_, static_cast<std::uint32_t>(beyond / kRecordSize), DTU_LOST_AT_LEAST, 0});
     run_ = 0;
     runAt_ = runs_.empty() ? 0 : runs_.front().from;
     return true;

@@ -128,11 +128,14 @@ private:
     // those of its chain): every record planned as written. False when the
     // file is not whole.
     bool PlanWhole();
+    bool Stale() const;
     // Whether a ring of the chain up to `end` was written from another
     // place than its header says: its times from there go back once, where
     // those from the place they tell join the blocks around it (the card
     // model reads it from there).
-    bool RingMoved(std::uint64_t end);
+    // (`blocks`: the whole chain's, as the walk lays them; the records lost
+    // bytes touch tell no time.)
+    bool RingMoved(const std::vector<Span>& blocks);
     // The records of a block or of a grid, in the order written, less those
     // that are no frames; `nextOldest`: the time of the next block's oldest
     // record (0 when none tells).

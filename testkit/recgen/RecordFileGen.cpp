@@ -378,8 +378,9 @@ std::uint64_t WriteLargeV3File(const std::string& path, std::uint64_t targetByte
                                bool compressed) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return 0;
-    // Header first with len 0 (the reader then takes the file's own size); the
-    // real length is written at the end.
+    // Header first with len 0; the length, the count of records and the
+    // times of the first and last are written at the end, as a logger
+    // closes the file.
     V3File head;
     head.tmStart = 1700000000;
     std::string header = BuildV3(head);
@@ -399,9 +400,14 @@ std::uint64_t WriteLargeV3File(const std::string& path, std::uint64_t targetByte
         payload += bytes.size();
     }
     if (ok && payload <= 0xFFFFFFFFull) {
-        std::string len;
-        AppendLe32(len, static_cast<std::uint32_t>(payload));
-        ok = std::fseek(out, 60, SEEK_SET) == 0 && std::fwrite(len.data(), 1, 4, out) == 4;
+        std::string closing;  // tm_first, tm_end, tm_start, tm_offs, items, len
+        AppendLe32(closing, static_cast<std::uint32_t>(1700000000000000ull / 1000000));
+        AppendLe32(closing, static_cast<std::uint32_t>(time / 1000000));
+        AppendLe32(closing, head.tmStart);
+        AppendLe32(closing, 0);
+        AppendLe32(closing, static_cast<std::uint32_t>(records / 80));
+        AppendLe32(closing, static_cast<std::uint32_t>(payload));
+        ok = std::fseek(out, 40, SEEK_SET) == 0 && std::fwrite(closing.data(), 1, closing.size(), out) == closing.size();
     }
     ok = std::fclose(out) == 0 && ok;
     return ok ? records : 0;

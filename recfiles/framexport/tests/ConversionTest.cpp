@@ -913,9 +913,10 @@ TEST(Version3, DamagedBlocksAreConvertedAroundAndReported) {
 }
 
 TEST(Conversion, TheBarMovesThroughASearchOfZerosAndAStopEndsIt) {
-    // A card that lost everything behind a short recording: the reader
-    // searches 48 MiB of zeros for blocks they never hold. The bar goes on
-    // through the search, and a Stop pressed in it ends the run there.
+    // 48 MiB of zeros behind a short recording (its header's count of
+    // records left 0, which tells nothing; its length where the records
+    // end): the reader reads through them to the end. The bar goes on
+    // through them, and a Stop pressed there ends the run there.
     SourceFolder folder;
     const std::string path = folder.src + "/lost.CRF";
     const rg::V3File file = rg::LoggerV3File(rg::MakeLoggerV3Frames(2000, 3, 1700000000000000ull), 200, true);
@@ -928,7 +929,7 @@ TEST(Conversion, TheBarMovesThroughASearchOfZerosAndAStopEndsIt) {
     };
     {
         Listener listener;
-        EXPECT_EQ(Convert(Params(folder.src, folder.dir.file("out"), kExportAsc), &listener), kXportDamaged);
+        EXPECT_EQ(Convert(Params(folder.src, folder.dir.file("out"), kExportAsc), &listener), kXportOk);
         EXPECT_GE(during(listener.progress), 6u);
     }
     // Stopped at the first report past a third of the file, in the search.

@@ -95,43 +95,54 @@ TEST(ProgressBar, ALargeCompressedVersion3FileShows100Once) {
 }
 
 TEST(ProgressBar, ASlowCardMovesTheBarAndHearsAStopWithinASecond) {
-    // A card reader of 20 MB/s, on a clock the test owns: a version-2 file
-    // of 40 MB takes two seconds to read. The bar (in whole percents, as the
-    // page shows it) moves at least once a second of it, and a Stop pressed
-    // half a second into the read ends the run within a second.
-    SourceFolder folder;
-    const std::string path = folder.src + "/slow.CRF";
-    ASSERT_TRUE(testkit::WriteFile(path, rg::BuildV2(rg::LoggerV2File(rg::MakeLoggerV2Frames(2000000, 5), 2000, 1700000000000ull))));
-    constexpr double kRate = 20e6;
-    FrameXportParams p = Params(folder.src, folder.dir.file("out"), kExportAsc);
-    {
-        testkit::SlowReads slow(path, kRate);
-        struct Clocked : IFrameXport::IOnTransDataListener {
-            const testkit::SlowReads* slow = nullptr;
-            std::vector<double> at;  // the card's seconds at each step of the bar
-            int shown = 0;
-            void OnProgress(double percent) override {
-                if (static_cast<int>(percent) > shown) at.push_back(slow->Seconds());
-                shown = std::max(shown, static_cast<int>(percent));
-            }
-            void OnMessage(const wchar_t*) override {}
-        } clocked;
-        clocked.slow = &slow;
+    // A card reader of 20 MB/s, on a clock the test owns: a file of 40 MB
+    // takes two seconds to read. The bar (in whole percents, as the page
+    // shows it) moves at least once a second of it, and a Stop pressed half
+    // a second into the read ends the run within a second. (A version-3
+    // file closed as a logger closes it is read once, the bar moving with
+    // its blocks from the first.)
+    rg::V3File closed = rg::LoggerV3File(rg::MakeLoggerV3Frames(500000, 5, 1700000000000000ull), 800, false);
+    closed.items = 500000;
+    const std::pair<const char*, std::string> files[] = {
+        {"version 2", rg::BuildV2(rg::LoggerV2File(rg::MakeLoggerV2Frames(2000000, 5), 2000, 1700000000000ull))},
+        {"version 3, plain blocks of 800", rg::BuildV3(closed)},
+    };
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        SourceFolder folder;
+        const std::string path = folder.src + "/slow.CRF";
+        ASSERT_TRUE(testkit::WriteFile(path, bytes));
+        constexpr double kRate = 20e6;
+        FrameXportParams p = Params(folder.src, folder.dir.file("out"), kExportAsc);
+        {
+            testkit::SlowReads slow(path, kRate);
+            struct Clocked : IFrameXport::IOnTransDataListener {
+                const testkit::SlowReads* slow = nullptr;
+                std::vector<double> at;  // the card's seconds at each step of the bar
+                int shown = 0;
+                void OnProgress(double percent) override {
+                    if (static_cast<int>(percent) > shown) at.push_back(slow->Seconds());
+                    shown = std::max(shown, static_cast<int>(percent));
+                }
+                void OnMessage(const wchar_t*) override {}
+            } clocked;
+            clocked.slow = &slow;
+            framexport::CFrameXportMgr manager;
+            manager.SetListener(&clocked);
+            ASSERT_TRUE(manager.Init(&p));
+            EXPECT_EQ(manager.Start(), kXportOk);
+            clocked.at.insert(clocked.at.begin(), 0.0);
+            clocked.at.push_back(slow.Seconds());
+            double still = 0;
+            for (std::size_t k = 1; k < clocked.at.size(); ++k) still = std::max(still, clocked.at[k] - clocked.at[k - 1]);
+            EXPECT_LE(still, 1.0) << "the longest the bar stood, card seconds, of " << slow.Seconds();
+        }
         framexport::CFrameXportMgr manager;
-        manager.SetListener(&clocked);
+        testkit::SlowReads slow(path, kRate, 0.5, [&] { manager.Stop(); });
         ASSERT_TRUE(manager.Init(&p));
         EXPECT_EQ(manager.Start(), kXportOk);
-        clocked.at.insert(clocked.at.begin(), 0.0);
-        clocked.at.push_back(slow.Seconds());
-        double still = 0;
-        for (std::size_t k = 1; k < clocked.at.size(); ++k) still = std::max(still, clocked.at[k] - clocked.at[k - 1]);
-        EXPECT_LE(still, 1.0) << "the longest the bar stood, card seconds, of " << slow.Seconds();
+        EXPECT_LE(slow.Seconds() - 0.5, 1.0) << "card seconds from the Stop to the run's end";
     }
-    framexport::CFrameXportMgr manager;
-    testkit::SlowReads slow(path, kRate, 0.5, [&] { manager.Stop(); });
-    ASSERT_TRUE(manager.Init(&p));
-    EXPECT_EQ(manager.Start(), kXportOk);
-    EXPECT_LE(slow.Seconds() - 0.5, 1.0) << "card seconds from the Stop to the run's end";
 }
 
 }  // namespace

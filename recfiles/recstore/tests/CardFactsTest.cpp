@@ -522,8 +522,10 @@ namespace rectest {
 
 TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordsBytesAreNamed) {
     // The file's last sector lost, the card giving zeros for it: it holds
-    // only the last bytes of the last record. The record, its time whole,
-    // is read; the zeros are named over it, nothing known lost.
+    // only the last bytes of the last record, where the heartbeats before
+    // it hold their payload. The record is no longer what the logger wrote
+    // (its data, or its identifier, are zeros): it is lost and named so,
+    // whatever the header's fields say; every record before it is read.
     struct Case {
         const char* what;
         std::string bytes;
@@ -536,18 +538,18 @@ TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordsBytesAreNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t edge = c.bytes.size() / 512 * 512;
-        // (A whole file is read as it lies, nothing named: here the header's count is unwritten.)
-        EXPECT_TRUE(ReadAccount(Zeroed(c.bytes, edge, 512)).damage.empty());
-        const Account a = ReadAccount(NoCount(Zeroed(c.bytes, edge, 512)));
-        EXPECT_EQ(a.records.size(), c.records) << NamedIn(a);
-        if (a.damage.size() != 1) {
-            ADD_FAILURE() << "named: " << NamedIn(a);
-            continue;
+        // (The header's count left 0 tells nothing: the same.)
+        for (const std::string& bytes : {Zeroed(c.bytes, edge, 512), PutLe32(Zeroed(c.bytes, edge, 512), c.bytes[2] == 2 ? 4 : 56, 0)}) {
+            const Account a = ReadAccount(bytes);
+            ASSERT_EQ(a.records.size(), c.records - 1) << NamedIn(a);
+            // (one-record blocks: the record before lies a record and a block header before the last)
+            const std::size_t record = a.records.back().size(), block = record + (record == 20 ? 8 : 12);
+            EXPECT_EQ(a.records.back(), c.bytes.substr(c.bytes.size() - record - block, record));
+            ASSERT_EQ(a.damage.size(), 1u) << NamedIn(a);
+            EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_ZEROS);
+            EXPECT_EQ(a.damage[0].offset, c.bytes.size() - a.records.back().size());  // (over the last record)
+            EXPECT_EQ(a.damage[0].framesLost, 1u);
         }
-        EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_ZEROS);
-        EXPECT_EQ(a.damage[0].offset, c.bytes.size() - a.records.back().size());  // (over the last record)
-        EXPECT_EQ(a.damage[0].length, a.records.back().size());
-        EXPECT_EQ(a.damage[0].framesLost, 0u);
         // (Undamaged, nothing is named.)
         EXPECT_TRUE(ReadAccount(c.bytes).damage.empty());
     }
@@ -572,8 +574,8 @@ TEST(CardFacts, ARemoteFrameBesideZerosIsWhole) {
     const std::size_t remote = 32 + 20 * 30;
     bytes[remote + 8] = 0x20;
     bytes = Zeroed(bytes, remote + 12, 8);
-    // (The header's length unwritten: in a whole file every record is read as it lies.)
-    const Account a = ReadAccount(NoCount(Zeroed(bytes, remote + 20, 3 * 20)));
+    // (The chain broken at its start: in a whole chain every record is read as it lies.)
+    const Account a = ReadAccount(Unchained(Zeroed(bytes, remote + 20, 3 * 20)));
     EXPECT_EQ(a.records.size(), 57u) << NamedIn(a);
     EXPECT_NE(std::find(a.records.begin(), a.records.end(), bytes.substr(remote, 20)), a.records.end()) << NamedIn(a);
 }
@@ -611,6 +613,52 @@ TEST(CardFacts, ALongerBlockTheEndCutKeepsItsWholeRecords) {
     for (const std::string& r : a.records) read += r;
     EXPECT_EQ(read, frames.substr(0, 7 * 20)) << a.records.size() << " records read\n" << NamedIn(a);
     EXPECT_FALSE(a.damage.empty());
+}
+
+}  // namespace rectest
+
+namespace rectest {
+
+TEST(CardFacts, ASectorOfTheFilesOwnRecordsAgainIsDamageThoughEachRecordHasAFramesShape) {
+    // A card's copy of one sector of a recording's records over a later
+    // sector, 2,560 bytes on (a whole number of records and of sectors): every
+    // record on the grid still has a frame's shape, and the chain holds. The
+    // sector again is what tells the damage: its records are no frames
+    // again, the others are read, the damage named.
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({4, 16, {10, 20, 100}, true, true, 11}, 2000);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    for (const int packing : {kV2, kV3Plain}) {
+        SCOPED_TRACE(PackingName(packing));
+        // (One block: the copy stays on its grid.)
+        Recording r = BusRecording(bus, utc, packing, kHeaderTime, 2000, 2000, [](gen::V2File&) {});
+        if (r.v3) r.bytes = PutLe32(r.bytes, 56, static_cast<std::uint32_t>(r.records.size()));
+        // (Off a cluster's edge: the times going back there tell nothing of the card's clusters.)
+        const std::size_t from = 4096, to = from + 2560;
+        ASSERT_LT(to + 512, r.bytes.size());
+        const std::string bytes = CopiedOver(r.bytes, from, to, 512);
+        const Account a = ReadAccount(bytes);
+        ExpectOnlyTouchedLost(a, Touched(r, {{to, to + 512}}));
+        EXPECT_FALSE(a.damage.empty()) << "records read twice, nothing named";
+    }
+}
+
+TEST(CardFacts, AVersion2RingWrittenFromAnotherSlotThanItsHeaderSaysIsReadInTheOrderOfItsTimes) {
+    // A bit the card flipped in a ring's write position: another slot of
+    // the ring, the header still sound. The ring's times go back where it
+    // was written from, not at the slot the header names, and the blocks
+    // around go on from where they say: its records are read in the order
+    // written (or left out with the header), never in the header's order.
+    const std::vector<gen::BusFrame> bus = gen::RecordBus({4, 16, {10, 20, 100}, true, true, 12}, 1000);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime, 100, 100);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{4}}) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        const std::size_t at = r.at[block];
+        std::uint32_t offs = 0;
+        for (int b = 3; b >= 0; --b) offs = offs << 8 | static_cast<std::uint8_t>(r.bytes[at + static_cast<std::size_t>(b)]);
+        const std::string bytes = PutLe32(r.bytes, at, (offs + 40 * 20) % 2000);
+        const Account a = ReadAccount(bytes);
+        ExpectOnlyTouchedLost(a, Touched(r, {{at, at + 4}}));
+    }
 }
 
 }  // namespace rectest

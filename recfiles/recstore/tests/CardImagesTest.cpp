@@ -128,4 +128,73 @@ TEST(CardImages, EachImageGivesWhatItsBytesProve) {
     }
 }
 
+namespace {
+
+// What a damaged byte image must give: the records the plain reading of the
+// file as the logger wrote it gives (`undamaged`: that image; none: the
+// damaged file's own chain, read as written), less only those whose bytes or
+// block header the damaged bytes `lost` touch, in order, nothing made up;
+// the damage named, every count true or "at least" no more than was lost.
+struct JudgedImage {
+    const char* name;
+    bool v3;
+    const char* undamaged;
+    Ranges lost;
+    std::uint32_t kind;        // a kind of damage that must be among those named (0: any)
+    std::size_t lostElsewhere;  // records lost beyond the file's bytes (the header's count past its end)
+};
+
+// The records of the chain of `bytes` in the plain reading's order, each
+// with whether `lost` touches its bytes or its block's header.
+std::vector<std::pair<std::string, bool>> ImageRecordsTouched(const std::string& bytes, bool v3, const Ranges& lost) {
+    auto touches = [&](std::size_t from, std::size_t to) {
+        return std::any_of(lost.begin(), lost.end(), [&](const auto& r) { return r.first < to && from < r.second; });
+    };
+    std::vector<std::pair<std::string, bool>> out;
+    const std::size_t head = v3 ? 12 : 8, size = v3 ? 80 : 20;
+    for (std::size_t at : ImageChain(bytes, v3)) {
+        const std::uint32_t offs = v3 ? 0 : ImageLe32(bytes, at);
+        const std::vector<std::string> records = ImageBlock(bytes, at, v3);
+        const std::uint32_t stored = ImageLe32(bytes, at + (v3 ? 8 : 4));
+        const bool packed = v3 && ImageLe32(bytes, at) == 1;
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            // (A ring's k-th record from its oldest lies at its write position on.)
+            const std::size_t place = at + head + (packed ? 0 : (offs + k * size) % stored);
+            const bool hit = touches(at, at + head) || (packed ? touches(at + head, at + head + stored) : touches(place, place + size));
+            out.emplace_back(records[k], hit);
+        }
+    }
+    return out;
+}
+
+// Reads the image and holds it to what its bytes prove (a void function: an assertion ends one image alone).
+void ExpectKeptAsWritten(const JudgedImage& image) {
+    const std::string path = CardImagePath(image.name);
+    const std::string bytes = testkit::ReadFile(path);
+    ASSERT_FALSE(bytes.empty()) << path;
+    const std::string written = image.undamaged ? testkit::ReadFile(CardImagePath(image.undamaged)) : bytes;
+    ASSERT_EQ(written.size(), bytes.size());
+    const auto undamaged = ImageRecordsTouched(written, image.v3, image.lost);
+    ASSERT_FALSE(undamaged.empty());
+
+    ExpectOnlyTouchedLost(ReadAccountAt(path), undamaged, image.lostElsewhere, image.kind);
+}
+
+}  // namespace
+
+TEST(CardImages, EachDamagedImageKeepsEveryRecordTheDamageLeftWhole) {
+    const JudgedImage images[] = {
+        // (every byte written, the header never brought up to date, every ring wrapped)
+        {"power-loss-v2-quiet-bus-10h-rings-of-5-wrapped", false, nullptr, {}, DTU_DAMAGE_STALE, 0},
+        // (one sector of the 40-hour recording read as zeros)
+        {"lost-sector-v2-quiet-bus-40h-rings-of-20", false, "undamaged-v2-quiet-bus-40h-rings-of-20", {{113152, 113664}}, 0, 0},
+        // (cut right behind its first block: the header counts 4,234 records)
+        {"cut-v3-mixed-after-first-block", true, nullptr, {}, 0, 4233},
+    };
+    for (const JudgedImage& image : images) {
+        SCOPED_TRACE(image.name);
+        ExpectKeptAsWritten(image);
+    }
+}
+
 }  // namespace rectest

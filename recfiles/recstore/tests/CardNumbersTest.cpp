@@ -138,8 +138,8 @@ TEST(CardNumbers, OtherBytesOnAQuietBusTakeTheRecordsTheyReachAndNoMore) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // (The header's length unwritten: in a whole file every record is read as it lies.)
-        ExpectOwnAndBeyond(ReadAccount(NoCount(c.bytes)), r, {{at, at + c.length}}, 84);
+        // (The chain broken at its start: in a whole chain every record is read as it lies.)
+        ExpectOwnAndBeyond(ReadAccount(Unchained(c.bytes)), r, {{at, at + c.length}}, 84);
     }
 }
 

@@ -70,8 +70,8 @@ TEST(CardRows, ATimeOverwrittenBetweenFramesThatGoOnIsNamedNotReadAnHourAway) {
         std::uint64_t hour;
     };
     const Case cases[] = {
-        {"version 2", Laid(gen::LoggerV2File(gen::MakeLoggerV2Frames(100, 3, 1000, 100), 100, kHeaderTime)), 4, 36000000},
-        {"version 3", Laid(gen::LoggerV3File(gen::MakeLoggerV3Frames(100, 3, kFirstMicros, 10000), 100, false)), 8, 3600000000},
+        {"version 2", Laid(gen::LoggerV2File(gen::MakeLoggerV2Frames(100, 3, 1000, 100), 40, kHeaderTime)), 4, 36000000},
+        {"version 3", Laid(gen::LoggerV3File(gen::MakeLoggerV3Frames(100, 3, kFirstMicros, 10000), 20, false)), 8, 3600000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,11 +81,11 @@ TEST(CardRows, ATimeOverwrittenBetweenFramesThatGoOnIsNamedNotReadAnHourAway) {
         for (std::size_t b = c.timeBytes; b-- > 0;) time = time << 8 | static_cast<std::uint8_t>(bytes[at + b]);
         time += c.hour;
         for (std::size_t b = 0; b < c.timeBytes; ++b) bytes[at + b] = static_cast<char>(time >> (8 * b));
-        // (The header's count unwritten: in a whole file every record is read as it lies.)
-        const Account a = ReadAccount(NoCount(bytes));
-        ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
-        EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_RECORDS);
-        ExpectKept(a, c.r, {{at, at + c.timeBytes}});
+        // (The chain broken at its start: in a whole chain every record is read as it lies.)
+        const Account a = ReadAccount(Unchained(bytes));
+        ASSERT_EQ(ButUnchained(a).size(), 1u) << a.Damage();
+        EXPECT_EQ(ButUnchained(a)[0].kind, DTU_DAMAGE_RECORDS);
+        ExpectKept(a, c.r, UnchainedToo(c.r, {{at, at + c.timeBytes}}));
         EXPECT_EQ(std::count(a.records.begin(), a.records.end(), bytes.substr(at, c.r.records[50].size())), 0);
     }
 }
@@ -94,14 +94,16 @@ TEST(CardRows, TimesBeyondThirtyTwoBitsOfSecondsAreNoClocksAndNamed) {
     // A bit the card flipped high in the times of three records in a row
     // (more than one record's reach, so that no frame on either side tells
     // them apart alone): times past 2106 are no clock's, not a clock set.
-    const Recording r = Laid(gen::LoggerV3File(gen::MakeLoggerV3Frames(100, 3, kFirstMicros, 10000), 100, false));
+    const Recording r = Laid(gen::LoggerV3File(gen::MakeLoggerV3Frames(100, 3, kFirstMicros, 10000), 20, false));
     std::string bytes = r.bytes;
     for (std::size_t k = 50; k < 53; ++k) bytes[r.units[k].first + 7] = static_cast<char>(bytes[r.units[k].first + 7] | 0x40);
-    const Account a = ReadAccount(bytes);
-    ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
-    EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_RECORDS);
-    // (Every record two records or more from them is read.)
-    for (std::size_t k = 0; k < r.records.size(); ++k)
+    // (The chain broken at its start: in a whole chain every record is read as it lies.)
+    const Account a = ReadAccount(Unchained(bytes));
+    ASSERT_EQ(ButUnchained(a).size(), 1u) << a.Damage();
+    EXPECT_EQ(ButUnchained(a)[0].kind, DTU_DAMAGE_RECORDS);
+    // (Every record two records or more from them is read, but the first
+    // two: beside the other bytes that broke the chain.)
+    for (std::size_t k = 2; k < r.records.size(); ++k)
         if (k < 48 || k > 54) {
             EXPECT_EQ(std::count(a.records.begin(), a.records.end(), r.records[k]), 1) << "record " << k;
         }
@@ -119,11 +121,12 @@ TEST(CardRows, TheFilesOwnBytesCopiedOffTheirGridAreNoFrames) {
     spec.jitterUs = 9;
     const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, 1200);
     const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros, {{2000000, -1000000}}), kV2, kHeaderTime, 37, 37);
-    // (The header's length unwritten: in a whole file every record is read as it lies.)
-    const Account a = ReadAccount(NoCount(CopiedOver(r.bytes, 1375, 4127, 246)));
-    ASSERT_EQ(a.damage.size(), 1u) << a.Damage();
-    EXPECT_EQ(a.damage[0].kind, DTU_DAMAGE_RECORDS);
-    EXPECT_TRUE(a.damage[0].offset < 4127 + 246 && a.damage[0].offset + a.damage[0].length > 4127) << a.Damage();
+    // (The chain broken at its start: in a whole chain every record is read as it lies.)
+    const Account a = ReadAccount(Unchained(CopiedOver(r.bytes, 1375, 4127, 246)));
+    const std::vector<DTU_DamagedBlock> named = ButUnchained(a);
+    ASSERT_EQ(named.size(), 1u) << a.Damage();
+    EXPECT_EQ(named[0].kind, DTU_DAMAGE_RECORDS);
+    EXPECT_TRUE(named[0].offset < 4127 + 246 && named[0].offset + named[0].length > 4127) << a.Damage();
     // (Every record a record's length or more from the copy is read.)
     for (std::size_t i = 0; i < r.records.size(); ++i)
         if (!Meets({{4127 - 20, 4127 + 246 + 20}}, r.units[i].first, r.units[i].second)) {

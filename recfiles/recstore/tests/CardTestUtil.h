@@ -268,6 +268,66 @@ inline void ExpectKept(const Account& a, const Recording& r, const Ranges& touch
     }
 }
 
+// The account held to what the plain reading of the undamaged file gives
+// (`undamaged`: its records in order, each with whether the damage touched
+// its bytes or its block's header): each record read is the next of those
+// that is read, none made up, none whole missing; the damage named where a
+// record is missing (`elsewhere`: those lost beyond the file's bytes), a
+// line of `kind` among it (0: any), every count true, "at least" no more
+// than the loss, or unknown.
+inline void ExpectOnlyTouchedLost(const Account& a, const std::vector<std::pair<std::string, bool>>& undamaged,
+                                  std::size_t elsewhere = 0, std::uint32_t kind = 0) {
+    ASSERT_TRUE(a.header);
+    std::size_t k = 0, missing = 0, whole = 0, firstWhole = 0;
+    auto pass = [&] {
+        if (!undamaged[k].second && whole++ == 0) firstWhole = k;
+        ++missing;
+        ++k;
+    };
+    for (const std::string& record : a.records) {
+        while (k < undamaged.size() && undamaged[k].first != record) pass();
+        ASSERT_LT(k, undamaged.size()) << "a record read is made up or out of its order, after " << a.records.size()
+                                       << " read\n" << a.Damage();
+        ++k;
+    }
+    while (k < undamaged.size()) pass();
+    EXPECT_EQ(whole, 0u) << "records the damage left whole are missing, the first record " << firstWhole << " of "
+                         << undamaged.size() << "; " << a.records.size() << " read\n" << a.Damage();
+    missing += elsewhere;
+    if (missing != 0 || kind != 0) {
+        ASSERT_FALSE(a.damage.empty()) << "a damaged file read as a plain success";
+    }
+    if (kind != 0) {
+        EXPECT_TRUE(std::any_of(a.damage.begin(), a.damage.end(), [&](const DTU_DamagedBlock& d) { return d.kind == kind; }))
+            << a.Damage();
+    }
+    std::size_t exact = 0, least = 0;
+    bool unknown = false;
+    for (const DTU_DamagedBlock& d : a.damage) {
+        if (d.framesLost == DTU_FRAMES_UNKNOWN) unknown = true;
+        else (d.flags & DTU_LOST_AT_LEAST ? least : exact) += d.framesLost;
+    }
+    EXPECT_LE(exact + least, missing) << "the counts claim more than was lost\n" << a.Damage();
+    if (!unknown && least == 0) {
+        EXPECT_EQ(exact, missing) << "the counts are not what was lost\n" << a.Damage();
+    }
+    if (missing != 0) {
+        EXPECT_TRUE(unknown || exact + least != 0) << "no frame named lost where " << missing << " were\n" << a.Damage();
+    }
+}
+
+// The records of a recording in the order written, each with whether the
+// bytes `touched` reach its bytes or its block's header.
+inline std::vector<std::pair<std::string, bool>> Touched(const Recording& r, const Ranges& touched) {
+    std::vector<std::pair<std::string, bool>> out;
+    const std::size_t head = r.v3 ? 12 : 8;
+    for (std::size_t i = 0; i < r.records.size(); ++i) {
+        const std::size_t block = static_cast<std::size_t>(std::upper_bound(r.at.begin(), r.at.end(), r.units[i].first) - r.at.begin()) - 1;
+        out.emplace_back(r.records[i], Meets(touched, r.units[i].first, r.units[i].second) || Meets(touched, r.at[block], r.at[block] + head));
+    }
+    return out;
+}
+
 // The records of the version-2 recording `second`, joined behind `first`,
 // on the first one's clock: each time word moved on by the 100-us steps
 // between the two headers' starts (seconds words and all), on 32 bits.
@@ -308,13 +368,45 @@ inline std::string PutLe32(std::string bytes, std::size_t at, std::uint32_t valu
     return bytes;
 }
 
-// The file header's count left unwritten (version 2 its length, version 3
-// its count of records), as a logger that lost power before it closed the
-// file leaves it: the file is whole no more, and its records are judged.
-inline std::string NoCount(std::string bytes) {
-    const std::size_t at = bytes[2] == 2 ? 4 : 56;
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 4, '\0');
-    return bytes;
+// A record file that is whole no more from its start, so that every record
+// of it is judged (a whole chain is read as written): version 2, its
+// header as a logger left it when it brought the header up to date one
+// block before its last and lost power (its length and last block those of
+// the blocks before the last: the header named stale over the last block;
+// one block: its length a record short); version 3, other bytes over its
+// first record (kUnchainedV3: named there, and lost).
+inline constexpr std::pair<std::size_t, std::size_t> kUnchainedV3{64 + 12, 64 + 12 + 80};
+inline std::string Unchained(std::string bytes) {
+    auto le32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(b)]);
+        return v;
+    };
+    const bool v3 = bytes[2] == 3;
+    const std::size_t head = v3 ? 12 : 8;
+    std::vector<std::size_t> at;
+    for (std::size_t k = v3 ? 64 : 24; k + head <= bytes.size() && le32(k + head - 4) != 0 && k + head + le32(k + head - 4) <= bytes.size();
+         k += head + le32(k + head - 4))
+        at.push_back(k);
+    if (v3) return Overwritten(std::move(bytes), kUnchainedV3.first, kUnchainedV3.second - kUnchainedV3.first, 5);
+    if (at.size() == 1) return PutLe32(std::move(bytes), 4, le32(4) - 20);
+    const std::size_t last = at.at(at.size() - 1), before = at.at(at.size() - 2);
+    bytes = PutLe32(std::move(bytes), 4, le32(4) - le32(last + 4));
+    return PutLe32(std::move(bytes), 16, static_cast<std::uint32_t>(before));
+}
+
+// The damage named but what Unchained broke.
+inline std::vector<DTU_DamagedBlock> ButUnchained(const Account& a) {
+    std::vector<DTU_DamagedBlock> named;
+    for (const DTU_DamagedBlock& d : a.damage)
+        if (d.kind != DTU_DAMAGE_STALE && d.kind != DTU_DAMAGE_MISSING && (a.dataType != 1 || d.offset != kUnchainedV3.first))
+            named.push_back(d);
+    return named;
+}
+// The bytes Unchained damaged, with `touched`.
+inline Ranges UnchainedToo(const Recording& r, Ranges touched) {
+    if (r.v3) touched.push_back(kUnchainedV3);
+    return touched;
 }
 
 // The file's own bytes [from, from + count) again at `to`, over what was there.

@@ -97,15 +97,9 @@ TEST(DamageCost, ZerosBehindTheRecordsCostTheReaderNoMoreThanItsWindow) {
             EXPECT_TRUE(zeros.read.data == sound.read.data) << zeros.read.data.size() << " bytes of records against "
                                                             << sound.read.data.size();
             EXPECT_TRUE(sound.damage.empty());
-            if (packing == kV2) {
-                // Zeros behind all a whole file's header counts are no damage.
-                EXPECT_TRUE(zeros.damage.empty());
-            } else {
-                // (A version-3 header here counts no records: the zeros are named, to the end of the file.)
-                ASSERT_FALSE(zeros.damage.empty());
-                EXPECT_EQ(zeros.damage.back().kind, static_cast<std::uint32_t>(DTU_DAMAGE_ZEROS));
-                EXPECT_EQ(zeros.damage.back().offset + zeros.damage.back().length, r.bytes.size() + tail);
-            }
+            // Zeros behind a whole file are no damage (a version-3 header
+            // here counts no records: a count left 0 tells nothing).
+            EXPECT_TRUE(zeros.damage.empty());
             // What the zeros cost is the reader's window, not their size.
             EXPECT_LE(zeros.most, sound.most + 4 * kMiB) << "held " << zeros.most << " bytes against " << sound.most;
         }
@@ -355,16 +349,36 @@ TEST(DamageCost, ClustersOfOtherBytesCostNoIndexOfTheRecordsWhereTheClockNeverGo
                 // with the clock set back, below): the bound lies between.
                 const std::uint64_t allowed = index + index / 2;
                 EXPECT_LE(other.most, undamaged + allowed) << "held " << other.most << " bytes against " << undamaged;
-            } else if (packing == kV2) {
-                // (A whole file is read as written: its records are held for no look-up.)
-                EXPECT_LT(sound.most, undamaged + index / 2) << "held " << sound.most << " bytes against " << undamaged;
-                EXPECT_GE(other.most, undamaged + index / 2) << "held " << other.most << " bytes against " << undamaged;
             } else {
-                // (A version-3 header here counts no records: the file is judged.)
-                EXPECT_GE(sound.most, undamaged + index / 2) << "held " << sound.most << " bytes against " << undamaged;
+                // (A whole file is read as written: its records are held for
+                // no look-up, whatever its header leaves 0.)
+                EXPECT_LT(sound.most, undamaged + index / 2) << "held " << sound.most << " bytes against " << undamaged;
                 EXPECT_GE(other.most, undamaged + index / 2) << "held " << other.most << " bytes against " << undamaged;
             }
         }
+    }
+}
+
+}  // namespace rectest
+
+namespace rectest {
+
+TEST(DamageCost, APlainRecordingClosedAsALoggerClosesItIsReadOnce) {
+    // Each block is read once: the bytes read from the file are its size,
+    // but for the pages its block headers are looked at in (a few in a
+    // hundred for blocks of 800 records), read whole or in pieces.
+    testkit::TempDir dir;
+    for (const bool inPieces : {false, true}) {
+        SCOPED_TRACE(inPieces ? "in pieces" : "whole");
+        const std::string path = dir.file("once.CRF");
+        const std::uint64_t records = gen::WriteLargeV3File(path, 8 * kMiB, 800, false);
+        ASSERT_NE(records, 0u);
+        const std::uint64_t size = std::filesystem::file_size(path);
+        const testkit::CountedReads counted(path);
+        const Held held = ReadCounting(path, inPieces);
+        EXPECT_EQ(inPieces ? held.delivered : held.read.data.size(), records);
+        EXPECT_TRUE(held.damage.empty());
+        EXPECT_LE(counted.Bytes(), size + size / 20) << "bytes read of a file of " << size;
     }
 }
 

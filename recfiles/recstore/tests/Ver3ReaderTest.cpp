@@ -44,7 +44,7 @@ struct OneDamage {
 };
 void ExpectOnlyDamage(int handle, const OneDamage& expected, std::optional<std::uint64_t> length = std::nullopt) {
     const auto damage = DamageOf(handle);
-    ASSERT_EQ(damage.size(), 1u);
+    ASSERT_EQ(damage.size(), 1u) << [&] { std::string t; for (auto& d : damage) t += std::to_string(d.block) + " kind " + std::to_string(d.kind) + " at " + std::to_string(d.offset) + " lost " + std::to_string(d.framesLost) + "\n"; return t; }();
     EXPECT_EQ(damage[0].block, expected.block);
     EXPECT_EQ(damage[0].kind, expected.kind);
     EXPECT_EQ(damage[0].offset, expected.offset);

@@ -82,3 +82,71 @@ TEST(WholeFiles, EveryUndamagedShapeIsReadWholeAndNamesNothing) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(WholeFiles, EachShapeDamagedOneWayLosesOnlyWhatTheDamageTouched) {
+    // The undamaged shapes above, each damaged one way as loggers and cards
+    // damage files: a header field the format allows as unknown left 0, the
+    // header never brought up to date, a cut anywhere, one sector or cluster
+    // of zeros anywhere, the last part-filled sector zeros. What is read is
+    // what the undamaged file's plain reading gives, less only the records
+    // whose bytes or block header the damage touched, in order, nothing made
+    // up; a missing record is never plain success; every count is true, or
+    // "at least" no more than the loss, or unknown.
+    const std::uint32_t count = 48 * static_cast<std::uint32_t>(WholeRounds());
+    for (std::uint32_t seed = 1; seed <= count; ++seed) {
+        const WholeShape s = ShapeOfSeed(seed);
+        testkit::Mutator rng(seed * 7919u);
+        const bool v3 = s.r.v3;
+        const std::size_t size = s.bytes.size(), header = v3 ? 64 : 24;
+        std::string bytes = s.bytes, what;
+        Ranges touched;
+        std::uint32_t kind = 0;
+        bool nothing = false;  // nothing may be named
+        switch (seed % 6) {
+        case 0:  // one field the format allows as unknown left 0
+            what = v3 ? (rng.Below(2) ? "its count of records 0" : "its length 0") : (rng.Below(2) ? "its last block's offset 0" : "its length 0");
+            bytes = PutLe32(bytes, v3 ? (what == "its length 0" ? 60 : 56) : (what == "its length 0" ? 4 : 16), 0);
+            nothing = true;
+            break;
+        case 1:  // never brought up to date
+            what = "its header never brought up to date";
+            bytes = PutLe32(PutLe32(bytes, v3 ? 56 : 4, 0), v3 ? 60 : 16, 0);
+            kind = DTU_DAMAGE_STALE;
+            break;
+        case 2: {
+            const std::size_t at = header + 1 + rng.Below(size - header - 1);
+            what = "cut at " + std::to_string(at);
+            bytes.resize(at);
+            touched = {{at, size}};
+            break;
+        }
+        case 3:
+        case 4: {
+            const std::size_t unit = seed % 6 == 3 ? 512 : 4096, units = size / unit;
+            if (units < 2) continue;
+            const std::size_t at = unit * (1 + rng.Below(units - 1));
+            what = std::to_string(unit) + " zeros at " + std::to_string(at);
+            bytes = Zeroed(bytes, at, unit);
+            touched = {{at, at + unit}};
+            break;
+        }
+        default: {
+            const std::size_t at = size / 512 * 512;
+            if (at == size || at == 0) continue;
+            what = "its last " + std::to_string(size - at) + " bytes, part of a sector, zeros";
+            bytes = Zeroed(bytes, at, size - at);
+            touched = {{at, size}};
+        }
+        }
+        SCOPED_TRACE(s.what + ": " + what);
+        const Account a = ReadAccount(bytes);
+        ExpectOnlyTouchedLost(a, Touched(s.r, touched), 0, kind);
+        if (nothing) {
+            EXPECT_EQ(a.Damage(), "");
+        }
+    }
+}
+
+}  // namespace rectest
