@@ -406,11 +406,12 @@ bool CardWalk::Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t l
         ++sectorsHeld_;
     }
     // (A card's clusters out of their order: the times go back where one
-    // begins. A clock set back there is judged too.)
+    // begins. A clock set back there is judged too; a sector the card lost
+    // there is a hole, no order.)
     const std::uint64_t grid = at % r;
     for (std::uint64_t edge = (hs + at) / Card::kCluster * Card::kCluster + Card::kCluster - hs; edge < end; edge += Card::kCluster) {
         const std::uint64_t after = (edge - grid + r - 1) / r * r + grid, before = (edge - grid) / r * r + grid - r;
-        if (before >= at && after + r <= end && file_.Time(data + (after - at)) < file_.Time(data + (before - at))) return false;
+        if (before >= at && after + r <= end && !Hit(before, after + r) && file_.Time(data + (after - at)) < file_.Time(data + (before - at))) return false;
     }
     // Each record has a frame's shape, but those the card lost; zeros of
     // the file's last sector, part-filled, over a record that has none were lost.
@@ -438,7 +439,7 @@ bool CardWalk::ZerosBehind(std::uint64_t at) {
 }
 
 bool CardWalk::CheckAhead(std::uint64_t to) {
-    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize;
+    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, hs = file_.headerSize;
     checkedTo_ = std::max(checkedTo_, pos_);
     while (checkedTo_ < to) {
         const std::uint64_t y = checkedTo_;
@@ -454,7 +455,14 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         // move both its records behind and the next header off their places.)
         const BlockHead head = file_.HeadAt(y);
         const std::uint64_t data = y + bh, held = (std::min(data + head.stored, size) - std::min(data, size)) / r * r;
-        auto shaped = [&](std::uint64_t at) { return file_.Shaped(file_.Bytes(at, static_cast<std::size_t>(r))); };
+        // (A record among whose bytes lies a sector the card lost is lost
+        // there: the chain goes on around it.)
+        auto shaped = [&](std::uint64_t at) {
+            if (file_.Shaped(file_.Bytes(at, static_cast<std::size_t>(r)))) return true;
+            for (std::uint64_t s = (hs + at) / Card::kSector * Card::kSector; s < hs + at + r; s += Card::kSector)
+                if (s >= hs && ZeroSector(s - hs)) return true;
+            return false;
+        };
         if (Laid(head, r) && (head.compressed || held == 0 || (shaped(data) && shaped(data + held - r)))) {
             checkedTo_ = y + bh + head.stored;
             largestAhead_ = std::max(largestAhead_, head.stored);
@@ -1290,7 +1298,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         // records; other bytes over its last word reach on into them. Where
         // blocks may be compressed, only a header that says it is not tells
         // the bytes were records; bytes more than a block holds may be blocks.)
-        const std::int64_t own = head.RingIn(to - data, r);
+        const std::int64_t own = head.zeros ? -1 : head.RingIn(to - data, r);
         const bool lengthOnly = head.LengthOnlyLost(to - data, r);
         // (A header that kept its fields, its length running on past the
         // next header, was not hit: the damage lies behind its records.)
@@ -1662,7 +1670,7 @@ void CardTally::Restart(std::uint64_t declared, std::uint64_t total, bool withHe
     total_ = total;
     withHeaders_ = withHeaders;
     lastSeconds_ = lastSeconds;
-    counted_ = busStep_ = busLast_ = 0;
+    counted_ = busStep_ = busLast_ = busQuiet_ = busQuietMost_ = 0;
     busOf_ = 0;
     stale_ = indexed_ = regridded_ = packed_ = false;
     runFrom_ = runLast_ = runAfter_ = 0;
@@ -1835,8 +1843,10 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
         const BlockHead h = file_.HeadAt(b);
         return Equal(a, h, StoredAt(file_, b, h).data());
     };
+    // (Further than the bus ever stepped: a quiet bus steps its quiet again and again.)
     const bool leaps = Judged(Rule::kLeap, before.known && own.known && order_.back() + bh + file_.HeadAt(order_.back()).stored == span.at &&
                                                own.first > before.last && !busGoesOn(before, own) &&
+                                               !GoesOnBy(before.last, own.first, 1, busQuiet_) &&
                                                (itEarlier == order_.begin() || !alike(order_.back(), *(itEarlier - 1))));
     const bool retried = Judged(Rule::kRetried, adjacent);
     std::uint32_t proofs = 0;
@@ -2169,14 +2179,18 @@ void CardTally::Hear(const std::uint8_t* data, std::uint64_t count, std::size_t 
     // The bus's quiet: its largest step forward from frame to frame, blocks
     // and rings read in the order of their times, short of a clock set
     // (damage makes it larger, never smaller).
-    if (span.start != busOf_) busStep_ = busLast_ = 0, busOf_ = span.start;  // a recording joined: another bus
+    if (span.start != busOf_) busStep_ = busLast_ = busQuiet_ = busQuietMost_ = 0, busOf_ = span.start;  // a recording joined: another bus
     const RecordRules& rules = file_.rules;
     const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * rules.second;
     std::uint64_t step = busStep_, last = busLast_;
     auto hear = [&](std::uint64_t from, std::uint64_t to) {
         for (std::uint64_t k = from; k < to; ++k) {
             const std::uint64_t t = RecordTime(data + k * r, rules);
-            if (last != 0 && t > last && t - last < closeBy) step = std::max(step, t - last);
+            if (last != 0 && t > last) {
+                if (t - last < closeBy) step = std::max(step, t - last);
+                if (t - last > busQuietMost_) busQuiet_ = std::exchange(busQuietMost_, t - last);
+                else busQuiet_ = std::max(busQuiet_, t - last);
+            }
             last = t;
         }
     };

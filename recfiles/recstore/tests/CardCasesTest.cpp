@@ -34,6 +34,56 @@ TEST(CardCases, AVersion3FileWhoseFirstSectorIsZerosKeepsWhatTheZerosLeft) {
     }
 }
 
+TEST(CardCases, TheFirstSectorLostLosesOnlyTheRecordsItHeld) {
+    // The file's first sector (its header, the first block's header and its
+    // first records) read back as zeros, in files of few large blocks: a
+    // version-3 file of blocks of 2,000 records, a version-2 file of one
+    // ring, wrapped or not. Every record behind the zeros is read, in the
+    // order written: a ring whose header was lost from its oldest record on,
+    // where its times go back.
+    struct Case {
+        const char* what;
+        int packing;
+        std::size_t perBlock;
+        std::uint32_t wrapAt;
+    };
+    const Case cases[] = {
+        {"version 3 plain, blocks of 2,000", kV3Plain, 2000, 0},
+        {"version 3 mixed, blocks of 2,000", kV3Mixed, 2000, 0},
+        {"version 2, one ring", kV2, 3000, 0},
+        {"version 2, one ring wrapped", kV2, 3000, 1234},
+    };
+    const std::vector<gen::BusFrame> bus = Bus(3000);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Recording r = BusRecording(bus, utc, c.packing, kHeaderTime, c.perBlock, c.perBlock, [&](gen::V2File& file) {
+            for (gen::V2Block& block : file.blocks) block.wrapAt = c.wrapAt % static_cast<std::uint32_t>(block.frames.size());
+        });
+        const Account a = ReadAccount(Zeroed(r.bytes, 0, 512));
+        EXPECT_EQ(a.dataType, c.packing == kV2 ? 0 : 1);
+        ExpectOnlyTouchedLost(a, Touched(r, {{0, 512}}));
+    }
+}
+
+TEST(CardCases, AVersion3FileOfAQuietBusWhoseFirstSectorIsLostIsReadAsVersion3) {
+    // A parked vehicle's bus, a frame every 30 s, in blocks of 2,000 records,
+    // the file's first sector (its header with its version) lost: its
+    // records, no two within seconds of each other, still tell the version.
+    gen::BusSpec quiet;
+    quiet.seed = 17;
+    quiet.messages = 2;
+    quiet.periodsMs = {60000};
+    quiet.counters = true;
+    quiet.jitterUs = 20;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(quiet, 3000);
+    for (const int packing : {kV3Plain, kV3Mixed, kV3Compressed}) {
+        SCOPED_TRACE(PackingName(packing));
+        const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), packing, kHeaderTime, 2000, 2000);
+        EXPECT_EQ(ReadAccount(Zeroed(r.bytes, 0, 512)).dataType, 1);
+    }
+}
+
 TEST(CardCases, ZerosAfterTheClockFellLoseOnlyWhatTheyTouched) {
     // The clock falls to 2000-01-01, or a time sync sets it back two days, a
     // second into the recording; a cluster or a sector read back as zeros
