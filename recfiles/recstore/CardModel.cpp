@@ -100,7 +100,8 @@ std::uint64_t CardFile::NextHeadAt(std::uint64_t at, std::uint64_t to) {
 
 BlockView ViewOf(const std::uint8_t* records, std::size_t count, const RecordRules& rules) {
     BlockView view;
-    if (count == 0) return view;
+    // (Zeros at either end, a sector the card lost, tell no time.)
+    if (count == 0 || AllZero(records, rules.size) || AllZero(records + (count - 1) * rules.size, rules.size)) return view;
     auto time = [&](std::size_t k) { return RecordTime(records + k * rules.size, rules); };
     view.first = time(0);
     view.last = time(count - 1);
@@ -522,7 +523,10 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         if (!file_.Going(at) || !scan(at + bh)) return false;
         BlockHead head = file_.HeadAt(at);
         Whole::Gap gap;
-        if (head.zeros && ZerosBehind(at)) break;  // (zeros behind the chain)
+        if (head.zeros && ZerosBehind(at)) {  // (zeros behind the chain)
+            whole->tail = tailZeros && at + bh > tailFrom && at < size;
+            break;
+        }
         if (!Laid(head, r) && LostHeader(at, largest, &gap)) {
             // Its header lost with a sector: the chain goes on behind it.
             const std::uint64_t least = (gap.least == DTU_FRAMES_UNKNOWN ? 0 : gap.least) + (gap.to - gap.keep) / r;
@@ -545,7 +549,9 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         // checksum vouches for its own.)
         const std::uint64_t data = at + bh, chunk = Card::kSearchBytes / r * r;
         const std::uint64_t held = cut ? (head.compressed ? 0 : (size - data) / r * r) : head.stored;
-        if (laid && !scan(data + held)) return false;
+        // (Up to the end of the sector its last record ends in: one lost
+        // there, all zeros, holds the records it took.)
+        if (laid && !scan((hs + data + held + Card::kSector - 1) / Card::kSector * Card::kSector - hs)) return false;
         for (std::uint64_t p = data; laid && !head.compressed && p < data + held; p += chunk) {
             if (!file_.Going(p)) return false;
             const std::size_t n = static_cast<std::size_t>(std::min(chunk, data + held - p));
@@ -1751,7 +1757,10 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     std::uint64_t named = 0;
     for (const CopySeen& c : copies_) named += c.bytes;
     const bool counts = declared_ != 0 && !regridded_;
-    const bool beyond = counts && counted_ >= declared_;
+    // (Past a count the file already ran beyond with blocks of its own, the
+    // header was last brought up to date before them: it tells nothing of
+    // those after.)
+    const bool beyond = counts && counted_ >= declared_ && !stale_;
     const bool extra = counts && declared_ + bytes + named == total_;
     // (A block inside the run of repeats the one before it found ends that run.)
     // (The run repeats the blocks behind its like, one by one: a block
@@ -1778,9 +1787,10 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // (Blocks go on from each other by the bus's steps: a block of one
     // record has none of its own. Where no step was heard, a bus quieter
     // than frames close by, nothing tells a leap.)
+    // (A quiet bus steps its quiet again and again: so far it goes on too.)
     const auto busGoesOn = [&](const BlockView& a, const BlockView& b) {
         const std::uint64_t step = std::max({busStep_, a.step, b.step});
-        return a.known && b.known && (step == 0 || GoesOnBy(a.last, b.first, 1, step));
+        return a.known && b.known && (step == 0 || GoesOnBy(a.last, b.first, 1, std::max(step, busQuiet_)));
     };
     const bool uncounted = Judged(Rule::kUncounted, beyond || (extra && (adjacent || !behind.known)));
     const bool outOfTime = own.first < before.last || own.last > behind.first;
@@ -1843,10 +1853,8 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
         const BlockHead h = file_.HeadAt(b);
         return Equal(a, h, StoredAt(file_, b, h).data());
     };
-    // (Further than the bus ever stepped: a quiet bus steps its quiet again and again.)
     const bool leaps = Judged(Rule::kLeap, before.known && own.known && order_.back() + bh + file_.HeadAt(order_.back()).stored == span.at &&
                                                own.first > before.last && !busGoesOn(before, own) &&
-                                               !GoesOnBy(before.last, own.first, 1, busQuiet_) &&
                                                (itEarlier == order_.begin() || !alike(order_.back(), *(itEarlier - 1))));
     const bool retried = Judged(Rule::kRetried, adjacent);
     std::uint32_t proofs = 0;
