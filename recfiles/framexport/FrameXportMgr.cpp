@@ -740,7 +740,7 @@ std::int32_t CFrameXportMgr::JudgeWhatIsHeld(const CExport& exporter, std::int32
         outside += account.outside;
     }
     if (read != 0 && outside == read && !sourceDamaged_ && made_.empty() &&
-        (result == kXportOk || result == kXportFormatLimits)) {
+        (result == kXportOk || result == kXportFormatLimits || result == kXportTimesInDoubt)) {
         const std::wstring line = XportSettings::Instance().GetString(kMsgNothingWritten);
         issues_.push_back(line);
         XportNotifier::Instance().Notify(line);
@@ -1354,6 +1354,7 @@ void CFrameXportMgr::ReportAccount(Lane& lane, const std::wstring& path) {
                                           static_cast<std::int64_t>(account.doubtOther)));
     }
     if (account.restarts != 0) AddIssue(lane, OutputsBeginAgainMessage(path, account.firstRestartAt));
+    if (account.passes != 0) AddIssue(lane, OutputsBeginPastMessage(path, account.firstPassAt));
     for (int kind = 0; kind < kDropKinds; ++kind) {
         if (account.dropped[kind] == 0) continue;
         // A kind of frame the format has no record for is its limit, no damage of the source.

@@ -71,6 +71,8 @@ enum MessageKey : int {
     kMsgFramesInNoOutput = 0x2045,  // format: source path, frames placed that no output kept
     // format: source path, the frame (from 1), its step as read and as it could as well be (seconds), places
     kMsgTimeInDoubt = 0x2046,
+    // format: source path, the frame (counted from 1) too far from the start of its outputs, where new ones begin
+    kMsgOutputsBeginPast = 0x2047,
 };
 
 // What a run that did not get through left, said at its end, and the names
@@ -135,6 +137,10 @@ std::wstring TimeInDoubtMessage(const std::wstring& path, std::uint64_t places, 
 // The note that frame `frame` (counted from 1) of a source file lies before
 // the start of its outputs, so that new outputs begin with it.
 std::wstring OutputsBeginAgainMessage(const std::wstring& path, std::uint64_t frame);
+// The note that frame `frame` (counted from 1) of a source file lies further
+// from the start of its outputs than the format's times reach, so that new
+// outputs begin with it.
+std::wstring OutputsBeginPastMessage(const std::wstring& path, std::uint64_t frame);
 
 // A message this library told (in either language) as the language selected
 // now tells it; any other text as it is. The page's log says its earlier

@@ -247,7 +247,8 @@ public:
     }
 
     std::vector<std::string> Check(const std::vector<testkit::ConversionOutputRead>& read) {
-        if (run_.code != kXportOk && run_.code != kXportDamaged && run_.code != kXportFormatLimits)
+        if (run_.code != kXportOk && run_.code != kXportDamaged && run_.code != kXportFormatLimits &&
+            run_.code != kXportTimesInDoubt)
             Fail("result " + std::to_string(run_.code));
         for (std::size_t f = 0; f < read.size(); ++f) {
             if (!read[f].error.empty()) Fail(run_.files[f].path + ": the reader: " + read[f].error);
