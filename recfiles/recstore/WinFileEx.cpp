@@ -429,10 +429,11 @@ bool CWinFileEx::GetTimeRange() {
     if (secondsLost) damage_.Note({1, DTU_DAMAGE_SECONDS, 20, 0, 0, 4}, 0, path_);
     else header_.time += static_cast<std::int64_t>(header_.lst) * 1000;
 
-    // The header's last block is a file offset (0: never written), not one
-    // of the payload: one the file no longer holds is looked for below.
-    // A header never brought up to date, or one that leaves the last block
-    // unknown (0), names none: the chain of blocks does, the last the reads reach.
+    // The header's last block is a file offset, not one of the payload: one
+    // the file no longer holds is looked for below. A header never brought
+    // up to date, or one that leaves it unknown (0), names none: the chain of
+    // blocks does, the last the reads reach (not the first block, which
+    // would span the file over its first block alone).
     std::uint64_t lastBlock = header_.fst;
     if (lastBlock == 0 || (lastBlock + kBlockHeaderSize <= realSize_ && !BlockHeadAt(lastBlock))) {
         const std::vector<ChainBlock> chain = Chain();
