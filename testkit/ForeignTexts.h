@@ -34,7 +34,7 @@ inline const std::vector<ForeignText>& ForeignTexts() {
 
 // Whether a file whose one text is the legacy-page bytes `written` was read as the UTF-8 those bytes
 // are too: such a file gives no proof of its page (掳 is the bytes of °), and a file of another tool
-// is UTF-8 where its bytes are and UTF-8 reads them plainly (plat::Prior::Utf8WhenValid).
+// is UTF-8 where its bytes are, unless a text proves another page (plat::Prior::Utf8WhenValid).
 inline bool ReadAsTheUtf8ItIsToo(const std::string& written, const std::string& got) {
     return plat::IsUtf8(written) && got == written;
 }
@@ -158,6 +158,40 @@ inline const std::vector<std::wstring>& FolderNames() {
 inline const std::vector<std::wstring>& EuropeanLetters() {
     static const std::vector<std::wstring> letters = {L"ä", L"ö", L"ü", L"ß", L"ø", L"é", L"°"};
     return letters;
+}
+
+// Texts of every script as UTF-8 DBC and A2L files hold them: Russian, Ukrainian and Kazakh words
+// and the Latin symbols Russian glues Cyrillic subscripts to (Uбат, Tдв), Greek words and signs,
+// technical signs and box lines, Hebrew, Chinese with its tone marks in pinyin, and Chinese glued
+// to Western words and signs. None is GBK or Windows-1252 text: a file holding them is UTF-8.
+struct ScriptText {
+    const char* script;
+    std::wstring text;
+};
+inline const std::vector<ScriptText>& Utf8TextsOfEveryScript() {
+    static const std::vector<ScriptText> texts = {
+        {"Cyrillic", L"Uбат"},          {"Cyrillic", L"об/мин"},        {"Cyrillic", L"Tдв"},
+        {"Cyrillic", L"Uакб"},          {"Cyrillic", L"Tож"},           {"Cyrillic", L"Температура ОЖ"},
+        {"Cyrillic", L"Скорость, км/ч"}, {"Cyrillic", L"Ґ"},            {"Cyrillic", L"їжак"},
+        {"Cyrillic", L"Ёмкость"},       {"Cyrillic", L"көп"},           {"Cyrillic", L"а"},
+        {"Greek", L"ϕ"},                {"Greek", L"Phase ϕ"},          {"Greek", L"Σελίδα"},
+        {"Greek", L"Δp"},               {"Greek", L"λ-Sonde"},          {"Greek", L"ω"},
+        {"Greek", L"Ταχύτητα οχήματος"}, {"Greek", L"αβγ"},
+        {"signs and box lines", L"⌀"},  {"signs and box lines", L"──"}, {"signs and box lines", L"═══"},
+        {"signs and box lines", L"┌─┐"}, {"signs and box lines", L"±0,5"}, {"signs and box lines", L"→"},
+        {"signs and box lines", L"≤ 5 V"}, {"signs and box lines", L"∑"}, {"signs and box lines", L"µs"},
+        {"Hebrew", L"מהירות"},          {"Hebrew", L"שער"},             {"Hebrew", L"טמפרטורה"},
+        {"Hebrew", L"סל״ד"},
+        {"Chinese with tone marks", L"Zhōngwén"}, {"Chinese with tone marks", L"sùdù"},
+        {"Chinese with tone marks", L"速度 sùdù"}, {"Chinese with tone marks", L"nǐ hǎo"},
+        {"Chinese with tone marks", L"lǜ"}, {"Chinese with tone marks", L"wēndù 温度"},
+        {"Chinese with tone marks", L"Chéngdū"},
+        {"Chinese and Western", L"°C"}, {"Chinese and Western", L"水温°C"}, {"Chinese and Western", L"直径⌀12"},
+        {"Chinese and Western", L"Température"}, {"Chinese and Western", L"温度 Température"},
+        {"Chinese and Western", L"ÄÖÜ"}, {"Chinese and Western", L"Straße"}, {"Chinese and Western", L"冷却液温度"},
+        {"Chinese and Western", L"km/h 公里/小时"}, {"Chinese and Western", L"Grüße 你好"},
+    };
+    return texts;
 }
 
 // The words above as files of each page hold them: the common Chinese characters and names in

@@ -2,6 +2,7 @@
 
 #include "foundation/LogFile.h"
 #include "foundation/Utility.h"
+#include "platform/TextPages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -167,7 +168,7 @@ int CTERVIXNetProtocol::ReadBoardInfo(NetBoardInfo* out, const std::wstring& mac
     *out = NetBoardInfo{};
     out->HwVersion = static_cast<std::uint16_t>(answer.GetInt(kRt, L"Hardware", L""));
     out->FwVersion = static_cast<std::uint16_t>(answer.GetInt(kRt, L"Firmware", L""));
-    out->SerialNo = WideToAnsi(answer.GetText(kRt, L"SN")).substr(0, 20);
+    out->SerialNo = plat::LegacyTextWithin(WideToAnsi(answer.GetText(kRt, L"SN")), 20);
     out->CanCount = static_cast<std::uint8_t>(answer.GetInt(kRt, L"CANCount", L"0"));
     out->Further[0] = static_cast<std::uint16_t>(answer.GetInt(kRt, L"DevelopVersion", L""));
     return 1;

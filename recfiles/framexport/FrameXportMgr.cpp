@@ -716,6 +716,16 @@ std::int32_t CFrameXportMgr::RefuseWhatCannotBe() {
             lines.push_back(plat::WFormat(texts.GetString(kMsgDbcNotLoaded).c_str(), path.c_str()));
         if (!lines.empty()) refused = kXportDbcMissing;
     }
+    // The units and names the signal formats write read as their DBC file does: where that
+    // reading is in doubt, the run says so with the file, as the signal page does.
+    if (refused == 0 && (params_.type == kExportMat || params_.type == kExportCsvDbc)) {
+        for (const std::wstring& path : DbcFilesOf(params_.dbcPath)) {
+            const std::wstring line = DbcReadingMessage(path, plat::ForeignFileReading(plat::PathToNative(path)));
+            if (line.empty()) continue;
+            XportNotifier::Instance().Notify(line);
+            FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(line).c_str());
+        }
+    }
     const auto noSignal = [](const auto& chosen) { return chosen.second.empty(); };
     if (refused == 0 && params_.type == kExportMat &&
         std::all_of(params_.selectedSignals.begin(), params_.selectedSignals.end(), noSignal)) {

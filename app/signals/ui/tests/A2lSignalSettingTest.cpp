@@ -497,8 +497,9 @@ TEST(A2lSignalSetting, ALoadSaysHowItReadTextsAndTheDeviceGetsThemSo) {
 }
 
 // A file of a Chinese tool in GBK whose only Chinese words happen to be valid UTF-8 as well
-// (状态, 模式, 小时 are the bytes of "״̬", "ģʽ", "Сʱ"): read in GBK all through, the load
-// says why (valid UTF-8, but garbled so) and shows each text with its UTF-8 reading beside it;
+// (状态, 模式, 小时 are the bytes of "״̬", "ģʽ", "Сʱ"; the first proves the file no UTF-8): read
+// in GBK all through, the load says why (valid UTF-8, but garbled so) and shows each text with its
+// UTF-8 reading beside it;
 // the tree, its tips and the device get the Chinese.
 TEST(A2lSignalSetting, AGbkFileWhoseWordsAreUtf8TooIsReadInGbkAndSaysWhy) {
     Channel c;
@@ -513,7 +514,7 @@ TEST(A2lSignalSetting, AGbkFileWhoseWordsAreUtf8TooIsReadInGbkAndSaysWhy) {
     EXPECT_EQ(c.h.boxes.shown[0].caption, MessageBoxCaption(MSG_KIND_WARNING));
     EXPECT_EQ(c.h.boxes.shown[0].text,
               LoadLangString(IDS_A2L_NOT_ALL_READ) + L"\n" +
-                  Text(IDS_A2L_PAGE_OVER_UTF8, {L"3", L"3", L"CP936 (GBK)"}) + L"\n" +
+                  Text(IDS_A2L_PAGE_OVER_UTF8, {L"1", L"3", L"CP936 (GBK)"}) + L"\n" +
                   Text(IDS_A2L_TEXTS_READ_IN, {L"3", L"CP936 (GBK)"}) + L"\n" +
                   Text(IDS_A2L_TEXT_OTHERWISE, {L"4", bms, L"UTF-8", L"BMS\u05F4\u032C"}) + L"\n" +
                   Text(IDS_A2L_TEXT_OTHERWISE, {L"4", hours, L"UTF-8", L"\u0421\u02B1"}) + L"\n" +
