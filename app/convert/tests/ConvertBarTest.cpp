@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <utility>
 
 namespace convtest {
@@ -89,20 +90,19 @@ TEST(ConvertBar, AVersion2FilesPlanAndReadsMoveTheBarOnToItsEndOnce) {
 
     BarHeard heard;
     EXPECT_EQ(convert(dir.file("out"), heard), kXportDamaged);
-    ASSERT_GE(heard.reads, 4);
+    EXPECT_EQ(heard.reads, 1) << "one line names the file, however many reads it takes";
     double before = 0;
-    std::vector<double> highest(static_cast<std::size_t>(heard.reads) + 1, 0.0);  // of each read
+    std::set<double> afterPlan;  // the places the bar stood at past the plan's third
     for (const auto& [read, percent] : heard.bar) {
-        EXPECT_GE(percent, before) << "the bar went back in read " << read;
+        EXPECT_GE(percent, before) << "the bar went back";
         before = percent;
-        highest[static_cast<std::size_t>(read)] = std::max(highest[static_cast<std::size_t>(read)], percent);
+        if (percent > 100.0 / 3 + 1) afterPlan.insert(percent);
     }
     EXPECT_EQ(std::count_if(heard.bar.begin(), heard.bar.end(), [](const auto& b) { return b.second >= 100.0; }), 1);
     ASSERT_FALSE(heard.bar.empty());
     EXPECT_EQ(heard.bar.back().second, 100.0);
-    // Every read after the first moves the bar on.
-    for (int read = 2; read <= heard.reads; ++read)
-        EXPECT_GT(highest[static_cast<std::size_t>(read)], highest[static_cast<std::size_t>(read - 1)]) << "read " << read;
+    // Each of the four reads after the plan moves the bar on.
+    EXPECT_GE(afterPlan.size(), 4u);
 
     // The plan (the file read, walked, timed and ordered, before its first
     // records go out) costs about half what the reads and outputs after it
