@@ -897,8 +897,11 @@ TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The server holds its answer until the window has been seen turning.
+        const std::string gate = dir.file(std::string("answer ") + c.name);
         Json::Value config = baseConfig;
         config[c.kind][c.path] = c.reply;
+        config["hold"][c.path] = gate;
         ASSERT_TRUE(service.SetConfig(cloudtest::Write(config)));
         nvx->DisconnectServer();
         h.boxes.shown.clear();
@@ -909,8 +912,10 @@ TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSays
         // Back from the click before the server has answered.
         EXPECT_TRUE(h.boxes.shown.empty());
         const int ticksAtClick = probe.ticks;
+        ASSERT_TRUE(PumpLong([&] { return probe.ticks - ticksAtClick >= testkit::kFewTurns; }));
+        EXPECT_TRUE(dlg.IsBusy());
+        ASSERT_TRUE(testkit::WriteFile(gate, ""));
         ASSERT_TRUE(PumpLong([&] { return !h.boxes.shown.empty() && !dlg.IsBusy(); }));
-        EXPECT_GE(probe.ticks - ticksAtClick, testkit::kFewTurns);
         EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{c.message}));
         EXPECT_EQ(dlg.Ctrl<CReportList>(cloud_devices::IDC_LIST)->RowCount(), 0);
         // Logged in with an empty list: logging out is still there.
