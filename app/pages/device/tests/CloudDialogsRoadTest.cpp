@@ -30,6 +30,7 @@
 #include "app/pages/device/DialogCloudDevicesIds.h"
 #include "app/pages/device/FirmwareUpdate.h"
 #include "app/pages/device/FirmwareUpdateIds.h"
+#include "app/device/DeviceRequest.h"
 #include "app/device/DeviceUtility.h"
 #include "app/pages/device/tests/CloudFixture.h"
 #include "app/pages/logic/CloudRules.h"
@@ -45,6 +46,7 @@
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/LoopTurns.h"
 #include "testkit/pages/TextChecks.h"
+#include "testkit/pages/WaitWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -1689,6 +1691,35 @@ TEST_F(CloudRoadTest, ALinkLostWhileALoggerOpensComesBackWithTheNetwork) {
     EXPECT_EQ(stateOf(again), "MQTT已连接");
     EXPECT_EQ(relay.Refused(), refused + 2);
     EXPECT_EQ(h.boxes.shown.size(), 1u);
+}
+
+// The user stops waiting while the update's start is still queued behind
+// another call to the loggers: the update is never started, nothing reaches
+// the logger, and the page says that it was cancelled.
+TEST_F(CloudRoadTest, ACancelWhileTheUpdateIsStillQueuedStopsIt) {
+    CloudWindow window(h, cloud.get());
+    ASSERT_TRUE(window.created);
+    window.ChooseFromMenu(CloudWindow::OpenRow(0));
+    ASSERT_TRUE(window.Shows(cloudtest::ValidId(1)));
+    TakeFirmware(ke2a, 1);
+    CFirmwareUpdate& page = FirmwarePage();
+    std::atomic<bool> holding{false}, released{false};
+    DeviceLane().Post([&] {
+        holding = true;
+        testkit::WaitUntil([&] { return released.load(); });
+    });
+    ASSERT_TRUE(testkit::WaitUntil([&] { return holding.load(); }));
+    const testkit::CWaitWindowCanceller canceller([] { return true; });
+    h.Click(IDC_FW_UPDATE);
+    EXPECT_TRUE(canceller.Pressed());
+    released = true;
+    ASSERT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
+    cloud->WaitUpgradeEnd();
+    EXPECT_FALSE(page.IsUpdating());
+    EXPECT_EQ(CommandsNamed(ke2a, "UpgradeReq"), 0);
+    EXPECT_TRUE(ke2a.RawPackages().empty());
+    EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_CANCELLED));
+    EXPECT_EQ(h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value(), 0);
 }
 
 }  // namespace
