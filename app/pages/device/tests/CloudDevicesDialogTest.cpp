@@ -1,5 +1,6 @@
 // The cloud devices dialog over the program's device and cloud managers and
 // a scripted cloud library.
+#include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/device/DialogCloudDevices.h"
 #include "app/pages/device/DialogCloudDevicesIds.h"
@@ -10,13 +11,17 @@
 #include "testkit/VirtualScreen.h"
 #include "testkit/Wait.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -596,8 +601,19 @@ TEST_F(CloudDevicesTest, AConnectionGivenUpToAnotherCopyIsTakenBackOnlyOnTheUser
         nvx->userData = Account({{"U0"}, {"U1"}});
         h.boxes.answers = {IDNO};
         ClickAndSettle(dlg, IDC_REFRESH);
-        EXPECT_EQ(h.boxes.Texts(), std::vector<std::wstring>{c.ask});
+        ASSERT_EQ(h.boxes.Texts(), std::vector<std::wstring>{c.ask});
         EXPECT_EQ(h.boxes.shown.back().style & 0x0F, MB_YESNO);
+        if (std::getenv("LS_SHOTS_DIR")) {
+            // The box as the program shows it, Qt's own buttons in the language chosen.
+            const bool english = c.language == testkit::UiLanguage::English;
+            QTranslator qt;
+            if (!english && qt.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+                QCoreApplication::installTranslator(&qt);
+            const auto& asked = h.boxes.shown.back();
+            const auto box = CQtMessageBoxHost::CreateBox(&dlg, asked.caption, asked.text, asked.style);
+            testkit::ShotIfAsked(box.get(), english ? "cloud_devices_take_back_en" : "cloud_devices_take_back_zh");
+            QCoreApplication::removeTranslator(&qt);
+        }
         EXPECT_EQ(nvx->mqttReconnects, 0);
         EXPECT_EQ(List(dlg)->RowCount(), 2) << "the list is read all the same";
         EXPECT_EQ(TextIn(&dlg, IDC_STATE).toStdWString(), c.takenOver);
