@@ -500,7 +500,9 @@ TEST_F(CommunicationTest, ABrokerRestartedTimeAfterTimeIsReconnectedEachTime) {
         SCOPED_TRACE(round);
         // The first half with no device open, the second with one.
         const bool subscribed = round > rounds / 2;
-        if (round == rounds / 2 + 1) ASSERT_FALSE(comm_.SubscribeDeviceTopics(&comm_.UserData().devices[1]));
+        if (round == rounds / 2 + 1) {
+            ASSERT_FALSE(comm_.SubscribeDeviceTopics(&comm_.UserData().devices[1]));
+        }
         relay.DropAfterConnack(1);
         relay.Cut();
         // The connection after the drop comes up, its subscriptions renewed.

@@ -661,7 +661,9 @@ TEST_F(DeviceTest, ALinkLostWhileADeviceOpensOrACommandGoesOutComesBackWithTheNe
         const std::uint32_t sessions = comm_.SessionsUp();
         relay.SetDown(false);
         ASSERT_TRUE(WaitFor([&] { return comm_.SessionsUp() > sessions; }));
-        if (!comm_.FindDevice(handle)) EXPECT_EQ(comm_.OpenDevice(1, 0), handle);
+        if (!comm_.FindDevice(handle)) {
+            EXPECT_EQ(comm_.OpenDevice(1, 0), handle);
+        }
         EXPECT_EQ(status(), kDevOk);
         EXPECT_EQ(length, 4u);
     }
