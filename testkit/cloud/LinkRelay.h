@@ -7,6 +7,8 @@
 // for its acknowledgement), or right after the broker accepted a connection.
 // While the network is down, a connection is taken and closed at once.
 // Everything it did is counted, so a test waits for the event, not for time.
+// One thread forwards every link, a read at a time, waiting for each write:
+// made for the light traffic of sessions and commands, not for streams.
 #include <atomic>
 #include <cstdint>
 #include <memory>
