@@ -466,15 +466,15 @@ void CDialogCloudDevices::OpenDeviceForUse(int row, std::function<void(bool)> th
             if (takeBack) cloud->RetryMessageLink();
             return batch ? cloud->OpenBatchDevice(row) : cloud->OpenCurrentDevice(row, model);
         },
-              [this, row, then = std::move(then)](int opened) {
-                  if (!opened) {
-                      ShowPlainMessageById(this, cloud_devices::IDS_OPEN_FAILED);
-                      then(false);
-                      return;
-                  }
-                  TakeOpened(row);
-                  then(true);
-              });
+        [this, row, then = std::move(then)](int opened) {
+            if (!opened) {
+                ShowPlainMessageById(this, cloud_devices::IDS_OPEN_FAILED);
+                then(false);
+                return;
+            }
+            TakeOpened(row);
+            then(true);
+        });
 }
 
 void CDialogCloudDevices::OpenBatch(const std::vector<int>& rows) {
