@@ -8,6 +8,8 @@
 #include "app/comm/DeviceMgr.h"
 #include "app/signals/ui/DialogDbcFileMgr.h"
 
+#include "platform/QtFileNames.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("logstudio"));
+    // Folders and files named in another page are listed and opened by their bytes.
+    plat::InstallQtFileNames();
     // A crash from here on leaves a dump in crash/.
     CConfigToolApp::InstallCrashDumpWriter();
 

@@ -1,6 +1,7 @@
 #pragma once
 // File-system paths, whole-file reads and safe whole-file writes.
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -8,10 +9,33 @@ namespace plat {
 // checked goes to the file system as the UTF-8 bytes of the text chosen, also
 // where a library takes a narrow path (the record-file library, the codec,
 // matio, fopen). The legacy code page is for what files hold, never for names
-// on disk.
+// we make.
+// A name on disk is bytes, though, and not every name is UTF-8: an archive
+// made on Windows unpacks its names in the page it was made in, and earlier
+// versions wrote names in the legacy page. Each byte of a listed name that is
+// no part of UTF-8 stays in its text as a kept byte (plat::IsKeptByte) and
+// goes back to the file system as that byte: what a listing
+// names is opened by the same bytes, and no two names become one text.
 std::string PathToNative(const std::wstring& path);
 // A path the file system gave (a listing, the home folder) as text.
 std::wstring PathFromNative(const std::string& path);
+
+// A path as a screen shows it, and as a name made after it is written: each
+// name of it that is not UTF-8 read in the page that reads it plainly (the
+// legacy page, Windows-1252, a DOS page); where none does, its bytes that are
+// no part of UTF-8 as "%XX". A text of UTF-8 names is itself, and so is
+// everything but such names in a text that names paths among other words.
+std::wstring PathShown(std::wstring_view path);
+
+// A settings file holds a path as its text (PathShown), which a user can read
+// and edit, and beside it, where a name is not UTF-8, its bytes: the path with
+// every byte that is no part of UTF-8, and every '%', as "%XX". Empty for a
+// path of UTF-8 names, which its text holds whole.
+std::wstring PathBytesText(std::wstring_view path);
+// The path a settings file holds: the bytes beside the text where they are
+// given and the text shows them; else the text as it stands (typed by hand,
+// or written by a version that wrote no bytes).
+std::wstring PathFromSettings(const std::wstring& text, std::wstring_view bytesText);
 
 // What tells one state of a file from another: its inode, size and the times
 // of its last write and change (all zero for a file that is not there). A file

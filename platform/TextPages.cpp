@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -288,6 +289,116 @@ bool IsUnitWhereUnitsStand(char32_t c, char32_t before, char32_t after) {
     }
 }
 
+// ---- what UTF-8 text proves --------------------------------------------------------------
+//
+// Bytes that are UTF-8 throughout are UTF-8 unless the file proves otherwise. Likeness is no
+// proof: Russian glues Cyrillic to Latin symbols (Uбат), Greek and Kazakh letters and box lines
+// stand alone, capitals stand without a plain letter. What no writer writes is: a code point
+// Unicode leaves unassigned or a C1 control; a combining mark with no letter it can sit on (at the
+// start of a text, after a sign, a Hebrew point on a Latin letter); letters of two alphabets in one
+// word other than those Latin, Greek and Cyrillic mix in. GBK's common characters read as UTF-8
+// give just that (状态 is "״̬", a combining mark on a Hebrew sign), and so does Windows-1252 text
+// (Â then a sign is a C1 control).
+
+// The code points below U+0800 Unicode leaves unassigned.
+bool IsUnassignedBelow800(char32_t c) {
+    static constexpr std::pair<char32_t, char32_t> kUnassigned[] = {
+        {0x0378, 0x0379}, {0x0380, 0x0383}, {0x038B, 0x038B}, {0x038D, 0x038D}, {0x03A2, 0x03A2}, {0x0530, 0x0530},
+        {0x0557, 0x0558}, {0x058B, 0x058C}, {0x0590, 0x0590}, {0x05C8, 0x05CF}, {0x05EB, 0x05EE}, {0x05F5, 0x05FF},
+        {0x070E, 0x070E}, {0x074B, 0x074C}, {0x07B2, 0x07BF}, {0x07FB, 0x07FC}};
+    for (const auto& [first, last] : kUnassigned)
+        if (c >= first && c <= last) return true;
+    return false;
+}
+
+// A code point no text holds: a C1 control, one unassigned below U+0800, a noncharacter.
+bool IsNoText(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || IsUnassignedBelow800(c) || (c >= 0xFDD0 && c <= 0xFDEF) ||
+           (c & 0xFFFE) == 0xFFFE;
+}
+
+enum class Alphabet : std::uint8_t { None, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Syriac, Thaana, Nko };
+
+// The letters below U+0800 (Unicode's categories L*).
+bool IsLetterBelow800(char32_t c) {
+    static constexpr std::pair<char32_t, char32_t> kLetters[] = {
+        {0x00AA, 0x00AA}, {0x00B5, 0x00B5}, {0x00BA, 0x00BA}, {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x02C1},
+        {0x02C6, 0x02D1}, {0x02E0, 0x02E4}, {0x02EC, 0x02EC}, {0x02EE, 0x02EE}, {0x0370, 0x0374}, {0x0376, 0x0377},
+        {0x037A, 0x037D}, {0x037F, 0x037F}, {0x0386, 0x0386}, {0x0388, 0x038A}, {0x038C, 0x038C}, {0x038E, 0x03A1},
+        {0x03A3, 0x03F5}, {0x03F7, 0x0481}, {0x048A, 0x052F}, {0x0531, 0x0556}, {0x0559, 0x0559}, {0x0560, 0x0588},
+        {0x05D0, 0x05EA}, {0x05EF, 0x05F2}, {0x0620, 0x064A}, {0x066E, 0x066F}, {0x0671, 0x06D3}, {0x06D5, 0x06D5},
+        {0x06E5, 0x06E6}, {0x06EE, 0x06EF}, {0x06FA, 0x06FC}, {0x06FF, 0x06FF}, {0x0710, 0x0710}, {0x0712, 0x072F},
+        {0x074D, 0x07A5}, {0x07B1, 0x07B1}, {0x07CA, 0x07EA}, {0x07F4, 0x07F5}, {0x07FA, 0x07FA}};
+    for (const auto& [first, last] : kLetters)
+        if (c >= first && c <= last) return true;
+    return false;
+}
+
+// The alphabet of a letter; None for what is no letter, and for letters of blocks the proof does
+// not weigh (modifier letters, East Asian scripts).
+Alphabet AlphabetOf(char32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? Alphabet::Latin : Alphabet::None;
+    if (c >= 0x1E00 && c <= 0x1EFF) return Alphabet::Latin;
+    if (c >= 0x1F00 && c <= 0x1FFF) return Alphabet::Greek;
+    if (c >= 0x800 || !IsLetterBelow800(c) || (c >= 0x2B0 && c < 0x370)) return Alphabet::None;
+    if (c < 0x2B0) return Alphabet::Latin;
+    if (c < 0x400) return Alphabet::Greek;
+    if (c < 0x530) return Alphabet::Cyrillic;
+    if (c < 0x590) return Alphabet::Armenian;
+    if (c < 0x600) return Alphabet::Hebrew;
+    if (c < 0x700 || (c >= 0x750 && c < 0x780)) return Alphabet::Arabic;
+    if (c < 0x750) return Alphabet::Syriac;
+    if (c < 0x7C0) return Alphabet::Thaana;
+    return Alphabet::Nko;
+}
+
+// The alphabet whose letters a combining mark sits on (Latin for the marks Latin, Greek and
+// Cyrillic share); nullopt for what is no mark.
+std::optional<Alphabet> MarkSitsOn(char32_t c) {
+    if ((c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+        (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F))
+        return Alphabet::Latin;
+    if (c >= 0x483 && c <= 0x489) return Alphabet::Cyrillic;
+    if ((c >= 0x591 && c <= 0x5BD) || c == 0x5BF || c == 0x5C1 || c == 0x5C2 || c == 0x5C4 || c == 0x5C5 || c == 0x5C7)
+        return Alphabet::Hebrew;
+    if ((c >= 0x610 && c <= 0x61A) || (c >= 0x64B && c <= 0x65F) || c == 0x670 || (c >= 0x6D6 && c <= 0x6DC) ||
+        (c >= 0x6DF && c <= 0x6E4) || c == 0x6E7 || c == 0x6E8 || (c >= 0x6EA && c <= 0x6ED))
+        return Alphabet::Arabic;
+    if (c == 0x711 || (c >= 0x730 && c <= 0x74A)) return Alphabet::Syriac;
+    if (c >= 0x7A6 && c <= 0x7B0) return Alphabet::Thaana;
+    if ((c >= 0x7EB && c <= 0x7F3) || c == 0x7FD) return Alphabet::Nko;
+    return std::nullopt;
+}
+
+bool SharesWords(Alphabet a) { return a == Alphabet::Latin || a == Alphabet::Greek || a == Alphabet::Cyrillic; }
+
+// Whether two letters side by side belong to no word a writer writes.
+bool AlphabetsClash(Alphabet a, Alphabet b) {
+    return a != Alphabet::None && b != Alphabet::None && a != b && !(SharesWords(a) && SharesWords(b));
+}
+
+// What proves a run of valid UTF-8 no UTF-8 text.
+enum class Proof : std::uint8_t { None, CodePoint, Mark, Alphabets };
+
+// What proves the run of valid UTF-8 read as the characters `cs`, between the ASCII characters
+// `before` and `after`, no UTF-8 text.
+Proof ProofOfNoUtf8(const std::u32string& cs, char32_t before, char32_t after) {
+    Alphabet base = AlphabetOf(before);  // the letter a mark would sit on
+    bool onLetter = base != Alphabet::None;
+    for (const char32_t c : cs) {
+        if (IsNoText(c)) return Proof::CodePoint;
+        if (const std::optional<Alphabet> on = MarkSitsOn(c)) {
+            if (!onLetter || (*on == Alphabet::Latin ? !SharesWords(base) : base != *on)) return Proof::Mark;
+            continue;
+        }
+        const Alphabet a = AlphabetOf(c);
+        if (onLetter && AlphabetsClash(base, a)) return Proof::Alphabets;
+        onLetter = a != Alphabet::None || IsLetter(c);
+        base = a;
+    }
+    return onLetter && AlphabetsClash(base, AlphabetOf(after)) ? Proof::Alphabets : Proof::None;
+}
+
 struct Verdict {
     bool garbled = false;  // no writer writes it so
     bool unusual = false;  // possible, rare
@@ -295,9 +406,12 @@ struct Verdict {
     bool combining = false;  // read with a combining accent
     bool fits = false;     // a Latin letter that completes the Latin word it stands in ("Sjø", "Café")
     bool undecoded = false;  // bytes the reading does not decode, or decodes as controls or box drawing
-    // Garbled by its characters, not only by where a sign stands (a writer may put "¿" for a quote):
-    // what proves bytes that are UTF-8 throughout to be no UTF-8.
-    bool byCharacters = false;
+    // UTF-8: what proves valid bytes no UTF-8 text, their characters being what no writer writes.
+    Proof proof = Proof::None;
+    // A page: the run is whole characters of it, none taking a byte past the run, and for a page of
+    // double-byte characters all in its common block (the shape of GBK text whose bytes are UTF-8).
+    bool shaped = false;
+    bool signature = false;  // a page: the run, valid UTF-8, carries its signature (Signature)
 };
 
 // How a run reads as the characters `cs`, with the ASCII characters `before` and `after` it
@@ -358,13 +472,12 @@ Verdict JudgeRun(const std::u32string& cs, char32_t before, char32_t after, Quot
         prev = c;
     }
     if (!v.garbled && IsLetter(after) && (IsLetter(prev) || IsCombining(prev))) mix(base ? base : prev, after);
-    v.byCharacters = v.garbled;
     v.garbled = v.garbled || signMisplaced;
     // Two or more accented Latin letters with no plain letter beside them make no European word
     // ("ãä" is GBK's 茫盲): European words hold their accented letters among plain ones.
     if (!v.garbled && cs.size() >= 2 && !IsLetter(before) && !IsLetter(after) &&
         std::all_of(cs.begin(), cs.end(), [](char32_t x) { return ScriptOf(x) == Script::Latin; }))
-        v.garbled = v.byCharacters = true;
+        v.garbled = true;
     v.unit = !v.garbled && cs.size() == 1 && IsUnitWhereUnitsStand(cs[0], before, after);
     v.fits = !v.garbled && !v.unusual && !v.combining && cs.size() == 1 && ScriptOf(cs[0]) == Script::Latin &&
              (IsLetter(before) || IsLetter(after));
@@ -381,7 +494,7 @@ struct Tally {
     std::size_t unusual = 0;
     std::size_t units = 0;
     std::size_t fits = 0;
-    std::size_t byCharacters = 0;  // garbled runs, garbled by their characters
+    std::size_t signatures = 0;  // runs of valid UTF-8 that carry the reading's signature
 };
 
 // Whether `a` reads the file better than `b`.
@@ -392,16 +505,12 @@ bool Better(const Tally& a, const Tally& b) {
     return a.fits > b.fits;
 }
 
-// Whether a text is read in the reading set beside the file's (`other`) rather than the file's
-// (`taken`). In a file read as UTF-8, a page's text: where UTF-8 garbles it, or misses the sign of
-// a unit the page reads, and the page reads it better. In a file of a page, a UTF-8 text: only
-// where the page cannot decode it and UTF-8 reads it as plain letters and signs (GBK glued
-// between Latin letters reads as a letter with a combining accent, "BMS苔V" as "BMȘV", and stays).
-bool ReadsBetter(const Verdict& other, const Verdict& taken, bool intoUtf8) {
-    if (intoUtf8) return taken.undecoded && !other.garbled && !other.unusual && !other.combining;
-    // A text UTF-8 reads plainly is UTF-8 in a file read so, however a page would read it alone,
-    // and so is one only a sign's place garbles.
-    return taken.byCharacters && !other.garbled;
+// Whether a UTF-8 text in a file of a page is read as UTF-8 (`other`) rather than in the page
+// (`taken`): only where the page cannot decode it and UTF-8 reads it as plain letters and signs
+// (GBK glued between Latin letters reads as a letter with a combining accent, "BMS苔V" as "BMȘV",
+// and stays).
+bool ReadsBetterAsUtf8(const Verdict& other, const Verdict& taken) {
+    return taken.undecoded && !other.garbled && !other.unusual && !other.combining;
 }
 
 // The characters of [a, b) as `reading` reads them, without the ASCII byte a double-byte
@@ -450,8 +559,10 @@ bool QuoteBefore(std::string_view s, std::size_t a, TextPage reading, const Lega
     return false;
 }
 
+// How the run [a, b) of `s` reads as `reading`. `onProof`: UTF-8 is garbled only where its
+// characters prove it no UTF-8 (files of other tools); what looks odd but is written counts as unusual.
 Verdict Weigh(std::string_view s, std::size_t a, std::size_t b, TextPage reading, const LegacyTable& legacy,
-              std::u32string& cs) {
+              std::u32string& cs, bool onProof = false) {
     const char32_t before = a > 0 ? Byte(s, a - 1) : U' ';
     const char32_t after = b < s.size() ? Byte(s, b) : U' ';
     LegacyRead legacyRead;
@@ -459,7 +570,7 @@ Verdict Weigh(std::string_view s, std::size_t a, std::size_t b, TextPage reading
     // with that byte, as its writer wrote it.
     if (!CharsOf(s, a, b, reading, legacy, cs, &legacyRead, reading == TextPage::Legacy)) {
         Verdict v;
-        v.garbled = v.undecoded = v.byCharacters = true;
+        v.garbled = v.undecoded = true;
         return v;
     }
     if (reading == TextPage::Legacy) {
@@ -477,16 +588,69 @@ Verdict Weigh(std::string_view s, std::size_t a, std::size_t b, TextPage reading
         // Possible, rare: one of the rarer characters (where UTF-8's lead bytes of Chinese fall), or
         // one outside the common block (traditional characters, as GBK holds them beyond GB2312).
         v.unusual = !v.garbled && (legacyRead.rare || outside);
+        v.shaped = legacyRead.lossless && !tookAscii && (!legacy.commonBlock || legacyRead.common);
         return v;
     }
     auto quote = [&] { return QuoteBefore(s, a, reading, legacy); };
     Verdict v = JudgeRun(cs, before, after, quote);
-    if (reading != TextPage::Utf8 && cs.size() >= 3) v.garbled = true;
+    if (reading == TextPage::Utf8) {
+        v.proof = ProofOfNoUtf8(cs, before, after);
+        if (onProof) {
+            const bool proved = v.proof != Proof::None;
+            v.unusual = v.unusual || (v.garbled && !proved);
+            v.garbled = proved;
+            v.undecoded = v.proof == Proof::CodePoint;
+        }
+        return v;
+    }
+    v.shaped = true;
+    if (cs.size() >= 3) v.garbled = true;
     // Two characters of a single-byte page with no ASCII letter beside them
     // make no European word ("ÐÅ" is GBK's 信, "Ïµ" CP850's 劓): European words hold their accented
     // letters among plain ones.
-    if (reading != TextPage::Utf8 && cs.size() == 2 && !IsLetter(before) && !IsLetter(after)) v.unusual = true;
+    if (cs.size() == 2 && !IsLetter(before) && !IsLetter(after)) v.unusual = true;
     return v;
+}
+
+// Whether a run of valid UTF-8, read as UTF-8 and as `page`, is text of `page` whose bytes happen
+// to be UTF-8: its characters prove it no UTF-8, and `page` reads it plainly, as whole characters
+// of its shape. For a page of single bytes (or of double bytes without a common block) a mark on
+// no letter proves nothing: it is what an earlier tool leaves of a letter it could not read
+// ("̈ber"), and such a page reads its bytes as a capital and a sign.
+bool Signature(const Verdict& asUtf8, const Verdict& asPage, TextPage page, const LegacyTable& legacy) {
+    if (page == TextPage::Utf8 || asUtf8.proof == Proof::None) return false;
+    if ((page != TextPage::Legacy || !legacy.commonBlock) && asUtf8.proof == Proof::Mark) return false;
+    return asPage.shaped && !asPage.garbled;
+}
+
+// The page the run [a, b) of `s` is read in, as `choice` says: the file's reading, or the one
+// beside it for a text pasted from a tool of another (PageChoice::runsInOther). In a file read as
+// UTF-8 a run that is not UTF-8 goes to the page whatever it makes of it, and so does one that
+// carries the page's signature; in a file of a page only a run that is UTF-8, that the page
+// cannot decode, goes to UTF-8.
+TextPage RunPage(std::string_view s, std::size_t a, std::size_t b, const PageChoice& choice, const LegacyTable& legacy) {
+    if (!choice.runsInOther) return choice.taken;
+    const bool intoUtf8 = choice.runsIn == TextPage::Utf8;
+    if (!RunIsUtf8(s, a, b)) return intoUtf8 ? choice.taken : choice.runsIn;
+    if (choice.settled) return choice.taken;
+    std::u32string cs;
+    if (intoUtf8) {
+        const Verdict taken = Weigh(s, a, b, choice.taken, legacy, cs);
+        if (!taken.undecoded) return choice.taken;
+        return ReadsBetterAsUtf8(Weigh(s, a, b, TextPage::Utf8, legacy, cs, true), taken) ? TextPage::Utf8 : choice.taken;
+    }
+    const Verdict asUtf8 = Weigh(s, a, b, TextPage::Utf8, legacy, cs, true);
+    if (asUtf8.proof == Proof::None) return choice.taken;
+    return Signature(asUtf8, Weigh(s, a, b, choice.runsIn, legacy, cs), choice.runsIn, legacy) ? choice.runsIn
+                                                                                                : choice.taken;
+}
+
+// How many bytes the character at `i` takes in `page`.
+std::size_t BytesOfCharacterIn(std::string_view s, std::size_t i, TextPage page, const LegacyTable& legacy) {
+    char32_t cp = 0;
+    if (page == TextPage::Utf8) return std::max<std::size_t>(1, Utf8SequenceAt(s, i, s.size(), cp));
+    if (page != TextPage::Legacy || !legacy.usable || !legacy.lead[Byte(s, i) - 0x80] || i + 1 >= s.size()) return 1;
+    return legacy.pair(Byte(s, i), Byte(s, i + 1)) ? 2 : 1;
 }
 
 std::int32_t LineAt(std::string_view s, std::size_t offset) {
@@ -619,14 +783,19 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages, Pr
         if (pages[k] == TextPage::Utf8) u = k;
     using Verdicts = std::array<Verdict, kMostPages>;
     std::vector<Verdicts> verdicts;  // of each weighed run
+    std::vector<std::size_t> starts;  // where each weighed run begins
+    std::vector<bool> valid;  // whether each weighed run is UTF-8
     std::array<Tally, kMostPages> tallies{};
     std::array<Tally, kMostPages> utf8Garbles{};  // over the runs UTF-8 garbles (those not UTF-8 among them)
     std::array<bool, 128> seen{};  // the bytes above 0x7F the weighed runs hold
+    std::size_t signatures = 0;  // runs of valid UTF-8 that carry a page's signature
+    const bool onProof = prior != Prior::Weighed;
     bool utf8 = true;
     std::size_t firstNotUtf8 = 0, a = 0, b = 0;
     std::u32string cs;
     for (std::size_t from = 0; NextHighRun(text, from, a, b); from = b) {
-        if (utf8 && !RunIsUtf8(text, a, b)) {
+        const bool runValid = RunIsUtf8(text, a, b);
+        if (utf8 && !runValid) {
             utf8 = false;
             firstNotUtf8 = a;
         }
@@ -636,7 +805,15 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages, Pr
         }
         for (std::size_t i = a; i < b; ++i) seen[Byte(text, i) - 0x80] = true;
         Verdicts& run = verdicts.emplace_back();
-        for (std::size_t k = 0; k < count; ++k) run[k] = Weigh(text, a, b, pages[k], *legacy, cs);
+        starts.push_back(a);
+        valid.push_back(runValid);
+        for (std::size_t k = 0; k < count; ++k) run[k] = Weigh(text, a, b, pages[k], *legacy, cs, onProof);
+        bool signed_ = false;
+        for (std::size_t k = 0; k < count && u < count; ++k) {
+            run[k].signature = k != u && Signature(run[u], run[k], pages[k], *legacy);
+            signed_ = signed_ || run[k].signature;
+        }
+        signatures += signed_;
         for (std::size_t k = 0; k < count; ++k) {
             for (Tally* tally : {&tallies[k], u < count && run[u].garbled ? &utf8Garbles[k] : nullptr}) {
                 if (!tally) continue;
@@ -644,7 +821,7 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages, Pr
                 tally->unusual += run[k].unusual && !run[k].garbled;
                 tally->units += run[k].unit;
                 tally->fits += run[k].fits;
-                tally->byCharacters += run[k].garbled && run[k].byCharacters;
+                tally->signatures += run[k].signature;
             }
         }
     }
@@ -659,10 +836,9 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages, Pr
         return best;
     };
     // A mark settles UTF-8; so do bytes that are UTF-8 throughout in a file of another tool, unless
-    // UTF-8 itself garbles one of its texts (GBK words whose bytes happen to be UTF-8 read as
-    // Hebrew points, combining accents or letters of two alphabets in one word): then it is weighed.
-    const bool settled = u < count && (prior == Prior::Utf8 || (prior == Prior::Utf8WhenValid && utf8 &&
-                                                               tallies[u].byCharacters == 0));
+    // the file proves another page: a text of it carries that page's signature (GBK's 状态, whose
+    // bytes read as UTF-8 as a combining mark on a Hebrew sign). Then it is weighed.
+    const bool settled = u < count && (prior == Prior::Utf8 || (prior == Prior::Utf8WhenValid && utf8 && signatures == 0));
     const std::size_t taken = settled ? u : bestOf([](std::size_t) { return true; }, tallies);
     choice.taken = pages[taken];
     choice.settled = settled;
@@ -671,9 +847,9 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages, Pr
         // unusual ones, as many units) is named beside it: the file gives no proof.
         const std::size_t other = bestOf([u](std::size_t k) { return k != u; }, tallies);
         const Tally& t = tallies[u];
-        // Behind a mark, a page named where UTF-8 garbles texts that it reads better: the mark
-        // settles the reading, and the texts are still said to be in doubt.
-        const bool named = other < count && (prior == Prior::Utf8 ? t.byCharacters > 0 && tallies[other].garbled < t.garbled
+        // Behind a mark, a page named whose signature texts carry: the mark settles the reading,
+        // and the texts are still said to be in doubt.
+        const bool named = other < count && (prior == Prior::Utf8 ? tallies[other].signatures > 0
                                                                   : tallies[other].garbled + tallies[other].unusual <= t.unusual &&
                                                                         tallies[other].units >= t.units);
         if (named) {
@@ -682,23 +858,29 @@ PageChoice ChoosePage(std::string_view text, std::span<const TextPage> pages, Pr
         }
         return choice;
     }
-    // The texts pasted from a tool of another reading: in a file read as UTF-8 those UTF-8
-    // garbles that a page reads plainly; in a file of a page those it cannot decode that are
-    // plain UTF-8.
+    // The texts pasted from a tool of another reading: in a file read as UTF-8 those that are not
+    // UTF-8, and those that carry the page's signature; in a file of a page those it cannot decode
+    // that are plain UTF-8.
     const std::size_t partner = taken == u ? bestOf([u](std::size_t k) { return k != u; }, utf8Garbles) : u;
+    std::size_t firstOther = text.size();
     if (partner < count) {
-        for (const Verdicts& run : verdicts)
-            choice.runsInOther += settled ? run[u].undecoded && !run[partner].garbled
-                                          : ReadsBetter(run[partner], run[taken], partner == u);
+        for (std::size_t r = 0; r < verdicts.size(); ++r) {
+            const Verdicts& run = verdicts[r];
+            const bool other = taken == u ? !valid[r] || (!settled && run[partner].signature)
+                                          : ReadsBetterAsUtf8(run[u], run[taken]);
+            choice.runsInOther += other;
+            if (other && firstOther == text.size()) firstOther = starts[r];
+        }
         if (choice.runsInOther) choice.runsIn = pages[partner];
     }
     const Tally& t = tallies[taken];
-    if (taken == u && !utf8) {
-        // UTF-8 where the bytes are, the best other reading for the texts that are not.
+    if (taken == u && (!utf8 || (onProof && choice.runsInOther))) {
+        // UTF-8 where the bytes are and read plainly, the best other reading for the texts that are
+        // not or that carry its signature.
         if (partner < count) {
             choice.other = choice.runsIn = pages[partner];
             choice.why = PageChoice::Why::NotUtf8;
-            choice.line = LineAt(text, firstNotUtf8);
+            choice.line = LineAt(text, utf8 ? firstOther : firstNotUtf8);
         }
         return choice;
     }
@@ -741,24 +923,7 @@ PageDecoder::PageDecoder(const PageChoice& choice) : choice_(choice), tables_(ne
 PageDecoder::~PageDecoder() { delete tables_; }
 
 std::size_t PageDecoder::run(std::string_view s, std::size_t a, std::size_t b, char*& out, bool* inOther) const {
-    TextPage page = choice_.taken;
-    if (choice_.runsInOther) {
-        // Each run weighed only as far as it may go the other way: in a file read as UTF-8 a run
-        // that is not UTF-8 goes to the page whatever it makes of it, and a long run UTF-8 reads
-        // plainly stays (a page's sign of a unit is one or two bytes); in a file of a page only a
-        // run that is UTF-8 and that the page cannot decode may go.
-        std::u32string cs;
-        const bool intoUtf8 = choice_.runsIn == TextPage::Utf8;
-        const bool utf8 = RunIsUtf8(s, a, b);
-        if (!utf8) {
-            if (!intoUtf8) page = choice_.runsIn;
-        } else if (!choice_.settled) {
-            const Verdict taken = Weigh(s, a, b, choice_.taken, *tables_->legacy, cs);
-            const bool open = intoUtf8 ? taken.undecoded : taken.byCharacters;
-            if (open && ReadsBetter(Weigh(s, a, b, choice_.runsIn, *tables_->legacy, cs), taken, intoUtf8))
-                page = choice_.runsIn;
-        }
-    }
+    const TextPage page = RunPage(s, a, b, choice_, *tables_->legacy);
     if (inOther) *inOther = page != choice_.taken;
     if (page == TextPage::Utf8) {
         std::memcpy(out, s.data() + a, b - a);
@@ -774,18 +939,45 @@ PageChoice ForeignFileReading(const std::string& path) {
     return ChooseFilePage(bytes, kForeignFilePages);
 }
 
-std::size_t CharacterBytes(std::string_view s, std::size_t i, const PageChoice& choice) {
-    if (Byte(s, i) < 0x80) return 1;
-    char32_t cp = 0;
-    if (choice.taken == TextPage::Utf8) {
-        if (const std::size_t n = Utf8SequenceAt(s, i, s.size(), cp)) return n;
-        if (!choice.runsInOther || choice.runsIn != TextPage::Legacy) return 1;
-    } else if (choice.taken != TextPage::Legacy) {
-        return 1;
+struct CharacterSteps::Tables {
+    std::shared_ptr<const LegacyTable> legacy = CurrentLegacyTable();
+};
+
+CharacterSteps::CharacterSteps(const PageChoice& choice) : choice_(choice), tables_(std::make_shared<Tables>()) {}
+
+std::size_t CharacterSteps::operator()(std::string_view s, std::size_t i) {
+    if (i >= s.size() || Byte(s, i) < 0x80) return 1;
+    const LegacyTable& legacy = *tables_->legacy;
+    if (!choice_.runsInOther) return BytesOfCharacterIn(s, i, choice_.taken, legacy);
+    // The run the character stands in, and the page it is read in, worked out once a run.
+    if (s.data() != runData_ || i < runA_ || i >= runB_) {
+        std::size_t a = i, b = i;
+        while (a > 0 && Byte(s, a - 1) >= 0x80) --a;
+        while (b < s.size() && Byte(s, b) >= 0x80) ++b;
+        runData_ = s.data();
+        runA_ = a;
+        runB_ = b;
+        runPage_ = RunPage(s, a, b, choice_, legacy);
     }
-    const std::shared_ptr<const LegacyTable> legacy = CurrentLegacyTable();
-    if (!legacy->usable || !legacy->lead[Byte(s, i) - 0x80] || i + 1 >= s.size()) return 1;
-    return legacy->pair(Byte(s, i), Byte(s, i + 1)) ? 2 : 1;
+    return BytesOfCharacterIn(s, i, runPage_, legacy);
+}
+
+std::size_t CharacterBytes(std::string_view s, std::size_t i, const PageChoice& choice) {
+    return CharacterSteps(choice)(s, i);
+}
+
+std::size_t WholeCharactersWithin(std::string_view text, std::size_t limit, const PageChoice& choice) {
+    if (text.size() <= limit) return text.size();
+    CharacterSteps steps(choice);
+    std::size_t at = 0;
+    for (std::size_t n = steps(text, 0); at + n <= limit; n = steps(text, at)) at += n;
+    return at;
+}
+
+std::string_view LegacyTextWithin(std::string_view text, std::size_t limit) {
+    PageChoice legacy;
+    legacy.taken = TextPage::Legacy;
+    return text.substr(0, WholeCharactersWithin(text, limit, legacy));
 }
 
 std::string PageTextToUtf8(std::string_view text, const PageChoice& choice) {

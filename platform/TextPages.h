@@ -20,15 +20,21 @@
 // completing its word (Sjø, Café), then the caller's order, which puts the legacy page first: a
 // file whose weight does not favour UTF-8 is read as this program and the devices have always
 // read it. That weighing decides the program's own kinds of file; a file of another tool is
-// weighed only on proof (Prior): a mark settles UTF-8, and bytes UTF-8 throughout are UTF-8 unless
-// UTF-8 garbles one of their texts by its characters. One reading for every text of a file.
+// weighed only on proof (Prior): a mark settles UTF-8, and bytes UTF-8 throughout are UTF-8,
+// whatever script they hold, unless a text of them proves another page: its characters are what
+// no UTF-8 writer writes (a combining mark on no letter, a Hebrew point on a Latin letter, a code
+// point Unicode leaves unassigned, letters of two alphabets in one word that Latin, Greek and
+// Cyrillic are not) and the page reads it plainly, as whole characters of its shape (GBK's
+// common block). Likeness is no proof: Russian writes Uбат, Greek ϕ stands alone. One reading
+// for every text of a file.
 //
-// A file read as UTF-8 reads a text UTF-8 garbles but a page reads plainly in that page: a UTF-8
-// file with one text pasted from another page reads each text in its own (a text that is not
-// UTF-8 at all always in the page). A file of a page reads all its bytes in that page but those
-// it cannot decode at all that are plain UTF-8.
+// A file read as UTF-8 reads in a page a text that is not UTF-8, and one that carries the page's
+// proof: a UTF-8 file with one text pasted from another page reads each text in its own, and
+// names them. A file of a page reads all its bytes in that page but those it cannot decode at
+// all that are plain UTF-8.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,8 +65,8 @@ struct PageChoice {
         Sure,         // every other reading garbles more of the file
         AlikeWell,    // `other` reads the file as plausibly; `taken` came first
         Utf8Garbled,  // the file is valid UTF-8, but as UTF-8 `garbled` of its `runs` read garbled
-        NotUtf8,      // `taken` is UTF-8, which reads the file best, but the bytes from `line` on
-                      // are not all UTF-8: what is not is read in `other`
+        NotUtf8,      // `taken` is UTF-8, which reads the file best, but from `line` on texts are
+                      // not UTF-8 (their bytes, or what they prove): those are read in `other`
     };
     TextPage taken = TextPage::Utf8;
     TextPage other = TextPage::Utf8;  // the reading set against it (Why other than Sure)
@@ -68,9 +74,10 @@ struct PageChoice {
     std::size_t runs = 0;     // runs of bytes above 0x7F weighed
     std::size_t garbled = 0;  // Utf8Garbled: of them garbled as UTF-8
     std::int32_t line = 0;    // NotUtf8: the first line whose bytes are not UTF-8
-    // The texts read in `runsIn` rather than `taken`: in a file read as UTF-8, those UTF-8
-    // garbles, or misses a unit in, that the page `runsIn` reads better, and every run that is
-    // not UTF-8; in a file of a page, those the page cannot decode that UTF-8 reads plainly.
+    // The texts read in `runsIn` rather than `taken`: in a file read as UTF-8, every run that is
+    // not UTF-8 and, unless UTF-8 is settled, every run that proves itself text of the page
+    // `runsIn` (see above); in a file of a page, those the page cannot decode that UTF-8 reads
+    // plainly.
     std::size_t runsInOther = 0;
     TextPage runsIn = TextPage::Utf8;
     // UTF-8 settled by a mark, or by bytes UTF-8 reads plainly throughout: a text that is UTF-8 is
@@ -88,9 +95,10 @@ enum class Prior : std::uint8_t {
     // legacy page): every reading weighed, the first of `pages` kept where they weigh alike.
     Weighed,
     // Files of other tools, which write UTF-8 where they can: UTF-8 where the bytes are UTF-8
-    // throughout, unless UTF-8 itself garbles one of their texts (GBK words whose bytes happen to
-    // be UTF-8 read as Hebrew points, combining accents, letters of two alphabets in one word);
-    // then weighed. A page that reads every text as plainly is named beside it (AlikeWell).
+    // throughout, unless a text of them proves another page (GBK words whose bytes happen to be
+    // UTF-8 read as a combining mark on no letter, a Hebrew point, letters of two alphabets in
+    // one word); then weighed, UTF-8 garbling only what proves it no UTF-8. A page that reads
+    // every text as plainly is named beside it (AlikeWell).
     Utf8WhenValid,
     // A byte-order mark said so: UTF-8, and only bytes that are not UTF-8 read in another page.
     Utf8,
@@ -111,8 +119,34 @@ PageChoice ForeignFileReading(const std::string& path);
 
 // How many bytes the character at `i` of a file read as `choice` says takes: a double-byte page's
 // character takes its second byte, also where that is ASCII (誠 is D5 5C), so that a scanner does
-// not take that byte for a quote's escape.
+// not take that byte for a quote's escape. A text pasted from a tool of another reading is walked
+// in that reading, as PageDecoder reads it.
 std::size_t CharacterBytes(std::string_view s, std::size_t i, const PageChoice& choice);
+
+// CharacterBytes for a scanner that walks a text from its start: the reading of the run of bytes
+// above 0x7F it stands in is worked out once a run.
+class CharacterSteps {
+public:
+    explicit CharacterSteps(const PageChoice& choice = {});
+    // The bytes the character at `i` of `s` takes (1 for an ASCII byte, and at the end).
+    std::size_t operator()(std::string_view s, std::size_t i);
+
+private:
+    struct Tables;
+    PageChoice choice_;
+    std::shared_ptr<const Tables> tables_;
+    const char* runData_ = nullptr;
+    std::size_t runA_ = 0, runB_ = 0;
+    TextPage runPage_ = TextPage::Utf8;
+};
+
+// The length of the longest start of `text` within `limit` bytes that ends with a whole character
+// as `choice` reads it: where a text is cut at a byte limit, it is cut before a character, never
+// in it.
+std::size_t WholeCharactersWithin(std::string_view text, std::size_t limit, const PageChoice& choice);
+// The same for text in the legacy page (a device's or the cloud's name as the program holds it):
+// the longest start within `limit` bytes that ends with a whole character.
+std::string_view LegacyTextWithin(std::string_view text, std::size_t limit);
 
 // `text` with every run of bytes above 0x7F read as `choice` says, as UTF-8.
 std::string PageTextToUtf8(std::string_view text, const PageChoice& choice);

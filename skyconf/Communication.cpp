@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/SystemTime.h"
+#include "platform/TextPages.h"
 #include "skyconf/CloudLog.h"
 #include "skyconf/HttpClient.h"
 #include "skyconf/HttpResponseSink.h"
@@ -24,9 +25,11 @@ constexpr std::uint32_t kDownloadMinRate = 4096;
 // How long the device list a log-in read stands in for a list asked for right after it.
 constexpr std::uint64_t kLoginListMs = 10000;
 
+// A text of the legacy page into a record's field: a longer one keeps its whole characters.
 void CopyField(char* field, std::size_t width, const std::string& text) {
     std::memset(field, 0, width);
-    std::memcpy(field, text.data(), std::min(width, text.size()));
+    const std::string_view kept = plat::LegacyTextWithin(text, width);
+    std::memcpy(field, kept.data(), kept.size());
 }
 #define SET_FIELD(record, member, text) CopyField((record).member, sizeof((record).member), (text))
 

@@ -32,9 +32,27 @@ inline const std::vector<ForeignText>& ForeignTexts() {
     return texts;
 }
 
+// Folder and file names as an archive made on Windows unpacks them, or as
+// earlier versions wrote them in the legacy page: bytes that are not UTF-8,
+// and the text each is shown as (a name of no page by its bytes as "%XX").
+struct ForeignName {
+    const char* kind;
+    std::string bytes;
+    std::string shown;  // UTF-8
+};
+
+inline const std::vector<ForeignName>& ForeignNames() {
+    static const std::vector<ForeignName> names = {
+        {"GBK", "\xCA\xFD\xBE\xDD", "\xE6\x95\xB0\xE6\x8D\xAE"},          // 数据
+        {"Latin-1", "Messdaten_M\xE4rz", "Messdaten_M\xC3\xA4rz"},    // Messdaten_März
+        {"no page", "\x81\xFF", "%81%FF"},
+    };
+    return names;
+}
+
 // Whether a file whose one text is the legacy-page bytes `written` was read as the UTF-8 those bytes
 // are too: such a file gives no proof of its page (掳 is the bytes of °), and a file of another tool
-// is UTF-8 where its bytes are and UTF-8 reads them plainly (plat::Prior::Utf8WhenValid).
+// is UTF-8 where its bytes are, unless a text proves another page (plat::Prior::Utf8WhenValid).
 inline bool ReadAsTheUtf8ItIsToo(const std::string& written, const std::string& got) {
     return plat::IsUtf8(written) && got == written;
 }
@@ -158,6 +176,40 @@ inline const std::vector<std::wstring>& FolderNames() {
 inline const std::vector<std::wstring>& EuropeanLetters() {
     static const std::vector<std::wstring> letters = {L"ä", L"ö", L"ü", L"ß", L"ø", L"é", L"°"};
     return letters;
+}
+
+// Texts of every script as UTF-8 DBC and A2L files hold them: Russian, Ukrainian and Kazakh words
+// and the Latin symbols Russian glues Cyrillic subscripts to (Uбат, Tдв), Greek words and signs,
+// technical signs and box lines, Hebrew, Chinese with its tone marks in pinyin, and Chinese glued
+// to Western words and signs. None is GBK or Windows-1252 text: a file holding them is UTF-8.
+struct ScriptText {
+    const char* script;
+    std::wstring text;
+};
+inline const std::vector<ScriptText>& Utf8TextsOfEveryScript() {
+    static const std::vector<ScriptText> texts = {
+        {"Cyrillic", L"Uбат"},          {"Cyrillic", L"об/мин"},        {"Cyrillic", L"Tдв"},
+        {"Cyrillic", L"Uакб"},          {"Cyrillic", L"Tож"},           {"Cyrillic", L"Температура ОЖ"},
+        {"Cyrillic", L"Скорость, км/ч"}, {"Cyrillic", L"Ґ"},            {"Cyrillic", L"їжак"},
+        {"Cyrillic", L"Ёмкость"},       {"Cyrillic", L"көп"},           {"Cyrillic", L"а"},
+        {"Greek", L"ϕ"},                {"Greek", L"Phase ϕ"},          {"Greek", L"Σελίδα"},
+        {"Greek", L"Δp"},               {"Greek", L"λ-Sonde"},          {"Greek", L"ω"},
+        {"Greek", L"Ταχύτητα οχήματος"}, {"Greek", L"αβγ"},
+        {"signs and box lines", L"⌀"},  {"signs and box lines", L"──"}, {"signs and box lines", L"═══"},
+        {"signs and box lines", L"┌─┐"}, {"signs and box lines", L"±0,5"}, {"signs and box lines", L"→"},
+        {"signs and box lines", L"≤ 5 V"}, {"signs and box lines", L"∑"}, {"signs and box lines", L"µs"},
+        {"Hebrew", L"מהירות"},          {"Hebrew", L"שער"},             {"Hebrew", L"טמפרטורה"},
+        {"Hebrew", L"סל״ד"},
+        {"Chinese with tone marks", L"Zhōngwén"}, {"Chinese with tone marks", L"sùdù"},
+        {"Chinese with tone marks", L"速度 sùdù"}, {"Chinese with tone marks", L"nǐ hǎo"},
+        {"Chinese with tone marks", L"lǜ"}, {"Chinese with tone marks", L"wēndù 温度"},
+        {"Chinese with tone marks", L"Chéngdū"},
+        {"Chinese and Western", L"°C"}, {"Chinese and Western", L"水温°C"}, {"Chinese and Western", L"直径⌀12"},
+        {"Chinese and Western", L"Température"}, {"Chinese and Western", L"温度 Température"},
+        {"Chinese and Western", L"ÄÖÜ"}, {"Chinese and Western", L"Straße"}, {"Chinese and Western", L"冷却液温度"},
+        {"Chinese and Western", L"km/h 公里/小时"}, {"Chinese and Western", L"Grüße 你好"},
+    };
+    return texts;
 }
 
 // The words above as files of each page hold them: the common Chinese characters and names in

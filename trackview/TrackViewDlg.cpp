@@ -2,8 +2,11 @@
 
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/PathEdit.h"
 #include "app/kit/UiSeams.h"
+#include "platform/FileUtil.h"
 #include "platform/NumText.h"
+#include "platform/QtFileNames.h"
 #include "trackview/TrackFigures.h"
 #include "trackview/TrackViewTexts.h"
 #include "foundation/GpxFileProblem.h"
@@ -145,12 +148,14 @@ void CTrackViewDlg::OnDocumentComplete(bool ok) {
 void CTrackViewDlg::OnBrowse() {
     // Qt's own dialog, which speaks the viewer's language: a desktop's dialog
     // would speak the desktop's.
+    // Folders and files named in another page are listed and picked by their bytes.
+    plat::InstallQtFileNames();
     QFileDialog files(this, QString(), QString(), Text(IDS_TV_FILE_FILTER));
     files.setOption(QFileDialog::DontUseNativeDialog);
     files.setFileMode(QFileDialog::ExistingFile);
     RunModal(files);
     if (files.result() != QDialog::Accepted || files.selectedFiles().isEmpty()) return;
-    LoadTrack(files.selectedFiles().front().toStdWString());
+    LoadTrack(plat::WideFromQt(files.selectedFiles().front()));
 }
 
 bool CTrackViewDlg::LoadTrack(const std::wstring& path) {
@@ -161,7 +166,7 @@ bool CTrackViewDlg::LoadTrack(const std::wstring& path) {
     PlacedTrack track = loaded ? PlacePoints(*next.GetPoints(), *next.GetTimes(), *next.GetSpeeds()) : PlacedTrack{};
     if (track.points.empty()) {
         // Which file, and why.
-        std::wstring text = LoadLangString(IDS_TV_LOAD_FAILED) + L"\n" + path;
+        std::wstring text = LoadLangString(IDS_TV_LOAD_FAILED) + L"\n" + plat::PathShown(path);
         std::wstring why = DescribeGpxFileProblem(path);
         if (why.empty() && loaded && track.skipped > 0) why = LoadLangString(IDS_TV_NO_PLACED_POINT);
         if (!why.empty()) text += L"\n" + why;
@@ -171,7 +176,7 @@ bool CTrackViewDlg::LoadTrack(const std::wstring& path) {
     reader_ = std::move(next);
 
     // A point with no place on the map counts in no figure either.
-    qobject_cast<QLineEdit*>(Ctrl(IDC_EDIT_PATH))->setText(QString::fromStdWString(path));
+    ShowPath(qobject_cast<QLineEdit*>(Ctrl(IDC_EDIT_PATH)), path);
     const std::time_t first = ToCalendarTime(track.times.front());
     const std::time_t last = ToCalendarTime(track.times.back());
     SetText(IDC_EDIT_START, FormatCalendarTime(first));

@@ -1,6 +1,7 @@
 #include "trackview/WebBrowser2.h"
 
 #include "platform/ProgramDir.h"
+#include "platform/QtFileNames.h"
 
 #include <QWebEngineSettings>
 
@@ -17,7 +18,7 @@ CWebBrowser2::CWebBrowser2(QWidget* parent) : QWebEngineView(parent) {
 }
 
 QUrl MapPageUrl() {
-    return QUrl::fromLocalFile(QString::fromStdString(plat::GetProgramDir()) + QStringLiteral("index.html"));
+    return plat::FileUrlOf(plat::GetProgramDir() + "index.html");
 }
 
 }  // namespace trackview

@@ -6,6 +6,8 @@
 #include "trackview/TrackViewApp.h"
 #include "trackview/TrackViewDlg.h"
 
+#include "platform/QtFileNames.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
     // The map page is a local file; as root the browser's sandbox cannot run.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
+    // Folders and files named in another page are listed and opened by their bytes.
+    plat::InstallQtFileNames();
     trackview::ApplyLogstudioLanguage();
     trackview::CTrackViewApp single(QStringLiteral("trackview-%1").arg(getuid()));
     const auto start = single.BecomeSingleInstance();

@@ -496,6 +496,24 @@ int CDeviceMgr::GetNetInfo(NetInfoRecord* out) {
 
 int CDeviceMgr::SetNetInfo(const NetInfoRecord* info) { return info ? Transport().SetNetInfo(*info) : 0; }
 
+HeldSettings CDeviceMgr::NetInfoHeld(const NetInfoRecord& written) { return Transport().NetInfoHeld(written); }
+
+std::array<CNetProtocolBase*, 2> CDeviceMgr::NetProtocols() const { return {m_t.tervix, m_t.tervixFd}; }
+
+// Request numbers are the process's own: at most one protocol knows a number.
+std::optional<DeviceLateAnswer> CDeviceMgr::LateAnswerTo(std::uint64_t request) const {
+    for (CNetProtocolBase* p : NetProtocols())
+        if (p)
+            if (auto answer = p->LateAnswerTo(request)) return answer;
+    return std::nullopt;
+}
+
+bool CDeviceMgr::HearLateAnswer(std::uint64_t request, std::function<void(const DeviceLateAnswer&)> heard) {
+    for (CNetProtocolBase* p : NetProtocols())
+        if (p && p->HearLateAnswer(request, heard)) return true;
+    return false;
+}
+
 void CDeviceMgr::ListenFor(int kind) {
     const IDeviceTransport* chosen = &TransportOf(kind, m_curModel.load());
     for (IDeviceTransport* t : {static_cast<IDeviceTransport*>(m_usb.get()), static_cast<IDeviceTransport*>(m_usbVci.get()),

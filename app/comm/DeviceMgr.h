@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+class CNetProtocolBase;
 class CTERVIXNetProtocol;
 class CTERVIXFDNetProtocol;
 class CNimbraDevMgr;
@@ -152,6 +153,11 @@ public:
     NetListenReport GetNetListenReport() override;
     int GetNetInfo(NetInfoRecord* out) override;
     int SetNetInfo(const NetInfoRecord* info) override;
+    HeldSettings NetInfoHeld(const NetInfoRecord& written) override;
+
+    // Late answers of both network protocols ------------------------------------------------------------
+    std::optional<DeviceLateAnswer> LateAnswerTo(std::uint64_t request) const override;
+    bool HearLateAnswer(std::uint64_t request, std::function<void(const DeviceLateAnswer&)> heard) override;
     void ListenFor(int kind) override;
 
     // Cloud ---------------------------------------------------------------------------------------------
@@ -184,6 +190,8 @@ private:
     bool ModelInRange(int model) const { return model >= 0 && model < kDeviceModelCount; }
     // The only place that looks at the connection kind.
     IDeviceTransport& TransportOf(int kind, int model) const;
+    // Both network protocols (null where missing).
+    std::array<CNetProtocolBase*, 2> NetProtocols() const;
     // The calling thread's device: the held one it is routed to, else the current one.
     IDeviceTransport& Transport() const;
     const DeviceHold* Routed() const;

@@ -95,6 +95,7 @@ public:
     // Network settings ----------------------------------------------------------------------------------
     virtual int GetNetInfo(NetInfoRecord& out) { return 0; }
     virtual int SetNetInfo(const NetInfoRecord& info) { return 0; }
+    virtual HeldSettings NetInfoHeld(const NetInfoRecord& written) { return HeldSettings::NotRead; }
 
     // Passwords -------------------------------------------------------------------------------------------
     virtual BOOL GetPasswordState(int& state) { return FALSE; }

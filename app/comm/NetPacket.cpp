@@ -1,7 +1,7 @@
 #include "app/comm/NetPacket.h"
 
+#include "app/comm/NetSession.h"
 #include "foundation/Crc16.h"
-#include "platform/SystemTime.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ int TervixNetPacket::Build(NetBytes& out) {
     Put16(out, index);
     Put16(out, length);
     AppendPayloadAndCrc(out, payload);
-    tick = plat::TickCount();
+    tick = NetTickMs();
     return 1;
 }
 
@@ -79,7 +79,7 @@ int TervixNetPacket::Parse(const std::uint8_t* data, size_t size) {
     index = Get16(data + 16);
     length = len;
     payload.assign(data + 20, data + 20 + (len - 2));
-    tick = plat::TickCount();
+    tick = NetTickMs();
     return NetParseOk;
 }
 
@@ -104,7 +104,7 @@ int TervixFdNetPacket::Build(NetBytes& out) {
     Put16(out, index);
     Put16(out, length);
     AppendPayloadAndCrc(out, payload);
-    tick = plat::TickCount();
+    tick = NetTickMs();
     return 1;
 }
 
@@ -128,7 +128,7 @@ int TervixFdNetPacket::Parse(const std::uint8_t* data, size_t size) {
     index = Get16(data + 14);
     length = len;
     payload.assign(data + 18, data + 18 + len);
-    tick = plat::TickCount();
+    tick = NetTickMs();
     return NetParseOk;
 }
 

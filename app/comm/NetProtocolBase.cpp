@@ -17,6 +17,8 @@ thread_local DeviceReplyDetail t_lastDetail;
 // errno of the last one the system refused for want of a route.
 thread_local bool t_anySent = false;
 thread_local int t_noRouteError = 0;
+// Ids of the requests given up, unique in the process (both protocols).
+std::atomic<std::uint64_t> g_givenUp{0};
 
 // The system has no way to the target: nothing was sent, so nothing can answer.
 bool IsNoRouteError(int error) { return error == ENETUNREACH || error == EHOSTUNREACH || error == ENETDOWN; }
@@ -27,7 +29,7 @@ std::wstring SenderIpText(std::uint32_t addr) {
     return FormatIpv4(ip);
 }
 
-std::uint32_t Age(std::uint32_t tick) { return plat::TickCount() - tick; }
+std::uint32_t Age(std::uint32_t tick) { return NetTickMs() - tick; }
 
 // Who holds the endpoint's port, as the reply detail carries it.
 void DescribePortHolder(const UdpPortState& state, DeviceReplyDetail& detail) {
@@ -115,9 +117,62 @@ CNetProtocolBase::Mac CNetProtocolBase::MacOf(const std::uint8_t* mac) {
     return m;
 }
 
-void CNetProtocolBase::ForgetOldLocked() {
-    std::erase_if(m_gaveUp, [](const auto& e) { return Age(e.second.sentTick) > e.second.expiryMs; });
+void CNetProtocolBase::ForgetOldLocked(std::vector<Unheard>& unheard) {
+    for (auto it = m_gaveUp.begin(); it != m_gaveUp.end();) {
+        if (Age(it->second.sentTick) <= it->second.expiryMs) {
+            ++it;
+            continue;
+        }
+        // Its life is over: whoever waits for its answer hears that none came.
+        if (const auto l = m_listeners.find(it->second.request); l != m_listeners.end()) {
+            for (auto& listener : l->second) unheard.push_back(Unheard{std::move(listener), it->second.expiryMs});
+            m_listeners.erase(l);
+        }
+        it = m_gaveUp.erase(it);
+    }
     std::erase_if(m_late, [](const auto& e) { return Age(e.second.tick) > NetSessionExpiryMs(); });
+    std::erase_if(m_heard, [](const auto& e) { return Age(e.second.tick) > e.second.expiryMs; });
+}
+
+void CNetProtocolBase::TellUnheard(const std::vector<Unheard>& unheard) {
+    for (const Unheard& u : unheard) u.listener(DeviceLateAnswer{0, u.lifeMs, false});
+}
+
+std::optional<DeviceLateAnswer> CNetProtocolBase::LateAnswerTo(std::uint64_t request) const {
+    std::lock_guard lock(m_lateLock);
+    const auto it = m_heard.find(request);
+    if (it == m_heard.end() || Age(it->second.tick) > it->second.expiryMs) return std::nullopt;
+    return it->second.answer;
+}
+
+bool CNetProtocolBase::HearLateAnswer(std::uint64_t request, std::function<void(const DeviceLateAnswer&)> heard) {
+    if (!request || !heard) return false;
+    std::optional<DeviceLateAnswer> came;
+    std::vector<Unheard> unheard;
+    bool listening = false;
+    {
+        std::lock_guard lock(m_lateLock);
+        ForgetOldLocked(unheard);
+        if (const auto it = m_heard.find(request); it != m_heard.end()) {
+            came = it->second.answer;
+        } else if (std::any_of(m_gaveUp.begin(), m_gaveUp.end(),
+                               [request](const auto& g) { return g.second.request == request; })) {
+            m_listeners[request].push_back(std::move(heard));
+            listening = true;
+        }
+    }
+    TellUnheard(unheard);
+    if (came) heard(*came);
+    return came || listening;
+}
+
+void CNetProtocolBase::ForgetOldLateAnswers() {
+    std::vector<Unheard> unheard;
+    {
+        std::lock_guard lock(m_lateLock);
+        ForgetOldLocked(unheard);
+    }
+    TellUnheard(unheard);
 }
 
 bool CNetProtocolBase::NoteIfOtherDevice(const NetPacketRecord& packet, std::uint32_t sender) {
@@ -129,12 +184,30 @@ bool CNetProtocolBase::NoteIfOtherDevice(const NetPacketRecord& packet, std::uin
 
 bool CNetProtocolBase::NoteIfLate(const NetPacketRecord& packet) {
     const Mac mac = MacOf(packet.mac);
-    std::lock_guard lock(m_lateLock);
-    ForgetOldLocked();
-    const auto it = m_gaveUp.find(NetSessionKey(packet.cmd, packet.sub, packet.seq));
-    if (it == m_gaveUp.end() || it->second.mac != mac) return false;
-    m_late[mac] = LateAnswer{plat::TickCount(), Age(it->second.sentTick)};
-    return true;
+    DeviceLateAnswer answer;
+    std::vector<LateListener> listeners;
+    std::vector<Unheard> unheard;
+    bool late = false;
+    {
+        std::lock_guard lock(m_lateLock);
+        ForgetOldLocked(unheard);
+        const auto it = m_gaveUp.find(NetSessionKey(packet.cmd, packet.sub, packet.seq));
+        if (it != m_gaveUp.end() && it->second.mac == mac) {
+            late = true;
+            const GaveUp& gaveUp = it->second;
+            m_late[mac] = LateAnswer{NetTickMs(), Age(gaveUp.sentTick)};
+            // The device's word on the request it was given up on: what it did of it.
+            answer = DeviceLateAnswer{packet.status, Age(gaveUp.sentTick)};
+            m_heard[gaveUp.request] = Heard{answer, NetTickMs(), gaveUp.expiryMs};
+            if (const auto l = m_listeners.find(gaveUp.request); l != m_listeners.end()) {
+                listeners = std::move(l->second);
+                m_listeners.erase(l);
+            }
+        }
+    }
+    TellUnheard(unheard);
+    for (const auto& heard : listeners) heard(answer);
+    return late;
 }
 
 NetListenReport CNetProtocolBase::ListenReport() const {
@@ -267,6 +340,8 @@ NetExchange CNetProtocolBase::Exchange(const std::wstring& macText, std::uint8_t
     t_noRouteError = 0;
     std::uint8_t mac[6];
     if (!TargetMac(macText, mac)) return out;
+    // Whoever waits for an answer whose life is over hears that none came.
+    ForgetOldLateAnswers();
     const auto before = m_endpoint->Tallies();
     NetSessionPtr session = m_sessions.CreateSession(cmd, sub);
     if (limits.waitMs || limits.expiryMs) session->SetTimeLimits(limits.waitMs, limits.expiryMs);
@@ -312,9 +387,16 @@ void CNetProtocolBase::TellEnd(CNetSession& session, SendEnd end, const std::uin
         for (int i = 0; i < session.GetRequestCount(); ++i)
             if (const auto r = session.GetRequest(i); r && r->tick != 0 && (!sent || Age(r->tick) < Age(sent)))
                 sent = r->tick;
-        std::lock_guard lock(m_lateLock);
-        ForgetOldLocked();
-        m_gaveUp[session.GetKey()] = GaveUp{MacOf(mac), sent, session.ExpiryMs()};
+        const std::uint64_t request = g_givenUp.fetch_add(1) + 1;
+        std::vector<Unheard> unheard;
+        {
+            std::lock_guard lock(m_lateLock);
+            ForgetOldLocked(unheard);
+            m_gaveUp[session.GetKey()] = GaveUp{MacOf(mac), sent, session.ExpiryMs(), request};
+        }
+        TellUnheard(unheard);
+        // What went out may have been done: the device's late answer will tell.
+        if (t_anySent) out.detail.unanswered = request;
     }
 }
 

@@ -15,7 +15,9 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 // What a request exchange brought back.
 struct NetExchange {
@@ -97,6 +99,16 @@ public:
     // The six target bytes of a MAC text; false unless it names exactly one device.
     static bool TargetMac(const std::wstring& macText, std::uint8_t mac[6]);
 
+    // The late answer to a request given up (DeviceReplyDetail::unanswered),
+    // once it has come within the life of its session.
+    std::optional<DeviceLateAnswer> LateAnswerTo(std::uint64_t request) const;
+    // Calls heard once, on the receive thread, when the late answer to that
+    // request comes, or at once when it has come; false when none can come
+    // any more (the request is not one of this protocol's, or its session's
+    // life has ended). When the life ends without an answer, heard is called
+    // with `answered` false by the next exchange of this protocol.
+    bool HearLateAnswer(std::uint64_t request, std::function<void(const DeviceLateAnswer&)> heard);
+
 protected:
     // Runs one request exchange: refuses (result 0, nothing sent) a MAC text that
     // names no single device, else session, payload, send, answers, removal.
@@ -174,17 +186,36 @@ private:
         Mac mac{};
         std::uint32_t sentTick = 0;   // the last request the device was asked
         std::uint32_t expiryMs = 0;
+        std::uint64_t request = 0;    // its id, as the exchange's reply named it
     };
+    // A late answer that came, kept for the life of its session.
+    struct Heard {
+        DeviceLateAnswer answer;
+        std::uint32_t tick = 0;
+        std::uint32_t expiryMs = 0;
+    };
+    using LateListener = std::function<void(const DeviceLateAnswer&)>;
     struct LateAnswer {
         std::uint32_t tick = 0;       // when it came
         std::uint32_t delayMs = 0;    // how long after its request
     };
     static Mac MacOf(const std::uint8_t* mac);
     // Drops what is older than the life of a session; caller holds m_lateLock.
-    void ForgetOldLocked();
+    // The listeners of requests whose life ended unanswered go to `unheard`.
+    struct Unheard {
+        LateListener listener;
+        std::uint32_t lifeMs = 0;
+    };
+    void ForgetOldLocked(std::vector<Unheard>& unheard);
+    // Tells them that no answer came (outside the lock).
+    static void TellUnheard(const std::vector<Unheard>& unheard);
+    // ForgetOldLocked under the lock, and the listeners told.
+    void ForgetOldLateAnswers();
     mutable std::mutex m_lateLock;
     std::map<std::uint32_t, GaveUp> m_gaveUp;
     std::map<Mac, LateAnswer> m_late;
+    std::map<std::uint64_t, Heard> m_heard;
+    std::map<std::uint64_t, std::vector<LateListener>> m_listeners;
 
     mutable std::mutex m_fwLock;
     NetBytes m_fwImage;

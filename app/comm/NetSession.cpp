@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -15,7 +16,7 @@ std::atomic<std::uint32_t> g_silenceMs{60000};
 
 const std::uint8_t kAnyMac[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-std::uint32_t AgeOfTick(std::uint32_t tick) { return plat::TickCount() - tick; }
+std::uint32_t AgeOfTick(std::uint32_t tick) { return NetTickMs() - tick; }
 
 }  // namespace
 
@@ -45,6 +46,50 @@ std::uint64_t NetSilenceClockMs() {
 void SetNetSilenceClock(std::function<std::uint64_t()> clock) {
     std::lock_guard lock(g_silenceClockLock);
     g_silenceClock = std::move(clock);
+}
+
+namespace {
+std::mutex g_netClockLock;
+std::function<std::uint64_t()> g_netClock;
+std::atomic<bool> g_ownNetClock{false};  // a test's clock is set: the steady clock needs no lock
+// Sessions whose requester waits for an answer now: a moved clock wakes them.
+// Taken before a session's own lock, never while holding it.
+std::mutex g_waitersLock;
+std::set<CNetSession*> g_waiters;
+
+struct WaitingSession {
+    explicit WaitingSession(CNetSession* s) : session(s) {
+        std::lock_guard lock(g_waitersLock);
+        g_waiters.insert(session);
+    }
+    ~WaitingSession() {
+        std::lock_guard lock(g_waitersLock);
+        g_waiters.erase(session);
+    }
+    CNetSession* session;
+};
+}  // namespace
+
+std::uint32_t NetTickMs() {
+    if (g_ownNetClock.load()) {
+        std::lock_guard lock(g_netClockLock);
+        if (g_netClock) return static_cast<std::uint32_t>(g_netClock());
+    }
+    return plat::TickCount();
+}
+
+void SetNetClock(std::function<std::uint64_t()> clock) {
+    {
+        std::lock_guard lock(g_netClockLock);
+        g_netClock = std::move(clock);
+        g_ownNetClock.store(static_cast<bool>(g_netClock));
+    }
+    NetClockMoved();
+}
+
+void NetClockMoved() {
+    std::lock_guard lock(g_waitersLock);
+    for (CNetSession* s : g_waiters) s->Wake();
 }
 
 // Session -----------------------------------------------------------------------------------------
@@ -172,7 +217,7 @@ int CNetSession::AcceptResponsePacket(const NetPacketRecord& packet, bool* kept)
     // duplicate of an earlier answer can never stand for a packet not yet sent.
     if (slot < m_requests.size() && m_requests[slot].tick != 0 && !m_responses[slot]) {
         m_responses[slot] = packet;
-        m_lastAnswerTick = packet.tick ? packet.tick : plat::TickCount();
+        m_lastAnswerTick = packet.tick ? packet.tick : NetTickMs();
         if (packet.last) m_complete = 1;
         m_answered.notify_all();
         if (kept) *kept = true;
@@ -203,7 +248,15 @@ int CNetSession::ResultOf(const NetPacketRecord& answer) const {
     return answer.status;
 }
 
+void CNetSession::Wake() {
+    // Taken and let go first: a waiter between its look at the clock and its
+    // wait holds the lock, so it cannot miss the call.
+    { std::lock_guard lock(m_lock); }
+    m_answered.notify_all();
+}
+
 int CNetSession::WaitResponse(int i) {
+    const WaitingSession waiting(this);
     std::unique_lock lock(m_lock);
     if (i < 0 || i >= static_cast<int>(m_requests.size())) return kNetWaitNoRequest;
     const size_t slot = static_cast<size_t>(i);

@@ -33,6 +33,13 @@ void SetNetRequestSilenceMs(std::uint32_t silenceMs);
 // unless a test sets its own (null: the steady clock again).
 std::uint64_t NetSilenceClockMs();
 void SetNetSilenceClock(std::function<std::uint64_t()> clock);
+// The clock that packets are stamped by and that answer waits, session lives
+// and late answers are measured by, in milliseconds: the steady clock, unless
+// a test sets its own (null: the steady clock again). A test that moves its
+// clock calls NetClockMoved, so that the requests waiting now see the move.
+std::uint32_t NetTickMs();
+void SetNetClock(std::function<std::uint64_t()> clock);
+void NetClockMoved();
 
 // The key of a session and of the answers that belong to it.
 constexpr std::uint32_t NetSessionKey(std::uint8_t cmd, std::uint8_t sub, std::uint8_t seq) {
@@ -106,6 +113,8 @@ public:
     std::uint32_t ExpiryMs() const;
     // True when the session's last activity is older than its expiry limit.
     bool IsStale() const;
+    // Wakes a waiter to look at the clock again (the net clock moved).
+    void Wake();
 
 protected:
     // Per-answer hook, called before the answer is stored.

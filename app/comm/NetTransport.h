@@ -41,6 +41,14 @@ public:
     int GetFirmwareUpdateProgress(int& out) override { return m_protocol.GetFirmwareUpdateProgress(&out, Mac()); }
     int GetNetInfo(NetInfoRecord& out) override { return m_protocol.GetNetInfo(&out, Mac()); }
     int SetNetInfo(const NetInfoRecord& info) override { return m_protocol.SetNetInfo(info, Mac()); }
+    HeldSettings NetInfoHeld(const NetInfoRecord& written) override {
+        NetInfoRecord held;
+        if (!m_protocol.GetNetInfo(&held, Mac())) return HeldSettings::NotRead;
+        // Compared as the write carries them: what it has no room for the device cannot hold.
+        held.Device = written.Device;
+        return m_protocol.NetInfoPayload(held) == m_protocol.NetInfoPayload(written) ? HeldSettings::Same
+                                                                                      : HeldSettings::Differs;
+    }
     void SetListening(bool on) override { m_protocol.SetReceive(on); }
 
 protected:

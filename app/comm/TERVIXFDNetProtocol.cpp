@@ -171,8 +171,10 @@ int CTERVIXFDNetProtocol::GetNetInfo(NetInfoRecord* out, const std::wstring& mac
     return 0;
 }
 
+std::string CTERVIXFDNetProtocol::NetInfoPayload(const NetInfoRecord& info) { return BuildNicJson(info); }
+
 int CTERVIXFDNetProtocol::SetNetInfo(const NetInfoRecord& info, const std::wstring& mac) {
-    const std::string doc = BuildNicJson(info);
+    const std::string doc = NetInfoPayload(info);
     return SendRequest(mac, 2, 2, Bytes(doc), static_cast<int>(doc.size()));
 }
 

@@ -54,6 +54,8 @@ public:
     int GetDeviceConfig(std::uint8_t* buffer, int length, const std::wstring& mac) const;
     int GetNetInfo(NetInfoRecord* out, const std::wstring& mac);
     int SetNetInfo(const NetInfoRecord& info, const std::wstring& mac);
+    // The "NIC" document the write of that record carries.
+    static std::string NetInfoPayload(const NetInfoRecord& info);
     int GetStatusInfo(CANFDDeviceStatus* out, const std::wstring& mac);
     int GetDeviceStatus(DevStatusBytes* out, const std::wstring& mac);
     int GetMobileNetStatus(std::uint8_t out[4], const std::wstring& mac);

@@ -2,6 +2,7 @@
 
 #include "foundation/LogFile.h"
 #include "foundation/Utility.h"
+#include "platform/TextPages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -149,10 +150,15 @@ int CTERVIXNetProtocol::GetNetInfo(NetInfoRecord* out, const std::wstring& mac) 
     return 1;
 }
 
-int CTERVIXNetProtocol::SetNetInfo(const NetInfoRecord& info, const std::wstring& mac) {
+std::string CTERVIXNetProtocol::NetInfoPayload(const NetInfoRecord& info) {
     TervixNetPayload req;
     req.WriteNetInfo(info);
-    return Command(mac, 2, 2, &req);
+    return req.SerializeRequest();
+}
+
+int CTERVIXNetProtocol::SetNetInfo(const NetInfoRecord& info, const std::wstring& mac) {
+    const std::string text = NetInfoPayload(info);
+    return Exchange(mac, 2, 2, DataOf(text), static_cast<int>(text.size())).result;
 }
 
 int CTERVIXNetProtocol::ReadBoardInfo(NetBoardInfo* out, const std::wstring& mac) {
@@ -167,7 +173,7 @@ int CTERVIXNetProtocol::ReadBoardInfo(NetBoardInfo* out, const std::wstring& mac
     *out = NetBoardInfo{};
     out->HwVersion = static_cast<std::uint16_t>(answer.GetInt(kRt, L"Hardware", L""));
     out->FwVersion = static_cast<std::uint16_t>(answer.GetInt(kRt, L"Firmware", L""));
-    out->SerialNo = WideToAnsi(answer.GetText(kRt, L"SN")).substr(0, 20);
+    out->SerialNo = plat::LegacyTextWithin(WideToAnsi(answer.GetText(kRt, L"SN")), 20);
     out->CanCount = static_cast<std::uint8_t>(answer.GetInt(kRt, L"CANCount", L"0"));
     out->Further[0] = static_cast<std::uint16_t>(answer.GetInt(kRt, L"DevelopVersion", L""));
     return 1;

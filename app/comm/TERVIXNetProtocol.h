@@ -40,6 +40,8 @@ public:
     int GetDeviceConfigSize(const std::wstring& mac);
     int GetNetInfo(NetInfoRecord* out, const std::wstring& mac);
     int SetNetInfo(const NetInfoRecord& info, const std::wstring& mac);
+    // The [NetInfo] text the write of that record carries.
+    static std::string NetInfoPayload(const NetInfoRecord& info);
     int ReadBoardInfo(NetBoardInfo* out, const std::wstring& mac);
     int SetRecording(int start, const std::wstring& mac);
     int ClearDeviceStorage(const std::wstring& mac);

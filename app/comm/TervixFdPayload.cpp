@@ -9,6 +9,7 @@
 #include "app/config/CANFDJsonValue.h"
 #include "app/config/DeviceModelInfo.h"
 #include "platform/NumText.h"
+#include "platform/TextPages.h"
 
 #include <cjson/cJSON.h>
 
@@ -156,8 +157,8 @@ int DevInfoToBoardInfo(const NetDevInfo& info, NetBoardInfo* out) {
     out->Further[0] = GetVersionTextPart3(hw);
     out->FwVersion = VersionTextToBcd(fw);
     out->Further[1] = GetVersionTextPart3(fw);
-    out->SerialNo = WideToAnsi(info.Device.SerialNo).substr(0, 20);
-    out->HwType = WideToAnsi(info.Model).substr(0, 40);
+    out->SerialNo = plat::LegacyTextWithin(WideToAnsi(info.Device.SerialNo), 20);
+    out->HwType = plat::LegacyTextWithin(WideToAnsi(info.Model), 40);
     out->CanCount = static_cast<std::uint8_t>(info.CanCount);
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "app/config/JsonParseLock.h"
 #include "foundation/Utility.h"
+#include "platform/TextPages.h"
 
 #include <cjson/cJSON.h>
 
@@ -233,7 +234,7 @@ int CUsbQvxcanTransport::GetCloudSN(char out[33]) {
     std::lock_guard lock(m_host.UsbLock());
     MiniDevInfo info;
     if (!GetDevInfo(info)) return 0;
-    const std::string sn = WideToAnsi(info.Text4).substr(0, 32);
+    const std::string sn(plat::LegacyTextWithin(WideToAnsi(info.Text4), 32));
     std::memset(out, 0, 33);
     std::memcpy(out, sn.data(), sn.size());
     return 1;

@@ -22,7 +22,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,24 @@ struct DeviceReplyDetail {
     // piece: every piece before it was taken, the last one went and was not
     // answered. The device may hold the image whole, or not.
     bool lastPieceUnanswered = false;
+    // The request went out and no answer to it came in time: nobody knows
+    // whether the device did it. Its late answer, should it come, is heard
+    // under this number (IDeviceMgr::HearLateAnswer); 0: not so.
+    std::uint64_t unanswered = 0;
+};
+
+// The answer a device gave late to a request the program had given up on.
+struct DeviceLateAnswer {
+    std::uint8_t status = 0;    // the device's word: 0 done, else it did not do it
+    std::uint32_t delayMs = 0;  // how long after the request it came (none came: the request's life)
+    bool answered = true;       // false: the request's life ended and no answer came
+};
+
+// What a device holds of settings written to it, read back from it.
+enum class HeldSettings {
+    Same,     // what it holds is what was written
+    Differs,  // it holds other settings
+    NotRead,  // it gave no readable answer
 };
 
 // What reached the network protocols' port that was not a readable answer,
@@ -348,6 +368,27 @@ public:
     // Copies the current device into out->Device, then reads the settings;
     // non-zero when the device answered. Network kinds only.
     virtual int GetNetInfo(NetInfoRecord* out) = 0;
+    // Reads the device's network settings and compares them with the record
+    // written, as the write carries them. Network kinds only.
+    virtual HeldSettings NetInfoHeld(const NetInfoRecord& written) {
+        (void)written;
+        return HeldSettings::NotRead;
+    }
+
+    // Late answers ----------------------------------------------------------------------------------
+    // The late answer to a request given up (DeviceReplyDetail::unanswered),
+    // once it has come while its session lives; any thread.
+    virtual std::optional<DeviceLateAnswer> LateAnswerTo(std::uint64_t request) const {
+        (void)request;
+        return std::nullopt;
+    }
+    // Calls heard once, on any thread, when the late answer to that request
+    // comes (at once when it has come), or when its life ends without one
+    // (`answered` false); false when none can come any more.
+    virtual bool HearLateAnswer(std::uint64_t request, std::function<void(const DeviceLateAnswer&)> heard) {
+        (void)request, (void)heard;
+        return false;
+    }
 
     // Cloud part -------------------------------------------------------------------------------
     // Closes the cloud device held before, then opens the device at that

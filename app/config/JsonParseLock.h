@@ -18,7 +18,8 @@ struct JsonDocDeleter {
 using JsonDocPtr = std::unique_ptr<cJSON, JsonDocDeleter>;
 
 // Parses the text (no terminating zero needed) under the lock; null when the
-// text is not JSON.
+// text is not JSON. In a text of the legacy page a character whose second byte
+// is a backslash is that character where it stands unescaped, no escape.
 JsonDocPtr ParseJsonLocked(std::string_view text);
 
 // The formatted text of a document (tabs and line ends, as the devices and the

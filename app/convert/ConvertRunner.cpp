@@ -1,5 +1,7 @@
 #include "app/convert/ConvertRunner.h"
 
+#include "platform/FileUtil.h"
+
 #include <QMetaObject>
 
 #include <chrono>
@@ -138,7 +140,8 @@ void CConvertRunner::OnMessage(const wchar_t* text) {
     bool post = false;
     {
         std::lock_guard lock(messageLock_);
-        pendingMessages_.append(QString::fromWCharArray(text));
+        // A name on disk that is not UTF-8 is said as the list shows it.
+        pendingMessages_.append(QString::fromStdWString(plat::PathShown(text)));
         post = !flushPosted_;
         flushPosted_ = true;
     }

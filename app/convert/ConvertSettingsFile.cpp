@@ -9,12 +9,17 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace {
 
 constexpr wchar_t kPath[] = L"PATH";
 constexpr wchar_t kSel[] = L"SEL";
 constexpr wchar_t kTrigger[] = L"TRIGGER";
+// The keys of the paths, and beside each the key of its bytes where a name is not UTF-8.
+constexpr std::pair<const wchar_t*, const wchar_t*> kSrcPath = {L"srcpath", L"srcpath_bytes"};
+constexpr std::pair<const wchar_t*, const wchar_t*> kDstPath = {L"dstpath", L"dstpath_bytes"};
+constexpr std::pair<const wchar_t*, const wchar_t*> kDbcPath = {L"dbcpath", L"dbcpath_bytes"};
 
 }  // namespace
 
@@ -29,9 +34,12 @@ ConvertSettings LoadConvertSettings(const std::string& iniPath) {
     };
     ConvertSettings s;
     GeneralSettingInfo& g = s.general;
-    g.srcDir = text(kPath, L"srcpath", L"");
-    g.dstDir = text(kPath, L"dstpath", L"");
-    g.dbcPath = text(kPath, L"dbcpath", L"");
+    const auto path = [&](const std::pair<const wchar_t*, const wchar_t*>& keys) {
+        return plat::PathFromSettings(text(kPath, keys.first, L""), text(kPath, keys.second, L""));
+    };
+    g.srcDir = path(kSrcPath);
+    g.dstDir = path(kDstPath);
+    g.dbcPath = path(kDbcPath);
     g.sourceKind = 1;
     g.type = number(kSel, L"nto", 0);
     g.formatIndex = g.type;
@@ -62,9 +70,17 @@ bool SaveConvertSettings(const std::string& iniPath, const GeneralSettingInfo& g
     const auto putNumber = [&](const wchar_t* section, const wchar_t* key, long long value) {
         put(section, key, std::to_wstring(value));
     };
-    put(kPath, L"dbcpath", general.dbcPath);
-    put(kPath, L"srcpath", general.srcDir);
-    put(kPath, L"dstpath", general.dstDir);
+    // A name that is not UTF-8 is held by its bytes beside the text (the key
+    // is written only where a path has such a name, or emptied where it had).
+    const plat::ProfileIniFile before(iniPath);
+    const auto putPath = [&](const std::pair<const wchar_t*, const wchar_t*>& keys, const std::wstring& value) {
+        put(kPath, keys.first, plat::PathShown(value));
+        const std::wstring bytes = plat::PathBytesText(value);
+        if (!bytes.empty() || before.ReadString(kPath, keys.second)) put(kPath, keys.second, bytes);
+    };
+    putPath(kDbcPath, general.dbcPath);
+    putPath(kSrcPath, general.srcDir);
+    putPath(kDstPath, general.dstDir);
     putNumber(kSel, L"nfrom", general.sourceKind);
     putNumber(kSel, L"nto", general.type);
     putNumber(kSel, L"btimepart", general.timeFilter);

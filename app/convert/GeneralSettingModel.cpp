@@ -2,6 +2,7 @@
 
 #include "foundation/LangResource.h"
 #include "app/convert/ConvertText.h"
+#include "platform/FileUtil.h"
 
 #include <cmath>
 
@@ -70,7 +71,8 @@ const std::wstring& CGeneralSettingModel::GetTargetFolderName() {
     // A trailing separator names the same folder.
     while (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
     const std::size_t sep = folder.find_last_of(L"/\\");
-    if (!folder.empty() && sep != std::wstring::npos) folderName_ = folder.substr(sep + 1);
+    // Part of the outputs' names, which are UTF-8: a folder named in another page by its reading.
+    if (!folder.empty() && sep != std::wstring::npos) folderName_ = plat::PathShown(folder.substr(sep + 1));
     return folderName_;
 }
 

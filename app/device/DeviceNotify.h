@@ -12,6 +12,9 @@ constexpr int DBT_DEVTYP_DEVICEINTERFACE = 5;
 // Not of USB: the cloud account was left (logged out, or logged in again),
 // and the device it held open as the program's device went with it.
 constexpr UINT DEVICE_CLOUD_ACCOUNT_LEFT = 0x8100;
+// Not of USB: a device answered late a command given up on; the number of
+// that answer comes as the device type (HeardLateAnswer, CommandEnd.h).
+constexpr UINT DEVICE_LATE_ANSWER = 0x8101;
 
 class IDeviceNotifyReceiver {
 public:

@@ -52,13 +52,6 @@ constexpr UINT kStrCloudFailed = 4793;
 
 std::wstring Count(std::uint64_t n) { return std::to_wstring(n); }
 
-// Milliseconds as seconds with one decimal, whatever the locale.
-std::wstring Seconds(std::uint32_t ms) {
-    const std::uint32_t tenths = (ms + 50) / 100;
-    return std::to_wstring(tenths / 10) + L"." + std::to_wstring(tenths % 10);
-}
-
-std::wstring AddressOf(const DevConnectInfo& device) { return device.Ip.empty() ? device.Mac : device.Ip; }
 
 // What came instead of an answer, the largest kind first named.
 std::wstring GarbledParts(std::uint64_t bytes, std::uint64_t overlong, std::uint64_t strays, std::uint64_t answers) {
@@ -160,8 +153,15 @@ bool AskDevicePassword(std::wstring& password) {
     return prompt && prompt->AskPassword(password);
 }
 
+std::wstring SecondsText(std::uint32_t ms) {
+    const std::uint32_t tenths = (ms + 50) / 100;
+    return std::to_wstring(tenths / 10) + L"." + std::to_wstring(tenths % 10);
+}
+
+std::wstring DeviceAddressText(const DevConnectInfo& device) { return device.Ip.empty() ? device.Mac : device.Ip; }
+
 std::wstring TextWithDeviceAddress(UINT textId, const DevConnectInfo& device) {
-    return FillPlaceholders(LoadLangString(textId), {AddressOf(device)});
+    return FillPlaceholders(LoadLangString(textId), {DeviceAddressText(device)});
 }
 
 std::wstring CloudResultText(int code) {
@@ -195,13 +195,15 @@ std::wstring DeviceReplyText(DeviceReply reply, const DevConnectInfo& device, co
         return byIndex ? LoadLangString(kStrUsbUnreadable) : TextWithDeviceAddress(kStrUnreadable, device);
     case DeviceReply::Garbled:
         return FillPlaceholders(LoadLangString(kStrGarbled),
-                      {AddressOf(device), GarbledParts(detail.unreadableBytes, detail.overlongDatagrams,
+                      {DeviceAddressText(device), GarbledParts(detail.unreadableBytes, detail.overlongDatagrams,
                                                        detail.strayPackets, 0)});
     case DeviceReply::Late:
-        return FillPlaceholders(LoadLangString(kStrLate), {AddressOf(device), Seconds(detail.lateMs), Seconds(detail.waitMs)});
+        return FillPlaceholders(LoadLangString(kStrLate),
+                                {DeviceAddressText(device), SecondsText(detail.lateMs), SecondsText(detail.waitMs)});
     case DeviceReply::PortInUse: return PortInUseText(detail);
     case DeviceReply::OtherDevice:
-        return FillPlaceholders(LoadLangString(kStrOtherDevice), {AddressOf(device), device.Mac, detail.otherIp, detail.otherMac});
+        return FillPlaceholders(LoadLangString(kStrOtherDevice),
+                                {DeviceAddressText(device), device.Mac, detail.otherIp, detail.otherMac});
     case DeviceReply::NoRoute: return TextWithDeviceAddress(kStrNoRoute, device);
     case DeviceReply::CloudFailed: {
         std::wstring cause = CloudResultText(detail.cloudResult);

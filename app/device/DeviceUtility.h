@@ -57,6 +57,10 @@ IDevicePasswordPrompt* SetDevicePasswordPrompt(IDevicePasswordPrompt* prompt);
 // Asks through the installed prompt; false when there is none or the user cancels.
 bool AskDevicePassword(std::wstring& password);
 
+// A network device's IP text (its MAC text when it has none).
+std::wstring DeviceAddressText(const DevConnectInfo& device);
+// Milliseconds as seconds with one decimal, whatever the locale.
+std::wstring SecondsText(std::uint32_t ms);
 // The text of string textId with its "%s" replaced by the device's IP text
 // (its MAC text when it has none).
 std::wstring TextWithDeviceAddress(UINT textId, const DevConnectInfo& device);

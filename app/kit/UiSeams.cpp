@@ -1,5 +1,8 @@
 #include "app/kit/UiSeams.h"
 
+#include "platform/FileUtil.h"
+#include "platform/QtFileNames.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -51,34 +54,39 @@ class CQtFilePicker : public IFilePicker {
 public:
     bool OpenFile(QWidget* parent, const std::wstring& defaultExt, const std::wstring& filter,
                   std::wstring& path) override {
+        plat::InstallQtFileNames();
         const QString name = QFileDialog::getOpenFileName(DialogOwner(parent), QString(), QString::fromStdWString(path),
                                                           QString::fromStdWString(FileFilterToQt(filter)));
         if (name.isEmpty()) return false;
-        path = name.toStdWString();
+        path = plat::WideFromQt(name);
         return true;
     }
     bool SaveFile(QWidget* parent, const std::wstring& defaultExt, const std::wstring& filter,
                   std::wstring& path) override {
+        plat::InstallQtFileNames();
         QFileDialog dialog(DialogOwner(parent), QString(), QString::fromStdWString(path),
                            QString::fromStdWString(FileFilterToQt(filter)));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QString::fromStdWString(defaultExt));
         dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-        path = WithDefaultExt(dialog.selectedFiles().front().toStdWString(), defaultExt);
+        path = WithDefaultExt(plat::WideFromQt(dialog.selectedFiles().front()), defaultExt);
         return true;
     }
     bool OpenFiles(QWidget* parent, const std::wstring& filter, const std::wstring& folder,
                    std::vector<std::wstring>& paths) override {
+        plat::InstallQtFileNames();
         const QStringList names = QFileDialog::getOpenFileNames(DialogOwner(parent), QString(), QString::fromStdWString(folder),
                                                                 QString::fromStdWString(FileFilterToQt(filter)));
         if (names.isEmpty()) return false;
         paths.clear();
-        for (const QString& n : names) paths.push_back(n.toStdWString());
+        for (const QString& n : names) paths.push_back(plat::WideFromQt(n));
         return true;
     }
     std::wstring BrowseForFolder(const std::wstring& title, const std::wstring& initialFolder, QWidget* owner,
                                  const std::wstring& root) override {
+        // Folders named in another page are listed and chosen by their bytes.
+        plat::InstallQtFileNames();
         QFileDialog dialog(DialogOwner(owner), QString::fromStdWString(title), QString::fromStdWString(initialFolder));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
@@ -99,7 +107,7 @@ public:
             });
         }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-        return dialog.selectedFiles().front().toStdWString();
+        return plat::WideFromQt(dialog.selectedFiles().front());
     }
 };
 
@@ -131,7 +139,9 @@ std::atomic<ITimerHost*> g_timers{nullptr};
 class CQtDesktopOpener : public IDesktopOpener {
 public:
     bool OpenFolder(const std::wstring& path) override {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(path)));
+        // The folder's bytes as the address names them: a name that is not
+        // UTF-8 is no text a file address could spell.
+        return QDesktopServices::openUrl(plat::FileUrlOf(plat::PathToNative(path)));
     }
     bool CanOpenFolders() override {
         // Qt hands a folder to the desktop's opener (xdg-open), which finds

@@ -1,5 +1,7 @@
 #include "app/signals/DbcExtractFilter.h"
 
+#include "platform/TextPages.h"
+
 namespace {
 
 std::string UpperLatin1(std::string text) {
@@ -43,15 +45,17 @@ bool IsBlank(const std::string& line) {
     return true;
 }
 
-// Updates the quote state over one line; a backslash escapes the next character inside
-// quotes.
-bool EndsInsideQuotes(const std::string& line, bool inside) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (inside && line[i] == '\\') {
+// Updates the quote state over the line [from, to) of `text`; a backslash escapes the next
+// character inside quotes. The line is walked by characters of the file's reading: a GBK
+// character whose second byte is a backslash (誠 is D5 5C) escapes nothing.
+bool EndsInsideQuotes(std::string_view text, std::size_t from, std::size_t to, bool inside,
+                      plat::CharacterSteps& steps) {
+    for (std::size_t i = from; i < to; i += steps(text, i)) {
+        if (inside && text[i] == '\\') {
             ++i;
             continue;
         }
-        if (line[i] == '"') inside = !inside;
+        if (text[i] == '"') inside = !inside;
     }
     return inside;
 }
@@ -70,13 +74,15 @@ DbcExtractFilter::DbcExtractFilter(const std::vector<std::string>& selectedNames
 
 bool DbcExtractFilter::IsSelected(const std::string& word) const { return m_names.count(UpperLatin1(word)) != 0; }
 
-std::vector<DbcExtractFilter::Section> DbcExtractFilter::Split(const std::string& text) {
+std::vector<DbcExtractFilter::Section> DbcExtractFilter::Split(std::string_view text, const plat::PageChoice& reading) {
     std::vector<Section> sections(1);  // the first holds what comes before any section
+    plat::CharacterSteps steps(reading);
     bool inQuotes = false;
     std::size_t pos = 0;
     while (pos < text.size()) {
+        const std::size_t begin = pos;
         std::size_t end = text.find('\n', pos);
-        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        std::string line(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
         pos = end == std::string::npos ? text.size() : end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         line += '\n';
@@ -86,13 +92,17 @@ std::vector<DbcExtractFilter::Section> DbcExtractFilter::Split(const std::string
         const bool orphanSignal = startsSection && FirstWord(line) == "SG_" && sections.back().keyword == "BO_";
         if (startsSection && !orphanSignal) sections.push_back({{}, Keyword(FirstWord(line))});
         sections.back().lines.push_back(line);
-        inQuotes = EndsInsideQuotes(line, inQuotes);
+        inQuotes = EndsInsideQuotes(text, begin, pos, inQuotes, steps);
     }
     return sections;
 }
 
-std::string DbcExtractFilter::Filter(const std::string& text) const {
-    const std::vector<Section> sections = Split(text);
+std::string DbcExtractFilter::Filter(const std::string& file) const {
+    // A byte-order mark is no part of the first line's first word: it stays before the extract,
+    // which is the file's bytes and reads as the file does.
+    std::size_t mark = 0;
+    const plat::PageChoice reading = plat::ChooseFilePage(file, plat::kForeignFilePages, &mark);
+    const std::vector<Section> sections = Split(std::string_view(file).substr(mark), reading);
 
     // First the messages, so that SIG_VALTYPE_ entries anywhere in the file find the
     // signals kept.
@@ -120,7 +130,7 @@ std::string DbcExtractFilter::Filter(const std::string& text) const {
         if (anySignal) messageText[i] = std::move(out);
     }
 
-    std::string out;
+    std::string out = file.substr(0, mark);
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const Section& s = sections[i];
         std::string joined;

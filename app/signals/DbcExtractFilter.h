@@ -7,9 +7,12 @@
 //
 // The file is cut into sections, not lines: a section runs from a line that starts in
 // the first column to the next such line, and text inside quotes (a comment over several
-// lines) never starts one, so no piece of a dropped section survives on its own.
+// lines) never starts one, so no piece of a dropped section survives on its own. Quotes are
+// found by characters of the file's one reading (plat::ChooseFilePage).
 // Signals are matched by name only, without case, so a selected name keeps that signal
 // in every message that has one.
+#include "platform/TextPages.h"
+
 #include <set>
 #include <string>
 #include <utility>
@@ -20,8 +23,8 @@ public:
     // Names of the selected signals (IVxSignal::name, UTF-8).
     explicit DbcExtractFilter(const std::vector<std::string>& selectedNames);
 
-    // The extract of a whole DBC text; line ends come out as LF.
-    std::string Filter(const std::string& text) const;
+    // The extract of a whole DBC file's bytes; line ends come out as LF, a byte-order mark stays.
+    std::string Filter(const std::string& file) const;
 
 private:
     struct Section {
@@ -29,7 +32,7 @@ private:
         std::string keyword;             // first word of the first line, without a trailing ':'
     };
 
-    static std::vector<Section> Split(const std::string& text);
+    static std::vector<Section> Split(std::string_view text, const plat::PageChoice& reading);
     bool IsSelected(const std::string& word) const;
 
     std::set<std::string> m_names;  // upper-cased

@@ -11,6 +11,7 @@
 #include "app/signals/VxA2lDatabase.h"
 #include "app/signals/VxA2lSignal.h"
 #include "platform/FileUtil.h"
+#include "platform/QtFileNames.h"
 
 #include <cjson/cJSON.h>
 
@@ -72,7 +73,7 @@ cJSON* CSignalRecordDocument::BuildDbcData(const SignalRecordContext& context) {
     const QList<IVxSignalPtr> selected = SelectSignalsManger::instance().signalList(context.dbcDatabaseName);
     if (selected.isEmpty()) return nullptr;
     std::string text;
-    if (!plat::ReadFileBytes(plat::PathToNative(database->path().toStdWString()), text)) return nullptr;
+    if (!plat::ReadFileBytes(plat::PathToNative(plat::WideFromQt(database->path())), text)) return nullptr;
 
     std::vector<std::string> names;
     for (const IVxSignalPtr& s : selected) names.push_back(s->name().toStdString());

@@ -9,7 +9,9 @@
 #include "app/signals/UiThread.h"
 #include "app/signals/VxA2lDatabase.h"
 #include "app/signals/VxDbcDatabase.h"
+#include "platform/CodePage.h"
 #include "platform/FileUtil.h"
+#include "platform/QtFileNames.h"
 
 #include <cjson/cJSON.h>
 
@@ -53,9 +55,11 @@ bool CSignalRecordTransfer::UploadDatabaseFile(const QString& databaseName) {
     if (!database) return false;
     const std::string devicePath = CSignalRecordDocument::DatabaseFilePath(database->type(), m_context.channel);
     std::string content, packed;
-    if (devicePath.empty() || !plat::ReadFileBytes(plat::PathToNative(database->path().toStdWString()), content))
+    if (devicePath.empty() || !plat::ReadFileBytes(plat::PathToNative(plat::WideFromQt(database->path())), content))
         return false;
-    if (!CSignalDatabaseFile::Encode(database->fileName().toStdString(), content, packed)) return false;
+    // The device is told the name as it reads: a name that is not UTF-8 in the page that reads it.
+    const std::string name = plat::WideToUtf8(plat::PathShown(plat::WideFromQt(database->fileName())));
+    if (!CSignalDatabaseFile::Encode(name, content, packed)) return false;
     return PutBytes(devicePath, packed);
 }
 
@@ -76,7 +80,7 @@ bool CSignalRecordTransfer::DownloadDatabaseFile(int type, const std::string& fo
     else
         database = std::make_shared<VxDbcDatabase>();
     // Nobody else knows the new database yet, so it may load on this thread.
-    if (!database->loadFromFile(QString::fromStdString(localPath))) return false;
+    if (!database->loadFromFile(QString::fromStdWString(plat::PathFromNative(localPath)))) return false;
     database->setChannel(m_context.channel);
     RunOnUiThread([&] {
         CDatabaseManger::instance().registerDatabase(database);

@@ -1,5 +1,7 @@
 #include "app/signals/SignalTempDir.h"
 
+#include "platform/QtFileNames.h"
+
 #include <QDir>
 
 #include <cstdlib>
@@ -11,13 +13,13 @@ namespace {
 struct SessionDir {
     std::string path;
     SessionDir() {
-        std::string pattern = QDir::tempPath().toStdString() + "/logstudio-signals-XXXXXX";
+        std::string pattern = plat::NativeFromQt(QDir::tempPath()) + "/logstudio-signals-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (mkdtemp(buffer.data())) path = buffer.data();
     }
     ~SessionDir() {
-        if (!path.empty()) QDir(QString::fromStdString(path)).removeRecursively();
+        if (!path.empty()) QDir(plat::QtFromNative(path)).removeRecursively();
     }
 };
 

@@ -8,6 +8,7 @@
 #include "foundation/FileReadingText.h"
 #include "foundation/LangResource.h"
 #include "platform/FileUtil.h"
+#include "platform/QtFileNames.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -138,7 +139,7 @@ bool VxA2lDatabase::loadFromFile(const QString& path) {
     qCDebug(VxDatabaseLog).noquote() << QCoreApplication::translate("VxDatabase", "Load") << path;
     VxDatabase::unload();
     VxDatabase::loadFromFile(path);
-    const A2lResultCode rc = m_a2l->load(plat::PathToNative(path.toStdWString()));
+    const A2lResultCode rc = m_a2l->load(plat::PathToNative(plat::WideFromQt(path)));
     const A2lReadNotes& notes = m_a2l->readNotes();
     if (rc == A2lResultCode::OK) {
         buildSignalTree();

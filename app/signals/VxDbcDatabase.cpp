@@ -6,6 +6,7 @@
 #include "app/signals/VxDbcSignal.h"
 #include "foundation/FileReadingText.h"
 #include "platform/FileUtil.h"
+#include "platform/QtFileNames.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -50,7 +51,7 @@ bool VxDbcDatabase::loadFromFile(const QString& path) {
         qCCritical(VxDatabaseLog).noquote() << "Init dbc failed!" << DbcResultText(rc);
         return false;
     }
-    const std::string native = plat::PathToNative(path.toStdWString());
+    const std::string native = plat::PathToNative(plat::WideFromQt(path));
     rc = SIGBASE_Load(m_handle, native.c_str(), &OnDbcError, this);
     if (!Succeeded(rc)) {
         qCCritical(VxDatabaseLog).noquote() << "Load dbc failed!" << DbcResultText(rc);
@@ -61,7 +62,7 @@ bool VxDbcDatabase::loadFromFile(const QString& path) {
     // the file, as for a configuration file opened: the same weighing over the same bytes.
     if (!m_tellsReading) return true;
     if (const std::wstring why = ReadingDoubtText(plat::ForeignFileReading(native)); !why.empty()) {
-        const std::wstring text = path.toStdWString() + L"\n" + why;
+        const std::wstring text = plat::PathShown(plat::WideFromQt(path)) + L"\n" + why;
         RunOnUiThread([&] { ShowMessageBox(nullptr, text, MSG_KIND_WARNING, MB_OK | MB_ICONWARNING); });
     }
     return true;

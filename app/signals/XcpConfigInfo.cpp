@@ -78,7 +78,7 @@ void ReadDbcSelection(const cJSON* root, const SignalRecordContext& context, con
     if (!plat::WriteFileAtomic(path, text)) return;
     // The extract was cut from the user's file, which said what is in doubt of its reading.
     VxDbcDatabase extract(/*tellsReading=*/false);
-    const bool loaded = extract.loadFromFile(QString::fromStdString(path));
+    const bool loaded = extract.loadFromFile(QString::fromStdWString(plat::PathFromNative(path)));
     VxDatabase* target = CDatabaseManger::instance().findDatabase(QString::fromStdString(context.dbcDatabaseName));
     if (!loaded || !target) return;
     const std::string key = target->name().toStdString();

@@ -230,7 +230,7 @@ const char* DbcParser::ReadQuoted(bool convert) {
         if (static_cast<unsigned char>(*cursor_) >= 0x80) {
             // A character of the file's reading whole: a GBK character's second byte may be a
             // backslash (誠), which escapes nothing.
-            const size_t n = plat::CharacterBytes(all, static_cast<size_t>(cursor_ - begin_), page_);
+            const size_t n = steps_(all, static_cast<size_t>(cursor_ - begin_));
             text.append(cursor_, n);
             cursor_ += n;
             high = true;
@@ -294,6 +294,7 @@ void DbcParser::Parse(std::string_view text, const char* path, SIGBASE_ErrorCall
     // A byte-order mark is no text of the first line; the bytes after it are weighed.
     std::size_t mark = 0;
     page_ = plat::ChooseFilePage(text, plat::kForeignFilePages, &mark);
+    steps_ = plat::CharacterSteps(page_);
     text.remove_prefix(mark);
     begin_ = cursor_ = tokenStart_ = text.data();
     end_ = text.data() + text.size();

@@ -154,6 +154,7 @@ private:
     const char* tokenStart_ = nullptr;
     std::int32_t line_ = 1;
     plat::PageChoice page_;
+    plat::CharacterSteps steps_;  // through the characters of the text as page_ reads them
     const char* path_ = nullptr;
     SIGBASE_ErrorCallback callback_ = nullptr;
     void* context_ = nullptr;

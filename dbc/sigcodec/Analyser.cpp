@@ -78,7 +78,7 @@ void CAnalyser::Translate(const DbcMessage& msg, SIGCODEC_Message& out) const {
     const std::size_t used = std::min<std::size_t>(msg.recordOrder.size(), std::size(out.signalList));
     std::memset(out.signalList, 0, used * sizeof out.signalList[0]);
     kq::CopyField(out.name, sizeof out.name, msg.name);
-    kq::CopyField(out.comment, sizeof out.comment, msg.comment);
+    kq::CopyText(out.comment, sizeof out.comment, msg.comment, msg.reading);
     out.id = msg.id & 0x7FFFFFFFu;
     out.extended = (msg.id >> 31) & 1;
     out.size = msg.size;
@@ -99,8 +99,8 @@ void CAnalyser::Translate(const DbcMessage& msg, SIGCODEC_Message& out) const {
         const DbcSignal& s = msg.signalList[idx];
         SIGCODEC_Signal& d = out.signalList[n++];
         kq::CopyField(d.name, sizeof d.name, s.name);
-        kq::CopyField(d.comment, sizeof d.comment, s.comment);
-        kq::CopyField(d.unit, sizeof d.unit, s.unit);
+        kq::CopyText(d.comment, sizeof d.comment, s.comment, msg.reading);
+        kq::CopyText(d.unit, sizeof d.unit, s.unit, msg.reading);
         d.startBit = s.startBit;
         d.bitLength = s.bitLength;
         d.factor = s.factor;
@@ -146,7 +146,8 @@ bool CAnalyser::Decode(SIGCODEC_Message* out, const VCI_CanFrame* frames, std::u
             if (hit == sig.values.end()) continue;
             for (std::uint32_t i = 0; i < out->signalCount; ++i) {
                 if (kq::FieldText(out->signalList[i].name, sizeof out->signalList[i].name) == sig.name) {
-                    kq::CopyField(out->signalList[i].valueText, sizeof out->signalList[i].valueText, hit->text);
+                    kq::CopyText(out->signalList[i].valueText, sizeof out->signalList[i].valueText, hit->text,
+                                 msg->reading);
                     break;
                 }
             }
@@ -226,9 +227,11 @@ bool CAnalyser::NodeAt(std::uint32_t index, SIGCODEC_NetworkNode* out) const {
     return true;
 }
 
-const std::vector<ValueDesc>* CAnalyser::ValueTable(std::uint32_t messageId, std::string_view signalName) const {
+const std::vector<ValueDesc>* CAnalyser::ValueTable(std::uint32_t messageId, std::string_view signalName,
+                                                    const plat::PageChoice** reading) const {
     const DbcMessage* m = coder_.Lookup(messageId, false);
     if (!m) return nullptr;
+    if (reading) *reading = &m->reading;
     const DbcSignal* s = m->FindSignal(signalName);
     return s ? &s->values : nullptr;
 }

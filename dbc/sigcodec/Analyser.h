@@ -47,7 +47,9 @@ public:
     bool NodeAt(std::uint32_t index, SIGCODEC_NetworkNode* out) const;
 
     // The signal's value table, found with the handle's lookup rule; null when unknown.
-    const std::vector<ValueDesc>* ValueTable(std::uint32_t messageId, std::string_view signalName) const;
+    // `reading`, when given, receives how the texts of the table read.
+    const std::vector<ValueDesc>* ValueTable(std::uint32_t messageId, std::string_view signalName,
+                                             const plat::PageChoice** reading = nullptr) const;
 
 private:
     DBCEx db_;

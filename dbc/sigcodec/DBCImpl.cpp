@@ -245,7 +245,7 @@ std::string DBCImpl::Quoted() {
         // A character of the file's reading is taken whole: a GBK character's second byte may be
         // a backslash (誠), which escapes nothing.
         while (p < n && text_[p] != '"' && text_[p] != '\\')
-            p += static_cast<unsigned char>(text_[p]) >= 0x80 ? plat::CharacterBytes(text_, p, reading_) : 1;
+            p += steps_(text_, p);
         p = std::min(p, n);
         out.append(text_, pos_, p - pos_);
         MoveTo(p);
@@ -300,6 +300,7 @@ bool DBCImpl::Parse(std::string text) {
     }
     text_ = std::move(text);
     reading_ = plat::ChooseFilePage(text_, plat::kForeignFilePages);
+    steps_ = plat::CharacterSteps(reading_);
     pos_ = 0;
     tokenStart_ = 0;
     line_ = 1;
@@ -382,6 +383,7 @@ bool DBCImpl::ParseBO() {
     }
     DbcMessage msg;
     msg.id = id;
+    msg.reading = reading_;
     msg.name = name;
     msg.transmitter = transmitter;
     msg.size = kq::ParseUnsignedAuto(sizeText);

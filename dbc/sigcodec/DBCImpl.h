@@ -78,6 +78,9 @@ struct DbcMessage {
     std::string comment;
     std::vector<DbcSignal> signalList;  // in order number
     std::vector<AttrValue> attrs;
+    // How the texts of the file the message came from read (plat::ChooseFilePage): they are kept
+    // as that file's bytes, and cut and read so.
+    plat::PageChoice reading;
     // Signal indexes in the order of a message record: by start bit, then bit
     // length, then file order; only the first 256 signals of the file.
     std::vector<std::uint32_t> recordOrder;
@@ -108,8 +111,6 @@ public:
     const std::map<std::uint32_t, DbcMessage>& Messages() const { return messages_; }
     const std::vector<DbcNode>& Nodes() const { return nodes_; }
     std::uint32_t Protocol() const { return protocol_; }
-    // How the last file parsed reads (plat::ChooseFilePage): its texts are kept as bytes and read so.
-    const plat::PageChoice& Reading() const { return reading_; }
 
     DbcMessage* MessageById(std::uint32_t id);
     DbcMessage* MessageByName(std::string_view name);
@@ -154,6 +155,7 @@ private:
 
     std::string text_;
     plat::PageChoice reading_;
+    plat::CharacterSteps steps_;  // through the characters of the text as reading_ reads them
     size_t pos_ = 0;
     size_t tokenStart_ = 0;
     std::int32_t line_ = 1;

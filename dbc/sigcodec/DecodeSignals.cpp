@@ -15,10 +15,10 @@
 namespace sigcodec {
 namespace {
 
-// The text a fixed field of `size` bytes keeps of `text`: at most `size`
-// bytes, up to the first zero byte.
-std::string FieldCopy(const std::string& text, std::size_t size) {
-    std::string_view kept = std::string_view(text).substr(0, size);
+// The text a fixed field of `size` bytes keeps of `text` (kq::CopyText): its whole characters
+// within `size` bytes, up to the first zero byte.
+std::string FieldCopy(const std::string& text, std::size_t size, const plat::PageChoice& reading) {
+    std::string_view kept = std::string_view(text).substr(0, plat::WholeCharactersWithin(text, size, reading));
     return std::string(kept.substr(0, kept.find('\0')));
 }
 
@@ -30,9 +30,6 @@ SignalDecoder::~SignalDecoder() = default;
 
 bool SignalDecoder::Load(const std::string& path, bool merge) {
     const bool ok = db_->Load(path, merge);
-    if (!merge) readingOf_.clear();
-    const plat::PageChoice reading = db_->Impl().Reading();
-    for (const DbcMessage* msg : db_->List()) readingOf_.try_emplace(msg->id, reading);
     coder_->Rebuild(db_->Impl().Protocol());
     Rebuild();
     return ok;
@@ -48,9 +45,8 @@ void SignalDecoder::Rebuild() {
         MessageEntry e;
         e.message = msg;
         e.info.id = msg->id;
-        const plat::PageChoice& reading = readingOf_[msg->id];
         const auto text = [&](const std::string& field, std::size_t size) {
-            return plat::PageTextToUtf8(FieldCopy(field, size), reading);
+            return plat::PageTextToUtf8(FieldCopy(field, size, msg->reading), msg->reading);
         };
         e.info.name = text(msg->name, sizeof(SIGCODEC_Message::name));
         e.info.signalList.reserve(msg->recordOrder.size());

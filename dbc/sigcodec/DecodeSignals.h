@@ -19,8 +19,8 @@ struct DbcMessage;
 class DBCEx;
 class DBCCoder;
 
-// Texts as the file they came from reads (plat::ForeignFileReading), in UTF-8: the bytes the
-// message record holds of them (a name at most 128 bytes, a unit at most 11).
+// Texts as the file they came from reads (plat::ForeignFileReading), in UTF-8: the whole characters
+// the message record holds of them (a name at most 128 bytes, a unit at most 11).
 struct DecodedSignalInfo {
     std::string name;
     std::string unit;
@@ -78,9 +78,6 @@ private:
     std::unique_ptr<DBCCoder> coder_;
     std::vector<MessageEntry> infos_;  // in the database's list order
     std::unordered_map<std::uint32_t, int> firstOfNumber_;  // identifier bits 0-30: its first message
-    // Per message identifier, how the texts of the file that brought the message read: a file
-    // merged in adds only messages whose identifiers were not held yet.
-    std::unordered_map<std::uint32_t, plat::PageChoice> readingOf_;
 };
 
 }  // namespace sigcodec

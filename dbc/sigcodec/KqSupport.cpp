@@ -193,6 +193,10 @@ void CopyField(char* field, size_t size, std::string_view text) {
     if (n < size) field[n] = '\0';
 }
 
+void CopyText(char* field, size_t size, std::string_view text, const plat::PageChoice& reading) {
+    CopyField(field, size, text.substr(0, plat::WholeCharactersWithin(text, size, reading)));
+}
+
 void CopyFieldZeroFill(char* field, size_t size, std::string_view text) {
     size_t n = text.size() < size ? text.size() : size;
     std::memcpy(field, text.data(), n);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TextPages.h"
+
 namespace kq {
 
 // Writes "<file>:<line>[<level>] " and the message to the log destination when
@@ -46,6 +48,9 @@ inline std::string_view FieldText(const char* field, size_t size) {
 void CopyField(char* field, size_t size, std::string_view text);
 // The same, zero-filling the rest of the field.
 void CopyFieldZeroFill(char* field, size_t size, std::string_view text);
+// CopyField for a text of a DBC file that reads as `reading` says (a comment, a unit, a value
+// text): a text longer than the field keeps its whole characters within it, none cut in two.
+void CopyText(char* field, size_t size, std::string_view text, const plat::PageChoice& reading);
 
 // Double to integer without undefined behaviour: truncation toward zero,
 // NaN gives 0, values beyond the type saturate.

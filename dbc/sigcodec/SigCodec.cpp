@@ -127,12 +127,13 @@ SIGCODEC_API std::uint32_t SIGCODEC_GetValDescPair(SIGCODEC_Handle handle, std::
     return Guarded<std::uint32_t>(0, [&]() -> std::uint32_t {
         CDBCControl* c = Find(handle);
         if (!c || !signalName || !out) return 0;
-        const auto* table = c->Analyser().ValueTable(messageId, signalName);
+        const plat::PageChoice* reading = nullptr;
+        const auto* table = c->Analyser().ValueTable(messageId, signalName, &reading);
         if (!table) return 0;
         const size_t n = std::min<size_t>(capacity, table->size());
         for (size_t i = 0; i < n; ++i) {
             out[i].value = (*table)[i].value;
-            kq::CopyField(out[i].description, sizeof out[i].description, (*table)[i].text);
+            kq::CopyText(out[i].description, sizeof out[i].description, (*table)[i].text, *reading);
         }
         return 1;
     });

@@ -445,7 +445,7 @@ std::int32_t CFrameXportMgr::Run() {
     if (params_.splitMode == 2) {
         const std::wstring renamed = XportSettings::Instance().GetString(kMsgOutputRenamed);
         for (std::size_t i = 0; i < fileCount_; ++i)
-            if (outputNames_[i] != SourceBaseName(sources_[i])) {
+            if (outputNames_[i] != plat::PathShown(SourceBaseName(sources_[i]))) {
                 const std::wstring note = plat::WFormat(renamed.c_str(), sources_[i].c_str(), outputNames_[i].c_str());
                 XportNotifier::Instance().Notify(note);
                 FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(note).c_str());
@@ -709,6 +709,16 @@ std::int32_t CFrameXportMgr::RefuseWhatCannotBe() {
         for (const std::wstring& path : DbcFilesThatDoNotLoad(params_.dbcPath))
             lines.push_back(plat::WFormat(texts.GetString(kMsgDbcNotLoaded).c_str(), path.c_str()));
         if (!lines.empty()) refused = kXportDbcMissing;
+    }
+    // The units and names the signal formats write read as their DBC file does: where that
+    // reading is in doubt, the run says so with the file, as the signal page does.
+    if (refused == 0 && (params_.type == kExportMat || params_.type == kExportCsvDbc)) {
+        for (const std::wstring& path : DbcFilesOf(params_.dbcPath)) {
+            const std::wstring line = DbcReadingMessage(path, plat::ForeignFileReading(plat::PathToNative(path)));
+            if (line.empty()) continue;
+            XportNotifier::Instance().Notify(line);
+            FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(line).c_str());
+        }
     }
     const auto noSignal = [](const auto& chosen) { return chosen.second.empty(); };
     if (refused == 0 && params_.type == kExportMat &&
@@ -1497,7 +1507,7 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
         const std::uint32_t pieceBytes = kBesidePieceBytes;
         DTU_SetParam(reader, DTU_PARAM_PIECE_BYTES, &pieceBytes);
     }
-    exporter->SetSourceName(SourceBaseName(path), static_cast<std::uint32_t>(lane.index));
+    exporter->SetSourceName(plat::PathShown(SourceBaseName(path)), static_cast<std::uint32_t>(lane.index));
     exporter->SetOutputName(outputNames_[lane.index]);
     const std::uint8_t dataType = DTU_GetDataType(reader);
     exporter->SetDataType(dataType);

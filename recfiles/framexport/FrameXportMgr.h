@@ -237,7 +237,7 @@ private:
     std::wstring LossVerdict(const CExport& exporter) const;
     // Refuses a run before anything is converted: what it was asked that
     // cannot be (a DBC file that does not load, a signal format with no
-    // signal chosen), told; 0 when nothing.
+    // signal chosen), told; 0 when nothing. A DBC file whose texts read in doubt is told too.
     std::int32_t RefuseWhatCannotBe();
     // A new exporter of the run's format set up as Init sets one up; with
     // `handlesOnUse` its slots get their handles when first used.

@@ -79,7 +79,7 @@ std::vector<std::wstring> SourceOutputNames(const std::vector<std::wstring>& sou
     names.reserve(sources.size());
     std::map<std::wstring, std::size_t> uses;
     for (const std::wstring& source : sources) {
-        names.push_back(SourceBaseName(source));
+        names.push_back(plat::PathShown(SourceBaseName(source)));
         ++uses[Lower(names.back())];
     }
     const std::wstring below = folder.empty() || folder.back() == L'/' ? folder : folder + L'/';
@@ -91,7 +91,7 @@ std::vector<std::wstring> SourceOutputNames(const std::vector<std::wstring>& sou
         const std::size_t dot = relative.find_last_of(L'.');
         if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash + 1)) relative.erase(dot);
         std::replace(relative.begin(), relative.end(), L'/', L'_');
-        names[i] = relative;
+        names[i] = plat::PathShown(relative);
     }
     // A name still taken (a.CRF and A.crf in one folder) gets a number no other name has.
     std::set<std::wstring> candidates, given;

@@ -22,9 +22,11 @@ void CollectFiles(const std::wstring& folder, const std::wstring& extension, Pat
 std::wstring SourceBaseName(const std::wstring& path);
 
 // The name each source's outputs take when every source file has outputs of
-// its own: its base name, unless another source has that one too (two cards'
-// 00000001.CRF), compared without regard to letter case as the target's file
-// system may do. Those are named by their path below the folder, its folders
+// its own: its base name as the list shows it (a name that is not UTF-8 read
+// in its page: the outputs are named in UTF-8 whatever the card's names are),
+// unless another source has that one too (two cards' 00000001.CRF, or one
+// name in two pages), compared without regard to letter case as the target's
+// file system may do. Those are named by their path below the folder, its folders
 // joined with '_' ("cardA_00000001"); a name still taken gets "_2", "_3" ...
 std::vector<std::wstring> SourceOutputNames(const std::vector<std::wstring>& sources, const std::wstring& folder);
 

@@ -181,6 +181,18 @@ std::wstring XportSettings::TextOf(int key, bool chinese) {
     case kMsgDbcNotLoaded:
         return chinese ? L"DBC 文件无法加载 (不存在或不是 DBC 文件): %ls"
                        : L"The DBC file cannot be loaded (missing, or not a DBC file): %ls";
+    case kMsgDbcReadAlike:
+        return chinese ? L"%1$ls: 按 %2$ls 与按 %3$ls 读取, 文字都像正常文字; 已按 %2$ls 读取"
+                       : L"%1$ls: read as %2$ls or as %3$ls, its texts look like text alike; they were read as %2$ls";
+    case kMsgDbcReadUtf8Garbled:
+        return chinese ? L"%1$ls: 文件的字节也是有效的 UTF-8, 但按 UTF-8 读取时有 %2$llu 处 (共 %3$llu 处) 非 ASCII 文字成为乱码, "
+                         L"因此所有文字已按 %4$ls 读取"
+                       : L"%1$ls: the file's bytes are valid UTF-8 too, but as UTF-8 %2$llu of its %3$llu non-ASCII "
+                         L"passages read garbled, so all its texts were read as %4$ls";
+    case kMsgDbcReadNotUtf8From:
+        return chinese ? L"%1$ls: 从第 %2$d 行起有些文字不是 UTF-8: 这些文字已按 %3$ls 读取, 其余文字按 UTF-8 读取"
+                       : L"%1$ls: from line %2$d on, some texts are not UTF-8: those were read as %3$ls, all others "
+                         L"as UTF-8";
     case kMsgChosenNeverCame:
         return chinese ? L"所选报文 %1$ls 未出现在总线上, 其信号 %2$ls 不在任何输出文件中"
                        : L"The chosen message %1$ls never came on the bus; its signals %2$ls are in no output file";
@@ -248,6 +260,26 @@ std::wstring XportSettings::ErrorTextOf(int error, bool chinese) {
     case ENOTDIR: return chinese ? L"文件夹不存在" : L"the folder does not exist";
     default: return plat::WFormat(chinese ? L"系统错误 %d" : L"system error %d", error);
     }
+}
+
+std::wstring DbcReadingMessage(const std::wstring& path, const plat::PageChoice& reading) {
+    const XportSettings& texts = XportSettings::Instance();
+    const auto name = [](plat::TextPage page) { return plat::Utf8ToWide(plat::TextPageName(page)); };
+    using Why = plat::PageChoice::Why;
+    switch (reading.why) {
+    case Why::Sure: return {};
+    case Why::AlikeWell:
+        return plat::WFormat(texts.GetString(kMsgDbcReadAlike).c_str(), path.c_str(), name(reading.taken).c_str(),
+                             name(reading.other).c_str());
+    case Why::Utf8Garbled:
+        return plat::WFormat(texts.GetString(kMsgDbcReadUtf8Garbled).c_str(), path.c_str(),
+                             static_cast<unsigned long long>(reading.garbled),
+                             static_cast<unsigned long long>(reading.runs), name(reading.taken).c_str());
+    case Why::NotUtf8:
+        return plat::WFormat(texts.GetString(kMsgDbcReadNotUtf8From).c_str(), path.c_str(), static_cast<int>(reading.line),
+                             name(reading.other).c_str());
+    }
+    return {};
 }
 
 std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBlock& block) {

@@ -4,6 +4,7 @@
 // and the module's trace log ("framexport.log" beside the program).
 #include "recfiles/framexport/FrameXport.h"
 #include "recfiles/recstore/RecStore.h"
+#include "platform/TextPages.h"
 
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ enum MessageKey : int {
     kMsgFramesInNoOutput = 0x2045,  // format: source path, frames placed that no output kept
     // format: source path, the frame (from 1), its step as read and as it could as well be (seconds), places
     kMsgTimeInDoubt = 0x2046,
+    // How the texts of a DBC file read where that is in doubt (plat::PageChoice::why):
+    kMsgDbcReadAlike = 0x2047,        // format: DBC path, the reading taken, the other
+    kMsgDbcReadUtf8Garbled = 0x2048,  // format: DBC path, texts garbled, texts weighed, the reading taken
+    kMsgDbcReadNotUtf8From = 0x2049,  // format: DBC path, the first line not UTF-8, the reading of its texts
 };
 
 // What a run that did not get through left, said at its end, and the names
@@ -110,6 +115,9 @@ private:
     int selection_ = 0;
 };
 
+// How the texts of the DBC file at `path` read where that is in doubt (plat::PageChoice::why),
+// naming the file; empty where the reading is sure.
+std::wstring DbcReadingMessage(const std::wstring& path, const plat::PageChoice& reading);
 // The conversion message that tells of one damaged range of a source file.
 std::wstring DamagedBlockMessage(const std::wstring& path, const DTU_DamagedBlock& block);
 // The note that a source file's time goes back at `places` places, the

@@ -339,6 +339,17 @@ TEST_F(CommunicationTest, ADeviceListThatCannotBeReadSaysWhy) {
     EXPECT_EQ(comm_.LastRequestError(nullptr), NVX_REQ_CONNECTION_REFUSED);
 }
 
+// A device name longer than the record's 64 bytes keeps its whole characters of the legacy page:
+// "A" and 33 Chinese characters keep "A" and 31, never the first byte of the 32nd.
+TEST_F(CommunicationTest, ANameLongerThanItsFieldKeepsWholeCharacters) {
+    ASSERT_EQ(Login(), 0);
+    const std::string name = "A" + plat::WideToLegacy(std::wstring(33, L'温'));
+    ASSERT_EQ(comm_.AddDevice(ValidId(42).c_str(), "T9", name.c_str(), "g"), 0);
+    const NVX_UserData& u = comm_.UserData();
+    EXPECT_EQ(NVX_FIELD(u.devices[u.deviceCount - 1], devname), "A" + plat::WideToLegacy(std::wstring(31, L'温')));
+    comm_.DisconnectServer();
+}
+
 TEST_F(CommunicationTest, AddDevice) {
     const std::string good = ValidId(40);
     std::string badSum = good;

@@ -9,6 +9,9 @@
 //
 // With LS_SHOTS_DOCUMENT naming a configuration file, the model's pages show
 // that file instead of the model's shipped one (a state worth looking at).
+// With LS_SHOTS_FILES naming a folder, what it holds goes into the program's
+// folder before a page opens (the conversion page's config.ini naming a
+// source folder, say).
 //
 // Writes OUTDIR/page<id>_model<m>_<zh|en>.png, OUTDIR/dialog_<group>_<name>_<zh|en>.png and
 // OUTDIR/box_convert_<name>_<zh|en>.png (the boxes that end the conversion page's runs)
@@ -49,6 +52,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -122,6 +126,14 @@ int ShootPage(int pageId, int model, const std::string& out) {
             return -1;
         }
         h.LoadDocument(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    if (const char* files = std::getenv("LS_SHOTS_FILES"); files && *files) {
+        std::error_code error;
+        std::filesystem::copy(files, h.Folder(), std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            std::fprintf(stderr, "cannot copy %s: %s\n", files, error.message().c_str());
+            return -1;
+        }
     }
     CFormPage& page = h.Open(pageId);
     CMainFrame frame;

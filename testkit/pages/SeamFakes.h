@@ -78,6 +78,7 @@ public:
     std::wstring nextFolder;              // folder: empty cancels
     std::vector<std::wstring> filters;    // filters asked for
     std::vector<std::wstring> folderTitles;
+    std::vector<std::wstring> folderStarts;  // where each folder picker opened
     std::vector<std::wstring> starts;     // where each open or save picker opened
     std::vector<std::wstring> exts;       // the default extension each was given
     bool OpenFile(QWidget*, const std::wstring& ext, const std::wstring& filter, std::wstring& path) override {
@@ -103,9 +104,10 @@ public:
         paths = nextMany;
         return true;
     }
-    std::wstring BrowseForFolder(const std::wstring& title, const std::wstring&, QWidget*,
+    std::wstring BrowseForFolder(const std::wstring& title, const std::wstring& initial, QWidget*,
                                  const std::wstring&) override {
         folderTitles.push_back(title);
+        folderStarts.push_back(initial);
         return nextFolder;
     }
 

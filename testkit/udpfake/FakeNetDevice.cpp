@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -44,6 +45,31 @@ std::string JsonString(const std::string& doc, const char* key) {
     if (cJSON_IsString(item)) out = item->valuestring;
     cJSON_Delete(root);
     return out;
+}
+
+// A document that holds the network settings alone ({"NIC": {...}}), put into
+// the configuration held (its "NIC" replaced); false for any other document.
+bool MergeNicDocument(const Bytes& config, const std::string& doc, Bytes& out) {
+    cJSON* written = cJSON_ParseWithLength(doc.data(), doc.size());
+    cJSON* nic = cJSON_GetObjectItemCaseSensitive(written, "NIC");
+    const bool alone = cJSON_IsObject(nic) && cJSON_GetArraySize(written) == 1;
+    if (!alone) {
+        cJSON_Delete(written);
+        return false;
+    }
+    cJSON* held = cJSON_ParseWithLength(reinterpret_cast<const char*>(config.data()), config.size());
+    if (!cJSON_IsObject(held)) {
+        cJSON_Delete(held);
+        held = cJSON_CreateObject();
+    }
+    cJSON_DeleteItemFromObjectCaseSensitive(held, "NIC");
+    cJSON_AddItemToObject(held, "NIC", cJSON_DetachItemFromObjectCaseSensitive(written, "NIC"));
+    char* text = cJSON_PrintUnformatted(held);
+    out = AsBytes(text ? text : "");
+    cJSON_free(text);
+    cJSON_Delete(held);
+    cJSON_Delete(written);
+    return true;
 }
 
 // A socket bound to ip:port (0: a free port), or -1. No SO_REUSEADDR: with it
@@ -203,11 +229,31 @@ void FakeNetDevice::TakeFirmware(const Bytes& image, std::uint8_t& status) {
     if (status == 0) m_firmware = image;
 }
 void FakeNetDevice::SetStatusFor(int cmd, std::uint8_t status) { std::lock_guard l(m_lock); m_statusFor[cmd] = status; }
+void FakeNetDevice::ClearStatusFor(int cmd) { std::lock_guard l(m_lock); m_statusFor.erase(cmd); }
 void FakeNetDevice::SetForcedCount(int c) { std::lock_guard l(m_lock); m_forcedCount = c; }
 void FakeNetDevice::SetFloodPulls(bool on) { std::lock_guard l(m_lock); m_floodPulls = on; }
 void FakeNetDevice::SetAnswerDelay(int ms) { std::lock_guard l(m_lock); m_answerDelayMs = ms; }
 int FakeNetDevice::AnswersSent() const { std::lock_guard l(m_lock); return m_answersSent; }
 void FakeNetDevice::SetBeforeAnswer(std::function<void()> hook) { std::lock_guard l(m_lock); m_beforeAnswer = std::move(hook); }
+void FakeNetDevice::HoldAnswersTo(int cmd, int sub) { std::lock_guard l(m_lock); m_holdFor.insert({cmd, sub}); }
+void FakeNetDevice::SetOnHeld(std::function<void()> hook) { std::lock_guard l(m_lock); m_onHeld = std::move(hook); }
+int FakeNetDevice::HeldAnswers() const { std::lock_guard l(m_lock); return static_cast<int>(m_heldAnswers.size()); }
+std::vector<std::string> FakeNetDevice::Deeds() const { std::lock_guard l(m_lock); return m_deeds; }
+void FakeNetDevice::StopHolding() {
+    std::lock_guard l(m_lock);
+    m_holdFor.clear();
+    m_heldAnswers.clear();
+}
+int FakeNetDevice::ReleaseHeldAnswers() {
+    std::vector<std::pair<Bytes, sockaddr_in>> held;
+    {
+        std::lock_guard l(m_lock);
+        held.swap(m_heldAnswers);
+        m_answersSent += static_cast<int>(held.size());
+    }
+    for (const auto& [bytes, to] : held) SendDatagram(bytes, to);
+    return static_cast<int>(held.size());
+}
 void FakeNetDevice::SetAnswersEveryMac(bool on) { std::lock_guard l(m_lock); m_answersEveryMac = on; }
 void FakeNetDevice::SetRestartAfterConfig(bool on) { std::lock_guard l(m_lock); m_restartAfterConfig = on; }
 void FakeNetDevice::SetRestartKeepsOldConfig(bool on) { std::lock_guard l(m_lock); m_restartKeepsOld = on; }
@@ -315,6 +361,21 @@ void FakeNetDevice::SendRaw(const Bytes& bytes) {
 void FakeNetDevice::Answer(const FakeRequest& req, const Bytes& payload, std::uint8_t status, std::uint16_t count,
                            std::uint16_t index, std::uint8_t last, const sockaddr_in& to) {
     Bytes bytes = EncodeAnswer(m_options.family, req, payload, status, count, index, last, m_options.mac);
+    // Made now, sent when the test lets it go.
+    bool heldBack = false;
+    std::function<void()> onHeld;
+    {
+        std::lock_guard l(m_lock);
+        if (m_holdFor.count({req.cmd, req.sub})) {
+            m_heldAnswers.emplace_back(bytes, to);
+            onHeld = m_onHeld;
+            heldBack = true;
+        }
+    }
+    if (heldBack) {
+        if (onHeld) onHeld();
+        return;
+    }
     FakeFault fault = FakeFault::None;
     Bytes held;
     int delay;
@@ -403,6 +464,29 @@ void FakeNetDevice::Answer(const FakeRequest& req, const Bytes& payload, std::ui
 
 // Device behaviour ---------------------------------------------------------------------------------------
 
+void FakeNetDevice::SetStatusValue(const char* object, const char* key, double number, const std::string& text) {
+    cJSON* root = cJSON_ParseWithLength(m_statusJson.data(), m_statusJson.size());
+    if (!cJSON_IsObject(root)) {
+        cJSON_Delete(root);
+        root = cJSON_CreateObject();
+    }
+    cJSON* in = root;
+    if (object) {
+        in = cJSON_GetObjectItemCaseSensitive(root, object);
+        if (!cJSON_IsObject(in)) {
+            cJSON_DeleteItemFromObjectCaseSensitive(root, object);
+            in = cJSON_AddObjectToObject(root, object);
+        }
+    }
+    cJSON_DeleteItemFromObjectCaseSensitive(in, key);
+    if (text.empty()) cJSON_AddNumberToObject(in, key, number);
+    else cJSON_AddStringToObject(in, key, text.c_str());
+    char* printed = cJSON_PrintUnformatted(root);
+    m_statusJson = printed ? printed : "";
+    cJSON_free(printed);
+    cJSON_Delete(root);
+}
+
 std::string FakeNetDevice::DevInfoJson() const {
     if (!m_devInfoJson.empty()) return m_devInfoJson;
     char mac[32];
@@ -427,7 +511,13 @@ Bytes FakeNetDevice::TervixParams(const std::string& request, std::uint8_t, std:
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
         if (sub == 2) {
             m_params[key] = value;
-            if (key == "StorageClean") m_params["StorageCleanState"] = "1";
+            if (key == "StorageClean") {
+                m_params["StorageCleanState"] = "1";
+                m_deeds.push_back("erase storage");
+            }
+            if (key == "RecordState")
+                m_deeds.push_back(std::atoi(value.c_str()) > 0 ? "resume recording" : "pause recording");
+            if (key == "DateTime") m_deeds.push_back("set clock " + value);
         } else if (auto it = m_params.find(key); it != m_params.end()) {
             answer += key + "=" + it->second + "\r\n";
         }
@@ -479,6 +569,7 @@ Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload
             m_config = payload;
             NoteConfigTaken();
             m_restartPending = m_restartAfterConfig;
+            m_deeds.push_back("take configuration");
         }
         if (c == 2 && s == 1)
             return AsBytes("[NetInfo]\r\nDevType=" + std::to_string(m_options.devTypeCode) + "\r\n" + m_netInfo);
@@ -486,10 +577,17 @@ Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload
             // Kept without its section line; the answer puts DevType in front.
             m_netInfo = AsText(payload);
             if (m_netInfo.rfind("[NetInfo]\r\n", 0) == 0) m_netInfo.erase(0, 11);
+            m_deeds.push_back("take network settings");
         }
         if (c == 6 && s == 1) return log();
-        if (c == 6 && s == 2) clearLog();
-        if (c == 8) ++m_factoryResets;
+        if (c == 6 && s == 2) {
+            clearLog();
+            m_deeds.push_back("clear log");
+        }
+        if (c == 8) {
+            ++m_factoryResets;
+            m_deeds.push_back("restore factory settings");
+        }
         if (c == 4) TakeFirmware(payload, status);
         return {};
     }
@@ -509,20 +607,49 @@ Bytes FakeNetDevice::HandleMessage(const FakeRequest& head, const Bytes& payload
         if (text.find("\"NewPassword\"") != std::string::npos) {
             if (JsonString(text, "Password") != digest && !digest.empty()) status = 1;
             else m_options.passwordDigest = JsonString(text, "NewPassword");
+        } else if (Bytes merged; MergeNicDocument(m_config, text, merged)) {
+            // The network settings alone: taken into the configuration the device holds.
+            m_config = std::move(merged);
+            m_deeds.push_back("take network settings");
         } else {
             m_configBefore = m_config;
             m_config = payload;
             m_restartPending = m_restartAfterConfig;
+            m_deeds.push_back("take configuration");
         }
         return {};
     case 8: return AsBytes(m_statusJson);
-    case 33: m_lastControl = std::to_string(c) + "." + std::to_string(s) + ":" + text; return {};
+    case 33:
+        m_lastControl = std::to_string(c) + "." + std::to_string(s) + ":" + text;
+        if (s == 0) {
+            SetStatusValue(nullptr, "DateTime", 0, text);
+            m_deeds.push_back("set clock " + text);
+        } else if (s == 1 && payload.size() == 1 && payload[0] <= 1) {
+            SetStatusValue("Recorder", "RecordState", payload[0]);
+            m_deeds.push_back(payload[0] ? "resume recording" : "pause recording");
+        } else if (s == 1 && payload.size() == 1 && payload[0] == 2) {
+            m_deeds.push_back("erase storage");
+        }
+        return {};
     case 4:
         if (s == 1) return log();
-        if (guarded()) clearLog();
+        if (guarded()) {
+            clearLog();
+            m_deeds.push_back("clear log");
+        }
         return {};
-    case 5: if (guarded()) ++m_restarts; return {};
-    case 6: if (guarded()) ++m_factoryResets; return {};
+    case 5:
+        if (guarded()) {
+            ++m_restarts;
+            m_deeds.push_back("restart");
+        }
+        return {};
+    case 6:
+        if (guarded()) {
+            ++m_factoryResets;
+            m_deeds.push_back("restore factory settings");
+        }
+        return {};
     case 7: guarded(); return {};
     case 3: TakeFirmware(payload, status); return {};
     default: return {};

@@ -93,6 +93,8 @@ public:
     Bytes LastMessage(int cmd, int sub) const;
     // A status other than 0 answers every request of that cmd with it.
     void SetStatusFor(int cmd, std::uint8_t status);
+    // Requests of that cmd are handled as the device handles them again.
+    void ClearStatusFor(int cmd);
     // The status the packet that completes a firmware image is answered with
     // (the closing packet, TERVIXFD; the last one, TERVIX): other than 0, the
     // device refuses the image and keeps none of it.
@@ -111,6 +113,23 @@ public:
     // Runs on the fake's thread before every answer goes out (null: nothing):
     // a test moves its own clock there, or holds the answer for an event.
     void SetBeforeAnswer(std::function<void()> hook);
+    // The device does what requests of that cmd and sub ask, but its answers
+    // to them are held back until ReleaseHeldAnswers: they come after the
+    // program has stopped waiting (a slow link, a busy router), or never (an
+    // answer lost). The fake goes on answering every other request meanwhile.
+    void HoldAnswersTo(int cmd, int sub);
+    // Runs on the fake's thread each time an answer is held (null: nothing).
+    void SetOnHeld(std::function<void()> hook);
+    int HeldAnswers() const;
+    // Sends the answers held so far, in the order they were made; how many.
+    int ReleaseHeldAnswers();
+    // Holds nothing more; the answers still held are lost.
+    void StopHolding();
+    // What the device did of the requests it took, in order, in its own words:
+    // "erase storage", "resume recording", "pause recording", "restart",
+    // "set clock <the time text taken>", "take network settings", "take
+    // configuration", "clear log", "restore factory settings".
+    std::vector<std::string> Deeds() const;
     // Answers sent so far (every datagram of an answer counts once).
     int AnswersSent() const;
     // Takes every request, whichever device it names, and answers with its own
@@ -159,6 +178,9 @@ private:
     static std::shared_ptr<const Packets> CutIntoPackets(const Bytes& answer);
     Bytes TervixParams(const std::string& request, std::uint8_t cmd, std::uint8_t sub);
     std::string DevInfoJson() const;
+    // The TERVIXFD status document with one value changed by what the device
+    // did (a text when one is given, else the number); caller holds m_lock.
+    void SetStatusValue(const char* object, const char* key, double number, const std::string& text = {});
     void TakeFirmware(const Bytes& image, std::uint8_t& status);  // caller holds m_lock
     void NoteConfigTaken();  // caller holds m_lock
 
@@ -188,6 +210,10 @@ private:
     bool m_floodPulls = false;
     int m_answerDelayMs = 0;
     std::function<void()> m_beforeAnswer;
+    std::set<std::pair<int, int>> m_holdFor;
+    std::function<void()> m_onHeld;
+    std::vector<std::pair<Bytes, ::sockaddr_in>> m_heldAnswers;
+    std::vector<std::string> m_deeds;
     bool m_answersEveryMac = false;
     bool m_restartAfterConfig = false;
     bool m_restartPending = false;  // the next answer acknowledges the configuration

@@ -4,7 +4,10 @@
 #include "app/kit/MessageBoxHost.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/TestUtil.h"
+#include "platform/FileUtil.h"
 #include "platform/NumText.h"
+#include "platform/QtFileNames.h"
+#include "testkit/ForeignTexts.h"
 #include "platform/ProgramDir.h"
 
 #include <QAbstractButton>
@@ -122,6 +125,35 @@ TEST_F(TrackViewDlgTest, LoadShowsFiguresAndDrivesThePageInOrder) {
               (std::vector<std::string>{"114.000000", "30.000000", "2021-05-01 08:00:00", "9.000km/h"}));
     EXPECT_EQ(page_.calls[2].args[3], "0.000km/h");
     EXPECT_TRUE(boxes_.texts.empty());
+}
+
+// A track in a folder and under a name of another page, picked in the
+// viewer's own file dialog with names on disk read by their bytes (as the
+// program runs): loaded from its bytes, its path shown readably.
+TEST_F(TrackViewDlgTest, ATrackNamedInAnotherPageIsPickedAndLoaded) {
+    plat::InstallQtFileNames();
+    CTrackViewDlg dlg(&page_);
+    dlg.OnDocumentComplete(true);
+    dlg.show();
+    for (const testkit::ForeignName& name : testkit::ForeignNames()) {
+        SCOPED_TRACE(name.kind);
+        std::filesystem::create_directories(dir_.file(name.bytes));
+        Write(name.bytes + "/" + name.bytes + ".gpx",
+              Gpx(Point(30.0, 114.0, "2021-05-01T08:00:00Z") + Point(30.009, 114.0, "2021-05-01T09:00:00Z")));
+        QTimer::singleShot(0, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(files, nullptr);
+            files->setDirectory(QString::fromStdWString(plat::PathFromNative(dir_.file(name.bytes))));
+            files->selectFile(QString::fromStdWString(plat::PathFromNative(name.bytes + ".gpx")));
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        page_.calls.clear();
+        dlg.findChild<QPushButton*>(QString::number(IDC_BUTTON_BROWSE))->click();
+        EXPECT_EQ(boxes_.texts, std::vector<std::wstring>{});
+        ExpectHourOnTheMeridian(dlg);
+        EXPECT_EQ(Text(dlg, IDC_EDIT_PATH).toStdString(), dir_.file(name.shown + "/" + name.shown + ".gpx"));
+        boxes_.texts.clear();
+    }
 }
 
 TEST_F(TrackViewDlgTest, MultiDayTrack) {

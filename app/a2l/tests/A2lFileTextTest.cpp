@@ -88,8 +88,9 @@ TEST(A2lFileText, TheChoiceSaysWhyWhereItIsInDoubt) {
         std::int32_t line = 0;
     };
     const Case cases[] = {
+        // 状态 proves the file no UTF-8 (a combining mark on a Hebrew sign); 小时, "Сʱ", proves nothing.
         {"GBK that is UTF-8 too (状态, 小时)", {"BMS\xD7\xB4\xCC\xAC", "\xD0\xA1\xCA\xB1"}, A2lCodePage::Legacy,
-         A2lCodePage::Utf8, Why::Utf8Garbled, 2},
+         A2lCodePage::Utf8, Why::Utf8Garbled, 1},
         // Bytes UTF-8 reads plainly are UTF-8, and the page that reads them as plainly is named.
         {"GBK that is an unusual UTF-8 name (位 as λ)", {"BMS\xCE\xBB"}, A2lCodePage::Utf8, A2lCodePage::Legacy,
          Why::AlikeWell},
@@ -371,14 +372,17 @@ TEST(A2lFileText, TheOneTextOfAFileComesBackAsWrittenInEachPage) {
 
 namespace {
 
-// Units and descriptions as UTF-8 A2L files of other tools hold them, each file of them alone and
-// all in one file, with and without a byte-order mark: each reads as written, as the file is UTF-8
-// throughout and UTF-8 reads every text plainly.
-TEST(A2lFileText, Utf8SignsAloneOrGluedToChineseReadAsWritten) {
+// Units and descriptions as UTF-8 A2L files of other tools hold them, and texts of every script
+// (Cyrillic glued to Latin symbols, Greek signs, box lines, Hebrew, pinyin), each file of them
+// alone and all in one file, with and without a byte-order mark: each reads as written, as the
+// file is UTF-8 throughout and no text of it proves another page.
+TEST(A2lFileText, Utf8TextsOfEveryScriptReadAsWritten) {
     a2ltest::LogCapture quiet;
     std::vector<std::vector<std::wstring>> files;
-    for (const std::wstring& text : testkit::Utf8UnitTexts()) files.push_back({text});
-    files.push_back(testkit::Utf8UnitTexts());
+    std::vector<std::wstring> all = testkit::Utf8UnitTexts();
+    for (const testkit::ScriptText& t : testkit::Utf8TextsOfEveryScript()) all.push_back(t.text);
+    for (const std::wstring& text : all) files.push_back({text});
+    files.push_back(all);
     for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
         for (const std::vector<std::wstring>& texts : files) {
             std::vector<std::string> bytes, want, got;

@@ -12,11 +12,15 @@
 #include "app/comm/tests/NetFakeFixture.h"
 #include "testkit/fakes/FakeDeviceManager.h"
 #include "testkit/fakes/ScriptedPasswordPrompt.h"
+#include "testkit/TestUtil.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <optional>
+#include <random>
 
 namespace nettest {
 
@@ -351,6 +355,110 @@ TEST_F(NetRouteTest, AnotherDeviceAnsweringInPlaceOfTheChosenOneIsNamed) {
         EXPECT_EQ(mgr->GetDeviceStatus(&status), TRUE);
         EXPECT_EQ(mgr->LastReply(), DeviceReply::Answered);
         fake.SetAnswersEveryMac(false);
+    }
+}
+
+}  // namespace nettest
+
+namespace nettest {
+
+// When the answer to a command comes decides what the program can know of
+// its end: within the wait the device's word is taken (done, or not); after
+// it the end is unknown and the request is named, and the answer that comes
+// within the session's life is heard under that name with the device's word
+// and its delay; later, nobody hears it. Over both families and every command
+// they have, the device doing it or refusing, answering at times around the
+// wait and the life and anywhere up to twice the life. The program's clock is
+// the test's; the answer is let go only once the program has moved past the
+// moment it comes at.
+TEST_F(NetRouteTest, WhenTheAnswerComesDecidesWhatIsKnownOfTheCommand) {
+    TestNetClock clock;
+    ShortLimits usual{2000, 30000};
+    enum class Cmd { Erase, Resume, Pause, Restart, SetClock, NetSettings };
+    struct Way {
+        bool fdFamily;
+        Cmd cmd;
+    };
+    const Way ways[] = {
+        {false, Cmd::Erase}, {false, Cmd::Resume}, {false, Cmd::Pause}, {false, Cmd::SetClock}, {false, Cmd::NetSettings},
+        {true, Cmd::Erase},  {true, Cmd::Resume},  {true, Cmd::Pause},  {true, Cmd::Restart},   {true, Cmd::SetClock},
+        {true, Cmd::NetSettings},
+    };
+    const unsigned seed = static_cast<unsigned>(testkit::EnvCount("LS_LATE_SEED", 1149));
+    std::mt19937 random(seed);
+    const int rounds = testkit::EnvCount("LS_LATE_ROUNDS", 60);
+    for (int round = 0; round < rounds; ++round) {
+        const Way way = ways[random() % std::size(ways)];
+        const bool control = way.fdFamily && (way.cmd == Cmd::Resume || way.cmd == Cmd::Pause);
+        const std::uint32_t wait = control ? CTERVIXFDNetProtocol::kControlWaitMs : 2000;
+        const std::uint32_t life = control ? CTERVIXFDNetProtocol::kControlExpiryMs : 30000;
+        const std::uint32_t moments[] = {0, wait - 1, wait, wait + 1, life - 1, life, life + 1,
+                                         static_cast<std::uint32_t>(random() % (2 * life))};
+        const std::uint32_t at = moments[random() % std::size(moments)];
+        const bool refused = random() % 3 == 0;
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ": " +
+                     (way.fdFamily ? "TERVIXFD" : "TERVIX") + " command " + std::to_string(int(way.cmd)) + ", " +
+                     (refused ? "refused" : "done") + ", answer at " + std::to_string(at) + " ms");
+        FakeNetDevice& fake = way.fdFamily ? *fdFake : *tervixFake;
+        if (way.fdFamily) Select(16, DevConnTervixFdNet, fdFake->MacText());
+        else Select(8, DevConnTervixNet, tervixFake->MacText());
+        clock.Move(200000);  // past every earlier round's sessions
+        int cmd = 0, sub = 0;
+        switch (way.cmd) {
+        case Cmd::Erase:
+        case Cmd::Resume:
+        case Cmd::Pause: cmd = way.fdFamily ? 33 : 5, sub = way.fdFamily ? 1 : 2; break;
+        case Cmd::Restart: cmd = 5, sub = 0; break;
+        case Cmd::SetClock: cmd = way.fdFamily ? 33 : 5, sub = way.fdFamily ? 0 : 2; break;
+        case Cmd::NetSettings: cmd = 2, sub = 2; break;
+        }
+        if (refused) fake.SetStatusFor(cmd, 1);
+        fake.HoldAnswersTo(cmd, sub);
+        auto run = std::async(std::launch::async, [&, command = way.cmd] {
+            int result = 0;
+            switch (command) {
+            case Cmd::Erase: result = mgr->ClearDeviceStorage(); break;
+            case Cmd::Resume: result = mgr->SetRecording(1); break;
+            case Cmd::Pause: result = mgr->SetRecording(0); break;
+            case Cmd::Restart: result = mgr->RestartDevice(); break;
+            case Cmd::SetClock: result = mgr->SetDeviceTime(plat::MakeSystemTime(2024, 3, 5, 7, 8, 9, 10)); break;
+            case Cmd::NetSettings: {
+                NetInfoRecord info;
+                info.Device = mgr->GetCurDevice();
+                info.Ip = L"192.168.1.20";
+                result = mgr->SetNetInfo(&info);
+                break;
+            }
+            }
+            return std::pair{result, mgr->LastReplyDetail().unanswered};
+        });
+        ASSERT_TRUE(Eventually([&] { return fake.HeldAnswers() == 1; }));
+        clock.Move(at);
+        const bool inTime = at <= wait;
+        // An answer after the wait comes once the program has stopped waiting.
+        if (!inTime) {
+            ASSERT_EQ(run.wait_for(testkit::kHangBound), std::future_status::ready);
+        }
+        const std::uint64_t delivered = (way.fdFamily ? fdEp : tervixEp)->DeliveredCount();
+        ASSERT_EQ(fake.ReleaseHeldAnswers(), 1);
+        ASSERT_EQ(run.wait_for(testkit::kHangBound), std::future_status::ready);
+        const auto [result, request] = run.get();
+        ASSERT_TRUE(Eventually([&] { return (way.fdFamily ? fdEp : tervixEp)->DeliveredCount() > delivered; }));
+        if (inTime) {
+            EXPECT_EQ(result, refused ? 0 : 1);
+            EXPECT_EQ(request, 0u);
+        } else {
+            EXPECT_EQ(result, 0);
+            ASSERT_NE(request, 0u);
+            const auto late = mgr->LateAnswerTo(request);
+            EXPECT_EQ(late.has_value(), at <= life);
+            if (late) {
+                EXPECT_EQ(late->status, refused ? 1 : 0);
+                EXPECT_EQ(late->delayMs, at);
+            }
+        }
+        fake.StopHolding();
+        fake.ClearStatusFor(cmd);
     }
 }
 

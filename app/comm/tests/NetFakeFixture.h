@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -80,6 +81,26 @@ struct ShortLimits {
     }
     ~ShortLimits() { SetNetTimeLimits(oldWait, oldExpiry); }
     std::uint32_t oldWait, oldExpiry;
+};
+
+// The program's network clock, owned by the test for one scope: requests wait,
+// give up and live by it, and by nothing else. Move wakes the requests that
+// wait now, so that they look at it again.
+class TestNetClock {
+public:
+    explicit TestNetClock(std::uint64_t startMs = 1'000'000) : m_ms(startMs) {
+        SetNetClock([this] { return m_ms.load(); });
+    }
+    ~TestNetClock() { SetNetClock(nullptr); }
+    TestNetClock(const TestNetClock&) = delete;
+    TestNetClock& operator=(const TestNetClock&) = delete;
+    void Move(std::uint64_t ms) {
+        m_ms += ms;
+        NetClockMoved();
+    }
+
+private:
+    std::atomic<std::uint64_t> m_ms;
 };
 
 inline testkit::Bytes Pattern(size_t n) {

@@ -463,3 +463,88 @@ TEST_F(FdProtocol, BadMacRefusesEverythingButSearch) {
 }
 
 }  // namespace nettest
+
+namespace nettest {
+
+// A request given up at the end of its wait is named in its reply; the
+// answer that comes for it later, within the life of its session, is heard
+// under that name with the device's word and how late it came: by a listener
+// waiting for it, and by one that asks after it came. Once the life is over
+// the listener hears that none came (at the answer that comes too late, or
+// at the next exchange when none comes at all), and nobody hears of it after.
+// The program's clock is the test's: the wait ends as the device holds its answer.
+TEST_F(FdProtocol, ALateAnswerIsHeardUnderItsRequestForTheLifeOfItsSession) {
+    TestNetClock clock;
+    ShortLimits life{2000, 30000};
+    const struct {
+        const char* what;
+        std::uint8_t status;     // the device's word, held back
+        std::uint32_t laterMs;   // how much longer after the wait the answer comes
+        bool comes;              // false: it never comes (another exchange follows instead)
+        bool heard;
+    } cases[] = {
+        {"done, soon after the wait", 0, 1000, true, true},
+        {"refused, soon after the wait", 3, 1000, true, true},
+        {"done, at the end of the session's life", 0, 30000 - 2001, true, true},
+        {"done, after the session's life", 0, 30000, true, false},
+        {"never", 0, 30000, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.Move(100000);
+        if (c.status) fake->SetStatusFor(5, c.status);
+        else fake->ClearStatusFor(5);
+        fake->HoldAnswersTo(5, 0);
+        fake->SetOnHeld([&] { clock.Move(2001); });
+        EXPECT_EQ(proto->RestartDevice(mac), 0);
+        const std::uint64_t request = CTERVIXFDNetProtocol::LastReplyDetail().unanswered;
+        ASSERT_NE(request, 0u);
+        std::atomic<int> calls{0};
+        DeviceLateAnswer told;
+        ASSERT_TRUE(proto->HearLateAnswer(request, [&](const DeviceLateAnswer& a) {
+            told = a;
+            ++calls;
+        }));
+        EXPECT_FALSE(proto->LateAnswerTo(request));
+        clock.Move(c.laterMs);
+        const std::uint64_t delivered = endpoint->DeliveredCount();
+        fake->SetOnHeld(nullptr);
+        if (c.comes) {
+            ASSERT_EQ(fake->ReleaseHeldAnswers(), 1);
+        } else {
+            DevStatusBytes status;
+            EXPECT_EQ(proto->GetDeviceStatus(&status, mac), 1);
+        }
+        ASSERT_TRUE(Eventually([&] { return endpoint->DeliveredCount() > delivered; }));
+        ASSERT_TRUE(Eventually([&] { return calls.load() == 1; }));
+        EXPECT_EQ(told.answered, c.heard);
+        if (c.heard) {
+            EXPECT_EQ(told.status, c.status);
+            EXPECT_EQ(told.delayMs, 2001 + c.laterMs);
+            const auto asked = proto->LateAnswerTo(request);
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(asked->status, c.status);
+            // One who listens after it came is told at once.
+            int after = 0;
+            EXPECT_TRUE(proto->HearLateAnswer(request, [&](const DeviceLateAnswer&) { ++after; }));
+            EXPECT_EQ(after, 1);
+        } else {
+            EXPECT_EQ(told.delayMs, 30000u);  // the life it was listened for
+            EXPECT_FALSE(proto->LateAnswerTo(request));
+            EXPECT_FALSE(proto->HearLateAnswer(request, [](const DeviceLateAnswer&) {}));
+        }
+        fake->StopHolding();
+        EXPECT_EQ(calls.load(), 1);
+    }
+    fake->ClearStatusFor(5);
+    // Answered in time, or refused in time: the end is known, nothing is named.
+    EXPECT_EQ(proto->RestartDevice(mac), 1);
+    EXPECT_EQ(CTERVIXFDNetProtocol::LastReplyDetail().unanswered, 0u);
+    fake->SetStatusFor(5, 3);
+    EXPECT_EQ(proto->RestartDevice(mac), 0);
+    EXPECT_EQ(CTERVIXFDNetProtocol::LastReplyDetail().unanswered, 0u);
+    fake->ClearStatusFor(5);
+    EXPECT_FALSE(proto->HearLateAnswer(0, [](const DeviceLateAnswer&) {}));
+}
+
+}  // namespace nettest

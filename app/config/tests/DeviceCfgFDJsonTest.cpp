@@ -7,6 +7,7 @@
 #include "app/config/DeviceCfgMgr.h"
 #include "app/config/JsonParseLock.h"
 #include "app/config/tests/CANFDLargeConfig.h"
+#include "platform/CodePage.h"
 #include "platform/ProgramDir.h"
 #include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
@@ -282,6 +283,37 @@ TEST_F(DeviceCfgFDJsonTest, LegacyCodePageTextPassesByteForByte) {
     ASSERT_EQ(back.FromJson(text), 1);
     back.GetDevInfo(&head, nullptr);
     EXPECT_EQ(head.DevName, name);
+}
+
+// A GBK document another tool or an editor wrote holds its texts as they are: a character whose
+// second byte is a backslash (誠 is D5 5C) stands unescaped before the closing quote, and is that
+// character, not the escape of the quote. Such a file is a configuration of its model and loads.
+TEST_F(DeviceCfgFDJsonTest, AGbkDocumentWithACharacterEndingInABackslashLoads) {
+    const std::string cheng = plat::WideToLegacy(L"誠");
+    ASSERT_EQ(cheng, "\xD5\x5C");
+    struct Case {
+        const char* what;
+        std::string name;  // as the file holds it
+    };
+    const Case cases[] = {
+        {"at the end of the text", plat::WideToLegacy(L"设备") + cheng},
+        {"alone", cheng},
+        {"before another character", cheng + plat::WideToLegacy(L"信车")},
+        {"twice", cheng + cheng},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("gbk.json");
+        ASSERT_TRUE(testkit::WriteFile(path, "{\n\t\"DevName\":\t\"" + c.name + "\",\n\t\"DevType\":\t107,\n"
+                                             "\t\"Buzzer\":\t{\n\t\t\"Enable\":\t1\n\t}\n}"));
+        EXPECT_EQ(DetectConfigFileType(PathFromNative(path)), 15);
+        CDeviceCfgFDJson cfg(15);
+        ASSERT_TRUE(cfg.LoadFromFile(PathFromNative(path)));
+        CANFDDeviceCfg head{};
+        cfg.GetDevInfo(&head, nullptr);
+        EXPECT_EQ(head.DevName, c.name);
+        EXPECT_EQ(head.DevType, 107);
+    }
 }
 
 TEST_F(DeviceCfgFDJsonTest, LargestDocumentWritesAndReadsBack) {

@@ -13,16 +13,18 @@
 #include "app/kit/TabHost.h"
 #include "app/kit/UiSeams.h"
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace {
 
@@ -240,9 +242,10 @@ void CDataConverter::OnStartConvert() {
         // a missing DBC path. The signals file is blamed only where the
         // choice is still the one it held (missing) at the start, not where
         // the user unticked every signal in the MAT settings.
-        const QString chosenFile = QString::fromStdString(SelectedSignalsPath());
-        const bool fileMissing = !m_general->MatChosenHere() && !QFileInfo::exists(chosenFile);
-        ShowBox(fileMissing ? LoadLangString(IDS_CONV_NO_SIGNAL_FILE) + L"\n" + chosenFile.toStdWString()
+        const std::string chosenFile = SelectedSignalsPath();
+        std::error_code error;
+        const bool fileMissing = !m_general->MatChosenHere() && !std::filesystem::exists(chosenFile, error);
+        ShowBox(fileMissing ? LoadLangString(IDS_CONV_NO_SIGNAL_FILE) + L"\n" + plat::PathFromNative(chosenFile)
                             : LoadLangString(IDS_CONV_NO_SIGNAL),
                 MB_OK | MB_ICONWARNING);
         m_general->OpenMatSetting();
@@ -287,7 +290,7 @@ void CDataConverter::OnMessages(const QStringList& texts) {
 }
 
 int CDataConverter::ShowBox(const std::wstring& text, UINT style) {
-    return GetMessageBoxHost().Show(this, LoadLangString(IDS_CONV_CAPTION), text, style);
+    return GetMessageBoxHost().Show(this, LoadLangString(IDS_CONV_CAPTION), plat::PathShown(text), style);
 }
 
 void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUser) {
@@ -311,9 +314,12 @@ void CDataConverter::OnRunFinished(int code, qint64 elapsedMs, bool stoppedByUse
     if (report.askOpenFolder) {
         if (ShowBox(report.boxText, MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
         // Only a folder that is there: the path came from a settings file.
-        const QFileInfo folder(QString::fromStdWString(m_targetFolder));
-        if (!folder.isDir()) return;
-        const std::wstring path = folder.absoluteFilePath().toStdWString();
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::absolute(plat::PathToNative(m_targetFolder), error);
+        if (error || !std::filesystem::is_directory(folder, error)) return;
+        std::string native = folder.lexically_normal().string();
+        while (native.size() > 1 && native.back() == '/') native.pop_back();
+        const std::wstring path = plat::PathFromNative(native);
         if (!GetDesktopOpener().OpenFolder(path))
             ShowBox(LoadLangString(IDS_CONV_FOLDER_NOT_OPENED) + L"\n" + path, MB_OK | MB_ICONWARNING);
     } else if (!report.boxText.empty()) {

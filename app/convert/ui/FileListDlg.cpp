@@ -4,6 +4,7 @@
 #include "app/convert/ui/DataConverterIds.h"
 #include "app/kit/ReportList.h"
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 
 #include <QHeaderView>
 #include <QSignalBlocker>
@@ -46,7 +47,8 @@ CFileListDlg::CFileListDlg(QWidget* parent) : QWidget(parent), CCtrlHost(this, I
 void CFileListDlg::OnRecvFileInfo(const SourceFileInfo& entry) {
     // A new row is no choice of the user's: the scan checks the rows afterwards.
     const QSignalBlocker quiet(m_list);
-    m_list->AddRow({QString::fromStdWString(entry.path),
+    // The row is the file's bytes (the selection goes by row); its name is shown readably.
+    m_list->AddRow({QString::fromStdWString(plat::PathShown(entry.path)),
                     QString::fromStdWString(FileTimeRangeText(TimeText(entry.firstTime), TimeText(entry.lastTime)))});
 }
 

@@ -8,6 +8,7 @@
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/PathEdit.h"
 #include "app/kit/RangeSlider.h"
 #include "app/kit/UiSeams.h"
 
@@ -130,8 +131,8 @@ CGeneralSettingEx::CGeneralSettingEx(std::shared_ptr<ISigCodecApi> codec, QWidge
     connect(Ctrl<QLineEdit>(IDC_GEN_DST), &QLineEdit::editingFinished, this, [this] {
         m_model.OnTargetFolderLeft();
         auto* edit = Ctrl<QLineEdit>(IDC_GEN_DST);
-        if (edit->text() == Q(m_model.dstDir)) return;
-        edit->setText(Q(m_model.dstDir));
+        if (edit->text() == PathText(m_model.dstDir)) return;
+        edit->setText(PathText(m_model.dstDir));
         UpdatePreview();
     });
     connect(Ctrl<QLineEdit>(IDC_GEN_NAME), &QLineEdit::textEdited, this, &CGeneralSettingEx::OnNameEdited);
@@ -160,20 +161,20 @@ void CGeneralSettingEx::UpdateData(bool save) {
     auto* protocol = Ctrl<QComboBox>(IDC_GEN_PROTOCOL);
     auto* merge = Ctrl<QCheckBox>(IDC_GEN_MERGE);
     if (save) {
-        m_model.srcDir = src->text().toStdWString();
-        m_model.dstDir = dst->text().toStdWString();
+        m_model.srcDir = PathFromText(src->text(), m_model.srcDir);
+        m_model.dstDir = PathFromText(dst->text(), m_model.dstDir);
         m_model.nameText = name->text().toStdWString();
-        m_model.dbcPath = dbc->text().toStdWString();
+        m_model.dbcPath = PathFromText(dbc->text(), m_model.dbcPath);
         if (type->currentIndex() >= 0) m_model.type = static_cast<int>(GetComboSelData(type));
         if (mode->currentIndex() >= 0) m_model.nameMode = static_cast<int>(GetComboSelData(mode));
         if (protocol->currentIndex() >= 0) m_model.dbcProtocol = static_cast<int>(GetComboSelData(protocol));
         m_model.channelMerge = merge->isChecked() ? 1 : 0;
         return;
     }
-    src->setText(Q(m_model.srcDir));
-    dst->setText(Q(m_model.dstDir));
+    src->setText(PathText(m_model.srcDir));
+    dst->setText(PathText(m_model.dstDir));
     name->setText(Q(m_model.nameText));
-    dbc->setText(Q(m_model.dbcPath));
+    dbc->setText(PathText(m_model.dbcPath));
     SelectComboByData(type, static_cast<DWORD>(m_model.type));
     SelectComboByData(mode, static_cast<DWORD>(m_model.nameMode));
     SelectComboByData(protocol, static_cast<DWORD>(m_model.dbcProtocol));
@@ -184,8 +185,8 @@ void CGeneralSettingEx::UpdateData(bool save) {
 GeneralSettingInfo CGeneralSettingEx::GetSettingInfo() {
     GeneralSettingInfo info = m_model.GetSettingInfo();
     auto* dst = Ctrl<QLineEdit>(IDC_GEN_DST);
-    if (dst->text() != Q(m_model.dstDir)) {
-        dst->setText(Q(m_model.dstDir));
+    if (dst->text() != PathText(m_model.dstDir)) {
+        dst->setText(PathText(m_model.dstDir));
         UpdatePreview();  // the folder's name is part of it
     }
     return info;

@@ -1,5 +1,7 @@
 #include "app/convert/ui/InfoDisplayDlg.h"
 
+#include "platform/FileUtil.h"
+
 #include "app/convert/ConvertPageState.h"
 #include "app/convert/ui/DataConverterIds.h"
 #include "app/convert/ui/ListCtrlEx.h"
@@ -49,7 +51,7 @@ void CInfoDisplayDlg::Append(std::vector<std::pair<std::wstring, CRetextLog::Say
 
 void CInfoDisplayDlg::RowsOf(const CRetextLog::Line& line, QStringList& rows) {
     const QString stamp = QString::fromStdWString(line.stamp);
-    const QString text = QString::fromStdWString(line.text);
+    const QString text = QString::fromStdWString(plat::PathShown(line.text));
     if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
         rows.append(stamp + text);
         return;

@@ -1,5 +1,7 @@
 #include "app/convert/ui/MatFileSettingDialog.h"
 
+#include "platform/FileUtil.h"
+
 #include "app/shell/settings/GenGlobal.h"
 #include "app/convert/ui/MatFileSettingDialogIds.h"
 #include "app/convert/ui/ExportTreeOptions.h"
@@ -116,7 +118,7 @@ BOOL CMatFileSettingDialog::OnDialogDestroy() {
 }
 
 void CMatFileSettingDialog::WriteControls() {
-    Ctrl<QLineEdit>(IDC_MAT_DBC)->setText(QString::fromStdWString(m_info.dbcFiles));
+    Ctrl<QLineEdit>(IDC_MAT_DBC)->setText(QString::fromStdWString(plat::PathShown(m_info.dbcFiles)));
     SelectComboByData(Ctrl<QComboBox>(IDC_MAT_PROTOCOL), m_info.protocol != 0 ? 1 : 0);
 }
 

@@ -13,6 +13,7 @@
 #include "app/pages/channel/DialogCANFDPeriodSend.h"
 #include "app/pages/logic/CanFdChannelRules.h"
 #include "app/pages/logic/ClassicChannelRules.h"
+#include "platform/FileUtil.h"
 #include "platform/ProgramDir.h"
 
 #include <QCheckBox>
@@ -380,7 +381,7 @@ void CDialogCANFDSettings::OnPaste() {
 
 void CDialogCANFDSettings::OnCalculator() {
     // The calculator lives in its own folder beside the program and is started there, without a shell.
-    const std::wstring folder = QString::fromStdString(plat::GetProgramDir() + "bittimer").toStdWString();
+    const std::wstring folder = plat::PathFromNative(plat::GetProgramDir() + "bittimer");
     if (!GetProgramStarter().StartDetached(folder + L"/bittimer", {CanFdCalculatorArgument(Type())}, folder))
         ShowNoticeMessageById(this, IDS_FDCH_NO_CALCULATOR);
 }

@@ -11,6 +11,7 @@
 #include "app/kit/CheckedReportList.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/PathEdit.h"
 #include "app/kit/ReportList.h"
 #include "app/kit/UiSeams.h"
 #include "app/pages/device/DialogCloudDeviceDataIds.h"
@@ -146,7 +147,7 @@ BOOL CDialogCloudDeviceData::OnDialogInit() {
     const QDateTime now = m_clock();
     Ctrl<QDateTimeEdit>(cloud_data::IDC_END_TIME)->setDateTime(now);
     Ctrl<QDateTimeEdit>(cloud_data::IDC_START_TIME)->setDateTime(now.addYears(-1));
-    if (const CGenGlobal* settings = CGenGlobal::Instance()) Ctrl<QLineEdit>(cloud_data::IDC_FOLDER)->setText(Q(settings->DstFolder));
+    if (const CGenGlobal* settings = CGenGlobal::Instance()) ShowPath(Ctrl<QLineEdit>(cloud_data::IDC_FOLDER), settings->DstFolder);
     Ctrl<QProgressBar>(cloud_data::IDC_FILE_PROGRESS)->setRange(0, 100);
     Ctrl<QProgressBar>(cloud_data::IDC_FILE_PROGRESS)->setValue(0);
     Ctrl<QProgressBar>(cloud_data::IDC_TOTAL_PROGRESS)->setRange(0, 100);
@@ -247,13 +248,13 @@ void CDialogCloudDeviceData::OnStartDownload() {
         return;
     }
     auto* folderEdit = Ctrl<QLineEdit>(cloud_data::IDC_FOLDER);
-    std::wstring folder = folderEdit->text().toStdWString();
+    std::wstring folder = PathIn(folderEdit);
     if (folder.empty()) {
         ShowPlainMessageById(this, cloud_data::IDS_FOLDER_EMPTY);
         return;
     }
     folder = DownloadFolderText(folder);
-    folderEdit->setText(Q(folder));
+    ShowPath(folderEdit, folder);
     m_downloads.clear();
     const auto* list = Ctrl<CReportList>(cloud_data::IDC_LIST);
     for (int row = 0; row < list->RowCount() && row < static_cast<int>(m_files.size()); ++row)
@@ -282,9 +283,9 @@ void CDialogCloudDeviceData::OnCancel() {
 }
 
 void CDialogCloudDeviceData::OnBrowse() {
-    const std::wstring chosen = GetFilePicker().BrowseForFolder(LoadLangString(cloud_data::IDS_FOLDER_TITLE),
-                                                                Ctrl<QLineEdit>(cloud_data::IDC_FOLDER)->text().toStdWString(), this);
-    if (!chosen.empty()) Ctrl<QLineEdit>(cloud_data::IDC_FOLDER)->setText(Q(chosen));
+    auto* edit = Ctrl<QLineEdit>(cloud_data::IDC_FOLDER);
+    const std::wstring chosen = GetFilePicker().BrowseForFolder(LoadLangString(cloud_data::IDS_FOLDER_TITLE), PathIn(edit), this);
+    if (!chosen.empty()) ShowPath(edit, chosen);
 }
 
 int CDialogCloudDeviceData::CloudFileProgress(void* context, float percent) {

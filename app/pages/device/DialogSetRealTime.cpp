@@ -1,5 +1,6 @@
 #include "app/pages/device/DialogSetRealTime.h"
 
+#include "app/device/CommandEnd.h"
 #include "app/device/DeviceUtility.h"
 #include "app/shell/settings/GenGlobal.h"
 #include "app/config/IDeviceMgr.h"
@@ -38,12 +39,16 @@ constexpr UINT kStrTimeSet = 4121;
 const QDate kFirstDate(2000, 1, 1);
 const QDate kLastDate(2037, 12, 31);
 
+// A time as the dialog shows it.
+std::wstring TimeValue(const SYSTEMTIME& t) {
+    return plat::WFormat(L"%04d/%02d/%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+}
+
 // The clock texts 474 and 475: the language text with its date and time put
 // in where "%04d/%02d/%02d %02d:%02d:%02d" stands (the text is never used as a format).
 std::wstring ClockText(UINT id, const SYSTEMTIME& t) {
     static const std::wstring spec = L"%04d/%02d/%02d %02d:%02d:%02d";
-    const std::wstring value =
-        plat::WFormat(spec.c_str(), t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    const std::wstring value = TimeValue(t);
     std::wstring text = LoadLangString(id);
     const size_t at = text.find(spec);
     if (at == std::wstring::npos) return text + value;
@@ -67,8 +72,7 @@ std::wstring FailureText(UINT id, const Answer& answer, const DevConnectInfo& de
 
 // The confirmation of a time the device took.
 std::wstring TimeSetText(const SYSTEMTIME& t) {
-    const std::wstring value =
-        plat::WFormat(L"%04d/%02d/%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    const std::wstring value = TimeValue(t);
     std::wstring text = LoadLangString(kStrTimeSet);
     if (const size_t at = text.find(L"%s"); at != std::wstring::npos) return text.replace(at, 2, value);
     return text + L" " + value;
@@ -284,6 +288,18 @@ void CDialogSetRealTime::SendTime(const SYSTEMTIME& time) {
         this, DeviceCommand{kStrMayStillSetClock}, [time](IDeviceMgr& devices) { return devices.SetDeviceTime(time); },
         m_held);
     if (!set) return;  // the user stopped waiting (told what the device may still do)
+    if (!set->value && CommandEndUnknown(set->detail)) {
+        // Nobody knows whether it took the time: its clock tells.
+        const auto read = WaitForDevice(this, &ReadDeviceTime, m_held);
+        if (read && read->value) ShowDeviceTime(*read->value);
+        const std::wstring state = StateReadText(read, m_held->device, [](const SYSTEMTIME& now) {
+            return DeviceStateSeen{kStrSeenClock, TimeValue(now)};
+        });
+        ShowPlainMessage(this, UnknownEndText(DeviceCommandKind::SetClock, m_held->device, set->detail,
+                                              TimeValue(time), state));
+        ListenForLateAnswer(DeviceCommandKind::SetClock, m_held->device, set->detail);
+        return;
+    }
     // The device took it or not: either is said, a failure with its cause.
     ShowPlainMessage(this, set->value ? TimeSetText(time) : FailureText(kStrSetRealTimeSetFailed, *set, m_held->device));
 }

@@ -9,6 +9,7 @@
 #include "app/kit/UiSeams.h"
 #include "app/pages/device/FirmwareUpdateIds.h"
 #include "app/pages/device/RememberedSetting.h"
+#include "app/kit/PathEdit.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -103,7 +104,7 @@ CFirmwareUpdate::~CFirmwareUpdate() {
 }
 
 void CFirmwareUpdate::LoadConfig() {
-    Ctrl<QLineEdit>(IDC_FW_PATH)->setText(QString::fromStdWString(RememberedSetting(&CGenGlobal::Firmware)));
+    ShowPath(Ctrl<QLineEdit>(IDC_FW_PATH), RememberedSetting(&CGenGlobal::Firmware));
     ShowCancel();
     ShowDevice();
     RefreshUpdateButton();
@@ -126,7 +127,7 @@ void CFirmwareUpdate::ShowDevice() {
 }
 
 void CFirmwareUpdate::SaveConfig() {
-    RememberedSetting(&CGenGlobal::Firmware) = Ctrl<QLineEdit>(IDC_FW_PATH)->text().toStdWString();
+    RememberedSetting(&CGenGlobal::Firmware) = PathIn(Ctrl<QLineEdit>(IDC_FW_PATH));
 }
 
 BOOL CFirmwareUpdate::CanClose() {
@@ -192,15 +193,15 @@ void CFirmwareUpdate::SetBusy(bool busy) {
 
 void CFirmwareUpdate::OnBrowse() {
     auto* edit = Ctrl<QLineEdit>(IDC_FW_PATH);
-    std::wstring path = edit->text().toStdWString();
-    if (GetFilePicker().OpenFile(this, kFirmwareExt, kFirmwareFilter, path)) edit->setText(QString::fromStdWString(path));
+    std::wstring path = PathIn(edit);
+    if (GetFilePicker().OpenFile(this, kFirmwareExt, kFirmwareFilter, path)) ShowPath(edit, path);
 }
 
 void CFirmwareUpdate::OnUpdate() {
     IDeviceMgr* mgr = GetDeviceMgr();
     if (mgr->GetDeviceCount() == 0) return SetStatus(IDS_FW_NO_DEVICE);
     if (m_updating) return SetStatus(IDS_FW_BUSY);
-    const std::wstring path = Ctrl<QLineEdit>(IDC_FW_PATH)->text().toStdWString();
+    const std::wstring path = PathIn(Ctrl<QLineEdit>(IDC_FW_PATH));
     UINT refused = 0;
     std::optional<std::vector<BYTE>> image = ReadImage(path, refused);
     if (!image) return SetStatus(refused);

@@ -13,6 +13,9 @@
 #include "app/pages/device/DialogDevListTransferInfo.h"
 #include "app/pages/device/ListCtrlWithRBtn.h"
 #include "app/pages/device/RememberedSetting.h"
+#include "app/kit/PathEdit.h"
+#include "platform/FileUtil.h"
+#include "platform/QtFileNames.h"
 #include "app/pages/device/TERVIXUsbDataTransferThread.h"
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/logic/DeviceJobRules.h"
@@ -111,11 +114,11 @@ CUsbDataTransfer::~CUsbDataTransfer() {
 }
 
 void CUsbDataTransfer::LoadConfig() {
-    Ctrl<QLineEdit>(IDC_USB_FOLDER)->setText(QString::fromStdWString(RememberedSetting(&CGenGlobal::UsbDataFolder)));
+    ShowPath(Ctrl<QLineEdit>(IDC_USB_FOLDER), RememberedSetting(&CGenGlobal::UsbDataFolder));
 }
 
 void CUsbDataTransfer::SaveConfig() {
-    RememberedSetting(&CGenGlobal::UsbDataFolder) = Ctrl<QLineEdit>(IDC_USB_FOLDER)->text().toStdWString();
+    RememberedSetting(&CGenGlobal::UsbDataFolder) = PathIn(Ctrl<QLineEdit>(IDC_USB_FOLDER));
 }
 
 bool CUsbDataTransfer::IsTransferring() const { return m_worker->IsBusy(); }
@@ -130,8 +133,8 @@ BOOL CUsbDataTransfer::CanClose() {
 void CUsbDataTransfer::OnBrowse() {
     auto* edit = Ctrl<QLineEdit>(IDC_USB_FOLDER);
     const std::wstring folder =
-        GetFilePicker().BrowseForFolder(LoadLangString(IDS_USB_PICK_FOLDER), edit->text().toStdWString(), this);
-    if (!folder.empty()) edit->setText(QString::fromStdWString(folder));
+        GetFilePicker().BrowseForFolder(LoadLangString(IDS_USB_PICK_FOLDER), PathIn(edit), this);
+    if (!folder.empty()) ShowPath(edit, folder);
 }
 
 void CUsbDataTransfer::OnRefresh() {
@@ -184,7 +187,7 @@ void CUsbDataTransfer::OnStart() {
     }
     std::vector<DevFileRecord> ticked;
     m_files->GetCheckedFiles(ticked);
-    m_worker->SetJob(Ctrl<QLineEdit>(IDC_USB_FOLDER)->text().toStdWString(), std::move(ticked),
+    m_worker->SetJob(PathIn(Ctrl<QLineEdit>(IDC_USB_FOLDER)), std::move(ticked),
                      devices->HoldCurrentDevice());
     if (!m_worker->Start()) return;
     Ctrl<QPushButton>(IDC_USB_START)->setEnabled(false);
@@ -204,7 +207,8 @@ void CUsbDataTransfer::OnReport(int kind, qlonglong value, const QString& text) 
         m_progressed = true;
         Ctrl<QProgressBar>(IDC_USB_PROGRESS)->setValue(static_cast<int>(value));
         break;
-    case kTransferText: m_log->AppendLog(text.toStdWString()); break;
+    // A folder named in another page is said as the folder field shows it.
+    case kTransferText: m_log->AppendLog(plat::PathShown(plat::WideFromQt(text))); break;
     default: break;
     }
 }

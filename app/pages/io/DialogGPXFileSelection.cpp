@@ -2,6 +2,7 @@
 
 #include "app/kit/ButtonRow.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/PathEdit.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/io/GPSTrackOnlineIds.h"
 
@@ -45,7 +46,10 @@ BOOL CDialogGPXFileSelection::OnDialogInit() {
     const QSignalBlocker quiet(m_list);
     m_list->ClearRows();
     for (size_t i = 0; i < m_paths.size(); ++i) {
-        const int row = m_list->AddRow({QString::number(i), QString::fromStdWString(m_paths[i])});
+        // The row shows the path readably and keeps which path it is: a name
+        // that is not UTF-8 is opened by its bytes, not by the text shown.
+        const int row = m_list->AddRow({QString::number(i), PathText(m_paths[i])});
+        m_list->topLevelItem(row)->setData(1, Qt::UserRole, static_cast<qulonglong>(i));
         m_list->SetChecked(row, true);
         m_list->topLevelItem(row)->setTextAlignment(0, Qt::AlignCenter);
     }
@@ -75,6 +79,6 @@ void CDialogGPXFileSelection::Renumber() {
 void CDialogGPXFileSelection::accept() {
     m_chosen.clear();
     for (int r = 0; r < m_list->RowCount(); ++r)
-        if (m_list->IsChecked(r)) m_chosen.push_back(m_list->Text(r, 1).toStdWString());
+        if (m_list->IsChecked(r)) m_chosen.push_back(m_paths[m_list->topLevelItem(r)->data(1, Qt::UserRole).toULongLong()]);
     CBaseDlg::accept();
 }

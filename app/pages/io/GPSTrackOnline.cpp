@@ -7,6 +7,7 @@
 #include "foundation/Utility.h"
 #include "app/kit/KitMessages.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/PathEdit.h"
 #include "app/kit/UiSeams.h"
 #include "app/pages/io/DialogGPXFileSelection.h"
 #include "app/pages/io/GPSTrackOnlineIds.h"
@@ -78,7 +79,7 @@ void CGPSTrackOnline::LoadTrack() {
     if (dlg.DoModal() != IDOK) return;
     // The folder shown is the one whose figures are shown: it changes with
     // them, once its files are loaded, and not while the earlier figures stay.
-    Ctrl<QLineEdit>(IDC_TRACK_FOLDER)->setText(QString::fromStdWString(m_folder));
+    ShowPath(Ctrl<QLineEdit>(IDC_TRACK_FOLDER), m_folder);
 
     m_points.clear();
     m_times.clear();
@@ -121,7 +122,7 @@ std::wstring CGPSTrackOnline::LeftOutText(const std::vector<std::wstring>& paths
     constexpr std::size_t kListed = 10;
     std::wstring text = LoadLangString(IDS_TRACK_FILES_LEFT_OUT);
     for (std::size_t i = 0; i < paths.size() && i < kListed; ++i) {
-        const std::wstring name = paths[i].substr(paths[i].rfind(L'/') + 1);
+        const std::wstring name = plat::PathShown(paths[i].substr(paths[i].rfind(L'/') + 1));
         // A file mended between its load and now has no fault left to tell:
         // it is named alone.
         const std::wstring why = DescribeGpxFileProblem(paths[i]);

@@ -1,6 +1,7 @@
 #include "app/pages/network/DialogNetDeviceNetConfig.h"
 
 #include "app/kit/CtrlTexts.h"
+#include "app/device/CommandEnd.h"
 #include "app/device/DeviceUtility.h"
 #include "app/shell/settings/GenGlobal.h"
 #include "foundation/Utility.h"
@@ -396,6 +397,20 @@ void CDialogNetDeviceNetConfig::OnWrite() {
     const auto written = WaitForDevice(this, DeviceCommand{net_setup::IDS_MAY_STILL_TAKE_SETTINGS},
                                        [info = m_info](IDeviceMgr& devices) { return devices.SetNetInfo(&info); });
     if (!written) return;  // the user stopped waiting (told what the device may still do)
+    if (!written->value && CommandEndUnknown(written->detail)) {
+        // Nobody knows whether it took them: what it holds now tells.
+        const DevConnectInfo device = GetDeviceMgr()->GetCurDevice();
+        const auto held = WaitForDevice(this, [info = m_info](IDeviceMgr& devices) {
+            const HeldSettings h = devices.NetInfoHeld(info);
+            return h == HeldSettings::NotRead ? std::nullopt : std::optional(h);
+        });
+        const std::wstring state = StateReadText(held, device, [](HeldSettings h) {
+            return DeviceStateSeen{h == HeldSettings::Same ? kStrSeenSettingsSame : kStrSeenSettingsDiffer, {}};
+        });
+        ShowNoticeMessage(this, UnknownEndText(DeviceCommandKind::NetSettings, device, written->detail, {}, state));
+        ListenForLateAnswer(DeviceCommandKind::NetSettings, device, written->detail);
+        return;
+    }
     ShowNoticeMessageById(this, written->value ? net_setup::IDS_WRITE_OK : net_setup::IDS_WRITE_FAILED);
 }
 

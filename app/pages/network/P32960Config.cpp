@@ -7,6 +7,7 @@
 #include "app/config/JsonParseLock.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/KitMessages.h"
+#include "app/kit/PathEdit.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/TextFilterEdit.h"
 #include "app/kit/TextRule.h"
@@ -185,14 +186,14 @@ bool CP32960Config::DeviceConnected() {
 }
 
 void CP32960Config::OnBrowse() {
-    std::wstring path = Ctrl<QLineEdit>(IDC_P32960_PATH)->text().toStdWString();
-    if (GetFilePicker().OpenFile(this, L"json", L"JSON Files(*.json)|*.json||", path))
-        Ctrl<QLineEdit>(IDC_P32960_PATH)->setText(QString::fromStdWString(path));
+    auto* edit = Ctrl<QLineEdit>(IDC_P32960_PATH);
+    std::wstring path = PathIn(edit);
+    if (GetFilePicker().OpenFile(this, L"json", L"JSON Files(*.json)|*.json||", path)) ShowPath(edit, path);
 }
 
 void CP32960Config::OnDownload() {
     if (!DeviceConnected()) return;
-    std::ifstream in(PathToNative(Ctrl<QLineEdit>(IDC_P32960_PATH)->text().toStdWString()), std::ios::binary);
+    std::ifstream in(PathToNative(PathIn(Ctrl<QLineEdit>(IDC_P32960_PATH))), std::ios::binary);
     if (!in) {
         ShowPlainMessageById(this, IDS_P32960_OPEN_FAILED);
         return;

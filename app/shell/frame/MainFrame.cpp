@@ -31,6 +31,7 @@
 #include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"
+#include "platform/QtFileNames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -217,19 +218,19 @@ std::wstring ReadProblem(const std::wstring& path) {
     return n < 0 ? FileProblemText(path, error, FileAccess::Read) : std::wstring();
 }
 
-// A text of the language with its "%s" filled.
+// A text of the language with its "%s" filled (a path named in another page readably).
 QString TextWith(UINT id, const std::wstring& value) {
     std::wstring text = LoadLangString(id);
-    if (const size_t at = text.find(L"%s"); at != std::wstring::npos) text.replace(at, 2, value);
+    if (const size_t at = text.find(L"%s"); at != std::wstring::npos) text.replace(at, 2, plat::PathShown(value));
     return QString::fromStdWString(text);
 }
 
 // Names the lines of a configuration file that its load could not read.
 void ShowUnreadLines(QWidget* parent, const std::wstring& text) {
-    if (!text.empty()) ShowMessageBox(parent, text, MSG_KIND_WARNING, 0);
+    if (!text.empty()) ShowMessageBox(parent, plat::PathShown(text), MSG_KIND_WARNING, 0);
 }
 
-QString LayoutFile() { return QString::fromStdString(plat::GetDataDir() + "layout.ini"); }
+QString LayoutFile() { return plat::QtFromNative(plat::GetDataDir() + "layout.ini"); }
 
 // The status bar's lock indicators and their texts: Caps, Num and Scroll Lock.
 constexpr UINT kLockPaneIds[3] = {59137, 59138, 59139};
@@ -445,7 +446,7 @@ void CMainFrame::BuildToolbars() {
     m_standardBar->setObjectName(QStringLiteral("Standard"));
     m_standardBar->setIconSize(QSize(32, 32));
     m_standardBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const QString folder = QString::fromStdString(plat::GetProgramDir() + "ico/");
+    const QString folder = plat::QtFromNative(plat::GetProgramDir() + "ico/");
     for (const ToolbarRow& row : kToolbar) {
         QAction* a = Action(row.command);
         QIcon icon;
@@ -961,6 +962,7 @@ void CMainFrame::SetConfigNotFromDevice(bool notRead) {
 
 void CMainFrame::OnDeviceChange(UINT event, int deviceType, const std::wstring& name) {
     if (event == DEVICE_CLOUD_ACCOUNT_LEFT) return LetGoOfCloudDevice();
+    if (event == DEVICE_LATE_ANSWER) return OnLateAnswer(deviceType);
     if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
     const bool arrival = event == DBT_DEVICEARRIVAL;
     plat::OutputDebugString(plat::Format("%cDevice type : %d\r\n", arrival ? '+' : '-', deviceType).c_str());
@@ -1140,14 +1142,16 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 // File commands ----------------------------------------------------------------------------------------
 
-QString CMainFrame::FileStartFolder() const {
+std::wstring CMainFrame::FileStartFolder() const {
     QSettings s(LayoutFile(), QSettings::IniFormat);
-    const QString last = s.value(kLastFolderKey).toString();
-    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    // By its bytes: a folder named in another page is where the user was too.
+    const std::wstring last = plat::WideFromQt(s.value(kLastFolderKey).toString());
+    std::error_code error;
+    if (!last.empty() && std::filesystem::is_directory(PathToNative(last), error)) return last;
     // Never the program's own folder, where the shipped defaults live.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
-    return QDir::homePath();
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return plat::WideFromQt(documents);
+    return plat::WideFromQt(QDir::homePath());
 }
 
 void CMainFrame::RememberFileFolder(const std::wstring& path) {
@@ -1158,11 +1162,11 @@ void CMainFrame::RememberFileFolder(const std::wstring& path) {
 void CMainFrame::ShowFileError(UINT textId, const std::wstring& path, const std::wstring& reason) {
     std::wstring text = LoadLangString(textId) + L"\n" + path;
     if (!reason.empty()) text += L"\n" + reason;
-    ShowMessageBox(this, text, MSG_KIND_ERROR, 0);
+    ShowMessageBox(this, plat::PathShown(text), MSG_KIND_ERROR, 0);
 }
 
 bool CMainFrame::PickFile(bool save, const std::wstring& defaultExt, const std::wstring& filter, std::wstring& path) {
-    path = FileStartFolder().toStdWString();
+    path = FileStartFolder();
     IFilePicker& picker = GetFilePicker();
     if (!(save ? picker.SaveFile(this, defaultExt, filter, path) : picker.OpenFile(this, defaultExt, filter, path)))
         return false;

@@ -32,6 +32,8 @@ class CDeviceCfgMgr;
 class CDevListBtn;
 class CMainFrameAutoUpdateThread;
 class CStatusLine;
+enum class DeviceCommandKind;
+struct DeviceStateSeen;
 class IDeviceMgr;
 class QAction;
 class QDockWidget;
@@ -227,6 +229,15 @@ private:
     // window the device is asked off its thread; before there is a window, in place.
     void ReadDeviceState(bool fromWindow = true);
     void RecordingCommand(int start);
+    // A command that went out and got no answer in time: reads the device's
+    // status where `seen` tells something of it, says that the device may
+    // have done it and what the status tells, and listens for the late
+    // answer. The status read, when it came.
+    std::optional<DevStatusBytes> TellUnknownEnd(DeviceCommandKind kind, const DeviceReplyDetail& detail,
+                                                 DeviceStateSeen (*seen)(const DevStatusBytes&));
+    // A late answer to a command given up on (its number): the status line
+    // says it, and a recording switch the device took is followed.
+    void OnLateAnswer(int number);
     // Saves the pages and every model's default file; the models that failed.
     std::vector<int> SaveDefaults();
     // SaveDefaults, and a box for the first file that failed; true when every one was written.
@@ -263,7 +274,7 @@ private:
     void SaveLayout();
     void RestoreLayout();
     // File pickers start in the folder last used, else the user's documents.
-    QString FileStartFolder() const;
+    std::wstring FileStartFolder() const;
     void RememberFileFolder(const std::wstring& path);
     bool PickFile(bool save, const std::wstring& defaultExt, const std::wstring& filter, std::wstring& path);
     // The failure text, then the file and the system's reason, each on a line of its own.

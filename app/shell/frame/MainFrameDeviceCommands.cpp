@@ -1,6 +1,7 @@
 // The main frame's commands that act on the connected device.
 #include "app/shell/frame/MainFrame.h"
 
+#include "app/device/CommandEnd.h"
 #include "app/device/DeviceUtility.h"
 #include "app/shell/settings/GenGlobal.h"
 #include "app/kit/MessageBoxHost.h"
@@ -80,6 +81,52 @@ void CMainFrame::OnDeviceInfo() {
     showDialog();
 }
 
+namespace {
+// What a status read tells of an erase (nothing, where the device's status has no clean state) and of logging.
+DeviceStateSeen SeenErasing(const DevStatusBytes& s) {
+    if (!s.CleanStateKnown) return {};
+    return {s.Bytes[2] ? kStrSeenClearing : kStrSeenNotClearing, {}};
+}
+DeviceStateSeen SeenLogging(const DevStatusBytes& s) {
+    return {s.Bytes[0] ? kStrSeenRecording : kStrSeenNotRecording, {}};
+}
+}  // namespace
+
+std::optional<DevStatusBytes> CMainFrame::TellUnknownEnd(DeviceCommandKind kind, const DeviceReplyDetail& detail,
+                                                        DeviceStateSeen (*seen)(const DevStatusBytes&)) {
+    const DevConnectInfo device = DeviceMgr()->GetCurDevice();
+    std::optional<DevStatusBytes> status;
+    std::wstring state;
+    if (seen) {
+        const auto read = WaitForDevice(this, [](IDeviceMgr& devices) {
+            DevStatusBytes s;
+            return devices.GetDeviceStatus(&s) ? std::optional(s) : std::nullopt;
+        });
+        if (read) {
+            NoteDeviceReply(read->reply, read->detail);
+            status = read->value;
+        }
+        state = StateReadText(read, device, seen);
+    }
+    ShowMessageBox(this, UnknownEndText(kind, device, detail, {}, state), MSG_KIND_WARNING, 0);
+    ListenForLateAnswer(kind, device, detail);
+    return status;
+}
+
+void CMainFrame::OnLateAnswer(int number) {
+    const auto late = HeardLateAnswer(number);
+    if (!late) return;
+    ShowStatus([late = *late] { return QString::fromStdWString(LateAnswerText(late)); });
+    m_statusOfDevice = true;
+    // A recording switch the device took: the state follows it.
+    const bool switched = late->kind == DeviceCommandKind::Resume || late->kind == DeviceCommandKind::Pause;
+    const bool done = late->answer.answered && late->answer.status == 0;
+    if (switched && done && IsSameDevice(late->device, DeviceMgr()->GetCurDevice())) {
+        m_recording = late->kind == DeviceCommandKind::Resume ? 1 : 0;
+        UpdateCommandUI();
+    }
+}
+
 void CMainFrame::OnClearStorage() {
     if (ShowMessageBox(this, LoadLangString(IDS_CONFIRM_CLEAR_STORAGE), MSG_KIND_WARNING, MB_OKCANCEL | MB_ICONQUESTION) !=
         IDOK)
@@ -88,7 +135,11 @@ void CMainFrame::OnClearStorage() {
     const auto cleared = WaitForDevice(this, DeviceCommand{IDS_MAY_STILL_ERASE},
                                        [](IDeviceMgr& devices) { return devices.ClearDeviceStorage(); });
     if (!cleared) return;  // the user stopped waiting (told what the device may still do)
-    if (!cleared->value) {
+    if (!cleared->value && CommandEndUnknown(cleared->detail)) {
+        // Seen erasing, it took the erase: its end is waited for as after its answer.
+        const auto status = TellUnknownEnd(DeviceCommandKind::Erase, cleared->detail, &SeenErasing);
+        if (!status || !status->CleanStateKnown || !status->Bytes[2]) return;
+    } else if (!cleared->value) {
         ShowErrorMessageById(this, IDS_CLEAR_STORAGE_FAILED);
         return;
     }
@@ -108,6 +159,15 @@ void CMainFrame::RecordingCommand(int start) {
     if (!set) return;  // the user stopped waiting: the next poll tells
     if (!set->value) {
         NoteDeviceReply(set->reply, set->detail);
+        if (CommandEndUnknown(set->detail)) {
+            // Nobody knows whether it switched: the state follows what it reports now.
+            const auto kind = start ? DeviceCommandKind::Resume : DeviceCommandKind::Pause;
+            if (const auto status = TellUnknownEnd(kind, set->detail, &SeenLogging)) {
+                m_recording = static_cast<signed char>(status->Bytes[0]);
+                UpdateCommandUI();
+            }
+            return;
+        }
         ShowErrorMessageById(this, IDS_OPERATION_FAILED);
         return;
     }
@@ -130,6 +190,11 @@ void CMainFrame::OnRestartDevice() {
     const auto restarted = WaitForDevice(this, DeviceCommand{IDS_MAY_STILL_RESTART},
                                          [](IDeviceMgr& devices) { return devices.RestartDevice(); });
     if (!restarted) return;  // the user stopped waiting (told what the device may still do)
+    // Nothing of a restart can be read: the late answer tells.
+    if (!restarted->value && CommandEndUnknown(restarted->detail)) {
+        TellUnknownEnd(DeviceCommandKind::Restart, restarted->detail, nullptr);
+        return;
+    }
     boxes.Show(this, LoadLangString(IDS_NOTICE),
                LoadLangString(restarted->value ? IDS_RESTART_DONE : IDS_RESTART_FAILED), MB_OK);
 }

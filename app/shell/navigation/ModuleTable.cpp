@@ -2,6 +2,7 @@
 
 #include "app/shell/settings/GenGlobal.h"
 #include "platform/ProgramDir.h"
+#include "platform/QtFileNames.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -73,7 +74,7 @@ std::wstring GetModuleName(int moduleId) {
 
 QIcon GetAppIcon() {
     static QIcon icon = [] {
-        const QString file = QString::fromStdString(plat::GetProgramDir() + "ico/logstudio.png");
+        const QString file = plat::QtFromNative(plat::GetProgramDir() + "ico/logstudio.png");
         if (QFileInfo(file).isFile()) return QIcon(file);
         // Drawn once: a blue badge with a white trace, readable at 16 and 32 pixels.
         QIcon drawn;
@@ -114,7 +115,7 @@ std::vector<QIcon> CreateModuleImageList() {
     std::vector<QIcon> icons(kModuleCount);
     const std::string folder = plat::GetProgramDir() + "ico/";
     for (const ModuleRow& row : kModules) {
-        const QString file = QString::fromStdString(folder) + QString::fromWCharArray(row.iconFile);
+        const QString file = plat::QtFromNative(folder) + QString::fromWCharArray(row.iconFile);
         QIcon icon;
         if (QFileInfo(file).isFile()) icon = QIcon(file);
         if (icon.isNull() || icon.availableSizes().isEmpty()) icon = StockIcon(row.moduleId);

@@ -6,6 +6,7 @@
 #include "app/config/DeviceModelInfo.h"
 #include "foundation/TrackViewerFiles.h"
 #include "platform/ProgramDir.h"
+#include "platform/QtFileNames.h"
 
 #include <QProcess>
 #include <QTreeWidgetItem>
@@ -61,7 +62,7 @@ BOOL CModuleNode::Open() { return CPageManager::GetInstance().ShowPage(m_moduleI
 
 void CLaunchOnlineGPSTrackNode::SetLauncher(Launcher launcher) { TrackLauncher() = std::move(launcher); }
 
-QString CLaunchOnlineGPSTrackNode::ViewerPath() { return QString::fromStdString(plat::GetProgramDir() + kTrackViewerProgram); }
+QString CLaunchOnlineGPSTrackNode::ViewerPath() { return plat::QtFromNative(plat::GetProgramDir() + kTrackViewerProgram); }
 
 BOOL CLaunchOnlineGPSTrackNode::Open() {
     // A failed start is not reported, as with any shell start.

@@ -68,8 +68,20 @@ const std::set<std::pair<std::wstring, std::wstring>>& OwnedSettings() {
         {kMain, L"UpdateAutoCheck"}, {kMain, L"UpdateServer"}, {kMain, L"SearchType"},  {kMain, L"BindAdapter"},    {kMain, L"BindAdapterDesc"},
         {kMain, L"Calculator"},    {kNimbra, L"HTTPServer"},  {kNimbra, L"HTTPPort"},     {kNimbra, L"AUTHServer"},
         {kNimbra, L"AUTHPort"},    {kNimbra, L"User"},        {kNimbra, L"Pass"},         {kNimbra, L"DstFolder"},
+        {kMain, L"Firmware_bytes"}, {kMain, L"UsbDataFolder_bytes"}, {kNimbra, L"DstFolder_bytes"},
     };
     return owned;
+}
+
+// A path is held as its text, which the user can read and edit, and beside
+// it, where a name is not UTF-8, its bytes (plat::PathBytesText).
+std::wstring BytesKey(const std::wstring& key) { return key + L"_bytes"; }
+std::wstring ReadPath(const IniDocument& doc, const std::wstring& section, const std::wstring& key) {
+    return plat::PathFromSettings(doc.GetValue(section, key, L""), doc.GetValue(section, BytesKey(key), L""));
+}
+void WritePath(IniDocument& doc, const std::wstring& section, const std::wstring& key, const std::wstring& path) {
+    doc.SetValue(section, key, plat::PathShown(path));
+    if (const std::wstring bytes = plat::PathBytesText(path); !bytes.empty()) doc.SetValue(section, BytesKey(key), bytes);
 }
 
 bool IsOwnedSetting(const std::wstring& section, const std::wstring& key) {
@@ -276,8 +288,8 @@ void CGenGlobal::RecallPass() {
 void CGenGlobal::ReadSettings(const IniDocument& doc) {
     Server = doc.GetValue(kMain, L"Server", kCloudHost);
     Port = doc.GetValue(kMain, L"Port", L"8143");
-    Firmware = doc.GetValue(kMain, L"Firmware", L"");
-    UsbDataFolder = doc.GetValue(kMain, L"UsbDataFolder", L"");
+    Firmware = ReadPath(doc, kMain, L"Firmware");
+    UsbDataFolder = ReadPath(doc, kMain, L"UsbDataFolder");
     UpdateAutoCheck = doc.GetDecimal(kMain, L"UpdateAutoCheck", 1);
     UpdateServer = doc.GetValue(kMain, L"UpdateServer", L"");
     HTTPServer = doc.GetValue(kNimbra, L"HTTPServer", kCloudHost);
@@ -286,7 +298,7 @@ void CGenGlobal::ReadSettings(const IniDocument& doc) {
     AUTHPort = doc.GetDecimal(kNimbra, L"AUTHPort", 8143);
     User = doc.GetValue(kNimbra, L"User", L"");
     Pass = doc.GetEncodedText(kNimbra, L"Pass", L"");
-    DstFolder = doc.GetValue(kNimbra, L"DstFolder", L"");
+    DstFolder = ReadPath(doc, kNimbra, L"DstFolder");
     SearchType = doc.GetDecimal(kMain, L"SearchType", 3);
     BindAdapter = doc.GetDecimal(kMain, L"BindAdapter", 0) > 0 ? 1 : 0;
     BindAdapterDesc = doc.GetValue(kMain, L"BindAdapterDesc", L"");
@@ -296,8 +308,8 @@ void CGenGlobal::ReadSettings(const IniDocument& doc) {
 void CGenGlobal::WriteSettings(IniDocument& doc) const {
     doc.SetValue(kMain, L"Server", Server);
     doc.SetValue(kMain, L"Port", Port);
-    doc.SetValue(kMain, L"Firmware", Firmware);
-    doc.SetValue(kMain, L"UsbDataFolder", UsbDataFolder);
+    WritePath(doc, kMain, L"Firmware", Firmware);
+    WritePath(doc, kMain, L"UsbDataFolder", UsbDataFolder);
     doc.SetDecimal(kMain, L"UpdateAutoCheck", UpdateAutoCheck);
     // Written also when empty, as the cloud hosts are: the file shows the user
     // where the update server goes.
@@ -309,7 +321,7 @@ void CGenGlobal::WriteSettings(IniDocument& doc) const {
     doc.SetValue(kNimbra, L"User", User);
     // The password never goes into the file; the key stays so the file keeps its shape.
     doc.SetValue(kNimbra, L"Pass", L"");
-    doc.SetValue(kNimbra, L"DstFolder", DstFolder);
+    WritePath(doc, kNimbra, L"DstFolder", DstFolder);
     doc.SetDecimal(kMain, L"SearchType", SearchType);
     doc.SetDecimal(kMain, L"BindAdapter", BindAdapter);
     doc.SetValue(kMain, L"BindAdapterDesc", BindAdapterDesc);

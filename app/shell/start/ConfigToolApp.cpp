@@ -15,6 +15,7 @@
 #include "platform/CrashHandler.h"
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"
+#include "platform/QtFileNames.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -80,7 +81,7 @@ bool CConfigToolApp::InstallCrashDumpWriter() {
 }
 
 void CConfigToolApp::RunSplash() {
-    const QString image = QString::fromStdString(plat::GetProgramDir() + "splash.jpg");
+    const QString image = plat::QtFromNative(plat::GetProgramDir() + "splash.jpg");
     if (!QFileInfo(image).isFile()) return;
     if (!CSplashDlg::ShowSplash(image)) return;
     m_splash = std::make_unique<SplashTicker>();

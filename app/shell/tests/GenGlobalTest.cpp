@@ -369,6 +369,44 @@ TEST_F(GenGlobalTest, FoldersOfTheSettingsNameWhatIsOnDiskInAnyScript) {
     }
 }
 
+// Folders and files named in another page (an archive made on Windows unpacks
+// them so): the settings hold each as its readable text and, beside it, its
+// bytes; each comes back by its bytes after a restart, also after the next
+// save; a text the user wrote over it by hand is the path written.
+TEST_F(GenGlobalTest, FoldersNamedInAnotherPageComeBackByTheirBytes) {
+    const auto saved = [this] {
+        const std::string bytes = testkit::ReadFile(SettingsFile());
+        IniDocument doc;
+        doc.Parse(plat::ReadText(plat::WithoutUtf8Mark(bytes), plat::TextFormOf(bytes).reading));
+        return doc;
+    };
+    for (const testkit::ForeignName& name : testkit::ForeignNames()) {
+        SCOPED_TRACE(name.kind);
+        const std::string folder = "/data/" + name.bytes, file = folder + "/" + name.bytes + ".bin";
+        ASSERT_TRUE(testkit::WriteFile(SettingsFile(), "[Main]\r\nSearchType=7\r\n"));
+        {
+            CGenGlobal g;
+            g.UsbDataFolder = plat::PathFromNative(folder);
+            g.Firmware = plat::PathFromNative(file);
+            g.DstFolder = plat::PathFromNative(folder + "/");
+        }
+        EXPECT_EQ(plat::WideToUtf8(saved().GetValue(L"Main", L"UsbDataFolder", L"")), "/data/" + name.shown);
+        EXPECT_EQ(plat::WideToUtf8(saved().GetValue(L"Nimbra", L"DstFolder", L"")), "/data/" + name.shown + "/");
+        for (int start = 0; start < 2; ++start) {  // as saved, then as saved again
+            CGenGlobal g;
+            EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(g.GetUsbDataFolder())), testkit::EscapedBytes(folder));
+            EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(g.GetFirmware())), testkit::EscapedBytes(file));
+            EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(g.GetDstFolder())), testkit::EscapedBytes(folder + "/"));
+            EXPECT_EQ(g.SearchType, 7);
+        }
+        const std::wstring bytes = saved().GetValue(L"Main", L"UsbDataFolder_bytes", L"");
+        ASSERT_TRUE(testkit::WriteFile(SettingsFile(), "[Main]\r\nUsbDataFolder=/data/edited\r\nUsbDataFolder_bytes=" +
+                                                           plat::WideToUtf8(bytes) + "\r\n"));
+        CGenGlobal edited;
+        EXPECT_EQ(edited.GetUsbDataFolder(), L"/data/edited");
+    }
+}
+
 // A value holding '=' is the user's whole value: a folder "/data/run=7" written into the file by
 // hand or saved by the program comes back whole after a restart, and is saved so.
 TEST_F(GenGlobalTest, AValueHoldingEqualsIsKeptAcrossARestart) {

@@ -26,6 +26,7 @@
 #include "app/config/DeviceCfgFamilies.h"
 #include "app/config/DeviceModelInfo.h"
 #include "platform/CodePage.h"
+#include "platform/QtFileNames.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -509,6 +510,66 @@ TEST_F(MainFrameTest, ConfigurationFilesInFoldersOfAnyName) {
             EXPECT_TRUE(boxes.shown.empty()) << plat::WideToUtf8(boxes.shown.empty() ? L"" : boxes.shown[0].text);
         }
     }
+}
+
+// A folder and a file named in another page: saved to and opened from by
+// their bytes, said readably, and where the next picker starts, also after a
+// restart.
+TEST_F(MainFrameTest, ConfigurationFilesNamedInAnotherPage) {
+    frame.reset();
+    RegisterDeviceCfgFamilies();
+    CDeviceCfgMgr::GetInstance()->Init();
+    StartFrame();
+    for (const testkit::ForeignName& name : testkit::ForeignNames()) {
+        SCOPED_TRACE(name.kind);
+        const std::string dir = folder.file("files/" + name.bytes);
+        std::filesystem::create_directories(dir);
+        boxes.shown.clear();
+        const std::string path = dir + "/" + name.bytes + ".dtu";
+        picker.next = PathFromNative(path);
+        frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+        EXPECT_EQ(frame->StatusText().toStdString(), "配置已保存到 " + folder.file("files/" + name.shown + "/" + name.shown + ".dtu"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(path));
+        frame.reset();
+        StartFrame();
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+        EXPECT_EQ(testkit::EscapedBytes(PathToNative(picker.starts.back())), testkit::EscapedBytes(dir));
+        EXPECT_TRUE(boxes.shown.empty()) << plat::WideToUtf8(boxes.shown.empty() ? L"" : boxes.shown[0].text);
+        // A file that is no configuration is named readably.
+        testkit::WriteFile(dir + "/" + name.bytes + ".json", "");
+        picker.next = PathFromNative(dir + "/" + name.bytes + ".json");
+        frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_NE(plat::WideToUtf8(boxes.shown[0].text).find(folder.file("files/" + name.shown + "/" + name.shown + ".json")),
+                  std::string::npos) << plat::WideToUtf8(boxes.shown[0].text);
+    }
+}
+
+// The program unpacked into a folder named in another page (as an archive
+// made on Windows unpacks it): it keeps where the user was in its own folder
+// across a restart, and starts the track viewer from there.
+TEST_F(MainFrameTest, TheProgramInAFolderNamedInAnotherPage) {
+    const std::string program = folder.file("\xB3\xCC\xD0\xF2") + "/";  // GBK
+    std::filesystem::create_directories(program);
+    for (const char* part : {"language", "ico"}) {
+        std::error_code error;
+        std::filesystem::copy(folder.file(part), program + part, std::filesystem::copy_options::recursive, error);
+    }
+    plat::InstallQtFileNames();  // as the program does at its start
+    plat::SetProgramDirForTesting(program);
+    frame.reset();
+    StartFrame();
+    testkit::TempDir projects;
+    picker.next = PathFromNative(projects.file("saved.dtu"));
+    frame->ExecuteCommand(ID_SAVE_PROJECT_CONFIG);
+    frame.reset();
+    StartFrame();
+    picker.next.clear();
+    frame->ExecuteCommand(ID_LOAD_PROJECT_CONFIG);
+    EXPECT_EQ(picker.starts.back(), PathFromNative(projects.path()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(program + "layout.ini"));
+    EXPECT_EQ(testkit::EscapedBytes(plat::NativeFromQt(CLaunchOnlineGPSTrackNode::ViewerPath())),
+              testkit::EscapedBytes(program + "trackview"));
 }
 
 TEST_F(MainFrameTest, SaveAndExportSaveThePagesFirst) {

@@ -1,6 +1,8 @@
 // The DBC extract sent with the recording document: which sections and lines survive.
 #include "app/signals/DbcExtractFilter.h"
 
+#include "platform/CodePage.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +57,46 @@ TEST(DbcExtractFilter, Snippets) {
         // The header sections stay as they are, in front of whatever the case keeps.
         EXPECT_EQ(DbcExtractFilter(c.selected).Filter(kHeader + c.input), kHeader + c.expected);
     }
+}
+
+// A GBK character whose second byte is a backslash (誠 is D5 5C) ends no quote's escape: after a
+// comment ending in it, a unit of it or a value text of it, the messages and every SIG_VALTYPE_
+// line are read as written, so float and double signals reach the device as such.
+TEST(DbcExtractFilter, AGbkCharacterWhoseSecondByteIsABackslashEscapesNothing) {
+    const std::string cheng = plat::WideToLegacy(L"誠");
+    ASSERT_EQ(cheng, "\xD5\x5C");
+    // A GBK file: its other texts are Chinese too.
+    const auto file = [](const std::string& unit, const std::string& tail) {
+        return "BO_ 1 M: 8 ECU\n SG_ F : 0|32@1+ (1,0) [0|1] \"" + unit + "\" GW\n SG_ X : 32|8@1+ (1,0) [0|1] \"\" GW\n\n" +
+               "CM_ BO_ 1 \"" + plat::WideToLegacy(L"发动机数据") + "\";\n" + tail + "BO_ 2 N: 8 ECU\n SG_ D : 0|64@1+ (1,0) [0|1] \"\" GW\n\n"
+               "BO_ 3 O: 8 ECU\n SG_ Y : 0|8@1+ (1,0) [0|1] \"\" GW\n\nCM_ BO_ 3 \"none of it is kept\";\n"
+               "SIG_VALTYPE_ 1 F : 1;\nSIG_VALTYPE_ 2 D : 2;\n";
+    };
+    const std::string kept = "SIG_VALTYPE_ 1 F : 1;\nSIG_VALTYPE_ 2 D : 2;\n";
+    const Case cases[] = {
+        {"a comment ending in it", {"F", "D"}, file("", "CM_ SG_ 1 X \"" + plat::WideToLegacy(L"诚信") + cheng + "\";\n"),
+         "BO_ 1 M: 8 ECU\n SG_ F : 0|32@1+ (1,0) [0|1] \"\" GW\n\nBO_ 2 N: 8 ECU\n SG_ D : 0|64@1+ (1,0) [0|1] \"\" GW\n\n" +
+             kept},
+        {"a unit of it", {"F", "D"}, file(cheng, ""),
+         "BO_ 1 M: 8 ECU\n SG_ F : 0|32@1+ (1,0) [0|1] \"" + cheng +
+             "\" GW\n\nBO_ 2 N: 8 ECU\n SG_ D : 0|64@1+ (1,0) [0|1] \"\" GW\n\n" + kept},
+        {"a value text of it", {"F", "D"}, file("", "VAL_ 1 X 0 \"" + cheng + "\" 1 \"" + plat::WideToLegacy(L"開") + "\" ;\n"),
+         "BO_ 1 M: 8 ECU\n SG_ F : 0|32@1+ (1,0) [0|1] \"\" GW\n\nBO_ 2 N: 8 ECU\n SG_ D : 0|64@1+ (1,0) [0|1] \"\" GW\n\n" +
+             kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DbcExtractFilter(c.selected).Filter(kHeader + c.input), kHeader + c.expected);
+    }
+}
+
+// A file that begins with a UTF-8 byte-order mark keeps the mark and the VERSION line behind it:
+// the mark is no part of the line's first word.
+TEST(DbcExtractFilter, AFileBeginningWithAByteOrderMarkKeepsItAndItsVersionLine) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string body = "BO_ 1 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [0|1] \"\xC2\xB0" "C\" GW\n SG_ B : 8|8@1+ (1,0) [0|1] \"\" GW\n\n";
+    EXPECT_EQ(DbcExtractFilter({"A"}).Filter(mark + kHeader + body),
+              mark + kHeader + "BO_ 1 M: 8 ECU\n SG_ A : 0|8@1+ (1,0) [0|1] \"\xC2\xB0" "C\" GW\n\n");
 }
 
 TEST(DbcExtractFilter, NothingSelectedLeavesTheHeader) {

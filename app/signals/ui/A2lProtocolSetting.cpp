@@ -2,6 +2,7 @@
 
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/FieldTable.h"
+#include "app/kit/PathEdit.h"
 #include "app/kit/RangeNumber.h"
 #include "app/kit/UiSeams.h"
 #include "app/signals/XcpConfigInfo.h"
@@ -145,7 +146,7 @@ void A2lProtocolSetting::OnCanTypeChange() {
 void A2lProtocolSetting::OnBrowseSeedKey() {
     std::wstring path;
     if (!GetFilePicker().OpenFile(this, L"so", L"database Files(*.so)|*.so||", path)) return;
-    Ctrl<QLineEdit>(IDC_XCP_SEED_KEY_PATH)->setText(QString::fromStdWString(path));
+    ShowPath(Ctrl<QLineEdit>(IDC_XCP_SEED_KEY_PATH), path);
 }
 
 void A2lProtocolSetting::LoadConfig(const XcpConfigInfo& info) {
@@ -172,7 +173,7 @@ void A2lProtocolSetting::SaveConfig(XcpConfigInfo& info) {
 }
 
 std::wstring A2lProtocolSetting::GetSeedKeyPath() const {
-    return Ctrl<QLineEdit>(IDC_XCP_SEED_KEY_PATH)->text().toStdWString();
+    return PathIn(Ctrl<QLineEdit>(IDC_XCP_SEED_KEY_PATH));
 }
 
 void A2lProtocolSetting::EnableAll(bool enable) {

@@ -7,6 +7,7 @@
 #include "app/kit/ComboTable.h"
 #include "app/kit/CtrlUtility.h"
 #include "app/kit/MessageBoxHost.h"
+#include "app/kit/PathEdit.h"
 #include "app/kit/UiSeams.h"
 #include "foundation/FileReadingText.h"
 #include "app/signals/ui/DialogDBCSignalsIds.h"
@@ -133,7 +134,7 @@ void CDialogDBCSignals::RefreshFromManager(bool onlyFetched) {
 }
 
 void CDialogDBCSignals::Refresh() {
-    m_path->setText(Q(PathFromNative(m_entry.Desc.Path)));
+    ShowPath(m_path, PathFromNative(m_entry.Desc.Path));
     // The codec answers 0 for J1939 and anything else for plain CAN.
     SelectComboByData(m_protocol, m_entry.Protocol == 0 ? 0 : 1);
     SelectComboByData(m_source, static_cast<DWORD>(m_entry.Desc.Source));
@@ -201,9 +202,9 @@ void CDialogDBCSignals::ShowDescription(const std::wstring& text) {
 }
 
 void CDialogDBCSignals::OnBrowse() {
-    std::wstring path = m_path->text().toStdWString();
+    std::wstring path = PathIn(m_path);
     if (!GetFilePicker().OpenFile(this, L"dbc", kDbcFilter, path)) return;
-    m_path->setText(Q(path));
+    ShowPath(m_path, path);
     const std::string native = PathToNative(path);
     if (native.empty()) {
         ShowFileFailed();
@@ -215,7 +216,7 @@ void CDialogDBCSignals::OnBrowse() {
         // Where the reading of the file's texts is in doubt, the file chosen says why, as a
         // configuration file opened does.
         if (const std::wstring why = ReadingDoubtText(m_entry.Reading); !why.empty())
-            ShowMessageBox(this, path + L"\n" + why, MSG_KIND_WARNING, MB_OK | MB_ICONWARNING);
+            ShowMessageBox(this, plat::PathShown(path) + L"\n" + why, MSG_KIND_WARNING, MB_OK | MB_ICONWARNING);
         return;
     }
     // The manager has recorded the file anyway (it is what the next download

@@ -438,6 +438,9 @@ TEST(DbcParser, TextsAreReadInThePageTheFileReadsBestIn) {
          plat::WideToUtf8(L"冷却液 温度 ") + plat::WideToLegacy(L"状态"), L"摄氏度", L"冷却液 温度 状态"},
         {"UTF-8 with one GBK word that is not UTF-8", plat::WideToUtf8(L"摄氏度"),
          plat::WideToUtf8(L"冷却液 ") + plat::WideToLegacy(L"温度"), L"摄氏度", L"冷却液 温度"},
+        // Ü– is the bytes of a Syriac letter, which no word glues to Latin ones.
+        {"Windows-1252 whose bytes are UTF-8 too", "",
+         plat::Utf8ToPageText(plat::WideToUtf8(L"TÜ–Wert"), plat::TextPage::Windows1252), L"", L"TÜ–Wert"},
     };
     for (const Case& c : cases) {
         DbcFixture db(TextsDbc(c.unit, c.comment));
@@ -478,8 +481,8 @@ TEST(DbcParser, AByteOrderMarkIsNoTextOfTheFirstLine) {
 // a Chinese word, a replacement character before a letter). Each is the comment of a file that
 // holds it alone, beside another text of its file's page (a unit), and for UTF-8 behind a
 // byte-order mark too; each comes back as written. A file whose one text is GBK whose bytes are
-// UTF-8 that reads plainly (掳 is the bytes of °) gives no proof of its page: it reads as that
-// UTF-8, and the load names the doubt; every such text is counted.
+// UTF-8 that reads plainly (掳 is the bytes of °, 邪 of а) gives no proof of its page: it reads as
+// that UTF-8, its doubt named; every such text is counted.
 TEST(DbcParser, EveryTextReadsAsItsFileWasWrittenInEveryPage) {
     const auto gbk = [](const std::wstring& w) { return plat::WideToLegacy(w); };
     const auto utf8 = [](const std::wstring& w) { return plat::WideToUtf8(w); };
@@ -507,7 +510,7 @@ TEST(DbcParser, EveryTextReadsAsItsFileWasWrittenInEveryPage) {
         {"UTF-8 European names", &testkit::EuropeanNames(), utf8, L"µs", true},
     };
     DbcFixture db(TextsDbc("", ""));
-    std::size_t plainUtf8 = 0;
+    std::size_t plainUtf8 = 0, silent = 0;
     for (const Page& page : pages) {
         const std::string beside = page.bytes(page.beside);
         struct Shape {
@@ -528,9 +531,10 @@ TEST(DbcParser, EveryTextReadsAsItsFileWasWrittenInEveryPage) {
                 const std::string unit = s ? std::string(s->unit) : "(not loaded)";
                 if (got == plat::WideToUtf8(word) && unit == plat::WideToUtf8(shape.unit.empty() ? L"" : page.beside))
                     continue;
-                // The one text of a file, GBK bytes that are UTF-8 reading plainly: that UTF-8.
+                // The one text of a file, GBK bytes that are UTF-8 reading plainly: that UTF-8, in doubt.
                 if (!page.utf8 && shape.unit.empty() && testkit::ReadAsTheUtf8ItIsToo(bytes, got)) {
                     ++plainUtf8;
+                    silent += plat::ForeignFileReading(db.path()).why == plat::PageChoice::Why::Sure;
                     continue;
                 }
                 if (wrong++ == 0) first = plat::WideToUtf8(word) + " read as " + got + " (unit " + unit + ")";
@@ -539,10 +543,15 @@ TEST(DbcParser, EveryTextReadsAsItsFileWasWrittenInEveryPage) {
                                  << " read otherwise, first " << first;
         }
     }
-    // 掳 (°), 茅 (é), 惟 (Ω) and their kind, of the 14,273 GBK texts alone: characters whose two
-    // bytes read as a Latin-1 sign or letter, a Latin letter of central Europe, a Greek or a
-    // Russian letter, and names of two such. A file of more than one text tells them apart.
-    EXPECT_LE(plainUtf8, 760u);
+    // 掳 (°), 茅 (é), 惟 (Ω), 邪 (а), 铡 (ա) and their kind, of the 14,273 GBK texts alone:
+    // characters whose two bytes read as a Latin-1 sign or letter, a Latin, Greek, Cyrillic,
+    // Armenian, Hebrew or Arabic letter, and names of two such; of the 1,704 whose bytes are UTF-8,
+    // the others carry GBK's signature (a combining mark on no letter, a Hebrew point, a code point
+    // Unicode leaves unassigned, letters of two alphabets in one word). A file of more than one
+    // text tells them apart. Their doubt is named but where GBK's reading is one of its rarer
+    // characters and UTF-8's a digit or letter alone (佟 is the bytes of ١).
+    EXPECT_LE(plainUtf8, 1337u);
+    EXPECT_LE(silent, 153u);
 }
 
 // A file has one reading, its texts are not weighed one by one: in a GBK file the characters whose
@@ -597,7 +606,8 @@ TEST(DbcParser, AGbkCharacterWhoseSecondByteIsABackslashStaysInItsText) {
 }
 
 // The public DBC files (all UTF-8), and one written as they write their texts (units alone, a
-// degree written as a ring, a replacement character an earlier tool left before a letter): every
+// degree written as a ring, a replacement character an earlier tool left before a letter, a
+// combining accent an earlier tool left without its letter): every
 // comment, unit and value text comes back as the file holds it, byte for byte.
 TEST(DbcParser, EveryTextOfPublicFilesReadsAsTheFileHoldsIt) {
     testkit::TempDir dir;
@@ -610,6 +620,7 @@ TEST(DbcParser, EveryTextOfPublicFilesReadsAsTheFileHoldsIt) {
         L" SG_ Mode : 24|2@1+ (1,0) [0|3] \"\" Vector__XXX\n"
         L"CM_ SG_ 1 Temp \"K\uFFFDhlmitteltemperatur \uFFFDber Grenze\";\n"
         L"CM_ SG_ 1 Yaw \"Gierrate, Wert=2 f\u00FChrt zu Zustand \u00BFACC_aktiv\";\n"
+        L"CM_ SG_ 1 Res \"Widerstand \u0308ber Grenze, \u0301ltimo valor\";\n"
         L"VAL_ 1 Mode 0 \"aus\" 1 \"Stra\u00DFe\" 2 \"\uFFFD\" 3 \"gro\u00DF\";\n"));
     std::vector<std::string> files = {shaped};
     for (const auto& e : std::filesystem::directory_iterator(testkit::TestDataDir() + "/dbc"))
@@ -643,4 +654,55 @@ TEST(DbcParser, EveryTextOfPublicFilesReadsAsTheFileHoldsIt) {
     }
     EXPECT_EQ(changed, 0u) << "of " << texts << " texts, first " << first;
     EXPECT_GE(texts, 16u);
+}
+
+// A UTF-8 file without a mark is UTF-8 whatever script it holds: Cyrillic glued to Latin symbols,
+// Greek signs, box lines, Hebrew, pinyin, Chinese beside Western words. Each text as the file's
+// one text, beside another as its unit and as the unit of another, and all of them in one file:
+// every text comes back as the file holds it. No text of them is GBK or Windows-1252 text whose
+// bytes happen to be UTF-8, so none may make the file read in a page.
+TEST(DbcParser, AUtf8FileOfAnyScriptReadsAsUtf8) {
+    const std::vector<testkit::ScriptText>& texts = testkit::Utf8TextsOfEveryScript();
+    const std::wstring companions[] = {L"°C", L"об/мин", L"Température", L"公里/小时"};
+    struct Shape {
+        std::wstring unit, comment;
+    };
+    DbcFixture db(TextsDbc("", ""));
+    std::size_t files = 0;
+    std::vector<std::string> wrong;
+    auto check = [&](const std::string& what, const Shape& shape) {
+        ++files;
+        const std::string unit = plat::WideToUtf8(shape.unit), comment = plat::WideToUtf8(shape.comment);
+        const bool loaded = db.Reload(TextsDbc(unit, comment)) == SIGBASE_OK;
+        const SIGBASE_Signal* s = loaded ? db.Signal(1, "S") : nullptr;
+        if (s && s->unit == unit && s->comment == comment) return;
+        wrong.push_back(what + ": " + (s ? std::string(s->unit) + " | " + s->comment : "(not loaded)"));
+    };
+    for (const testkit::ScriptText& t : texts) {
+        const std::string what = std::string(t.script) + " " + plat::WideToUtf8(t.text);
+        check(what + " alone", {L"", t.text});
+        for (const std::wstring& other : companions) {
+            check(what + " beside " + plat::WideToUtf8(other), {other, t.text});
+            check(what + " as the unit beside " + plat::WideToUtf8(other), {t.text, other});
+        }
+    }
+    // All of them in one file, each the comment of a signal and the unit of the one before it.
+    std::string many = "BO_ 1 M: 8 Vector__XXX\n";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        many += " SG_ S" + std::to_string(i) + " : 0|1@1+ (1,0) [0|1] \"" +
+                plat::WideToUtf8(texts[(i + 1) % texts.size()].text) + "\" Vector__XXX\n";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        many += "CM_ SG_ 1 S" + std::to_string(i) + " \"" + plat::WideToUtf8(texts[i].text) + "\";\n";
+    ASSERT_EQ(db.Reload(many), SIGBASE_OK);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const SIGBASE_Signal* s = db.Signal(1, ("S" + std::to_string(i)).c_str());
+        ASSERT_NE(s, nullptr);
+        const std::string unit = plat::WideToUtf8(texts[(i + 1) % texts.size()].text);
+        const std::string comment = plat::WideToUtf8(texts[i].text);
+        if (s->unit != unit || s->comment != comment)
+            wrong.push_back("in one file: " + comment + " read as " + s->unit + " | " + s->comment);
+    }
+    std::string first;
+    for (std::size_t i = 0; i < wrong.size() && i < 8; ++i) first += "\n  " + wrong[i];
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << files + texts.size() << " read otherwise, first:" << first;
 }

@@ -242,6 +242,36 @@ TEST(CsvDbc, HeaderColumnsOnlyForMessagesTheDbcHolds) {
     EXPECT_EQ(columns.columns, 4u);
 }
 
+// Converts the folder's recording with a DBC file whose signals Speed and Delta have the units
+// given and Speed the comment (UTF-8), the file written in `page`; the output's path.
+std::string ConvertWithUnits(const DbcFolder& f, plat::TextPage page, const std::string& speedUnit,
+                             const std::string& deltaUnit, const std::string& comment) {
+    const std::string dbc = std::string("VERSION \"\"\n\nBO_ 256 Engine: 8 Ecu\n") +
+                            " SG_ Speed : 0|12@1+ (0.5,-10) [0|2000] \"" + speedUnit + "\" Dash\n" +
+                            " SG_ Delta : 12|12@1- (0.25,0) [0|0] \"" + deltaUnit + "\" Dash\n\n" +
+                            "CM_ SG_ 256 Speed \"" + comment + "\";\n";
+    bool lossless = false;
+    testkit::WriteFile(f.dir.file("units.dbc"), plat::Utf8ToPageText(dbc, page, &lossless));
+    EXPECT_TRUE(lossless);
+    FrameXportParams p = f.Params();
+    p.dbcPath = plat::Utf8ToWide(f.dir.file("units.dbc"));
+    EXPECT_EQ(Convert(p), kXportOk);
+    return f.dst + "/CAN0_CHANNEL/CH0_d.csv";
+}
+
+// The header and the number of rows of an output, as an outside reader that takes a byte-order
+// mark for UTF-8 and the legacy page otherwise reads them.
+std::string HeaderAsReadOutside(const std::string& out) {
+    const char* script = R"(
+import sys
+raw = open(sys.argv[1], 'rb').read()
+text = raw.decode('utf-8-sig' if raw.startswith(b'\xef\xbb\xbf') else 'gbk')
+lines = text.split('\n')
+sys.stdout.buffer.write(('header ' + lines[0].rstrip('\r') + '\nrows %d\n' % len([l for l in lines[1:] if l])).encode('utf-8'))
+)";
+    return RunPython(script, {out});
+}
+
 // The units of a DBC file come out as the file reads, in one encoding for the whole output: the
 // legacy page where it holds every text, else UTF-8 behind a byte-order mark. An outside reader
 // that takes the mark for UTF-8 and the legacy page otherwise reads the header as written.
@@ -266,31 +296,74 @@ TEST(CsvDbc, UnitsReadAsTheirFileAndTheHeaderInOneEncoding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         DbcFolder f;
-        const std::string dbc = std::string("VERSION \"\"\n\nBO_ 256 Engine: 8 Ecu\n") +
-                                " SG_ Speed : 0|12@1+ (0.5,-10) [0|2000] \"" + c.speedUnit + "\" Dash\n" +
-                                " SG_ Delta : 12|12@1- (0.25,0) [0|0] \"" + c.deltaUnit + "\" Dash\n\n" +
-                                "CM_ SG_ 256 Speed \"" + c.comment + "\";\n";
-        bool lossless = false;
-        testkit::WriteFile(f.dir.file("units.dbc"), plat::Utf8ToPageText(dbc, c.page, &lossless));
-        ASSERT_TRUE(lossless);
-        FrameXportParams p = f.Params();
-        p.dbcPath = plat::Utf8ToWide(f.dir.file("units.dbc"));
-        ASSERT_EQ(Convert(p), kXportOk);
-        const std::string out = f.dst + "/CAN0_CHANNEL/CH0_d.csv";
+        const std::string out = ConvertWithUnits(f, c.page, c.speedUnit, c.deltaUnit, c.comment);
         const std::string bytes = testkit::ReadFile(out);
         EXPECT_EQ(bytes.rfind(plat::kUtf8ByteOrderMark, 0) == 0, c.utf8);
-        const char* script = R"(
-import sys
-raw = open(sys.argv[1], 'rb').read()
-text = raw.decode('utf-8-sig' if raw.startswith(b'\xef\xbb\xbf') else 'gbk')
-lines = text.split('\n')
-sys.stdout.buffer.write(('header ' + lines[0].rstrip('\r') + '\nrows %d\n' % len([l for l in lines[1:] if l])).encode('utf-8'))
-)";
-        const std::string read = RunPython(script, {out});
+        const std::string read = HeaderAsReadOutside(out);
         EXPECT_NE(read.find(std::string("header 日期,时间,Speed(") + c.speedUnit + "),Delta(" + c.deltaUnit + "),\n"),
                   std::string::npos)
             << read;
         EXPECT_NE(read.find("rows 2\n"), std::string::npos) << read;
+    }
+}
+
+// A unit longer than the 11 bytes its record holds ends at the last whole character within them,
+// in UTF-8 and in GBK files alike: "公里/小时" is "公里/小", never "公里/小" and a piece of 时.
+TEST(CsvDbc, AUnitLongerThanItsRecordEndsAtAWholeCharacter) {
+    struct Case {
+        plat::TextPage page;  // of the DBC file
+        const char* unit;     // UTF-8
+        const char* held;     // UTF-8
+    };
+    const Case cases[] = {
+        {plat::TextPage::Utf8, "公里/小时", "公里/小"},
+        {plat::TextPage::Utf8, "千米/小时", "千米/小"},
+        {plat::TextPage::Utf8, "升/百公里", "升/百公"},
+        {plat::TextPage::Utf8, "Grad °C/s²", "Grad °C/s"},
+        {plat::TextPage::Utf8, "Öl °C/min", "Öl °C/min"},  // 11 bytes: whole
+        {plat::TextPage::Legacy, "温度(摄氏)度", "温度(摄氏)"},
+        {plat::TextPage::Legacy, "千米每小时的", "千米每小时"},
+        {plat::TextPage::Legacy, "转/分钟(发动机)", "转/分钟(发"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        DbcFolder f;
+        EXPECT_EQ(HeaderAsReadOutside(ConvertWithUnits(f, c.page, c.unit, "", "")),
+                  std::string("header 日期,时间,Speed(") + c.held + "),Delta,\nrows 2\n");
+    }
+}
+
+// Where the reading of the DBC file's texts is in doubt, the run says so, naming the file: a GBK
+// file whose one text is a character whose bytes are UTF-8 too (掳, the bytes of °) reads as that
+// UTF-8. A file whose reading is sure adds no line.
+TEST(CsvDbc, TheRunSaysWhereTheReadingOfItsDbcFileIsInDoubt) {
+    struct Case {
+        const char* what;
+        std::string unit;  // as the file holds it
+        bool doubt;
+    };
+    const Case cases[] = {
+        {"GBK whose one text is UTF-8 too", Gbk(L"掳"), true},
+        {"UTF-8 Chinese", "冷却液温度", false},
+        {"GBK", Gbk(L"冷却液温度"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DbcFolder f;
+        const std::string path = f.dir.file("units.dbc");
+        testkit::WriteFile(path, "VERSION \"\"\n\nBO_ 256 Engine: 8 Ecu\n SG_ Speed : 0|12@1+ (0.5,-10) [0|2000] \"" +
+                                     c.unit + "\" Dash\n");
+        FrameXportParams p = f.Params();
+        p.dbcPath = plat::Utf8ToWide(path);
+        Listener heard;
+        ASSERT_EQ(Convert(p, &heard), kXportOk);
+        const std::wstring said = plat::WFormat(
+            framexport::XportSettings::Instance().GetString(framexport::kMsgDbcReadAlike).c_str(),
+            plat::Utf8ToWide(path).c_str(), L"UTF-8", L"CP936 (GBK)");
+        EXPECT_EQ(std::count(heard.messages.begin(), heard.messages.end(), said), c.doubt ? 1 : 0);
+        EXPECT_EQ(std::count_if(heard.messages.begin(), heard.messages.end(),
+                                [&](const std::wstring& m) { return m.find(plat::Utf8ToWide(path)) != std::wstring::npos; }),
+                  c.doubt ? 1 : 0);
     }
 }
 

@@ -69,7 +69,7 @@ NamedRun ConvertNamed(const std::string& src, const std::string& dst, const std:
     p.timedIds[0] = {0x100, 0x200};
     p.exportIds[0] = {0x100, 0x200};
     p.timedPeriod = 100;
-    p.dbcPath = plat::Utf8ToWide(src + "/" + name + ".dbc");
+    p.dbcPath = plat::PathFromNative(src + "/" + name + ".dbc");
     const SIGCODEC_Handle codec = SIGCODEC_Init(1, 0);
     SIGCODEC_FileInfo info{};
     std::strncpy(info.path, (src + "/" + name + ".dbc").c_str(), sizeof info.path - 1);
@@ -97,6 +97,13 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
         text.replace(at, from.size(), to);
     return text;
+}
+
+// The rows a scan of the folder lists.
+std::vector<SourceFileInfo> Scanned(framexport::CFrameXportMgr& scanner, const std::string& folder) {
+    std::vector<SourceFileInfo>* scan = nullptr;
+    scanner.ScanFiles(plat::PathFromNative(folder), &scan, 0);
+    return scan ? *scan : std::vector<SourceFileInfo>{};
 }
 
 // Frames and samples of the outputs as outside readers count them: ASC and
@@ -134,10 +141,7 @@ TEST(FolderNames, EveryFormatWritesUnderTheNameAsTyped) {
             reference[{type, byName}] = std::move(run);
         }
     framexport::CFrameXportMgr scanner;
-    std::vector<SourceFileInfo>* plainScan = nullptr;
-    scanner.ScanFiles(plat::Utf8ToWide(plainSrc), &plainScan, 0);
-    ASSERT_NE(plainScan, nullptr);
-    const std::vector<SourceFileInfo> plainInfos = *plainScan;
+    const std::vector<SourceFileInfo> plainInfos = Scanned(scanner, plainSrc);
     ASSERT_EQ(plainInfos.size(), 2u);
 
     std::vector<std::string> counted;  // kind and path of the outputs the outside readers count
@@ -149,15 +153,13 @@ TEST(FolderNames, EveryFormatWritesUnderTheNameAsTyped) {
         WriteSources(src, leaf);
 
         // The scan lists the files under their names and reads their times.
-        std::vector<SourceFileInfo>* scan = nullptr;
-        scanner.ScanFiles(plat::Utf8ToWide(src), &scan, 0);
-        ASSERT_NE(scan, nullptr);
-        ASSERT_EQ(scan->size(), plainInfos.size());
-        for (std::size_t i = 0; i < scan->size(); ++i) {
-            EXPECT_EQ(plat::WideToUtf8((*scan)[i].path),
+        const std::vector<SourceFileInfo> scan = Scanned(scanner, src);
+        ASSERT_EQ(scan.size(), plainInfos.size());
+        for (std::size_t i = 0; i < scan.size(); ++i) {
+            EXPECT_EQ(plat::WideToUtf8(scan[i].path),
                       Replaced(plat::WideToUtf8(plainInfos[i].path), plainSrc + "/" + plain, src + "/" + leaf));
-            EXPECT_EQ((*scan)[i].firstTime, plainInfos[i].firstTime);
-            EXPECT_EQ((*scan)[i].lastTime, plainInfos[i].lastTime);
+            EXPECT_EQ(scan[i].firstTime, plainInfos[i].firstTime);
+            EXPECT_EQ(scan[i].lastTime, plainInfos[i].lastTime);
         }
 
         for (const auto& [key, plainRun] : reference) {
@@ -248,6 +250,139 @@ TEST(FolderNames, ATraceHeaderCutsALongPathBetweenCharacters) {
         EXPECT_LE(named.size(), 294u);
         EXPECT_GE(named.size(), 293u);
     }
+}
+
+// Names as an archive made on Windows unpacks them, or as earlier versions
+// wrote them in the legacy page: bytes that are not UTF-8, as the source
+// folder, the record files' names and the target folder.
+struct ByteNamed {
+    const char* kind;
+    std::string src;    // source folder below the scratch folder
+    std::string leaf;   // the name of the record files and the DBC file
+    std::string dst;    // target folder below the scratch folder
+    std::string shown;  // the leaf as the outputs are named after it
+};
+
+const ByteNamed kByteNamed[] = {
+    {"GBK", "\xCA\xFD\xBE\xDD", "\xB2\xE2\xCA\xD4", "\xCA\xE4\xB3\xF6", "测试"},
+    {"Latin-1", "Messdaten_M\xE4rz", "Gr\xF6\xDF" "e", "Ergebnis_K\xF6ln", "Größe"},
+    {"GBK below UTF-8", "数据/\xC9\xE8\xB1\xB8", "\xC9\xE8\xB1\xB8_01", "输出/\xC9\xE8\xB1\xB8", "设备_01"},
+};
+
+TEST(FolderNames, NamesThatAreNotUtf8AreListedAndConvertedByTheirBytes) {
+    ProgramFolder program;
+    testkit::TempDir dir;
+    const std::string plainSrc = dir.file("plain"), plain = "plain";
+    WriteSources(plainSrc, plain);
+    framexport::CFrameXportMgr scanner;
+    const std::vector<SourceFileInfo> plainInfos = Scanned(scanner, plainSrc);
+    ASSERT_EQ(plainInfos.size(), 2u);
+    const int types[] = {kExportAsc, kExportBlf, kExportMat, kExportCsv};
+    std::map<int, NamedRun> reference;
+    for (const int type : types) reference[type] = ConvertNamed(plainSrc, dir.file("plainout/" + std::to_string(type)), plain, type, false);
+
+    std::vector<std::string> counted;
+    for (const ByteNamed& name : kByteNamed) {
+        SCOPED_TRACE(name.kind);
+        const std::string src = dir.file("src/" + name.src), out = dir.file("out/" + name.dst);
+        WriteSources(src, name.leaf);
+        // One row a file, each the file's own bytes, its times read.
+        const std::vector<SourceFileInfo> scan = Scanned(scanner, src);
+        ASSERT_EQ(scan.size(), 2u);
+        const std::string rows[] = {src + "/" + name.leaf + ".CRF", src + "/" + name.leaf + "_2.CRF"};
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(scan[i].path)), testkit::EscapedBytes(rows[i]));
+            EXPECT_EQ(scan[i].firstTime, plainInfos[i].firstTime);
+            EXPECT_EQ(scan[i].lastTime, plainInfos[i].lastTime);
+        }
+        for (const int type : types) {
+            SCOPED_TRACE(type);
+            const std::string dst = out + "/" + std::to_string(type);
+            const NamedRun run = ConvertNamed(src, dst, name.leaf, type, false);
+            EXPECT_EQ(run.code, kXportOk);
+            EXPECT_EQ(Joined(run.issues), "");
+            // The target folder is the one chosen, its bytes and all; the
+            // outputs are named after their sources as the list shows them.
+            std::set<std::string> expected, got;
+            for (const auto& [file, bytes] : reference[type].files) expected.insert(Replaced(file, plain, name.shown));
+            for (const auto& [file, bytes] : run.files) got.insert(file);
+            EXPECT_EQ(got, expected);
+            for (const auto& [file, bytes] : run.files) {
+                if (file.size() < 4 || file.find("DIN") != std::string::npos) continue;
+                const std::string extension = file.substr(file.size() - 4);
+                const char* kind = extension == ".asc" ? "asc" : extension == ".blf" ? "blf" : extension == ".mat" ? "mat" : "csv";
+                counted.push_back(kind);
+                counted.push_back(dst + "/" + file);
+            }
+        }
+    }
+    // Every frame of both files of each name, counted by outside readers.
+    const std::string frames = std::to_string(2 * kCycles);
+    const std::string eachName = "asc " + frames + "\nasc " + frames + "\nblf " + frames + "\nblf " + frames + "\n" +
+                                 "mat [('Count', 10), ('Level', 10)]\nmat [('Count', 10), ('Level', 10)]\n" +
+                                 "csv " + frames + "\ncsv " + frames + "\n";
+    std::string expected;
+    for (std::size_t i = 0; i < std::size(kByteNamed); ++i) expected += eachName;
+    EXPECT_EQ(RunPython(kOutsideCounts, counted), expected);
+}
+
+// Names that one character of a page apart, or one name in two pages, are
+// as many files: each is a row of its own and converted from its own bytes
+// into outputs of their own, also where two are read alike.
+TEST(FolderNames, NamesThatDifferOnlyInBytesThatAreNotUtf8AreRowsOfTheirOwn) {
+    ProgramFolder program;
+    SourceFolder folder;
+    struct File {
+        std::string name;    // on disk
+        std::string output;  // the ASC output the run names after it
+        int frames;
+    };
+    const File files[] = {
+        {"M\xC3\xA4rz", "März", 3},     // UTF-8
+        {"M\xE4rz", "März_2", 5},       // Latin-1: read alike, so numbered
+        {"M\xF6rz", "Mörz", 7},         // Latin-1
+        {"\x81\xFF", "%81%FF", 9},      // bytes of no page
+    };
+    std::set<std::string> written;
+    for (const File& file : files) {
+        std::vector<rg::V3Frame> frames;
+        for (int k = 0; k < file.frames; ++k) frames.push_back(V3(k * 1000ull, 0x100, 0, 0, {static_cast<std::uint8_t>(k)}));
+        WriteV3(folder.src + "/" + file.name + ".CRF", frames);
+        written.insert(folder.src + "/" + file.name + ".CRF");
+    }
+    framexport::CFrameXportMgr scanner;
+    std::set<std::string> listed;
+    for (const SourceFileInfo& info : Scanned(scanner, folder.src)) {
+        listed.insert(plat::PathToNative(info.path));
+        EXPECT_FALSE(info.firstTime.empty()) << testkit::EscapedBytes(plat::PathToNative(info.path));
+    }
+    EXPECT_EQ(listed, written);
+
+    const std::string dst = folder.dir.file("out");
+    FrameXportParams p = Params(folder.src, dst, kExportAsc);
+    ASSERT_EQ(p.fileCount, 4);
+    Listener listener;
+    framexport::CFrameXportMgr manager;
+    manager.SetListener(&listener);
+    ASSERT_TRUE(manager.Init(&p));
+    EXPECT_EQ(manager.Start(), kXportOk);
+    RunEnd end;
+    TakeEnd(manager, listener, dst, &end);
+    EXPECT_EQ(Joined(end.issues), "");
+    std::vector<std::string> counted;
+    std::string expected;
+    std::set<std::string> outputs;
+    for (const File& file : files) {
+        const std::string output = "CAN0_CHANNEL/CH0_" + file.output + ".asc";
+        outputs.insert(output);
+        counted.push_back("asc");
+        counted.push_back(dst + "/" + output);
+        expected += "asc " + std::to_string(file.frames) + "\n";
+    }
+    std::set<std::string> got;
+    for (const auto& [name, bytes] : end.files) got.insert(name);
+    EXPECT_EQ(got, outputs);
+    EXPECT_EQ(RunPython(kOutsideCounts, counted), expected);
 }
 
 }  // namespace

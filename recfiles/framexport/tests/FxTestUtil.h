@@ -10,6 +10,7 @@
 
 #include "dbc/sigcodec/SigCodec.h"
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"
 
@@ -136,8 +137,8 @@ inline std::size_t CountRecordFiles(const std::string& dir) {
 inline FrameXportParams Params(const std::string& src, const std::string& dst, int type) {
     FrameXportParams p;
     p.type = type;
-    p.srcDir = plat::Utf8ToWide(src);
-    p.dstDir = plat::Utf8ToWide(dst);
+    p.srcDir = plat::PathFromNative(src);
+    p.dstDir = plat::PathFromNative(dst);
     p.fileName = L"out";
     p.folderName = L"dst";
     p.splitMode = 2;

@@ -12,6 +12,7 @@
 #include "app/convert/ConvertSettingsFile.h"
 #include "app/comm/SigCodecModule.h"
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
 #include "recfiles/framexport/FrameXportMgr.h"
@@ -251,6 +252,82 @@ TEST(ConvertEndToEnd, FoldersAndNamesOfAnyScript) {
                                  "    print(sorted((k, m[k].shape[0]) for k in m if not k.startswith('__')))",
                                  mats).out,
               samples);
+}
+
+// Folders and files named in other pages, as an archive made on Windows
+// unpacks them: a GBK source folder and a Latin-1 folder in it, holding two
+// Latin-1 names a letter apart, a GBK name and a name of no page; a GBK target
+// folder. Each folder picked as the folder picker gives it (by its bytes);
+// each file a row of its own, shown readably, converted from its own bytes
+// into an output named after it; both folders stored by their bytes.
+TEST(ConvertEndToEnd, NamesInOtherPagesAreRowsOfTheirOwnAndConvertWhole) {
+    testkit::TempDir dir;
+    const std::string base = dir.file(""), src = base + "\xCA\xFD\xBE\xDD", dst = base + "\xCA\xE4\xB3\xF6/Ergebnis_K\xF6ln";
+    const std::string below = src + "/Messdaten_M\xE4rz";
+    fs::create_directories(below);
+    const std::wstring shownBelow = convtest::W(base) + L"数据/Messdaten_März/";
+    const struct {
+        std::string name;
+        std::wstring shown;
+        int frames;
+    } files[] = {{"M\xE4rz", L"März", 3}, {"M\xF6rz", L"Mörz", 5}, {"\x81\xFF", L"%81%FF", 9}, {"\xB2\xE2\xCA\xD4", L"测试", 7}};  // in the list's order
+    for (const auto& file : files) {
+        std::vector<convtest::rg::V3Frame> frames;
+        for (int k = 0; k < file.frames; ++k)
+            frames.push_back(convtest::Frame(1455874201ull * 1000000 + k * 1000ull, 0x100, {static_cast<std::uint8_t>(k)}));
+        convtest::WriteV3(below + "/" + file.name + ".CRF", frames);
+    }
+
+    ConvPage c({}, CFrameXportModule::Factory(RealLibrary()));
+    CDataConverter& page = c.Open();
+    c.h.files.nextFolder = plat::PathFromNative(src);
+    page.General()->Ctrl<QAbstractButton>(IDC_GEN_SRC_BROWSE)->click();
+    ASSERT_TRUE(c.WaitIdle());
+    EXPECT_EQ(page.General()->Ctrl<QLineEdit>(IDC_GEN_SRC)->text().toStdWString(), convtest::W(base) + L"数据");
+    CReportList* list = page.FileList()->List();
+    ASSERT_EQ(list->RowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(list->Text(row, 0).toStdWString(), shownBelow + files[row].shown + L".CRF") << row;
+    c.h.files.nextFolder = plat::PathFromNative(dst);
+    page.General()->Ctrl<QAbstractButton>(IDC_GEN_DST_BROWSE)->click();
+    EXPECT_EQ(page.General()->Ctrl<QLineEdit>(IDC_GEN_DST)->text().toStdWString(), convtest::W(base) + L"输出/Ergebnis_Köln");
+    auto* combo = page.General()->Ctrl<QComboBox>(IDC_GEN_TYPE);
+    combo->setCurrentIndex(combo->findData(kExportAsc));
+    emit combo->activated(combo->currentIndex());
+    ChooseAdvanced(page, IDC_ADV_PER_SOURCE);
+
+    c.h.boxes.answers = {IDYES};
+    c.h.Click(IDC_CONV_START);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
+    EXPECT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(IDS_CONV_OPEN_FOLDER)}) << "result 0";
+    ASSERT_EQ(c.h.desktop.folders.size(), 1u);
+    EXPECT_EQ(plat::PathToNative(c.h.desktop.folders[0]), dst);
+    // Each file's frames in the output named after it, as python-can reads them.
+    std::vector<std::string> outputs;
+    std::string expected;
+    for (const auto& file : files) {
+        outputs.push_back(dst + "/CAN0_CHANNEL/CH0_" + plat::WideToUtf8(file.shown) + ".asc");
+        expected += std::to_string(file.frames) + "\n";
+    }
+    EXPECT_EQ(testkit::RunPython("import sys, can\nfor path in sys.argv[1:]:\n    print(sum(1 for m in can.ASCReader(path)))",
+                                 outputs).out,
+              expected);
+    // The log names the files as the list does.
+    const CListCtrlEx* log = page.InfoPanel()->List();
+    bool named = false;
+    for (int row = 0; row < log->RowCount(); ++row) {
+        const std::wstring text = log->RowText(row).toStdWString();
+        EXPECT_EQ(text.find(L'\xFFFD'), std::wstring::npos) << plat::WideToUtf8(text);
+        named = named || text.find(shownBelow + L"测试.CRF") != std::wstring::npos;
+    }
+    EXPECT_TRUE(named);
+
+    // The close stores both folders by their bytes: the next start finds them.
+    const std::string settings = c.h.Folder() + "/config.ini";
+    page.Release();
+    const ConvertSettings stored = LoadConvertSettings(settings);
+    EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(stored.general.srcDir)), testkit::EscapedBytes(src));
+    EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(stored.general.dstDir)), testkit::EscapedBytes(dst));
 }
 
 // A login whose name the legacy code page lacks: with the target left empty,

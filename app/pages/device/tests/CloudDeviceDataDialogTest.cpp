@@ -4,6 +4,8 @@
 #include "app/pages/device/DialogCloudDeviceData.h"
 #include "app/pages/device/DialogCloudDeviceDataIds.h"
 #include "app/pages/device/tests/CloudFixture.h"
+#include "platform/FileUtil.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/TestUtil.h"
 #include "testkit/Wait.h"
 #include "testkit/fakes/CallGate.h"
@@ -492,6 +494,29 @@ TEST_F(CloudDataTest, TheWindowAnswersWhileTheListComesAndClosingEndsIt) {
     ASSERT_TRUE(cloud.Lane().WaitIdle(testkit::kHangBound));
     EXPECT_EQ(pages.load(), 1);
     EXPECT_TRUE(h.boxes.shown.empty());
+}
+
+// A folder named in another page: shown readably, downloaded into by its
+// bytes, kept so in the settings, and where the next pick opens.
+TEST_F(CloudDataTest, AFolderNamedInAnotherPageIsDownloadedIntoByItsBytes) {
+    dlg.EnsureBuilt();
+    ListAndTick({"a.bin"});
+    Script([&](const NVX_RecFileRequest& r) { return testkit::WriteFile(r.localPath, "bytes") ? 0 : 16; });
+    for (const testkit::ForeignName& name : testkit::ForeignNames()) {
+        SCOPED_TRACE(name.kind);
+        const std::string folder = out.file(name.bytes);
+        h.files.nextFolder = plat::PathFromNative(folder);
+        ClickIn(&dlg, IDC_BROWSE);
+        EXPECT_EQ(TextIn(&dlg, IDC_FOLDER).toStdString(), out.file(name.shown));
+        ClickIn(&dlg, IDC_DOWNLOAD);
+        ASSERT_TRUE(RunOut());
+        EXPECT_EQ(testkit::ReadFile(folder + "/a.bin"), "bytes");
+        EXPECT_EQ(TextIn(&dlg, IDC_FOLDER).toStdString(), out.file(name.shown) + "/");
+        EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(settings.DstFolder)), testkit::EscapedBytes(folder + "/"));
+        h.files.nextFolder.clear();
+        ClickIn(&dlg, IDC_BROWSE);
+        EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(h.files.folderStarts.back())), testkit::EscapedBytes(folder + "/"));
+    }
 }
 
 TEST_F(CloudDataTest, BrowsePicksTheFolder) {

@@ -8,6 +8,8 @@
 #include "app/pages/device/FirmwareUpdateIds.h"
 #include "app/pages/device/tests/BusyTopic.h"
 #include "app/pages/logic/DeviceJobRules.h"
+#include "platform/FileUtil.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/VirtualScreen.h"
 #include "testkit/fakes/ScriptedPasswordPrompt.h"
 #include "testkit/pages/DialogInput.h"
@@ -355,6 +357,33 @@ TEST(FirmwareUpdate, CancelAfterTheEndChangesNothing) {
     EXPECT_EQ(f.Progress(), 100);
     EXPECT_EQ(f.Dev().CallCount("CancelFirmwareUpdate"), 0);
     EXPECT_EQ(f.busy.values, (std::vector<int>{1, 0}));
+}
+
+// An image in a folder and under a name of another page: shown readably, sent
+// from its own bytes, kept so, and where the next pick opens.
+TEST(FirmwareUpdate, AnImageNamedInAnotherPageIsSentByItsBytes) {
+    for (const testkit::ForeignName& name : testkit::ForeignNames()) {
+        SCOPED_TRACE(name.kind);
+        Fw f;
+        const std::string path = f.dir.file(name.bytes + "/" + name.bytes + ".bin");
+        fs::create_directories(fs::path(path).parent_path());
+        fs::rename(f.Image(8), path);
+        f.h.files.next = plat::PathFromNative(path);
+        f.h.Click(IDC_FW_BROWSE);
+        EXPECT_EQ(f.h.Text(IDC_FW_PATH).toStdString(), f.dir.file(name.shown + "/" + name.shown + ".bin"));
+        f.h.Save();
+        f.h.Type(IDC_FW_PATH, "/elsewhere");
+        f.h.Load();
+        f.h.Click(IDC_FW_UPDATE);
+        EXPECT_EQ(f.Status(), T(IDS_FW_STARTING));
+        ASSERT_EQ(f.Dev().firmwareCalls.size(), 1u);
+        EXPECT_EQ(f.Dev().firmwareCalls[0].image.size(), 8u);
+        EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(f.Dev().firmwareCalls[0].path)), testkit::EscapedBytes(path));
+        f.h.files.next.clear();
+        f.h.Click(IDC_FW_BROWSE);
+        ASSERT_EQ(f.h.files.starts.size(), 2u);
+        EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(f.h.files.starts[1])), testkit::EscapedBytes(path));
+    }
 }
 
 TEST(FirmwareUpdate, DeviceChangesBrowseAndLanguage) {

@@ -16,6 +16,8 @@
 #include "app/pages/device/UsbDataTransferIds.h"
 #include "app/pages/device/tests/BusyTopic.h"
 #include "app/pages/logic/DeviceJobRules.h"
+#include "platform/FileUtil.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/QtTestApp.h"
 #include "testkit/VirtualScreen.h"
 #include "testkit/pages/DialogInput.h"
@@ -373,6 +375,33 @@ TEST(UsbDataTransfer, FolderIsPickedAndRememberedForTheRun) {
     t.h.Type(IDC_USB_FOLDER, "/other");
     t.h.Load();
     EXPECT_EQ(t.h.Text(IDC_USB_FOLDER), "/picked/folder");
+}
+
+// A folder named in another page: shown readably, copied into by its bytes,
+// where the next pick opens, and kept so for the next transfer.
+TEST(UsbDataTransfer, AFolderNamedInAnotherPageIsCopiedIntoByItsBytes) {
+    for (const testkit::ForeignName& name : testkit::ForeignNames()) {
+        SCOPED_TRACE(name.kind);
+        Transfer t;
+        const std::string folder = t.out.path() + "/" + name.bytes;
+        fs::create_directories(folder);
+        t.h.files.nextFolder = plat::PathFromNative(folder);
+        t.h.Click(IDC_USB_BROWSE);
+        EXPECT_EQ(t.h.Text(IDC_USB_FOLDER).toStdString(), t.out.path() + "/" + name.shown);
+        t.h.Save();
+        t.h.Type(IDC_USB_FOLDER, "/other");
+        t.h.Load();
+        t.List({{"/rec/a.dat", "bytes"}});
+        t.Tick({0});
+        t.Start();
+        ASSERT_TRUE(t.Ended());
+        EXPECT_EQ(ReadAll(fs::path(folder) / "rec/a.dat"), "bytes");
+        EXPECT_EQ(t.SavedFiles(), 1);
+        t.h.files.nextFolder.clear();
+        t.h.Click(IDC_USB_BROWSE);
+        ASSERT_EQ(t.h.files.folderStarts.size(), 2u);
+        EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(t.h.files.folderStarts[1])), testkit::EscapedBytes(folder));
+    }
 }
 
 TEST(DialogDevFileList, HeaderClicksTickAllThenNone) {

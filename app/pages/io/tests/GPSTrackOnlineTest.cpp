@@ -5,6 +5,10 @@
 #include "app/pages/io/DialogGPXFileSelection.h"
 #include "app/pages/io/GPSTrackOnline.h"
 #include "app/pages/io/GPSTrackOnlineIds.h"
+#include "foundation/GpxFileProblem.h"
+#include "platform/CodePage.h"
+#include "platform/FileUtil.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/TestUtil.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
@@ -14,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +246,39 @@ TEST(GPSTrackOnline, AFileMendedSinceItFailedCounts) {
     EXPECT_EQ(t.h.boxes.shown.size(), 1u);
     EXPECT_EQ(t.page.PointTotal(), 2);
     EXPECT_EQ(t.h.Text(IDC_TRACK_SPAN), "1:0:0");
+}
+
+// A folder and files named in another page: each file a row shown readably,
+// and loaded from its own bytes; two names a letter of Latin-1 apart are two
+// files; a file that is no track is named readably.
+TEST(GPSTrackOnline, FoldersAndFilesNamedInAnotherPageLoadByTheirBytes) {
+    for (const testkit::ForeignName& name : testkit::ForeignNames()) {
+        SCOPED_TRACE(name.kind);
+        Track t;
+        const std::string folder = t.dir.file(name.bytes);
+        std::filesystem::create_directories(folder);
+        testkit::WriteFile(folder + "/M\xE4rz.gpx", Gpx({"2020-01-01T08:00:00Z"}));
+        testkit::WriteFile(folder + "/M\xF6rz.gpx", Gpx({"2020-01-01T09:00:00Z", "2020-01-01T10:00:00Z"}));
+        testkit::WriteFile(folder + "/" + name.bytes + ".gpx", "<gpx><trk>");
+        std::set<std::string> rows;
+        t.h.modal.hook = [&rows](QDialog& d) {
+            auto* list = testkit::CtrlIn<CReportList>(&d, IDC_GPX_LIST);
+            for (int r = 0; r < list->RowCount(); ++r) rows.insert(list->Text(r, 1).toStdString());
+            testkit::ClickIn(&d, IDOK);
+            return IDOK;
+        };
+        t.h.files.nextFolder = plat::PathFromNative(folder);
+        t.h.Click(IDC_TRACK_BROWSE);
+        const std::string shown = t.dir.file(name.shown) + "/";
+        EXPECT_EQ(rows, (std::set<std::string>{shown + "M\xC3\xA4rz.gpx", shown + "M\xC3\xB6rz.gpx", shown + name.shown + ".gpx"}));
+        EXPECT_EQ(t.page.PointTotal(), 3);
+        EXPECT_EQ(t.h.Text(IDC_TRACK_SPAN), "2:0:0");
+        EXPECT_EQ(t.Shown()[0], t.dir.file(name.shown));
+        const std::wstring why = DescribeGpxFileProblem(plat::PathFromNative(folder + "/" + name.bytes + ".gpx"));
+        ASSERT_FALSE(why.empty());
+        EXPECT_EQ(t.h.boxes.Texts(), std::vector<std::wstring>{L"下列文件未计入开始时间、结束时间和持续时间：\n" +
+                                                               plat::Utf8ToWide(name.shown) + L".gpx：" + why});
+    }
 }
 
 TEST(DialogGPXFileSelection, SelectAllFirstUnchecksAndMovesKeepChecks) {

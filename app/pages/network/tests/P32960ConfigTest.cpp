@@ -5,6 +5,7 @@
 #include "app/pages/network/P32960Config.h"
 #include "app/pages/network/P32960ConfigIds.h"
 #include "platform/FileUtil.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 #include "testkit/pages/WaitWindow.h"
@@ -111,6 +112,28 @@ TEST_F(P32960Page, TheFetchedDocumentIsSavedAsTheDeviceSentIt) {
     h.files.next.clear();
     h.Click(IDC_P32960_FETCH);
     EXPECT_EQ(h.boxes.shown.size(), boxes);
+}
+
+// A document in a folder and under a name of another page: picked, shown
+// readably, sent from its own bytes, and where the next pick opens.
+TEST_F(P32960Page, ADocumentNamedInAnotherPageIsSentByItsBytes) {
+    for (const testkit::ForeignName& name : testkit::ForeignNames()) {
+        SCOPED_TRACE(name.kind);
+        std::filesystem::create_directories(h.Folder() + "/" + name.bytes);
+        const std::string path = h.Folder() + "/" + name.bytes + "/" + name.bytes + ".json";
+        ASSERT_TRUE(plat::WriteFileAtomic(path, DocumentOf(100)));
+        h.files.next = plat::PathFromNative(path);
+        h.Click(IDC_P32960_BROWSE);
+        EXPECT_EQ(h.Text(IDC_P32960_PATH).toStdString(), h.Folder() + "/" + name.shown + "/" + name.shown + ".json");
+        const size_t before = h.Devices().gbtWrites.size();
+        h.Click(IDC_P32960_DOWNLOAD);
+        EXPECT_EQ(LastBox(), LoadLangString(IDS_P32960_SENT));
+        ASSERT_EQ(h.Devices().gbtWrites.size(), before + 1);
+        EXPECT_EQ(h.Devices().gbtDocument, DocumentOf(100));
+        h.files.next.clear();
+        h.Click(IDC_P32960_BROWSE);
+        EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(h.files.starts.back())), testkit::EscapedBytes(path));
+    }
 }
 
 // Download waits for a file to send; without a device both commands say so

@@ -6,6 +6,7 @@
 #include "app/signals/ui/SignalListShow.h"
 #include "app/signals/DatabaseManger.h"
 #include "app/signals/SelectSignalsManger.h"
+#include "app/signals/SignalDatabaseFile.h"
 #include "app/signals/VxA2lDatabase.h"
 #include "app/shell/settings/GenGlobal.h"
 #include "foundation/Base64.h"
@@ -18,6 +19,8 @@
 #include "app/signals/ui/A2lProtocolSettingIds.h"
 #include "app/signals/ui/A2lRecoSettingStatusIds.h"
 #include "app/signals/ui/A2lSignalSettingIds.h"
+#include "platform/FileUtil.h"
+#include "testkit/ForeignTexts.h"
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/PageHarness.h"
 
@@ -34,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <initializer_list>
 #include <thread>
 
@@ -397,6 +401,42 @@ TEST(A2lSignalSetting, SendThenFetchBringsTheChannelBack) {
     EXPECT_NE(CDatabaseManger::instance().findDatabase(other.DbcDatabaseText()), nullptr);
 }
 
+// Files in a folder and under names of another page, as an archive made on
+// Windows unpacks them: each loaded, sent and unlocked from its own bytes, the
+// seed key file shown readably, the device told the name as it reads.
+TEST(A2lSignalSetting, FilesNamedInAnotherPageAreLoadedAndSentByTheirBytes) {
+    for (const testkit::ForeignName& name : testkit::ForeignNames()) {
+        SCOPED_TRACE(name.kind);
+        Channel c(2);
+        ServeWaitDialogs(c.h);
+        const std::string folder = c.dir.file(name.bytes) + "/";
+        std::filesystem::create_directories(folder);
+        const auto pick = [&](const std::string& file, const std::string& text) {
+            testkit::WriteFile(folder + file, text);
+            c.h.files.next = plat::PathFromNative(folder + file);
+        };
+        pick(name.bytes + ".a2l", EcuA2l());
+        testkit::ClickIn(c.dlg.get(), IDC_SIG_ADD_DATABASE);
+        pick(name.bytes + ".dbc", sigtest::kSmallDbc);
+        testkit::ClickIn(c.dlg.get(), IDC_SIG_ADD_DATABASE);
+        ASSERT_EQ(c.Tree()->topLevelItemCount(), 2);
+        pick(name.bytes + ".so", "library");
+        testkit::TickIn(c.dlg->ProtocolPage(), IDC_XCP_SEED_KEY, true);
+        testkit::ClickIn(c.dlg->ProtocolPage(), IDC_XCP_SEED_KEY_BROWSE);
+        EXPECT_EQ(testkit::TextIn(c.dlg->ProtocolPage(), IDC_XCP_SEED_KEY_PATH).toStdString(),
+                  c.dir.file(name.shown + "/" + name.shown + ".so"));
+        c.DoubleClick(c.Tree(), "Rpm");
+        c.DoubleClick(c.Tree(), "Speed");
+        testkit::ClickIn(c.dlg.get(), IDC_SIG_SEND);
+        EXPECT_EQ(c.h.boxes.Texts(), std::vector<std::wstring>{L"下发记录配置成功!"});
+        EXPECT_EQ(c.device.files["/etc/signal_record/seedKey_CAN2.so"], "library");
+        std::string sentName, sent;
+        ASSERT_TRUE(CSignalDatabaseFile::Decode(c.device.files["/etc/signal_record/dbc_CAN2"], sentName, sent));
+        EXPECT_EQ(sentName, name.shown + ".dbc");
+        EXPECT_EQ(sent, sigtest::kSmallDbc);
+    }
+}
+
 TEST(A2lSignalSetting, FetchFailureAndAnAbandonedClearNeverHang) {
     Channel c;
     ServeWaitDialogs(c.h);
@@ -497,8 +537,9 @@ TEST(A2lSignalSetting, ALoadSaysHowItReadTextsAndTheDeviceGetsThemSo) {
 }
 
 // A file of a Chinese tool in GBK whose only Chinese words happen to be valid UTF-8 as well
-// (状态, 模式, 小时 are the bytes of "״̬", "ģʽ", "Сʱ"): read in GBK all through, the load
-// says why (valid UTF-8, but garbled so) and shows each text with its UTF-8 reading beside it;
+// (状态, 模式, 小时 are the bytes of "״̬", "ģʽ", "Сʱ"; the first proves the file no UTF-8): read
+// in GBK all through, the load says why (valid UTF-8, but garbled so) and shows each text with its
+// UTF-8 reading beside it;
 // the tree, its tips and the device get the Chinese.
 TEST(A2lSignalSetting, AGbkFileWhoseWordsAreUtf8TooIsReadInGbkAndSaysWhy) {
     Channel c;
@@ -513,7 +554,7 @@ TEST(A2lSignalSetting, AGbkFileWhoseWordsAreUtf8TooIsReadInGbkAndSaysWhy) {
     EXPECT_EQ(c.h.boxes.shown[0].caption, MessageBoxCaption(MSG_KIND_WARNING));
     EXPECT_EQ(c.h.boxes.shown[0].text,
               LoadLangString(IDS_A2L_NOT_ALL_READ) + L"\n" +
-                  Text(IDS_A2L_PAGE_OVER_UTF8, {L"3", L"3", L"CP936 (GBK)"}) + L"\n" +
+                  Text(IDS_A2L_PAGE_OVER_UTF8, {L"1", L"3", L"CP936 (GBK)"}) + L"\n" +
                   Text(IDS_A2L_TEXTS_READ_IN, {L"3", L"CP936 (GBK)"}) + L"\n" +
                   Text(IDS_A2L_TEXT_OTHERWISE, {L"4", bms, L"UTF-8", L"BMS\u05F4\u032C"}) + L"\n" +
                   Text(IDS_A2L_TEXT_OTHERWISE, {L"4", hours, L"UTF-8", L"\u0421\u02B1"}) + L"\n" +

@@ -16,6 +16,7 @@
 #include "app/signals/ui/DialogDBCSignalsIds.h"
 #include "app/signals/ui/DialogDbcFileMgrIds.h"
 #include "platform/CodePage.h"
+#include "platform/FileUtil.h"
 #include "testkit/ForeignTexts.h"
 #include "testkit/TestUtil.h"
 #include "testkit/Wait.h"
@@ -318,6 +319,35 @@ TEST_F(DbcFileMgrTest, AFileThatCannotBeUsedIsReported) {
     }
 }
 
+// A file in a folder and under a name of another page: read by its bytes,
+// shown readably when chosen and when the manager is opened again, and where
+// the next pick opens.
+TEST_F(DbcFileMgrTest, AFileNamedInAnotherPageIsChosenByItsBytes) {
+    for (const testkit::ForeignName& name : testkit::ForeignNames()) {
+        SCOPED_TRACE(name.kind);
+        std::filesystem::create_directories(h.Folder() + "/" + name.bytes);
+        const std::string path = Write(name.bytes + "/" + name.bytes + ".dbc", kSmallDbc);
+        const std::string shown = h.Folder() + "/" + name.shown + "/" + name.shown + ".dbc";
+        {
+            auto dlg = Open();
+            CDialogDBCSignals* page = dlg->Page(0);
+            h.files.next = plat::PathFromNative(path);
+            page->Ctrl<QPushButton>(IDC_DBC_BROWSE)->click();
+            EXPECT_TRUE(h.boxes.shown.empty());
+            DbcChannelEntry entry;
+            ASSERT_TRUE(mgr.GetChannelEntry(0, entry));
+            EXPECT_EQ(testkit::EscapedBytes(entry.Desc.Path), testkit::EscapedBytes(path));
+            EXPECT_EQ(PathOf(page).toStdString(), shown);
+            EXPECT_EQ(TreeLayout(TreeOf(page)), (Layout{{"Engine", {"Speed", "Gear"}}, {"Body", {"Door"}}}));
+            h.files.next.clear();
+            page->Ctrl<QPushButton>(IDC_DBC_BROWSE)->click();
+            EXPECT_EQ(testkit::EscapedBytes(plat::PathToNative(h.files.starts.back())), testkit::EscapedBytes(path));
+        }
+        auto dlg = Open();
+        EXPECT_EQ(PathOf(dlg->Page(0)).toStdString(), shown);
+    }
+}
+
 TEST_F(DbcFileMgrTest, PickModeReturnsTheSelectedSignal) {
     ASSERT_TRUE(mgr.SetChannelFile(2, DbcSourcePc, Write("small.dbc", kSmallDbc)));
     auto dlg = Open(kDbcMgrPick);
@@ -398,7 +428,7 @@ TEST_F(DbcFileMgrTest, TextsShowAsTheFileReadsAndADoubtIsNamedWithTheFile) {
         {"UTF-8", dbc("\xC2\xB0" "C", "\xE5\x86\xB7\xE5\x8D\xB4\xE6\xB6\xB2\xE6\xB8\xA9\xE5\xBA\xA6", "\xE5\x85\xB3"),
          L"°C", L"冷却液温度", L"关", L""},
         {"GBK that is UTF-8 too", dbc("", "\xD7\xB4\xCC\xAC", "\xD0\xA1\xCA\xB1"), L"", L"状态", L"小时",
-         FillPlaceholders(T(4997), {L"2", L"2", gbk})},
+         FillPlaceholders(T(4997), {L"1", L"2", gbk})},  // 状态 proves the file GBK; 小时 ("Сʱ") does not
     };
     auto dlg = Open();
     CDialogDBCSignals* page = dlg->Page(0);
@@ -421,6 +451,43 @@ TEST_F(DbcFileMgrTest, TextsShowAsTheFileReadsAndADoubtIsNamedWithTheFile) {
         }
         EXPECT_TRUE(shown.contains(Q(T(1198) + L"\t : " + c.comment + L"\n"))) << shown.toStdString();
         EXPECT_TRUE(shown.endsWith(Q(T(1206) + L"\t : [0.000000 - " + c.value + L"]\n"))) << shown.toStdString();
+    }
+}
+
+// The codec's records hold a unit in 11 bytes, a comment in 201 and a value text in 128: a longer
+// text shows up to its last whole character within them, in UTF-8 and GBK files alike, never with
+// a piece of the next one.
+TEST_F(DbcFileMgrTest, ATextLongerThanItsRecordShowsUpToAWholeCharacter) {
+    struct Case {
+        const char* what;
+        plat::TextPage page;
+        std::wstring unit, comment, value;
+        std::wstring shownUnit, shownComment, shownValue;
+    };
+    const std::wstring seventy(70, L'温'), hundred(101, L'度'), fifty(50, L'开');
+    const Case cases[] = {
+        {"UTF-8", plat::TextPage::Utf8, L"公里/小时", L"A" + seventy, L"A" + fifty, L"公里/小", L"A" + seventy.substr(0, 66),
+         L"A" + fifty.substr(0, 42)},
+        {"GBK", plat::TextPage::Legacy, L"温度(摄氏)度", L"AB" + hundred, L"A" + fifty + fifty, L"温度(摄氏)",
+         L"AB" + hundred.substr(0, 99), L"A" + (fifty + fifty).substr(0, 63)},
+    };
+    auto dlg = Open();
+    CDialogDBCSignals* page = dlg->Page(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "VERSION \"\"\n\nBU_: Ecu\n\nBO_ 256 Engine: 8 Ecu\n SG_ Temp : 0|8@1+ (1,-40) [-40|215] \"" +
+                                 plat::WideToUtf8(c.unit) + "\" Ecu\n\nCM_ SG_ 256 Temp \"" + plat::WideToUtf8(c.comment) +
+                                 "\";\nVAL_ 256 Temp 0 \"" + plat::WideToUtf8(c.value) + "\" ;\n";
+        bool lossless = false;
+        const std::string path = Write(std::string(c.what) + ".dbc", plat::Utf8ToPageText(text, c.page, &lossless).c_str());
+        ASSERT_TRUE(lossless);
+        Browse(page, path);
+        TreeOf(page)->setCurrentItem(Item(page, "Engine", "Temp"));
+        const QString shown = DescriptionOf(page);
+        EXPECT_TRUE(shown.contains(Q(T(1205) + L"\t : " + c.shownUnit + L"\n"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(Q(T(1198) + L"\t : " + c.shownComment + L"\n"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(Q(T(1206) + L"\t : [0.000000 - " + c.shownValue + L"]\n"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QChar(0xFFFD))) << shown.toStdString();
     }
 }
 
