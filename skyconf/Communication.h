@@ -160,8 +160,15 @@ public:
     }
 
     // --- MQTT side
-    // 0 connected and receive thread running, 1 thread start failed, 4 connection failed.
+    // 0 connected and receive thread running, 1 thread start failed, 4 connection failed
+    // (or given up to another client: only ReconnectMqtt takes it back).
     int ConnectMqttIfNeeded();
+    // The user's word to connect again now: a connection given up to another
+    // client is taken back (that client is thrown off and, as its sessions keep
+    // being closed, gives way in turn), a lost one is made now instead of at the
+    // next step of the back-off. 0 connected, 1 thread start failed, 4 failed
+    // (the receive thread goes on trying).
+    int ReconnectMqtt();
     bool ConnectMqtt();
     bool DisconnectMqtt();
     bool IsMqttConnected();
@@ -171,6 +178,8 @@ public:
     // false on success, true on failure.
     bool SubscribeDeviceTopics(const NVX_DeviceInfo* device);
     bool UnsubscribeDeviceTopics(const NVX_DeviceInfo* device);
+    // Subscribes the listed topics on a connection just made (none listed: a
+    // ping answered in their place).
     bool ResubscribeAll();
     // Sends now and waits for the broker's acknowledgement. Not on the receive
     // path (an observer's OnMessage): there it refuses, see PublishLater.
@@ -189,16 +198,22 @@ public:
     void AddObserver(IObserver* observer);
     void RemoveObserver(IObserver* observer);
     void Notify(const MqttMessage& message);
-    // This copy stopped reconnecting to the broker: each connection it made
-    // was closed by the broker soon after, time after time, as the broker does
-    // when another client (another copy of the program on the same account)
-    // connects under the same client id. An explicit ConnectMqttIfNeeded (a
-    // log-in, opening a device, adding one, NVX_ReconnectMqtt) tries again.
+    // This copy stopped reconnecting to the broker: another client (another
+    // copy of the program on the same account) connects under the same client
+    // id, and the broker closes the older connection each time one does. Told
+    // by sessions that came up (connected, and answered after that: their
+    // subscriptions, or a ping) and were closed by the broker soon after, time
+    // after time, each one made again at the first attempt: a restarted broker
+    // or a lost network makes an attempt fail or a session end before it came
+    // up, and that starts the count again. Only the user's word
+    // (ReconnectMqtt) connects again; a new log-in starts afresh.
     bool MqttTakenOver() const { return takenOver_.load(); }
-    // Connections closed in a row that count as taken, and how soon after it
-    // was made a connection must be closed to count.
+    // Sessions closed in a row that count as taken, and how soon after it came
+    // up a session must be closed to count.
     static constexpr std::uint32_t kTakenOverCloses = 4;
     static constexpr std::uint64_t kTakenOverWithinMs = 5000;
+    // Sessions that came up since the library was loaded.
+    std::uint32_t SessionsUp() const { return sessions_.load(); }
 
     // How often the connection to the broker has broken since the library was
     // loaded; a wait that began under another count has lost what it waits for.
@@ -227,6 +242,14 @@ private:
     // Waits up to `ms` or until the receive thread is asked to stop; true when asked.
     bool WaitForStop(std::uint32_t ms);
     void LogYieldError(int rc);
+    // A connection made anew (auth, connect, the listed topics): the session is up.
+    bool ConnectAndSubscribe();
+    // The receive thread makes the connection anew when the client holds none it
+    // could reconnect (it gave up, or one could not be made), with back-off.
+    void RemakeWhenDue();
+    // The session is up / an attempt to bring one up failed (under the MQTT lock).
+    void SessionUp();
+    void AttemptFailed();
     // Counts the lost connection; true when it makes the connection taken over.
     bool LostToAnotherClient(const MqttClient* client);
 
@@ -271,10 +294,16 @@ private:
     // older connection whenever one connects under the same id, so two copies
     // of the program on one account would throw each other off for ever. Read
     // and written under the MQTT lock (the client's handlers run under it).
-    std::uint64_t connectedTick_ = 0;   // when the connection at hand was made
-    std::uint32_t shortCloses_ = 0;     // connections closed by the broker in a row, each soon after it was made
-    std::uint32_t reconnectAttempts_ = 0;  // since the connection was lost
+    bool sessionUp_ = false;          // connected, and the broker answered after accepting
+    std::uint64_t sessionTick_ = 0;   // when it came up
+    bool attemptUnderWay_ = false;    // a reconnect attempt of the client began and has not come up
+    std::uint32_t shortCloses_ = 0;   // sessions in a row closed by the broker soon after they came up
+    std::uint32_t bearCloses_ = 0;    // such closes still borne after the user took the connection back
     std::atomic<bool> takenOver_{false};
+    std::atomic<std::uint32_t> sessions_{0};
+    // When the receive thread next makes the connection anew, and the wait after that.
+    std::uint64_t remakeAt_ = 0;
+    std::uint32_t remakeWaitMs_ = 0;
 
     std::mutex lifecycleMutex_;  // held across opening or closing one device
     std::mutex registryMutex_;

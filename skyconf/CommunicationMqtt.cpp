@@ -12,7 +12,10 @@ namespace {
 
 constexpr std::uint32_t kMaxListedDevices = 20;
 constexpr std::uint32_t kIdleWaitMs = 100;       // longest wait of the receive thread between passes
-constexpr std::uint32_t kReinitWaitMs = 1000;
+// Waits between two connections made anew by the receive thread: doubling from
+// the first to the longest, for as long as the user is logged in.
+constexpr std::uint32_t kFirstRemakeWaitMs = 1000;
+constexpr std::uint32_t kLongestRemakeWaitMs = 128000;
 constexpr std::uint64_t kYieldErrorQuietMs = 5000;
 constexpr const char* kTopicSuffixes[] = {"online", "offline", "status", "raw", "result"};
 constexpr std::size_t kTopicSize = 128;
@@ -72,6 +75,7 @@ bool Communication::ConnectMqtt() {
     auto lock = LockClient();
     CLOUD_LOG("MQTT connect begin...");
     if (IsMqttConnected()) DisconnectMqtt();
+    sessionUp_ = false;
     auth_ = MqttAuthInfo{};
     if (!RequestMqttAuth(auth_)) {
         CLOUD_ERR("Fail to get mqtt info from auth server!");
@@ -112,26 +116,61 @@ bool Communication::ConnectMqtt() {
         return false;
     }
     qvx_iot_mqtt_set_auto_reconnect(client_.get(), true);
-    connectedTick_ = plat::TickCount64();
-    shortCloses_ = 0;
-    reconnectAttempts_ = 0;
     takenOver_ = false;
     CLOUD_LOG("MQTT connect success...");
     return true;
 }
 
+bool Communication::ConnectAndSubscribe() {
+    auto lock = LockClient();
+    // A fresh connection starts without subscriptions: renew those of the devices
+    // already open (with more than 20 devices every open makes a new connection).
+    if (ConnectMqtt() && ResubscribeAll()) {
+        SessionUp();
+        return true;
+    }
+    AttemptFailed();
+    // Connected without its subscriptions it serves nobody: made again later.
+    // One lost on the way is the client's to reconnect (its slots hold them all).
+    if (IsMqttConnected()) DisconnectMqtt();
+    remakeWaitMs_ = remakeWaitMs_ == 0 ? kFirstRemakeWaitMs : std::min(2 * remakeWaitMs_, kLongestRemakeWaitMs);
+    remakeAt_ = plat::TickCount64() + remakeWaitMs_;
+    return false;
+}
+
 int Communication::ConnectMqttIfNeeded() {
     std::uint32_t count = userData_.deviceCount;
-    // A connection given up to another client is made again on request.
-    if (count <= kMaxListedDevices && IsRecvThreadRunning() && !takenOver_) {
+    if (takenOver_) {
+        CLOUD_ERR("MQTT connection given up to another client under the id: connected again only when asked");
+        return 4;
+    }
+    if (count <= kMaxListedDevices && IsRecvThreadRunning()) {
         CLOUD_LOG("User dev count:%d, and mqtt hread is running..", static_cast<int>(count));
         return 0;
     }
-    if (!ConnectMqtt()) return 4;
-    // A fresh connection starts without subscriptions: renew those of the devices
-    // already open (with more than 20 devices every open makes a new connection).
-    ResubscribeAll();
+    if (!ConnectAndSubscribe()) return 4;
     return StartRecvThread();
+}
+
+int Communication::ReconnectMqtt() {
+    bool made;
+    {
+        auto lock = LockClient();
+        if (takenOver_) {
+            // The user's word: this copy holds on through the other client's
+            // reconnects until that one gives way.
+            CLOUD_LOG("MQTT connection taken back from the other client under the id, as asked");
+            takenOver_ = false;
+            shortCloses_ = 0;
+            bearCloses_ = 2 * kTakenOverCloses;
+        } else if (IsMqttConnected()) {
+            return 0;
+        }
+        made = ConnectAndSubscribe();
+    }
+    // Once made, the receive thread keeps it (and makes it again when it is lost).
+    if (made && !IsRecvThreadRunning()) return StartRecvThread();
+    return made ? 0 : 4;
 }
 
 bool Communication::IsMqttConnected() {
@@ -144,6 +183,7 @@ bool Communication::DisconnectMqtt() {
     if (!IsMqttConnected()) return false;
     CLOUD_LOG("MQTT disconnect...");
     auto lock = LockClient();
+    sessionUp_ = false;
     int rc = qvx_iot_mqtt_disconnect(client_.get());
     if (rc == 0) CLOUD_LOG("MQTT disconnected.");
     else CLOUD_ERR("MQTT disconnect failed, ret=%d", rc);
@@ -219,6 +259,14 @@ void Communication::MqttLoop() {
         int rc;
         {
             std::lock_guard lock(mqttMutex_);
+            // No connection the client keeps or reconnects (one could not be
+            // made, or the client gave up): made anew, for as long as the user
+            // is logged in.
+            if (!qvx_iot_mqtt_is_client_connected(client_.get()) &&
+                qvx_iot_mqtt_get_client_state(client_.get()) != kMqttReconnectPending) {
+                RemakeWhenDue();
+                continue;
+            }
             rc = qvx_iot_mqtt_yield(client_.get(), 0);
         }
         SendQueued();
@@ -231,16 +279,17 @@ void Communication::MqttLoop() {
         LogYieldError(rc);
         if (rc == kMqttReconnectGaveUp) {
             CLOUD_ERR("MQTT reconnect failed! reinit mqtt ... ");
-            while (!stop_) {
-                if (ConnectMqtt()) {
-                    ResubscribeAll();
-                    break;
-                }
-                if (WaitForStop(kReinitWaitMs)) break;
-            }
+            std::lock_guard lock(mqttMutex_);
+            qvx_iot_mqtt_set_client_state(client_.get(), kMqttReconnectPending, kMqttDisconnectedError);
+            remakeAt_ = 0;
         }
     }
     CLOUD_LOG("MQTT loop exit.");
+}
+
+void Communication::RemakeWhenDue() {
+    if (plat::TickCount64() < remakeAt_) return;
+    if (ConnectAndSubscribe()) CLOUD_LOG("MQTT connection made again");
 }
 
 int Communication::DisconnectServer() {
@@ -248,6 +297,16 @@ int Communication::DisconnectServer() {
     CLOUD_LOG("Stop Mqtt thread");
     StopRecvThread();
     DisconnectMqtt();
+    {
+        // The next log-in starts afresh: its connection is made, not given up.
+        auto lock = LockClient();
+        takenOver_ = false;
+        shortCloses_ = 0;
+        bearCloses_ = 0;
+        attemptUnderWay_ = false;
+        remakeAt_ = 0;
+        remakeWaitMs_ = 0;
+    }
     Logout();
     {
         std::lock_guard lock(observerMutex_);
@@ -291,31 +350,45 @@ bool Communication::UnsubscribeDeviceTopics(const NVX_DeviceInfo* device) {
     std::vector<std::string> topics;
     if (!DeviceTopics(*device, &topics)) return true;
     auto lock = LockClient();
+    bool failed = false;
     for (const std::string& topic : topics) {
-        int rc = qvx_iot_mqtt_unsubscribe(client_.get(), topic.c_str());
-        if (rc != 0) {
-            CLOUD_ERR("unsubscribe topic %s failed, ret=%d", topic.c_str(), rc);
-            return true;
+        if (!failed) {
+            int rc = qvx_iot_mqtt_unsubscribe(client_.get(), topic.c_str());
+            if (rc != 0) {
+                CLOUD_ERR("unsubscribe topic %s failed, ret=%d", topic.c_str(), rc);
+                failed = true;
+            } else {
+                CLOUD_LOG("unsubscribe topic: %s", topic.c_str());
+            }
         }
-        CLOUD_LOG("unsubscribe topic: %s", topic.c_str());
+        // Off the list and the client's slots even when the broker was not
+        // told (the link is down): no later connection subscribes it again.
+        qvx_iot_mqtt_forget_subscription(client_.get(), topic.c_str());
         std::lock_guard topicLock(topicMutex_);
         topics_.remove_if([&](const std::string& t) { return t.compare(0, topic.size(), topic) == 0; });
     }
-    return false;
+    return failed;
 }
 
 bool Communication::ResubscribeAll() {
     auto lock = LockClient();
     std::lock_guard topicLock(topicMutex_);
+    // Every listed topic in a slot of the client, which subscribes them all
+    // (again after each reconnect of its own).
     for (const std::string& topic : topics_) {
-        int rc = qvx_iot_mqtt_subscribe(client_.get(), topic.c_str(), static_cast<std::uint16_t>(topic.size()),
-                                        OnMqttMessage, this);
+        int rc = qvx_iot_mqtt_keep_subscription(client_.get(), topic.c_str(), static_cast<std::uint16_t>(topic.size()),
+                                                OnMqttMessage, this);
         if (rc != 0) {
             CLOUD_ERR("subscribe topic %s failed, ret=%d", topic.c_str(), rc);
             return false;
         }
-        CLOUD_LOG("subscribe topic: %s", topic.c_str());
     }
+    int rc = qvx_iot_mqtt_resubscribe(client_.get());
+    if (rc != 0) {
+        CLOUD_ERR("subscribing the listed topics again failed, ret=%d", rc);
+        return false;
+    }
+    for (const std::string& topic : topics_) CLOUD_LOG("subscribe topic: %s", topic.c_str());
     return true;
 }
 
@@ -404,15 +477,46 @@ void Communication::NotifyConnectionLost() {
     for (IObserver* observer : observers_) observer->OnConnectionLost();
 }
 
+void Communication::SessionUp() {
+    sessionUp_ = true;
+    sessionTick_ = plat::TickCount64();
+    attemptUnderWay_ = false;
+    remakeAt_ = 0;
+    remakeWaitMs_ = 0;
+    ++sessions_;
+}
+
+void Communication::AttemptFailed() {
+    // The broker was away or would not keep a connection: no other client
+    // explains the closes before it.
+    shortCloses_ = 0;
+    attemptUnderWay_ = false;
+}
+
 bool Communication::LostToAnotherClient(const MqttClient* client) {
-    // The broker closing a connection soon after it was made, time after time,
-    // with each reconnect taken at the first attempt, is another client under
-    // the same id: a restarted broker or a lost network is not there at once
-    // every time, and a connection that lasted starts the count again.
+    if (!sessionUp_) {
+        // Lost before it came up: an attempt that failed, as a restarting
+        // broker makes it fail.
+        AttemptFailed();
+        return false;
+    }
+    sessionUp_ = false;
+    // A session the broker closed soon after it came up, time after time, each
+    // made again at the first attempt, is another client under the same id.
+    // One that lasted, or that we ended, starts the count again.
     const bool closedByBroker = client->network && client->network->ClosedByPeer();
-    const bool soon = plat::TickCount64() - connectedTick_ < kTakenOverWithinMs;
-    shortCloses_ = closedByBroker && soon ? shortCloses_ + 1 : 0;
-    reconnectAttempts_ = 0;
+    const bool soon = plat::TickCount64() - sessionTick_ < kTakenOverWithinMs;
+    if (!closedByBroker || !soon) {
+        shortCloses_ = 0;
+        bearCloses_ = 0;
+        return false;
+    }
+    ++shortCloses_;
+    if (bearCloses_ > 0) {
+        // Taken back on the user's word: the other client gives way, not this one.
+        --bearCloses_;
+        return false;
+    }
     if (shortCloses_ < kTakenOverCloses) return false;
     takenOver_ = true;
     return true;
@@ -425,8 +529,8 @@ void Communication::OnMqttDisconnected(MqttClient* client, void* context) {
     if (self->LostToAnotherClient(client)) {
         // Reconnecting would throw the other client off in turn, and it us.
         qvx_iot_mqtt_set_auto_reconnect(client, false);
-        CLOUD_ERR("MQTT connection closed by the broker %u times in a row, each within %u ms: another client "
-                  "uses the client id %s; not reconnecting",
+        CLOUD_ERR("MQTT sessions closed by the broker %u times in a row, each within %u ms of coming up: another "
+                  "client uses the client id %s; not reconnecting",
                   static_cast<unsigned>(self->shortCloses_), static_cast<unsigned>(kTakenOverWithinMs),
                   client->connectParams.clientId.c_str());
         return;
@@ -444,17 +548,16 @@ void Communication::OnMqttDisconnected(MqttClient* client, void* context) {
 void Communication::OnMqttReconnecting(MqttClient* client, void* context) {
     auto* self = static_cast<Communication*>(context);
     CLOUD_LOG("MQTT reconnecting callback...");
-    ++self->reconnectAttempts_;
+    // The attempt before this one did not come up.
+    if (self->attemptUnderWay_) self->AttemptFailed();
+    self->attemptUnderWay_ = true;
     if (self->RequestMqttAuth(self->auth_)) client->connectParams.password = self->auth_.token;
     else CLOUD_ERR("Fail to get mqtt info from auth server!");
 }
 
 void Communication::OnMqttReconnected(MqttClient*, void* context) {
     CLOUD_LOG("MQTT reconnected callback...");
-    auto* self = static_cast<Communication*>(context);
-    self->connectedTick_ = plat::TickCount64();
-    // Not taken at the first attempt: the broker was away, no client took its place.
-    if (self->reconnectAttempts_ > 1) self->shortCloses_ = 0;
+    static_cast<Communication*>(context)->SessionUp();
 }
 
 void Communication::OnMqttMessage(MqttClient*, const char* topic, std::uint16_t topicLength, MqttPublishParams* params,

@@ -236,6 +236,17 @@ int Cycle(MqttClient* c, const IotTimer& timer, int* type) {
     }
 }
 
+// The first reconnect attempt is due in a second.
+void StartReconnecting(MqttClient* c) {
+    c->state = kMqttReconnectPending;
+    c->reconnectWaitMs = kFirstReconnectWaitMs;
+    c->reconnectTimer.CountdownMs(kFirstReconnectWaitMs);
+}
+
+// The link broke, wherever the client noticed it (a yield, a publish or a
+// subscription waiting for the broker's answer): with automatic reconnect on,
+// it is tried again as from a yield. In a reconnect attempt it is that
+// attempt's failure, and the attempt's back-off goes on.
 int HandleDisconnect(MqttClient* c) {
     if (IsConnectedState(c->state)) {
         c->state = kMqttDisconnecting;
@@ -244,6 +255,7 @@ int HandleDisconnect(MqttClient* c) {
     if (c->network) c->network->Disconnect();
     c->state = kMqttDisconnectedError;
     if (c->onDisconnect) c->onDisconnect(c, c->disconnectContext);
+    if (c->autoReconnect && !c->attempting) StartReconnecting(c);
     return kMqttNotConnected;
 }
 
@@ -292,6 +304,24 @@ int SubscribeOne(MqttClient* c, const std::string& filter, const IotTimer& timer
     std::size_t pos = BodyOffset(c);
     if (c->readBuffer[pos + 2] == 0x80) return kMqttFailure;
     return kMqttSuccess;
+}
+
+// A free slot takes the filter; false when none is free.
+bool TakeSlot(MqttClient* c, const std::string& filter, MqttMessageHandler handler, void* context) {
+    for (auto& slot : c->slots) {
+        if (!slot.filter.empty()) continue;
+        slot.filter = filter;
+        slot.qos = 1;
+        slot.handler = handler;
+        slot.context = context;
+        return true;
+    }
+    return false;
+}
+
+void FreeSlots(MqttClient* c, const char* filter) {
+    for (auto& slot : c->slots)
+        if (slot.filter == filter) slot = MqttSubscription{};
 }
 
 // Runs an operation in `running` state and puts the state back afterwards.
@@ -454,15 +484,7 @@ int qvx_iot_mqtt_subscribe(MqttClient* c, const char* topic, std::uint16_t topic
     return RunOperation(c, kMqttSubscribeInProgress, [&]() -> int {
         int rc = SubscribeOne(c, filter, IotTimer::FromMs(c->commandTimeoutMs));
         if (rc != 0) return rc;
-        for (auto& slot : c->slots) {
-            if (!slot.filter.empty()) continue;
-            slot.filter = filter;
-            slot.qos = 1;
-            slot.handler = handler;
-            slot.context = context;
-            return kMqttSuccess;
-        }
-        return static_cast<int>(kMqttNoFreeSlot);
+        return TakeSlot(c, filter, handler, context) ? kMqttSuccess : static_cast<int>(kMqttNoFreeSlot);
     });
 }
 
@@ -481,10 +503,22 @@ int qvx_iot_mqtt_unsubscribe(MqttClient* c, const char* topic) {
         if (rc != 0) return rc;
         rc = WaitFor(c, kUnsuback, id, timer, true);
         if (rc != 0) return rc;
-        for (auto& slot : c->slots)
-            if (slot.filter == topic) slot = MqttSubscription{};
+        FreeSlots(c, topic);
         return static_cast<int>(kMqttSuccess);
     });
+}
+
+int qvx_iot_mqtt_keep_subscription(MqttClient* c, const char* topic, std::uint16_t topicLength,
+                                   MqttMessageHandler handler, void* context) {
+    if (!c || !topic || topicLength == 0) return kMqttNullArgument;
+    const std::string filter(topic, topicLength);
+    for (const auto& slot : c->slots)
+        if (slot.filter == filter) return kMqttSuccess;
+    return TakeSlot(c, filter, handler, context) ? kMqttSuccess : kMqttNoFreeSlot;
+}
+
+void qvx_iot_mqtt_forget_subscription(MqttClient* c, const char* topic) {
+    if (c && topic) FreeSlots(c, topic);
 }
 
 int qvx_iot_mqtt_resubscribe(MqttClient* c) {
@@ -492,9 +526,22 @@ int qvx_iot_mqtt_resubscribe(MqttClient* c) {
     if (!IsConnectedState(c->state)) return kMqttNotConnected;
     if (c->state != kMqttConnectedIdle) return kMqttBusy;
     c->state = kMqttResubscribeInProgress;
+    bool any = false;
     for (const auto& slot : c->slots) {
         if (slot.filter.empty()) continue;
+        any = true;
         int rc = SubscribeOne(c, slot.filter, IotTimer::FromMs(c->commandTimeoutMs));
+        if (rc != 0) {
+            if (c->state == kMqttResubscribeInProgress) c->state = kMqttConnectedIdle;
+            return rc;
+        }
+    }
+    if (!any) {
+        // A broker that drops a connection right after accepting it has not
+        // answered anything yet: a connection counts as kept once it has.
+        const IotTimer timer = IotTimer::FromMs(c->commandTimeoutMs);
+        int rc = SendSimple(c, kPingreq << 4, timer);
+        if (rc == 0) rc = WaitFor(c, kPingresp, 0, timer, true);
         if (rc != 0) {
             if (c->state == kMqttResubscribeInProgress) c->state = kMqttConnectedIdle;
             return rc;
@@ -508,17 +555,16 @@ int qvx_iot_mqtt_resubscribe(MqttClient* c) {
 int qvx_iot_mqtt_attempt_reconnect(MqttClient* c) {
     if (!c) return kMqttNullArgument;
     if (qvx_iot_mqtt_is_client_connected(c)) return kMqttAlreadyConnected;
+    c->attempting = true;
     int rc = qvx_iot_mqtt_connect(c, nullptr);
-    if (rc == 0) {
-        rc = qvx_iot_mqtt_resubscribe(c);
-        if (rc == 0) return kMqttReconnected;
-        // Without its subscriptions the connection is of no use: try again later.
-        c->network->Disconnect();
-        c->state = kMqttReconnectPending;
-        return rc;
-    }
+    const bool connected = rc == 0;
+    if (connected) rc = qvx_iot_mqtt_resubscribe(c);
+    c->attempting = false;
+    if (rc == 0) return kMqttReconnected;
+    // Without its subscriptions the connection is of no use: try again later.
+    if (connected && c->network) c->network->Disconnect();
     c->state = kMqttReconnectPending;
-    return kMqttReconnectInProgress;
+    return connected ? rc : static_cast<int>(kMqttReconnectInProgress);
 }
 
 int qvx_iot_mqtt_yield(MqttClient* c, std::uint32_t timeoutMs) {
@@ -551,10 +597,7 @@ int qvx_iot_mqtt_yield(MqttClient* c, std::uint32_t timeoutMs) {
         if (rc == kMqttSuccess) rc = KeepAlive(c);
         if (IsLinkError(rc) || rc == kMqttNotConnected) rc = HandleDisconnect(c);
         if (rc == kMqttNotConnected) {
-            if (!c->autoReconnect) return rc;
-            c->state = kMqttReconnectPending;
-            c->reconnectWaitMs = kFirstReconnectWaitMs;
-            c->reconnectTimer.CountdownMs(kFirstReconnectWaitMs);
+            if (c->state != kMqttReconnectPending) return rc;  // automatic reconnect is off
             rc = kMqttReconnectInProgress;
             continue;
         }

@@ -128,6 +128,9 @@ struct MqttClient {
     std::uint32_t commandTimeoutMs = 0;
     std::uint16_t keepAliveSec = 0;
     std::uint32_t reconnectWaitMs = 0;
+    // A reconnect attempt runs: a link it loses is that attempt's failure, and
+    // the wait before the next one goes on doubling.
+    bool attempting = false;
     std::size_t writeBufferSize = kMqttBufferSize;
     std::size_t readBufferSize = kMqttBufferSize;
     std::unique_ptr<std::uint8_t[]> writeBuffer;
@@ -151,10 +154,21 @@ int qvx_iot_mqtt_publish(MqttClient* client, const char* topic, std::uint16_t to
 int qvx_iot_mqtt_subscribe(MqttClient* client, const char* topic, std::uint16_t topicLength,
                            MqttMessageHandler handler, void* context);
 int qvx_iot_mqtt_unsubscribe(MqttClient* client, const char* topic);
+// A slot for the filter, subscribed by the next resubscribe (the broker is not
+// told now); a filter a slot holds already keeps that one slot.
+int qvx_iot_mqtt_keep_subscription(MqttClient* client, const char* topic, std::uint16_t topicLength,
+                                   MqttMessageHandler handler, void* context);
+// Frees the slots of the filter without telling the broker.
+void qvx_iot_mqtt_forget_subscription(MqttClient* client, const char* topic);
+// Subscribes every slot's filter again. With none, a ping answered in its
+// place: either way the broker has answered after accepting the connection.
 int qvx_iot_mqtt_resubscribe(MqttClient* client);
 // Receives, keeps alive and reconnects for about `timeoutMs` (at least one pass).
 int qvx_iot_mqtt_yield(MqttClient* client, std::uint32_t timeoutMs = 1000);
 int qvx_iot_mqtt_disconnect(MqttClient* client);
+// Connects with the kept parameters and subscribes every slot again (3); 4
+// when the connection could not be made, another code when it was made and
+// lost or refused before its subscriptions were: the attempt failed either way.
 int qvx_iot_mqtt_attempt_reconnect(MqttClient* client);
 bool qvx_iot_mqtt_is_client_connected(const MqttClient* client);
 int qvx_iot_mqtt_get_client_state(const MqttClient* client);

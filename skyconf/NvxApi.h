@@ -39,8 +39,10 @@ NVX_API void NVX_CancelRequest();
 // the server does when another client connects under the same id (another
 // copy of the program logged in to the same account); else 0.
 NVX_API int NVX_IsMqttTakenOver();
-// Connects to the device message server again after this copy gave its
-// connection up (NVX_IsMqttTakenOver): 0 connected, 1 the receive thread did
-// not start, 4 the connection failed, 3 not logged in. Without a connection
-// given up it does nothing and gives 0.
+// Connects to the device message server again now, on the user's word: a
+// connection this copy gave up (NVX_IsMqttTakenOver) is taken back, and the
+// other copy's connection ends (it gives way in turn); a lost one is made now
+// rather than at the next step of the back-off. 0 connected, 1 the receive
+// thread did not start, 4 the connection failed (it goes on being tried), 3
+// not logged in. With the connection up it does nothing and gives 0.
 NVX_API int NVX_ReconnectMqtt();

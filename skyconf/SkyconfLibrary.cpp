@@ -157,6 +157,6 @@ NVX_API int NVX_ReconnectMqtt() {
     return Guard(4, [] {
         Communication& s = Session();
         if (!s.IsServerConnected()) return 3;
-        return s.MqttTakenOver() ? s.ConnectMqttIfNeeded() : 0;
+        return s.ReconnectMqtt();
     });
 }

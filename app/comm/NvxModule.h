@@ -33,8 +33,10 @@ public:
     // client under the account's id (another copy of the program); 0 when not,
     // or when the library cannot tell.
     virtual int IsMqttTakenOver() { return 0; }
-    // Connects to the device message server again after it was given up: 0
-    // connected (or nothing given up), else the library's failure code.
+    // Connects to the device message server again now, on the user's word: a
+    // connection given up to another copy is taken back (that copy's cloud work
+    // stops), a lost one is made at once. 0 connected (or connected already),
+    // else the library's failure code.
     virtual int ReconnectMqtt() { return 0; }
 };
 

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+
 namespace {
 template <class Fn>
 void Bind(void* lib, const char* name, Fn& out) {
@@ -19,6 +21,7 @@ std::shared_ptr<CSigCodecModule> CSigCodecModule::Load(const std::string& path) 
     Bind(h, "SIGCODEC_Init", m->m_init);
     Bind(h, "SIGCODEC_Release", m->m_release);
     Bind(h, "SIGCODEC_LoadFile", m->m_load);
+    Bind(h, "SIGCODEC_LoadPath", m->m_loadPath);
     Bind(h, "SIGCODEC_SetProtocol", m->m_setProtocol);
     Bind(h, "SIGCODEC_GetProtocol", m->m_protocol);
     Bind(h, "SIGCODEC_GetFirstMessage", m->m_first);
@@ -46,6 +49,19 @@ void CSigCodecModule::Release(SIGCODEC_Handle handle) {
 
 bool CSigCodecModule::LoadFile(SIGCODEC_Handle handle, const SIGCODEC_FileInfo& info) {
     return m_load && m_load(handle, &info) != 0;
+}
+
+bool ISigCodecApi::LoadPath(SIGCODEC_Handle handle, const std::string& path, bool merge) {
+    SIGCODEC_FileInfo info{};
+    if (path.empty() || path.size() >= sizeof info.path) return false;
+    std::memcpy(info.path, path.data(), path.size());
+    info.merge = merge ? 1 : 0;
+    return LoadFile(handle, info);
+}
+
+bool CSigCodecModule::LoadPath(SIGCODEC_Handle handle, const std::string& path, bool merge) {
+    if (!m_loadPath) return ISigCodecApi::LoadPath(handle, path, merge);
+    return !path.empty() && m_loadPath(handle, path.c_str(), merge ? 1 : 0) != 0;
 }
 
 void CSigCodecModule::SetProtocol(SIGCODEC_Handle handle, SIGCODEC_Protocol protocol) {

@@ -17,6 +17,9 @@ public:
     virtual SIGCODEC_Handle Init(std::uint8_t noSendThread, std::uint8_t async) = 0;
     virtual void Release(SIGCODEC_Handle handle) = 0;
     virtual bool LoadFile(SIGCODEC_Handle handle, const SIGCODEC_FileInfo& info) = 0;
+    // A path (the file system's bytes) of any length where the codec takes
+    // one; else as LoadFile takes it, which fails for one its field cannot hold.
+    virtual bool LoadPath(SIGCODEC_Handle handle, const std::string& path, bool merge);
     virtual void SetProtocol(SIGCODEC_Handle handle, SIGCODEC_Protocol protocol) = 0;
     virtual SIGCODEC_Protocol GetProtocol(SIGCODEC_Handle handle) = 0;
     virtual bool GetFirstMessage(SIGCODEC_Handle handle, SIGCODEC_Message* out) = 0;
@@ -42,6 +45,7 @@ public:
     SIGCODEC_Handle Init(std::uint8_t noSendThread, std::uint8_t async) override;
     void Release(SIGCODEC_Handle handle) override;
     bool LoadFile(SIGCODEC_Handle handle, const SIGCODEC_FileInfo& info) override;
+    bool LoadPath(SIGCODEC_Handle handle, const std::string& path, bool merge) override;
     void SetProtocol(SIGCODEC_Handle handle, SIGCODEC_Protocol protocol) override;
     SIGCODEC_Protocol GetProtocol(SIGCODEC_Handle handle) override;
     bool GetFirstMessage(SIGCODEC_Handle handle, SIGCODEC_Message* out) override;
@@ -57,6 +61,7 @@ private:
     SIGCODEC_Handle (*m_init)(std::uint8_t, std::uint8_t) = nullptr;
     void (*m_release)(SIGCODEC_Handle) = nullptr;
     std::uint8_t (*m_load)(SIGCODEC_Handle, const SIGCODEC_FileInfo*) = nullptr;
+    std::uint8_t (*m_loadPath)(SIGCODEC_Handle, const char*, std::uint8_t) = nullptr;  // (a codec may lack it)
     void (*m_setProtocol)(SIGCODEC_Handle, SIGCODEC_Protocol) = nullptr;
     std::uint8_t (*m_protocol)(SIGCODEC_Handle) = nullptr;
     std::uint8_t (*m_first)(SIGCODEC_Handle, SIGCODEC_Message*) = nullptr;

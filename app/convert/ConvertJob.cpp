@@ -88,6 +88,7 @@ constexpr unsigned kIdsChosenMissing = 10530009;
 constexpr unsigned kIdsNothingChosen = 10530010;
 constexpr unsigned kIdsStopped = 10530013;
 constexpr unsigned kIdsDoneIn = 10530014;
+constexpr unsigned kIdsTimesInDoubt = 10530016;
 
 // The text, then the issues a line each (the text may be empty: the issues alone).
 std::wstring WithIssues(std::wstring text, const std::vector<std::wstring>& issues) {
@@ -103,7 +104,8 @@ std::wstring WithIssues(std::wstring text, const std::vector<std::wstring>& issu
 std::wstring ConvertResultText(int code) {
     static constexpr unsigned kIds[] = {0,   544, 545, 546, 547, 548, 549, 1250, 550,        551,
                                         552, 553, 554, 641, 643, 113, 114, kIdsDamaged, kIdsEndedAtDamage,
-                                        kIdsStaleHeader, kIdsFormatLimits, kIdsChosenMissing, kIdsNothingChosen};
+                                        kIdsStaleHeader, kIdsFormatLimits, kIdsChosenMissing, kIdsNothingChosen,
+                                        kIdsTimesInDoubt};
     if (code < 1 || code >= static_cast<int>(std::size(kIds))) return {};
     return LoadLangString(kIds[code]);
 }
@@ -139,11 +141,11 @@ ConvertReport MakeConvertReport(int code, std::int64_t elapsedMs, bool stoppedBy
         report.boxText = WithIssues(issues.front(), {issues.begin() + 1, issues.end()});
         report.warning = true;
     } else if (code == kXportDamaged || code == kXportEndedAtDamage || code == kXportStaleHeader ||
-               code == kXportChosenMissing) {
+               code == kXportChosenMissing || code == kXportTimesInDoubt) {
         // Every readable record is there, but not every record (nor, ended at
         // a damaged file, every file), or whether every record is there
-        // cannot be told, or a chosen signal or identifier is in no output:
-        // no success box.
+        // cannot be told, or a chosen signal or identifier is in no output,
+        // or a frame's time reads two ways: no success box.
         report.logText = ConvertResultText(code) + L" " + std::to_wstring(seconds) + L" s\n";
         report.boxText = WithIssues(ConvertResultText(code), issues);
         report.warning = true;

@@ -3,6 +3,7 @@
 #include "foundation/LangResource.h"
 #include "app/convert/ConvertText.h"
 #include "platform/FileUtil.h"
+#include "recfiles/framexport/FrameXport.h"
 
 #include <cmath>
 
@@ -30,8 +31,11 @@ GeneralSettingInfo CGeneralSettingModel::GetSettingInfo() {
     if (info.timeFilter) {
         info.startTimeText = LocalTimeDigits(selStart_);
         info.endTimeText = LocalTimeDigits(selEnd_);
-        info.startTimeMs = selStart_ * 1000;
-        info.endTimeMs = selEnd_ * 1000;
+        // A thumb left at its end of the bar bounds nothing on that side: the
+        // scanned span tells where the data end only as far as it knows,
+        // and no frame past it is dropped for what the user never chose.
+        info.startTimeMs = left_ <= 0.0 ? kRangeOpenStart : selStart_ * 1000;
+        info.endTimeMs = right_ >= 1.0 ? kRangeOpenEnd : selEnd_ * 1000;
     }
     info.dbcPath = dbcPath;
     info.dbcProtocol = dbcProtocol;

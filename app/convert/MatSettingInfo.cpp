@@ -22,12 +22,9 @@ CDbcHandle::Owner::~Owner() {
 }
 
 bool LoadDbcFile(ISigCodecApi& api, SIGCODEC_Handle handle, const std::wstring& path, bool merge) {
-    const std::string native = PathToNative(path);
-    SIGCODEC_FileInfo info{};
-    if (native.empty() || native.size() >= sizeof info.path) return false;
-    std::memcpy(info.path, native.data(), native.size());
-    info.merge = merge ? 1 : 0;
-    return api.LoadFile(handle, info);
+    // (By the path whole, as the DBC-decoded CSV loads it: a path of more
+    // bytes than the codec's file record holds loads for MAT too.)
+    return api.LoadPath(handle, PathToNative(path), merge);
 }
 
 namespace {
@@ -50,14 +47,17 @@ std::size_t CountMessages(ISigCodecApi& api, SIGCODEC_Handle handle) {
 }  // namespace
 
 bool LoadMatDbcFiles(const std::shared_ptr<ISigCodecApi>& api, const std::vector<std::wstring>& paths,
-                     MatSettingInfo& info, std::wstring* notDatabase) {
+                     MatSettingInfo& info, std::wstring* notDatabase, std::wstring* notLoaded) {
     if (paths.empty()) return false;
     CDbcHandle fresh = CDbcHandle::Create(api);
     if (!fresh.IsValid()) return false;
     std::wstring text;
     std::size_t messages = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (!LoadDbcFile(*api, fresh.Get(), paths[i], i > 0)) return false;
+        if (!LoadDbcFile(*api, fresh.Get(), paths[i], i > 0)) {
+            if (notLoaded) *notLoaded = paths[i];
+            return false;
+        }
         // The codec takes any file it can read; one that adds no message is
         // not a signal database (or none of use here).
         const std::size_t now = CountMessages(*api, fresh.Get());

@@ -60,9 +60,9 @@ bool LoadDbcFile(ISigCodecApi& api, SIGCODEC_Handle handle, const std::wstring& 
 // selection take the codec, the path text and the codec's protocol, with no
 // signal chosen; otherwise it keeps what it had (handle, text and signals) and
 // false comes back, with the path of a file that loaded but held no message
-// (no signal database) in *notDatabase.
+// (no signal database) in *notDatabase, or of the file that did not load in *notLoaded.
 bool LoadMatDbcFiles(const std::shared_ptr<ISigCodecApi>& api, const std::vector<std::wstring>& paths,
-                     MatSettingInfo& info, std::wstring* notDatabase = nullptr);
+                     MatSettingInfo& info, std::wstring* notDatabase = nullptr, std::wstring* notLoaded = nullptr);
 
 // The dialog's protocol choice, also told to the codec.
 void SetMatProtocol(MatSettingInfo& info, int index);

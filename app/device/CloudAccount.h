@@ -55,9 +55,10 @@ public:
     // under the account's id (another copy of the program on the same
     // account), and waits to be asked to connect again. Without waiting.
     virtual bool MessageLinkTakenOver() { return false; }
-    // Asks the library to connect to the device message server again after it
-    // gave the connection up: 0 connected or nothing given up, else the
-    // library's failure code.
+    // Asks the library to connect to the device message server again now: a
+    // connection given up to another copy is taken back (ask the user first:
+    // that copy's cloud work stops), a lost one is made at once. 0 connected,
+    // else the library's failure code.
     virtual int RetryMessageLink() { return 0; }
 
     // Devices ---------------------------------------------------------------------------------

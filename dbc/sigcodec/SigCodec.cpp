@@ -47,14 +47,19 @@ SIGCODEC_API void SIGCODEC_Release(SIGCODEC_Handle handle) {
     GuardedVoid([&] { CDBCControlSet::Instance().Release(handle); });
 }
 
-SIGCODEC_API std::uint8_t SIGCODEC_LoadFile(SIGCODEC_Handle handle, const SIGCODEC_FileInfo* info) {
+SIGCODEC_API std::uint8_t SIGCODEC_LoadPath(SIGCODEC_Handle handle, const char* path, std::uint8_t merge) {
     return Guarded<std::uint8_t>(0, [&]() -> std::uint8_t {
         CDBCControl* c = Find(handle);
-        if (!c || !info) return 0;
+        if (!c || !path) return 0;
         // The path is the file system's bytes (UTF-8), as every path is.
-        const std::string path(kq::FieldText(info->path, sizeof info->path));
-        return c->Analyser().Load(path, info->merge != 0) ? 1 : 0;
+        return c->Analyser().Load(path, merge != 0) ? 1 : 0;
     });
+}
+
+SIGCODEC_API std::uint8_t SIGCODEC_LoadFile(SIGCODEC_Handle handle, const SIGCODEC_FileInfo* info) {
+    if (!info) return 0;
+    const std::string path(kq::FieldText(info->path, sizeof info->path));
+    return SIGCODEC_LoadPath(handle, path.c_str(), info->merge);
 }
 
 SIGCODEC_API void SIGCODEC_SetProtocol(SIGCODEC_Handle handle, SIGCODEC_Protocol protocol) {

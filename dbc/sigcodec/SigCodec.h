@@ -160,6 +160,10 @@ typedef void (*SIGCODEC_AnalyseFunc)(void* context, const SIGCODEC_Message* mess
 SIGCODEC_API SIGCODEC_Handle SIGCODEC_Init(std::uint8_t noSendThread, std::uint8_t async);
 SIGCODEC_API void SIGCODEC_Release(SIGCODEC_Handle handle);
 SIGCODEC_API std::uint8_t SIGCODEC_LoadFile(SIGCODEC_Handle handle, const SIGCODEC_FileInfo* info);
+// SIGCODEC_LoadFile of a zero-terminated path (UTF-8) of any length: the
+// field of SIGCODEC_FileInfo holds 259 bytes, fewer than a path of folders
+// named in Chinese or Korean may take.
+SIGCODEC_API std::uint8_t SIGCODEC_LoadPath(SIGCODEC_Handle handle, const char* path, std::uint8_t merge);
 SIGCODEC_API void SIGCODEC_SetProtocol(SIGCODEC_Handle handle, SIGCODEC_Protocol protocol);
 SIGCODEC_API std::uint8_t SIGCODEC_GetProtocol(SIGCODEC_Handle handle);
 SIGCODEC_API void SIGCODEC_SetFrameType(std::uint32_t frameType);

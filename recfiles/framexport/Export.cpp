@@ -418,8 +418,10 @@ bool CExport::TakeOrigin(const SourceRecord& record) {
     // (ASC's date, BLF's start, TRC's start time) hold no finer part, and a
     // reader adds each frame's offset to what they hold.
     const std::uint64_t at = DeviceMicros(record, WordBase());
-    // Most frames lie at or after the origin: that is all they are asked.
-    if (firstBaseTime_ != 0 && at >= firstBaseTime_) {
+    // Most frames lie at or after the origin, within what the format's
+    // times reach from it: that is all they are asked.
+    const bool past = firstBaseTime_ != 0 && at >= firstBaseTime_ && at - firstBaseTime_ > LongestOffset();
+    if (firstBaseTime_ != 0 && at >= firstBaseTime_ && !past) {
         originOpen_ = false;
         return true;
     }
@@ -440,9 +442,15 @@ bool CExport::TakeOrigin(const SourceRecord& record) {
     // would be negative, which BLF cannot hold and readers of the text
     // formats refuse. As for a source that starts before the one before it,
     // the outputs so far close, and new ones count from this frame's second;
-    // the engine streams, so the earliest frame is not known before.
+    // the engine streams, so the earliest frame is not known before. So too
+    // for a frame further on than the format's times reach (days on, in a
+    // format that counts them on 32 bits).
     const bool closed = Flush(true);
-    if (account_.restarts++ == 0) account_.firstRestartAt = account_.frames;
+    if (past) {
+        if (account_.passes++ == 0) account_.firstPassAt = account_.frames;
+    } else if (account_.restarts++ == 0) {
+        account_.firstRestartAt = account_.frames;
+    }
     firstBaseTime_ = second;
     if (ownTime && baseTime_ > second) baseTime_ = second;
     for (CChannelBuffer& channel : channels_) channel.SetBaseTime(TimeOrigin());

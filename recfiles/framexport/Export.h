@@ -76,6 +76,9 @@ public:
     virtual bool OpenOutputFile(const std::wstring& folder) { return true; }
     virtual bool WriteFileEx(int handle, const void* data, std::uint32_t length);
     virtual bool AcceptRecord(const SourceRecord& record, std::uint32_t index) { return true; }
+    // The furthest a frame's time may lie from its outputs' origin, microseconds:
+    // a format that counts time on fewer bits begins new outputs past it.
+    virtual std::uint64_t LongestOffset() const { return ~std::uint64_t{0}; }
     // The exporter's output record of a frame (RecordSize() bytes); false
     // for a frame the format cannot carry, with its reason given by Refuse
     // (without one, the frame is counted as dropped for another reason).

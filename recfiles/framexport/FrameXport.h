@@ -62,7 +62,15 @@ enum FrameXportResult : std::int32_t {
     // (one that never came on the bus is named so)
     kXportChosenMissing = 21,
     kXportNothingChosen = 22,  // a signal format with no signal chosen: nothing to convert
+    // every frame converted, but the time of a version-2 frame reads two ways
+    // alike (a pause of days or a clock set back): the issues say which was taken
+    kXportTimesInDoubt = 23,
 };
+
+// The bounds of a time range left open: from the data's first frame, or to
+// its last, however far the scanned span fell short of it.
+constexpr std::int64_t kRangeOpenStart = -(std::int64_t{1} << 60);
+constexpr std::int64_t kRangeOpenEnd = std::int64_t{1} << 60;
 
 struct FrameXportParams {
     std::int32_t type = kExportTxt;
@@ -80,7 +88,7 @@ struct FrameXportParams {
     std::uint8_t noSplit = 0;
     std::uint32_t splitValue = 0;   // frames (mode 0) or bytes (mode 1) per output file
     std::int64_t startTimeMs = 0;   // time range, ms since 1970; 0 when off
-    std::int64_t endTimeMs = 0;
+    std::int64_t endTimeMs = 0;     // (kRangeOpenStart, kRangeOpenEnd: no bound on that side)
     std::wstring startTimeText;     // YYYYMMDDhhmmss, local time
     std::wstring endTimeText;
     std::uint32_t timedPeriod = 0;

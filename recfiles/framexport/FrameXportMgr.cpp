@@ -165,6 +165,7 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
     sourceDamaged_ = false;
     staleHeader_ = false;
     formatLimits_ = false;
+    timesInDoubt_ = false;
     XportNotifier::Instance().SetListener(listener_);
     {
         std::lock_guard lock(exporterMutex_);
@@ -427,6 +428,7 @@ std::int32_t CFrameXportMgr::Run() {
     sourceDamaged_ = false;
     staleHeader_ = false;
     formatLimits_ = false;
+    timesInDoubt_ = false;
     lastPercent_ = -1.0;
     passedOver_ = kXportOk;
     passedOverIssuesAt_ = 0;
@@ -484,6 +486,7 @@ std::int32_t CFrameXportMgr::Run() {
         lost_.Add(lane.lost);
         staleHeader_ = staleHeader_ || lane.staleHeader;
         formatLimits_ = formatLimits_ || lane.formatLimits;
+        timesInDoubt_ = timesInDoubt_ || lane.timesInDoubt;
         const std::int32_t ended = EndRun(*exporter_, result, through, {});
         exporter_->SetProgressListener(nullptr);
         GiveBackReadArea(readArea_);
@@ -581,6 +584,9 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
     } else if (result == kXportOk && staleHeader_ && !stopped) {
         // Nor one that cannot tell whether it lost any.
         result = kXportStaleHeader;
+    } else if (result == kXportOk && timesInDoubt_ && !stopped) {
+        // Nor one where a frame's time reads two ways: the box says which.
+        result = kXportTimesInDoubt;
     } else if (result == kXportOk && formatLimits_ && !stopped) {
         // Every frame the format can hold is converted; the others were named by kind.
         result = kXportFormatLimits;
@@ -589,7 +595,7 @@ std::int32_t CFrameXportMgr::EndRun(CExport& exporter, std::int32_t result, std:
     // run leaves its last report, which tells how far it got, and says what it left.
     const bool whole = through == fileCount_ && !stopped &&
                        (result == kXportOk || result == kXportDamaged || result == kXportStaleHeader ||
-                        result == kXportFormatLimits);
+                        result == kXportTimesInDoubt || result == kXportFormatLimits);
     if (whole) {
         issues_.insert(issues_.end(), outputs.begin(), outputs.end());
         result = JudgeWhatIsHeld(exporter, result);
@@ -744,7 +750,7 @@ std::int32_t CFrameXportMgr::JudgeWhatIsHeld(const CExport& exporter, std::int32
         outside += account.outside;
     }
     if (read != 0 && outside == read && !sourceDamaged_ && made_.empty() &&
-        (result == kXportOk || result == kXportFormatLimits)) {
+        (result == kXportOk || result == kXportFormatLimits || result == kXportTimesInDoubt)) {
         const std::wstring line = XportSettings::Instance().GetString(kMsgNothingWritten);
         issues_.push_back(line);
         XportNotifier::Instance().Notify(line);
@@ -771,7 +777,8 @@ std::int32_t CFrameXportMgr::JudgeWhatIsHeld(const CExport& exporter, std::int32
         FX_TRACE_ISSUE("CFrameXportMgr::Start", line);
     }
     // Damage may explain what is missing, and says so: the run stays damaged.
-    const bool plain = result == kXportOk || result == kXportFormatLimits || result == kXportStaleHeader;
+    const bool plain = result == kXportOk || result == kXportFormatLimits || result == kXportStaleHeader ||
+                       result == kXportTimesInDoubt;
     if (plain && chosenMissing) result = kXportChosenMissing;
     else if (plain && (framesMissing || outputsGone_)) result = kXportDamaged;
     // A run that left no output on the disk says so first, and why where
@@ -784,9 +791,11 @@ std::int32_t CFrameXportMgr::JudgeWhatIsHeld(const CExport& exporter, std::int32
     });
     if (!anyOnDisk && (chosenMissing || result == kXportDamaged))
         first.push_back(XportSettings::Instance().GetString(exporter.ShowsEveryFramePlaced() ? kMsgNothingWritten : kMsgNoCompleteCycle));
-    for (const std::wstring& line : first) {
-        XportNotifier::Instance().Notify(line);
-        FX_TRACE_ISSUE("CFrameXportMgr::Start", line);
+    // (The verdict of a damaged run is its closing line: the caller says it
+    // once, with the run's time, where the run's result is said.)
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (i != 0 || result != kXportDamaged) XportNotifier::Instance().Notify(first[i]);
+        FX_TRACE_ISSUE("CFrameXportMgr::Start", first[i]);
     }
     issues_.insert(issues_.begin(), first.begin(), first.end());
     return result;
@@ -896,6 +905,7 @@ struct CFrameXportMgr::FileOrder {
         mgr.lost_.Add(lane.lost);
         mgr.staleHeader_ = mgr.staleHeader_ || lane.staleHeader;
         mgr.formatLimits_ = mgr.formatLimits_ || lane.formatLimits;
+        mgr.timesInDoubt_ = mgr.timesInDoubt_ || lane.timesInDoubt;
         result = lane.result;
         if (result == kXportOk && !lane.exporter->IsStopped()) ++through;
         if (!lane.ended) result = mgr.PassedOver(result);
@@ -980,6 +990,7 @@ struct CFrameXportMgr::FileOrder {
         rest.lost = LossTally{};
         rest.staleHeader = false;
         rest.formatLimits = false;
+        rest.timesInDoubt = false;
         rest.held = false;
         rest.damageReported = 0;
         rest.reader = mgr.reader_;
@@ -996,6 +1007,7 @@ struct CFrameXportMgr::FileOrder {
         mgr.lost_.Add(rest.lost);
         mgr.staleHeader_ = mgr.staleHeader_ || rest.staleHeader;
         mgr.formatLimits_ = mgr.formatLimits_ || rest.formatLimits;
+        mgr.timesInDoubt_ = mgr.timesInDoubt_ || rest.timesInDoubt;
     }
 };
 
@@ -1346,10 +1358,13 @@ void CFrameXportMgr::ReportAccount(Lane& lane, const std::wstring& path) {
     accounts_.Keep(lane.index, account);
     if (account.backSteps != 0)
         AddIssue(lane, TimeGoesBackMessage(path, account.backSteps, account.largestBackAt, account.largestBack));
-    if (account.doubts != 0)
+    if (account.doubts != 0) {
+        lane.timesInDoubt = true;
         AddIssue(lane, TimeInDoubtMessage(path, account.doubts, account.firstDoubtAt, static_cast<std::int64_t>(account.doubtRead),
                                           static_cast<std::int64_t>(account.doubtOther)));
+    }
     if (account.restarts != 0) AddIssue(lane, OutputsBeginAgainMessage(path, account.firstRestartAt));
+    if (account.passes != 0) AddIssue(lane, OutputsBeginPastMessage(path, account.firstPassAt));
     for (int kind = 0; kind < kDropKinds; ++kind) {
         if (account.dropped[kind] == 0) continue;
         // A kind of frame the format has no record for is its limit, no damage of the source.
@@ -1415,10 +1430,12 @@ std::optional<std::int32_t> CFrameXportMgr::ReadThrough(Lane& lane, const std::w
             *ended = true;
             return std::optional<std::int32_t>(kXportOk);
         }
-        // One line for each read of the file's size; the read that finds
-        // nothing more (or a damaged end) says nothing.
-        if (k < reads) XportNotifier::Instance().Notify(reading);
-        FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(reading).c_str());
+        // One line a file, however many reads it takes (a recording joined
+        // inside it is read on under the same line).
+        if (!std::exchange(lane.readingTold, true)) {
+            XportNotifier::Instance().Notify(reading);
+            FX_TRACE("CFrameXportMgr::Start", "%s\n", plat::WideToUtf8(reading).c_str());
+        }
         // Version-3 records go to the exporter piece by piece while the
         // reader inflates the next piece on its workers.
         const bool pieces = dataType == 1 && exporter->TakesPieces();
@@ -1525,6 +1542,7 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     lane.planning = lane.planChunks != 0;
     lane.reached = lane.readFrom = lane.readTo = 0.0;
     lane.toldInRead = false;
+    lane.readingTold = false;
     lane.damageReported = 0;
     lane.damagedBlocks = 0;
     lane.readRefused = false;

@@ -140,6 +140,7 @@ private:
         bool readRefused = false;          // the card refused to read the current file from some byte on
         bool readFailed = false;           // a read of the current file failed (named with where it stopped)
         bool damagedFrames = false;        // frames of the current file were dropped as damaged
+        bool readingTold = false;          // the current file's "Reading" line was told
         // Where the damaged blocks the reader names lie in the source: a
         // recording joined inside it is read as a file of its own.
         std::uint64_t damageOffset = 0;
@@ -160,6 +161,7 @@ private:
         LossTally lost;
         bool staleHeader = false;  // a header left stale: blocks lost behind its count cannot be told
         bool formatLimits = false;  // frames the format cannot hold were left out
+        bool timesInDoubt = false;  // a version-2 time word read two ways
         // How the file went: its result, whether it ended the run, and its
         // header's base time once the exporter was given one.
         std::int32_t result = kXportOk;
@@ -334,6 +336,7 @@ private:
     bool sourceDamaged_ = false;        // of the last run
     bool staleHeader_ = false;          // of the last run: a source's header left stale, nothing else lost
     bool formatLimits_ = false;         // of the last run: frames the format cannot hold were left out
+    bool timesInDoubt_ = false;         // of the last run: a version-2 time word read two ways
     std::uint32_t workers_ = 0;
     std::uint32_t filesAtOnce_ = 0;
     // The run's lock and the signal of a file converted ahead or of its progress.

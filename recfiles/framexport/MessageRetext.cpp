@@ -7,6 +7,7 @@
 #include "recfiles/framexport/XportLog.h"
 
 #include "platform/NumText.h"
+#include "recfiles/recstore/DamageKinds.h"
 
 #include <cerrno>
 #include <map>
@@ -104,6 +105,9 @@ struct MessagePatterns {
     // The texts an argument may be, in both languages: the key (or the
     // errno, negated less one) each stands for.
     std::vector<std::pair<std::wstring, int>> arguments;
+    // A block written twice is named with what proved it a copy: each
+    // such text in both languages, and the flag of its proof.
+    std::vector<std::pair<std::wstring, std::uint32_t>> copies;
     std::wregex systemError;
 };
 
@@ -123,6 +127,12 @@ const MessagePatterns& TheMessagePatterns() {
             }
             for (const int error : kNamedErrors)
                 p.arguments.emplace_back(XportSettings::ErrorTextOf(error, chinese), -1 - error);
+            for (const recstore::CopyProofRow& proof : recstore::kCopyProofs) {
+                DTU_DamagedBlock copy{};
+                copy.kind = DTU_DAMAGE_DUPLICATE;
+                copy.flags = proof.flag;
+                p.copies.emplace_back(recstore::DamageText(copy, chinese), proof.flag);
+            }
         }
         // Errors without a text of their own name their number.
         p.systemError = std::wregex(L"(?:系统错误|system error) (-?[0-9]+)");
@@ -135,6 +145,13 @@ std::wstring RetextArgument(const std::wstring& argument, const XportSettings& s
     const MessagePatterns& patterns = TheMessagePatterns();
     for (const auto& [text, stands] : patterns.arguments)
         if (text == argument) return stands >= 0 ? settings.GetString(stands) : settings.ErrorText(-1 - stands);
+    for (const auto& [text, flag] : patterns.copies) {
+        if (text != argument) continue;
+        DTU_DamagedBlock copy{};
+        copy.kind = DTU_DAMAGE_DUPLICATE;
+        copy.flags = flag;
+        return recstore::DamageText(copy, settings.Selection() == 0);
+    }
     std::wsmatch match;
     if (std::regex_match(argument, match, patterns.systemError)) return settings.ErrorText(std::stoi(match[1].str()));
     // (A least count of frames lost is a text with its number.)

@@ -18,6 +18,8 @@ public:
 
     bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
     bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
+    // A record's time is 32 bits of 100 us from its output's origin (4.97 days).
+    std::uint64_t LongestOffset() const override { return std::uint64_t{0xFFFFFFFF} * 100; }
     bool OpenOutputFile(const std::wstring& folder) override {
         return OpenChannelFile(folder, CurrentIsDigitalInput() ? L".txt" : kProvixRow.extension);
     }

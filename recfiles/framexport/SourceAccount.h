@@ -84,6 +84,10 @@ struct SourceAccount {
     // Frames before the start of their outputs, where new outputs began (the first such frame, from 1).
     std::uint64_t restarts = 0;
     std::uint64_t firstRestartAt = 0;
+    // Frames further from the start of their outputs than the format's times
+    // reach, where new outputs began (the first such frame, from 1).
+    std::uint64_t passes = 0;
+    std::uint64_t firstPassAt = 0;
     // Version-2 frames whose time word reads a pause of days or a clock set
     // back alike (WordTicks.h): how many, the first (from 1), its step as
     // read and as it could as well be (100 us ticks, two's complement).
@@ -131,12 +135,12 @@ struct SourceAccount {
     template <class Account, class Visit>
     static void EachCount(Account& a, Visit&& visit) {
         for (auto* n : {&a.frames, &a.lastMicros, &a.backSteps, &a.largestBack, &a.largestBackAt, &a.placed,
-                        &a.outside, &a.unchosen, &a.shortened, &a.restarts, &a.firstRestartAt, &a.doubts,
-                        &a.firstDoubtAt, &a.doubtRead, &a.doubtOther})
+                        &a.outside, &a.unchosen, &a.shortened, &a.restarts, &a.firstRestartAt, &a.passes,
+                        &a.firstPassAt, &a.doubts, &a.firstDoubtAt, &a.doubtRead, &a.doubtOther})
             visit(*n);
         for (auto& n : a.dropped) visit(n);
     }
-    static constexpr int kCounts = 15 + kDropKinds;
+    static constexpr int kCounts = 17 + kDropKinds;
 };
 static_assert(sizeof(SourceAccount) == SourceAccount::kCounts * sizeof(std::uint64_t),
               "each count of an account is one that EachCount visits");

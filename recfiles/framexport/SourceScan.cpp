@@ -112,23 +112,33 @@ bool GetFileTimes(int readerHandle, const std::wstring& path, std::string& first
     const std::string native = plat::PathToNative(path);
     DTU_OpenParams open{native.c_str(), DTU_MODE_READ};
     if (!DTU_Open(readerHandle, &open)) return false;
+    // The earliest and latest frames the chain of blocks reaches: a header
+    // never brought up to date, one that leaves its last block unknown, a
+    // clock set back past the start or a recording of more days than a
+    // version-2 word counts leave the header's times short of the frames.
+    // The header's own serve only where no frame is reached.
+    const auto seconds = [](std::int64_t micros) { return micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000); };
+    DTU_Span span{};
     if (DTU_GetDataType(readerHandle) == 1) {
         DTU_Ver3Header header;
-        if (DTU_GetVer3HeaderInfo(readerHandle, &header)) {
+        if (DTU_GetSpan(readerHandle, &span)) {
+            first = TimeText(seconds(span.first));
+            last = TimeText(seconds(span.last));
+        } else if (DTU_GetVer3HeaderInfo(readerHandle, &header)) {
             first = TimeText(header.tm_first);
             last = TimeText(header.tm_end);
         }
     } else {
         DTU_Ver2Header header;
         if (DTU_GetVer2HeaderInfo(readerHandle, &header)) {
-            // The first and the last frame's words, read as the conversion
-            // reads them: the first near the start, the last near the first
-            // (a clock set back past the start puts it before, not five days on).
-            const auto t = static_cast<std::int64_t>(header.time);
-            const std::int64_t firstTicks = WordTicks(header.fst, 0);
-            const std::int64_t lastTicks = WordTicks(static_cast<std::uint32_t>(header.lst), firstTicks);
-            first = TimeText((t + firstTicks / 10) / 1000 - kUtc8Seconds);
-            last = TimeText((t + lastTicks / 10) / 1000 - kUtc8Seconds);
+            // (Ticks of 100 us after the start, on the loggers' clock.)
+            const auto t = static_cast<std::int64_t>(header.time) * 1000;
+            if (!DTU_GetSpan(readerHandle, &span)) {
+                span.first = WordTicks(header.fst, 0);
+                span.last = WordTicks(static_cast<std::uint32_t>(header.lst), span.first);
+            }
+            first = TimeText(seconds(t + span.first * 100) - kUtc8Seconds);
+            last = TimeText(seconds(t + span.last * 100) - kUtc8Seconds);
         }
     }
     DTU_Close(readerHandle);

@@ -218,6 +218,10 @@ std::wstring XportSettings::TextOf(int key, bool chinese) {
         return chinese ? L"%1$ls: 第 %2$llu 帧的时间早于其输出文件的起始时间, 自该帧起写入新的输出文件"
                        : L"%1$ls: frame %2$llu lies before the start of its output files; new output files begin "
                          L"with it";
+    case kMsgOutputsBeginPast:
+        return chinese ? L"%1$ls: 第 %2$llu 帧距其输出文件的起始时间超出此格式的时间所能表示的范围, 自该帧起写入新的输出文件"
+                       : L"%1$ls: frame %2$llu lies further from the start of its output files than this format's "
+                         L"times reach; new output files begin with it";
     case kMsgFramesUnknown: return chinese ? L"未知" : L"unknown";
     case kMsgFramesAtLeast: return chinese ? L"至少 %u" : L"at least %u";
     case kMsgNoDbcHandle:
@@ -374,6 +378,11 @@ std::vector<std::wstring> ChosenMissingMessages(const ChosenHeld& chosen) {
 
 std::wstring OutputsBeginAgainMessage(const std::wstring& path, std::uint64_t frame) {
     return plat::WFormat(XportSettings::Instance().GetString(kMsgOutputsBeginAgain).c_str(), path.c_str(),
+                         static_cast<unsigned long long>(frame));
+}
+
+std::wstring OutputsBeginPastMessage(const std::wstring& path, std::uint64_t frame) {
+    return plat::WFormat(XportSettings::Instance().GetString(kMsgOutputsBeginPast).c_str(), path.c_str(),
                          static_cast<unsigned long long>(frame));
 }
 

@@ -76,6 +76,8 @@ enum MessageKey : int {
     kMsgDbcReadAlike = 0x2047,        // format: DBC path, the reading taken, the other
     kMsgDbcReadUtf8Garbled = 0x2048,  // format: DBC path, texts garbled, texts weighed, the reading taken
     kMsgDbcReadNotUtf8From = 0x2049,  // format: DBC path, the first line not UTF-8, the reading of its texts
+    // format: source path, the frame (counted from 1) too far from the start of its outputs, where new ones begin
+    kMsgOutputsBeginPast = 0x204A,
 };
 
 // What a run that did not get through left, said at its end, and the names
@@ -143,6 +145,10 @@ std::wstring TimeInDoubtMessage(const std::wstring& path, std::uint64_t places, 
 // The note that frame `frame` (counted from 1) of a source file lies before
 // the start of its outputs, so that new outputs begin with it.
 std::wstring OutputsBeginAgainMessage(const std::wstring& path, std::uint64_t frame);
+// The note that frame `frame` (counted from 1) of a source file lies further
+// from the start of its outputs than the format's times reach, so that new
+// outputs begin with it.
+std::wstring OutputsBeginPastMessage(const std::wstring& path, std::uint64_t frame);
 
 // A message this library told (in either language) as the language selected
 // now tells it; any other text as it is. The page's log says its earlier

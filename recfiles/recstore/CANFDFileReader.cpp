@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <new>
 
 namespace recstore {
@@ -230,6 +231,43 @@ bool CANFDFileReader::FileHeaderAt(std::uint64_t at) {
 bool CANFDFileReader::GetVer3HeaderInfo(DTU_Ver3Header* out) {
     if (!headerLoaded_ && !LoadHeader()) return false;
     *out = header_;
+    return true;
+}
+
+bool CANFDFileReader::GetSpan(DTU_Span* out) {
+    if (!headerLoaded_ && !LoadHeader()) return false;
+    // The sound blocks one after the other from the first, up to the first
+    // that is none or the end of the file: the first one's earliest record
+    // and the last one's latest (a file never closed names neither; a
+    // block that does not inflate gives way to the one before it).
+    std::vector<std::pair<std::uint64_t, BlockHead>> chain;
+    std::uint8_t raw[kBlockHeaderSize];
+    for (std::uint64_t at = 0; at + kBlockHeaderSize <= Size() && ReadPayload(at, raw, sizeof(raw));) {
+        const BlockHead head = HeadOf(raw);
+        if (!head.sound || at + kBlockHeaderSize + head.stored > Size()) break;
+        chain.emplace_back(at, head);
+        at += kBlockHeaderSize + head.stored;
+    }
+    std::vector<std::uint8_t> records;
+    const auto times = [&](std::size_t i, std::int64_t* earliest, std::int64_t* latest) {
+        if (!Records(chain[i].first, chain[i].second, records) || records.empty()) return false;
+        *earliest = std::numeric_limits<std::int64_t>::max();
+        *latest = std::numeric_limits<std::int64_t>::min();
+        for (std::size_t k = 0; k + kRecordSize <= records.size(); k += kRecordSize) {
+            const auto t = static_cast<std::int64_t>(GetLe64(records.data() + k));
+            *earliest = std::min(*earliest, t);
+            *latest = std::max(*latest, t);
+        }
+        return true;
+    };
+    std::int64_t first = 0, last = 0, unused = 0;
+    std::size_t i = 0;
+    while (i < chain.size() && !times(i, &first, &unused)) ++i;
+    std::size_t j = chain.size();
+    while (j > i && !times(j - 1, &unused, &last)) --j;
+    if (i == chain.size() || j == i) return false;
+    out->first = first;
+    out->last = std::max(first, last);
     return true;
 }
 

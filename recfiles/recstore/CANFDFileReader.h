@@ -47,6 +47,7 @@ public:
     DTU_ReadResult ReadNext(void* buffer, std::uint32_t bufferSize, DTU_PieceSink sink, void* context) override;
     bool Close() override;
     bool GetVer3HeaderInfo(DTU_Ver3Header* out) override;
+    bool GetSpan(DTU_Span* out) override;
     bool SetParam(std::uint32_t id, const void* value) override;
     bool GetParam(std::uint32_t id, std::uint32_t* out) override;
 

@@ -60,6 +60,7 @@ public:
     virtual bool Close() = 0;
     virtual bool GetVer3HeaderInfo(DTU_Ver3Header*) { return false; }
     virtual bool GetVer2HeaderInfo(DTU_Ver2Header*) { return false; }
+    virtual bool GetSpan(DTU_Span*) { return false; }
     virtual bool GetParam(std::uint32_t, std::uint32_t*) { return false; }
     virtual bool SetParam(std::uint32_t, const void*) { return false; }
     virtual bool SetCustomTime(std::int32_t, std::uint64_t, std::uint64_t) { return false; }

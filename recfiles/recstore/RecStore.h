@@ -64,6 +64,18 @@ typedef struct DTU_Ver3Header {
     uint32_t len;
 } DTU_Ver3Header;
 
+// The earliest and the latest frame of a record file as its chain of blocks
+// gives them, where its header cannot tell (never brought up to date, a last
+// block it leaves unknown, a clock set back past the start, a version-2 word
+// that came round): version 2 in 100 us ticks after the start
+// DTU_GetVer2HeaderInfo hands out, each word read on from the one before
+// (a 64-bit sum of the steps, wraps counted); version 3 in microseconds since
+// 1970, UTC.
+typedef struct DTU_Span {
+    int64_t first;
+    int64_t last;
+} DTU_Span;
+
 // Ids of DTU_SetParam on a BLF handle.
 enum DTU_ParamId {
     DTU_PARAM_APPLICATION = 0,  // value ignored
@@ -219,6 +231,8 @@ RECSTORE_API uint32_t DTU_GetFileSize(int handle);
 RECSTORE_API const char* DTU_GetFilePath(int handle);
 RECSTORE_API bool DTU_GetVer2HeaderInfo(int handle, DTU_Ver2Header* out);
 RECSTORE_API bool DTU_GetVer3HeaderInfo(int handle, DTU_Ver3Header* out);
+// False where the file holds no frame a reader reaches (or the handle reads none).
+RECSTORE_API bool DTU_GetSpan(int handle, DTU_Span* out);
 // The next run of frame records. With *compressed set the records are in
 // DTU_GetUnCompressData (valid until the next read, close or release) and the
 // caller's buffer is untouched.

@@ -127,6 +127,17 @@ bool DTU_GetVer3HeaderInfo(int handle, DTU_Ver3Header* out) {
     }
 }
 
+bool DTU_GetSpan(int handle, DTU_Span* out) {
+    Held held(handle);
+    IFile* file = held.file();
+    if (!file || !out) return false;
+    try {
+        return file->GetSpan(out);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool DTU_ReadAsFrm(int handle, void* buffer, uint32_t bufferSize, uint32_t* bytesConsumed, uint32_t* dataLength,
                    uint8_t* compressed) {
     Held held(handle);

@@ -429,12 +429,17 @@ bool CWinFileEx::GetTimeRange() {
     if (secondsLost) damage_.Note({1, DTU_DAMAGE_SECONDS, 20, 0, 0, 4}, 0, path_);
     else header_.time += static_cast<std::int64_t>(header_.lst) * 1000;
 
-    // The header's last block is a file offset (0: never written), not one
-    // of the payload: one the file no longer holds is looked for below.
+    // The header's last block is a file offset, not one of the payload: one
+    // the file no longer holds is looked for below. A header never brought
+    // up to date, or one that leaves it unknown (0), names none: the chain of
+    // blocks does, the last the reads reach (not the first block, which
+    // would span the file over its first block alone).
     std::uint64_t lastBlock = header_.fst;
     if (lastBlock == 0 || (lastBlock + kBlockHeaderSize <= realSize_ && !BlockHeadAt(lastBlock))) {
-        RS_TRACE(kFn, "Header last block offset:%u invalid, change to first block\n", header_.fst);
-        lastBlock = kHeaderSize;
+        const std::vector<ChainBlock> chain = Chain();
+        lastBlock = chain.empty() ? kHeaderSize : chain.back().at;
+        RS_TRACE(kFn, "Header last block offset:%u invalid, the chain's last block at %" PRIu64 " taken\n", header_.fst,
+                 lastBlock);
     }
 
     std::uint8_t block[kBlockHeaderSize], frame[kRecordSize];
@@ -495,6 +500,68 @@ bool CWinFileEx::GetTimeRange() {
     at = lastBlock + kBlockHeaderSize + end - kRecordSize;
     if (!ReadPlaced(at, frame, sizeof(frame))) return firstForLast("Read last frame failed!", at);
     header_.lst = static_cast<std::int32_t>(GetLe32(frame));
+    return true;
+}
+
+std::vector<CWinFileEx::ChainBlock> CWinFileEx::Chain() {
+    std::vector<ChainBlock> chain;
+    std::uint8_t raw[kBlockHeaderSize];
+    for (std::uint64_t at = kHeaderSize; at + kBlockHeaderSize <= realSize_ && ReadPlaced(at, raw, sizeof(raw));) {
+        const BlockHead head = Head(raw);
+        if (!head.sound) break;
+        const std::uint64_t records = head.stored / kRecordSize;
+        const std::int64_t oldest = head.RingIn(head.stored, kRecordSize);
+        if (at + kBlockHeaderSize + head.stored > realSize_) {
+            // Cut by the file's end: a ring written from its start holds its
+            // whole records up to there; one that wrapped, none in order.
+            const std::uint64_t whole = (realSize_ - at - kBlockHeaderSize) / kRecordSize;
+            if (oldest <= 0 && whole != 0) chain.push_back({at, 0, whole});
+            break;
+        }
+        chain.push_back({at, oldest > 0 ? static_cast<std::uint64_t>(oldest) : 0, records});
+        at += kBlockHeaderSize + head.stored;
+    }
+    return chain;
+}
+
+bool CWinFileEx::GetSpan(DTU_Span* out) {
+    if (!headerLoaded_ && !LoadHeader()) return false;
+    // Each word read on from the one before (the first from the start), as
+    // the conversion reads them. A block's oldest and newest words are
+    // enough where the newest reads a sure step on from the oldest (less
+    // than a day, the block's frames between); elsewhere (a pause of days,
+    // a clock set back inside it) every word of the block is read.
+    std::int64_t near = 0;
+    std::int64_t first = std::numeric_limits<std::int64_t>::max(), last = std::numeric_limits<std::int64_t>::min();
+    const auto take = [&](std::uint32_t word) {
+        near = WordTicks(word, near);
+        first = std::min(first, near);
+        last = std::max(last, near);
+    };
+    std::vector<std::uint8_t> data;
+    std::uint8_t word[4];
+    for (const ChainBlock& block : Chain()) {
+        const std::uint64_t records = block.at + kBlockHeaderSize;
+        const std::uint64_t newest = (block.oldest + block.records - 1) % block.records;
+        if (!ReadPlaced(records + block.oldest * kRecordSize, word, sizeof(word))) break;
+        const std::uint32_t oldestWord = GetLe32(word);
+        if (!ReadPlaced(records + newest * kRecordSize, word, sizeof(word))) break;
+        const std::uint32_t newestWord = GetLe32(word);
+        const std::int64_t from = WordTicks(oldestWord, near);
+        const std::int64_t on = (static_cast<std::int64_t>(newestWord) - from) & (kWordSpan - 1);
+        if (on <= kShortStepTicks) {
+            take(oldestWord);
+            take(newestWord);
+            continue;
+        }
+        data.resize(static_cast<std::size_t>(block.records * kRecordSize));
+        if (!ReadPlaced(records, data.data(), data.size())) break;
+        for (std::uint64_t k = 0; k < block.records; ++k)
+            take(GetLe32(data.data() + (block.oldest + k) % block.records * kRecordSize));
+    }
+    if (first > last) return false;
+    out->first = first;
+    out->last = last;
     return true;
 }
 

@@ -31,6 +31,7 @@ public:
     DTU_ReadResult ReadNext(void* buffer, std::uint32_t bufferSize, DTU_PieceSink sink, void* context) override;
     bool Close() override;
     bool GetVer2HeaderInfo(DTU_Ver2Header* out) override;
+    bool GetSpan(DTU_Span* out) override;
     bool GetParam(std::uint32_t id, std::uint32_t* out) override;
     bool SetParam(std::uint32_t id, const void* value) override { return TakeWatch(id, value); }
     bool GetDamagedBlock(std::uint32_t index, DTU_DamagedBlock* out) override { return damage_.Get(index, out); }
@@ -87,6 +88,16 @@ private:
     // oversized one taken as the rest of the file): the blocks counted, and
     // in *last the offset of the last header read.
     std::uint64_t WalkBlockHeaders(std::uint64_t* last);
+    // A block of the chain from the first, as the reads reach it: its
+    // file offset, its ring's oldest record and its records (a block the
+    // file's end cuts: those whole, its ring never wrapped).
+    struct ChainBlock {
+        std::uint64_t at = 0;
+        std::uint64_t oldest = 0, records = 0;
+    };
+    // The sound blocks one after the other from the first, up to the first
+    // that is none (zeros behind, a header lost) or the end of the file.
+    std::vector<ChainBlock> Chain();
     // A header's start and seconds word as one start, ms; 0 when the start is none a clock gives.
     static std::uint64_t StartOf(const std::uint8_t* header, bool* secondsLost = nullptr);
     // Whether the `room` bytes at `bytes` begin with a file header of the

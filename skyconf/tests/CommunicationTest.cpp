@@ -9,6 +9,7 @@
 #include "testkit/Wait.h"
 #include "testkit/cloud/CloudSuiteEnvironment.h"
 #include "testkit/cloud/FakeCloudService.h"
+#include "testkit/cloud/LinkRelay.h"
 #include "testkit/cloud/MosquittoBroker.h"
 #include "testkit/cloud/RawPeer.h"
 
@@ -463,17 +464,24 @@ TEST_F(CommunicationTest, DeviceTopicsPublishAndDeliveryThroughTheReceiveThread)
     EXPECT_EQ(Requests(service_).back()["path"].asString(), "/v1/auth/logout");
 }
 
+// The broker goes away (the relay in front of it breaks the link and takes
+// no connection) and comes back after a reconnect attempt has failed.
 TEST_F(CommunicationTest, ReceiveThreadReconnectsAndRenewsTheSubscriptions) {
+    testkit::LinkRelay relay(broker_.Port());
+    config_["auth"]["port"] = relay.Port();
+    Reconfigure();
     ASSERT_EQ(Login(), 0);
     ASSERT_EQ(comm_.ConnectMqttIfNeeded(), 0);
     Recorder recorder;
     comm_.AddObserver(&recorder);
     ASSERT_FALSE(comm_.SubscribeDeviceTopics(&comm_.UserData().devices[1]));
-    broker_.Stop();
-    testkit::WaitUntil([&] { return !comm_.IsMqttConnected(); });
+    const std::uint32_t sessions = comm_.SessionsUp();
+    relay.SetDown(true);
+    relay.Cut();
+    ASSERT_TRUE(testkit::WaitUntil([&] { return relay.Refused() >= 1; }));
     EXPECT_FALSE(comm_.IsMqttConnected());
-    ASSERT_TRUE(broker_.Start());
-    testkit::WaitUntil([&] { return comm_.IsMqttConnected(); });
+    relay.SetDown(false);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return comm_.SessionsUp() > sessions; }));
     ASSERT_TRUE(comm_.IsMqttConnected());
     const std::string topic = "/d2s/own1/T2/" + ValidId(3) + "/status";
     ASSERT_TRUE(comm_.Publish(topic.c_str(), "up", 2));
@@ -482,44 +490,60 @@ TEST_F(CommunicationTest, ReceiveThreadReconnectsAndRenewsTheSubscriptions) {
     comm_.DisconnectServer();
 }
 
-// A broker that is away a moment, time after time, each time soon after the
-// client came back: every restart is reconnected, with the subscriptions,
-// and none is taken for another client under the account's id.
+// A broker that restarts time after time and each time drops the first
+// connection it accepts right after accepting it, before the client has
+// subscribed again (or, with no device open, before it has answered anything
+// else): every restart is reconnected, with the subscriptions, and none is
+// taken for another client under the account's id.
 TEST_F(CommunicationTest, ABrokerRestartedTimeAfterTimeIsReconnectedEachTime) {
+    testkit::LinkRelay relay(broker_.Port());
+    config_["auth"]["port"] = relay.Port();
+    Reconfigure();
     ASSERT_EQ(Login(), 0);
     ASSERT_EQ(comm_.ConnectMqttIfNeeded(), 0);
     Recorder recorder;
     comm_.AddObserver(&recorder);
-    ASSERT_FALSE(comm_.SubscribeDeviceTopics(&comm_.UserData().devices[1]));
-    for (std::uint32_t round = 0; round < Communication::kTakenOverCloses; ++round) {
-        SCOPED_TRACE(round);
-        broker_.Stop();
-        // The loss seen and the first attempt failed (the wait doubles then);
-        // the client's handlers run under its lock.
-        ASSERT_TRUE(testkit::WaitUntil([&] {
-            std::lock_guard lock(comm_.MqttLock());
-            return comm_.ConnectionLosses() == round + 1 && comm_.Client()->reconnectWaitMs > 1000;
-        }));
-        ASSERT_TRUE(broker_.Start());
-        ASSERT_TRUE(testkit::WaitUntil([&] { return comm_.IsMqttConnected(); }));
-        EXPECT_FALSE(comm_.MqttTakenOver());
-    }
-    EXPECT_EQ(comm_.ConnectionLosses(), Communication::kTakenOverCloses);
     const std::string topic = "/d2s/own1/T2/" + ValidId(3) + "/status";
-    ASSERT_TRUE(comm_.Publish(topic.c_str(), "up", 2));
-    ASSERT_TRUE(testkit::WaitUntil([&] { return recorder.count >= 1; }));
+    const std::uint32_t sessions = comm_.SessionsUp();
+    const int rounds = static_cast<int>(Communication::kTakenOverCloses) + 2;
+    int heard = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE(round);
+        // The first half with no device open, the second with one.
+        const bool subscribed = round > rounds / 2;
+        if (round == rounds / 2 + 1) {
+            ASSERT_FALSE(comm_.SubscribeDeviceTopics(&comm_.UserData().devices[1]));
+        }
+        relay.DropAfterConnack(1);
+        relay.Cut();
+        // The connection after the drop comes up, its subscriptions renewed.
+        ASSERT_TRUE(testkit::WaitUntil([&] {
+            return comm_.SessionsUp() == sessions + static_cast<std::uint32_t>(round) || comm_.MqttTakenOver();
+        }));
+        ASSERT_FALSE(comm_.MqttTakenOver());
+        EXPECT_EQ(relay.Dropped(), round);
+        if (!subscribed) continue;
+        ASSERT_TRUE(comm_.Publish(topic.c_str(), "up", 2));
+        ASSERT_TRUE(testkit::WaitUntil([&] { return recorder.count > heard; }));
+        heard = recorder.count;
+    }
+    EXPECT_EQ(heard, rounds - rounds / 2);
+    EXPECT_FALSE(comm_.MqttTakenOver());
     comm_.DisconnectServer();
 }
 
 // Two copies of the program logged in to the same account connect under the
 // same client id, and the broker closes the older connection whenever the
 // other connects. One copy gives way and says so; the other keeps its
-// connection. The one that gave way connects again when asked, once the
-// other has gone.
+// connection. The one that gave way takes it back only on the user's word, and
+// then keeps it: the other gives way in turn.
 TEST_F(CommunicationTest, OfTwoCopiesOnOneAccountOneGivesWayAndSaysSo) {
-    broker_.Stop();
-    broker_.AddConfigLine("clientid_prefixes appuser:");  // the service lets in app users' ids only
-    ASSERT_TRUE(broker_.Start());
+    testkit::MosquittoBroker broker;
+    ASSERT_TRUE(broker.AddUser("alice", kMqttToken));
+    broker.AddConfigLine("clientid_prefixes appuser:");  // the service lets in app users' ids only
+    ASSERT_TRUE(broker.Start());
+    config_["auth"]["port"] = broker.Port();
+    Reconfigure();
     Communication other;
     other.SetServerInfo("localhost", service_.Port(), "localhost", service_.Port());
     Recorder heardFirst, heardOther;
@@ -556,21 +580,30 @@ TEST_F(CommunicationTest, OfTwoCopiesOnOneAccountOneGivesWayAndSaysSo) {
     EXPECT_TRUE(kept.IsMqttConnected());
 
     // Every connection went to the broker under the account's id, as it stands.
-    const std::string log = broker_.Log();
+    const std::string log = broker.Log();
     const std::regex connected(R"(New client connected from \S+ as (\S+) \(.*u'alice'\))");
     std::set<std::string> ids;
     for (auto it = std::sregex_iterator(log.begin(), log.end(), connected); it != std::sregex_iterator(); ++it)
         ids.insert((*it)[1]);
     EXPECT_EQ(ids, std::set<std::string>{"appuser:alice"}) << log;
 
-    // The other copy logs out; asked again, this one connects and stays.
-    kept.DisconnectServer();
-    ASSERT_EQ(gaveWay.ConnectMqttIfNeeded(), 0);
+    // Opening or adding a device does not take the connection back.
+    EXPECT_EQ(gaveWay.ConnectMqttIfNeeded(), 4);
+    EXPECT_FALSE(gaveWay.IsMqttConnected());
+    EXPECT_EQ(kept.ConnectionLosses(), keptLosses);
+
+    // The user's word does, while the other copy still holds it: this one
+    // holds on through the other's reconnects, and the other gives way.
+    ASSERT_EQ(gaveWay.ReconnectMqtt(), 0);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return kept.MqttTakenOver() || gaveWay.MqttTakenOver(); }));
+    EXPECT_TRUE(kept.MqttTakenOver());
     EXPECT_FALSE(gaveWay.MqttTakenOver());
-    EXPECT_TRUE(gaveWay.IsMqttConnected());
+    ASSERT_TRUE(testkit::WaitUntil([&] { return gaveWay.IsMqttConnected(); }));
     const int heard = heardGaveWay.count.load();
     ASSERT_TRUE(gaveWay.Publish(topic.c_str(), "back", 4));
     ASSERT_TRUE(testkit::WaitUntil([&] { return heardGaveWay.count > heard; }));
+    EXPECT_FALSE(gaveWay.MqttTakenOver());
+    kept.DisconnectServer();
     gaveWay.DisconnectServer();
 }
 

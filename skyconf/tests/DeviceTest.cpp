@@ -9,6 +9,7 @@
 #include "testkit/cloud/CloudSuiteEnvironment.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
+#include "testkit/cloud/LinkRelay.h"
 #include "testkit/cloud/MosquittoBroker.h"
 
 #include <gtest/gtest.h>
@@ -620,6 +621,51 @@ TEST_F(DeviceTest, ABrokerThatGoesAwayEndsTheWaitsForTheDeviceAtOnce) {
         EXPECT_TRUE(testkit::WaitUntil([&] { return d->ExecCmd(NVX_CMD_GET_TIME, nullptr, &now) == kDevOk; },
                                        testkit::kHangBound));
         d->ExecCmd(NVX_CMD_RESPONSE_TIMEOUT, &unlimited, nullptr);
+    }
+}
+
+// The network goes down while a device is being opened (its subscriptions
+// under way) or while a command waits for the broker to take it: the open or
+// the command fails at once, the library keeps trying while the network is
+// down, and once it is back the link is made again by itself; the device
+// opens and answers.
+TEST_F(DeviceTest, ALinkLostWhileADeviceOpensOrACommandGoesOutComesBackWithTheNetwork) {
+    testkit::LinkRelay relay(broker_.Port());
+    config_["auth"]["port"] = relay.Port();
+    Reconfigure();
+    ASSERT_TRUE(plain_.Connect(broker_.Port(), "dev", "devpw"));
+    plain_.On("GetStatus", [](FakeDevice& f, const FakeDevice::Command& c) { f.Reply(c.cmdid, 1, "fine"); });
+    const NVX_DeviceHandle handle = Communication::MakeHandle(1, 0);
+    std::uint32_t length = 0;
+    auto status = [&] {
+        const auto device = std::dynamic_pointer_cast<Device>(comm_.FindDevice(handle));
+        return device ? device->ExecCmd(NVX_CMD_GET_STATUS, nullptr, &length) : -1;
+    };
+    struct Case {
+        const char* name;
+        int packet;  // what the client sends when the network goes
+        std::function<void()> lost;
+    };
+    const Case cases[] = {
+        {"a device opens", 8, [&] { EXPECT_EQ(comm_.OpenDevice(1, 0), 0u); }},
+        {"a command goes out", 3, [&] { EXPECT_EQ(status(), kDevConnectionLost); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int cuts = relay.CutsAtPacket(), refused = relay.Refused();
+        relay.CutAtClientPacket(c.packet);
+        c.lost();
+        EXPECT_EQ(relay.CutsAtPacket(), cuts + 1);
+        // Tried again while the network is down, and made again once it is back.
+        ASSERT_TRUE(WaitFor([&] { return relay.Refused() > refused; }));
+        const std::uint32_t sessions = comm_.SessionsUp();
+        relay.SetDown(false);
+        ASSERT_TRUE(WaitFor([&] { return comm_.SessionsUp() > sessions; }));
+        if (!comm_.FindDevice(handle)) {
+            EXPECT_EQ(comm_.OpenDevice(1, 0), handle);
+        }
+        EXPECT_EQ(status(), kDevOk);
+        EXPECT_EQ(length, 4u);
     }
 }
 

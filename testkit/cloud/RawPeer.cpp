@@ -22,6 +22,8 @@ int MsLeft(Clock::time_point end) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+}  // namespace
+
 int ListenLoopback(std::uint16_t* port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -40,8 +42,6 @@ int ListenLoopback(std::uint16_t* port) {
     *port = ntohs(addr.sin_port);
     return fd;
 }
-
-}  // namespace
 
 std::uint16_t FreeLoopbackPort() {
     std::uint16_t port = 0;

@@ -12,6 +12,8 @@ namespace testkit {
 
 // A free TCP port on 127.0.0.1 (bound, read back and released).
 std::uint16_t FreeLoopbackPort();
+// A socket listening on 127.0.0.1:*port (0: a free port, written back); -1 on failure.
+int ListenLoopback(std::uint16_t* port);
 // A TCP port on 127.0.0.1 where nothing listens for as long as this lives: it
 // is held bound without listening, so a connection there is refused and no
 // other test process started meanwhile can take the port.

@@ -15,6 +15,9 @@ is read again for every request; its keys (all optional):
            port_text is true); the user name and password must match a user
   files:   {path (query ignored): {"status": 200, "body": text, "mode": "length"|"chunked"|"close"}}
   raw:     {path: {"status": n, "body": text}}  a fixed reply for that path
+  hold:    {path: file}          the reply to that path (without its query) waits
+           until the file exists, so a test can look at the client while its
+           request is under way
   shaped:  {path: {...}}          a reply that misbehaves on the wire (path without
            its query); keys: "status" (200), "body" (text), "length" (the
            Content-Length announced, default the body's), "byte_delay" (seconds
@@ -80,6 +83,11 @@ def make_handler(config_path, log_path):
             self.record(body)
             cfg = self.config()
             path = self.path
+            gate = cfg.get("hold", {}).get(urllib.parse.urlsplit(path).path)
+            if gate is not None:
+                deadline = time.monotonic() + 300
+                while not os.path.exists(gate) and time.monotonic() < deadline:
+                    time.sleep(0.01)
             shaped = cfg.get("shaped", {}).get(urllib.parse.urlsplit(path).path)
             if shaped is not None:
                 self.send_shaped(shaped)

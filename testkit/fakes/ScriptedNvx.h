@@ -35,7 +35,7 @@ public:
     std::uint32_t listedDevices = 0;         // GetListedDeviceCount: the devices the list named
     int addDeviceResult = 0;                 // CloudAddDevice
     int requestError = 0;                    // GetLastRequestError: an NVX_RequestError
-    int takenOver = 0;                       // IsMqttTakenOver; ReconnectMqtt clears it
+    int takenOver = 0;                       // IsMqttTakenOver; ReconnectMqtt clears it and connects (online)
     std::uint32_t requestStatus = 0;         // and the HTTP status beside it
     // Account calls (ConnectServer, GetUserData, CloudAddDevice, DisconnectServer,
     // OpenDevice, CloseDevice) wait here first, so a test can hold one while it drives the window.
@@ -121,6 +121,7 @@ public:
     int ReconnectMqtt() override {
         ++mqttReconnects;
         takenOver = 0;
+        online = 1;
         return 0;
     }
     int mqttReconnects = 0;

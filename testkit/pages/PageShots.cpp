@@ -236,6 +236,11 @@ int ShootConvertBoxes(const std::string& out) {
                                              {text(framexport::kMsgNoCompleteCycle),
                                               plat::WFormat(text(framexport::kMsgIdsNeverCame).c_str(), 0u, 1u, L"0x1ff")}));
          }},
+        {"time_in_doubt",
+         [&] {
+             return report(MakeConvertReport(kXportTimesInDoubt, 2000, false,
+                                             {framexport::TimeInDoubtMessage(a, 1, 245, 3455136000, -839832960)}));
+         }},
         {"range_holds_nothing",
          [&] { return report(MakeConvertReport(kXportNothingInRange, 1000, false, {text(framexport::kMsgNothingWritten)})); }},
         {"success_no_opener", [&] { return report(MakeConvertReport(kXportOk, 5000, false, {}, false, target)); }},

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <utility>
 
 namespace convtest {
@@ -89,20 +90,19 @@ TEST(ConvertBar, AVersion2FilesPlanAndReadsMoveTheBarOnToItsEndOnce) {
 
     BarHeard heard;
     EXPECT_EQ(convert(dir.file("out"), heard), kXportDamaged);
-    ASSERT_GE(heard.reads, 4);
+    EXPECT_EQ(heard.reads, 1) << "one line names the file, however many reads it takes";
     double before = 0;
-    std::vector<double> highest(static_cast<std::size_t>(heard.reads) + 1, 0.0);  // of each read
+    std::set<double> afterPlan;  // the places the bar stood at past the plan's third
     for (const auto& [read, percent] : heard.bar) {
-        EXPECT_GE(percent, before) << "the bar went back in read " << read;
+        EXPECT_GE(percent, before) << "the bar went back";
         before = percent;
-        highest[static_cast<std::size_t>(read)] = std::max(highest[static_cast<std::size_t>(read)], percent);
+        if (percent > 100.0 / 3 + 1) afterPlan.insert(percent);
     }
     EXPECT_EQ(std::count_if(heard.bar.begin(), heard.bar.end(), [](const auto& b) { return b.second >= 100.0; }), 1);
     ASSERT_FALSE(heard.bar.empty());
     EXPECT_EQ(heard.bar.back().second, 100.0);
-    // Every read after the first moves the bar on.
-    for (int read = 2; read <= heard.reads; ++read)
-        EXPECT_GT(highest[static_cast<std::size_t>(read)], highest[static_cast<std::size_t>(read - 1)]) << "read " << read;
+    // Each of the four reads after the plan moves the bar on.
+    EXPECT_GE(afterPlan.size(), 4u);
 
     // The plan (the file read, walked, timed and ordered, before its first
     // records go out) costs about half what the reads and outputs after it
@@ -134,12 +134,12 @@ TEST(ConvertBar, TheBarMovesWithTheWorkWhereTheFilesBytesAreNotTheRecords) {
         int result;
         bool throughout;
     } cases[] = {
-        // (A whole version-2 file with zeros behind all its header counts
-        // lost nothing: plain success. The version-3 file counts no records,
-        // so its zeros are judged.)
+        // (A whole file with zeros behind all its header counts lost
+        // nothing: plain success. The version-3 file's count of records is
+        // left 0, which a logger may leave so and which proves nothing.)
         {"version 2, 1 MiB of records, 8 MiB of zeros", v2 + zeros, kXportOk, false},
         {"version 3 compressed", v3, kXportOk, true},
-        {"version 3 compressed, 8 MiB of zeros", rg::BuildV3(small) + zeros, kXportDamaged, false},
+        {"version 3 compressed, 8 MiB of zeros", rg::BuildV3(small) + zeros, kXportOk, false},
     };
     const std::shared_ptr<CFrameXportModule> module = CFrameXportModule::Load(testkit::BinDir() + "/libframexport.so");
     ASSERT_TRUE(module->IsLoaded()) << module->Error();

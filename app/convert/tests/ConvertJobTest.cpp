@@ -206,6 +206,13 @@ TEST(Report, EachResultHasItsText) {
     EXPECT_EQ(missing.boxText, L"转换完成, 但所选的信号或 ID 不在输出文件中\nCAN0 的 1 个 ID 未出现在总线上: 0x108");
     EXPECT_TRUE(missing.warning);
     EXPECT_FALSE(missing.askOpenFolder || missing.reachedEnd);
+    // A frame's time that reads two ways: no success, a warning that names the doubt.
+    const std::wstring doubt = L"/r/a.CRF: 第 9 帧的时间有两种读法: 距前一帧 -6163.2000 秒 (按此转换) 或 +423333.5296 秒";
+    const ConvertReport twoWays = MakeConvertReport(kXportTimesInDoubt, 2000, false, {doubt});
+    EXPECT_EQ(twoWays.logText, L"转换完成, 但部分帧的时间有两种读法: 2 s\n");
+    EXPECT_EQ(twoWays.boxText, L"转换完成, 但部分帧的时间有两种读法:\n" + doubt);
+    EXPECT_TRUE(twoWays.warning);
+    EXPECT_FALSE(twoWays.askOpenFolder || twoWays.reachedEnd);
     const ConvertReport nothing = MakeConvertReport(kXportNothingChosen, 0, false, {L"没有选择要导出到 MAT 文件的信号"});
     EXPECT_EQ(nothing.boxText, L"未转换: 没有要导出的内容\n没有选择要导出到 MAT 文件的信号");
     EXPECT_FALSE(nothing.askOpenFolder || nothing.reachedEnd);

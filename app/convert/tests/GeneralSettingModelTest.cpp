@@ -2,6 +2,7 @@
 // time range of a scan and the slider, and the snapshot the page takes.
 #include "app/convert/ConvertText.h"
 #include "app/convert/GeneralSettingModel.h"
+#include "recfiles/framexport/FrameXport.h"
 
 #include "ConvertTestUtil.h"
 
@@ -78,9 +79,19 @@ TEST_F(GeneralSetting, ScanRangeThenThumbsNarrowIt) {
     info = m.GetSettingInfo();
     EXPECT_EQ(info.timeFilter, 1);
     EXPECT_EQ(info.startTimeMs, (start + 300) * 1000);
-    EXPECT_EQ(info.endTimeMs, (start + 601) * 1000);  // the last second included
+    // The right thumb left at the bar's end bounds nothing: the scanned span
+    // knows the data's end only as far as the files' times tell it.
+    EXPECT_EQ(info.endTimeMs, kRangeOpenEnd);
     EXPECT_EQ(info.startTimeText, L"20160219173501");
     EXPECT_EQ(info.endTimeText, L"20160219174002");
+    // Moved off it, it bounds the range, its last second included; the left
+    // one at the bar's start bounds nothing on its side.
+    ASSERT_TRUE(m.OnRangeChanged(0.0, 0.8));
+    info = m.GetSettingInfo();
+    EXPECT_EQ(info.startTimeMs, kRangeOpenStart);
+    EXPECT_EQ(info.endTimeMs, (start + 481) * 1000);
+    EXPECT_EQ(info.startTimeText, L"20160219173001");
+    EXPECT_EQ(info.endTimeText, L"20160219173802");
 
     // Even the full extent dragged back counts as a choice (one second more).
     ASSERT_TRUE(m.OnRangeChanged(0.0, 1.0));

@@ -5,7 +5,10 @@
 #include "ConvertTestUtil.h"
 #include "testkit/TestUtil.h"
 
+#include "platform/CodePage.h"
+
 #include <algorithm>
+#include <filesystem>
 
 namespace convtest {
 
@@ -75,6 +78,25 @@ TEST(MatBrowse, AFailedLoadKeepsHandleTextAndSignals) {
     EXPECT_FALSE(LoadMatDbcFiles(codec, {L"/" + std::wstring(86, L'데') + L".dbc"}, panel));
     EXPECT_FALSE(LoadMatDbcFiles(codec, {}, panel));
     EXPECT_EQ(panel.dbcHandle.Get(), old);
+}
+
+TEST(MatBrowse, ADbcFileLoadsWhateverTheLengthOfItsPath) {
+    // Folders named in Korean, as the DBC-decoded CSV loads the file: its
+    // path's UTF-8 takes more bytes than the codec's file record holds.
+    testkit::TempDir dir;
+    std::string folder = dir.path();
+    for (int i = 0; i < 4; ++i) folder += "/" + plat::WideToUtf8(std::wstring(30, static_cast<wchar_t>(L'가' + i)));
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/tesla_can.dbc";
+    ASSERT_GT(path.size(), sizeof(SIGCODEC_FileInfo::path));
+    std::filesystem::copy_file(testkit::TestDataDir() + "/dbc/tesla_can.dbc", path);
+    const std::shared_ptr<CSigCodecModule> codec = CSigCodecModule::Load(testkit::BinDir() + "/libsigcodec.so");
+    ASSERT_TRUE(codec->IsLoaded());
+    MatSettingInfo info;
+    std::wstring notDatabase;
+    ASSERT_TRUE(LoadMatDbcFiles(codec, {W(path)}, info, &notDatabase)) << plat::WideToUtf8(notDatabase);
+    EXPECT_EQ(info.dbcFiles, W(path));
+    EXPECT_EQ(BuildMatTree(*codec, info.dbcHandle.Get(), info.selectedSignals).size(), 44u);
 }
 
 TEST(MatTree, OkCollectsCheckedSignalsDuplicatesAndStep) {

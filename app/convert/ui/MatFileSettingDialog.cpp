@@ -161,10 +161,12 @@ void CMatFileSettingDialog::Browse() {
     std::vector<std::wstring> paths;
     if (!GetFilePicker().OpenFiles(this, L"DBC Files(*.dbc)|*.dbc||", {}, paths) || paths.empty()) return;
     // A failed load leaves the selection as it was: its codec, its files and its tree.
-    std::wstring notDatabase;
-    if (!LoadMatDbcFiles(m_codec, paths, m_info, &notDatabase)) {
-        const std::wstring text = notDatabase.empty() ? LoadLangString(IDS_MAT_LOAD_FAILED)
-                                                      : LoadLangString(IDS_MAT_NOT_DATABASE) + L"\n" + notDatabase;
+    std::wstring notDatabase, notLoaded;
+    if (!LoadMatDbcFiles(m_codec, paths, m_info, &notDatabase, &notLoaded)) {
+        // Which file, on a line of its own.
+        const std::wstring text = !notDatabase.empty() ? LoadLangString(IDS_MAT_NOT_DATABASE) + L"\n" + notDatabase
+                                  : !notLoaded.empty() ? LoadLangString(IDS_MAT_LOAD_FAILED) + L"\n" + notLoaded
+                                                       : LoadLangString(IDS_MAT_LOAD_FAILED);
         GetMessageBoxHost().Show(this, LoadLangString(IDS_MAT_CAPTION), text, MB_OK);
         return;
     }

@@ -301,8 +301,21 @@ void CDialogCloudDevices::OnDisconnect() {
     CallCloud([cloud] { return cloud->DisconnectServer(); }, [this](int) { RefreshDeviceList(); });
 }
 
+bool CDialogCloudDevices::MayTakeLinkBack() {
+    if (!m_cloud->MessageLinkTakenOver()) return true;
+    return ShowPlainMessageById(this, cloud_devices::IDS_TAKE_BACK_ASK, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 void CDialogCloudDevices::OnRefresh() {
-    if (!m_cloud->MessageLinkTakenOver()) {
+    if (IsBusy()) return;
+    const bool takenOver = m_cloud->MessageLinkTakenOver();
+    // Not taken back: the list comes from the account server, and the other
+    // copy keeps its connection.
+    if (!MayTakeLinkBack()) {
+        RefreshDeviceList();
+        return;
+    }
+    if (!takenOver && (!m_connected || MessageLinkUp())) {
         RefreshDeviceList();
         return;
     }
@@ -438,19 +451,30 @@ void CDialogCloudDevices::OpenDeviceForUse(int row, std::function<void(bool)> th
         then(false);
         return;
     }
+    // A device opens over the message connection: one given up to another
+    // copy is taken back first, on the user's word; without it nothing opens.
+    const bool takeBack = m_cloud->MessageLinkTakenOver();
+    if (!MayTakeLinkBack()) {
+        then(false);
+        return;
+    }
     const int model = CloudModelIndex(FixedText(m_account->devices[row].model));
     ICloudAccount* cloud = m_cloud;
     const bool batch = batchMode != 0;
-    CallCloud([cloud, row, model, batch] { return batch ? cloud->OpenBatchDevice(row) : cloud->OpenCurrentDevice(row, model); },
-              [this, row, then = std::move(then)](int opened) {
-                  if (!opened) {
-                      ShowPlainMessageById(this, cloud_devices::IDS_OPEN_FAILED);
-                      then(false);
-                      return;
-                  }
-                  TakeOpened(row);
-                  then(true);
-              });
+    CallCloud(
+        [cloud, row, model, batch, takeBack] {
+            if (takeBack) cloud->RetryMessageLink();
+            return batch ? cloud->OpenBatchDevice(row) : cloud->OpenCurrentDevice(row, model);
+        },
+        [this, row, then = std::move(then)](int opened) {
+            if (!opened) {
+                ShowPlainMessageById(this, cloud_devices::IDS_OPEN_FAILED);
+                then(false);
+                return;
+            }
+            TakeOpened(row);
+            then(true);
+        });
 }
 
 void CDialogCloudDevices::OpenBatch(const std::vector<int>& rows) {
@@ -459,9 +483,12 @@ void CDialogCloudDevices::OpenBatch(const std::vector<int>& rows) {
     std::vector<int> openable;
     for (int row : rows)
         if (!CloudOpenRefusal(row, *m_account)) openable.push_back(row);
+    const bool takeBack = !openable.empty() && m_cloud->MessageLinkTakenOver();
+    if (takeBack && !MayTakeLinkBack()) return;
     ICloudAccount* cloud = m_cloud;
     CallCloud(
-        [cloud, openable] {
+        [cloud, openable, takeBack] {
+            if (takeBack) cloud->RetryMessageLink();
             std::vector<int> opened;
             for (int row : openable) opened.push_back(cloud->OpenBatchDevice(row));
             return opened;

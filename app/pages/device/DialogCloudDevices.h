@@ -80,8 +80,13 @@ private:
     void Login();
     void OnDisconnect();
     // The refresh button: a message connection the library gave up to another
-    // copy of the program is tried again first.
+    // copy of the program is taken back once the user has said so (and left
+    // alone when not), one that was lost is made again now; then the list.
     void OnRefresh();
+    // The library gave the message connection up to another copy of the
+    // program: asks whether to take it back, saying that the other copy's
+    // cloud work stops. True when it is not given up, or the user said yes.
+    bool MayTakeLinkBack();
     void RefreshDeviceList();
     // Says whether the account names more devices than its record lists.
     void ShowListCut();

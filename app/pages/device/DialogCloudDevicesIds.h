@@ -41,6 +41,8 @@ constexpr UINT IDS_MQTT_NOT_CONNECTED = 1071; // "MQTT未连接"
 // The library gave the connection up to another copy of the program on the account.
 constexpr UINT IDS_MQTT_TAKEN_OVER = 5399;
 constexpr UINT IDS_MQTT_TAKEN_OVER_WHY = 5400;  // beside it on hover: who has it, and the way back
+// Asked before the connection is taken back: the other copy's cloud work stops.
+constexpr UINT IDS_TAKE_BACK_ASK = 5420;
 constexpr UINT IDS_LOGGING_IN = 3895;         // "正在登录..."
 constexpr UINT IDS_LISTING = 3896;            // "正在读取设备列表..."
 constexpr UINT IDS_LIST_CUT = 4944;           // "该账户有%s台设备，此处只列出前100台。"

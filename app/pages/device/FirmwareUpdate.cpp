@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -216,9 +217,15 @@ void CFirmwareUpdate::OnUpdate() {
     ShowDevice();
     auto bytes = std::make_shared<const std::vector<BYTE>>(std::move(*image));
     image.reset();
+    // Whether the start has begun on the device lane, or was given up while
+    // still queued behind another call there (decided once, by whoever comes first).
+    enum : int { kQueued, kBegun, kGivenUp };
+    auto turn = std::make_shared<std::atomic<int>>(kQueued);
     const auto started = WaitForDevice(
         this,
-        [bytes, path](IDeviceMgr& devices) {
+        [bytes, path, turn](IDeviceMgr& devices) {
+            int queued = kQueued;
+            if (!turn->compare_exchange_strong(queued, kBegun)) return 0;
             return devices.UpdateFirmware(bytes->data(), static_cast<int>(bytes->size()), path);
         },
         held);
@@ -228,8 +235,19 @@ void CFirmwareUpdate::OnUpdate() {
     ShowDevice();
     if (!started) {
         // The user stopped waiting for the device: as a cancelled update, said
-        // as far as the cancel reached.
-        SayCancelled(CancelTransfer(held));
+        // as far as the cancel reached. A start still queued is never made.
+        int queued = kQueued;
+        if (turn->compare_exchange_strong(queued, kGivenUp)) return SayCancelled(IDeviceMgr::kFirmwareCancelStopped);
+        // One under way is cancelled behind it on the lane, where it finds
+        // the update the start made.
+        const bool cancels = GetConnectionKind(held->device.ConnKind).CancelsFirmwareUpdate;
+        const auto cancelled = WaitForDevice(
+            this,
+            [cancels](IDeviceMgr& devices) {
+                return cancels ? devices.CancelFirmwareUpdate() : IDeviceMgr::kFirmwareCancelNone;
+            },
+            held);
+        SayCancelled(cancelled ? cancelled->value : IDeviceMgr::kFirmwareCancelNone);
         return;
     }
     if (started->value == IDeviceMgr::kFirmwareEarlierRunning) {

@@ -39,7 +39,9 @@ TEST(CodecInterface, ExportsExactlyTheDocumentedNames) {
         "SIGCODEC_GetNetworkNodeAt", "SIGCODEC_GetValDescPairCount", "SIGCODEC_GetValDescPair", "SIGCODEC_Analyse",
         "SIGCODEC_AsyncAnalyse", "SIGCODEC_SetAsyncAnalyseCallback", "SIGCODEC_Decode", "SIGCODEC_Encode",
         "SIGCODEC_CalcActualValue", "SIGCODEC_CalcRawValue", "SIGCODEC_Send", "SIGCODEC_OnReceive",
-        "SIGCODEC_SetSender", "SIGCODEC_SetCANFDSender", "SIGCODEC_SetOnMultiTransDoneFunc", "SIGCODEC_SetLogFile"};
+        "SIGCODEC_SetSender", "SIGCODEC_SetCANFDSender", "SIGCODEC_SetOnMultiTransDoneFunc", "SIGCODEC_SetLogFile",
+        // Beyond them: a DBC path of any length (the file record's field holds 259 bytes).
+        "SIGCODEC_LoadPath"};
     const auto r = testkit::RunCommand("nm -D --defined-only " +
                                        testkit::ShellQuote(testkit::BinDir() + "/libsigcodec.so"));
     ASSERT_EQ(r.exitCode, 0);

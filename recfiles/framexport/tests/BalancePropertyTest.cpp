@@ -323,19 +323,21 @@ std::uint64_t DroppedByLines(const std::vector<std::wstring>& issues) {
 }
 
 // The result the lines of a run call for: a frame dropped as damage makes it
-// damaged; else something asked for in no output; else frames the format
-// cannot hold; else plain success.
+// damaged; else something asked for in no output; else a frame's time that
+// reads two ways; else frames the format cannot hold; else plain success.
 int BalanceResultOfLines(const std::vector<std::wstring>& issues) {
     static const std::wstring kDamage[] = {L"帧未转换: 通道与文件名中的通道不符", L"帧未转换: 数据长度无效",
                                            L"帧未转换: 通道号超出范围", L"帧未转换: 其他"};
-    bool damaged = false, missing = false, limits = false;
+    bool damaged = false, missing = false, doubt = false, limits = false;
     for (const std::wstring& line : issues) {
         for (const std::wstring& why : kDamage) damaged = damaged || line.find(why) != std::wstring::npos;
         missing = missing || line.find(L"未出现在总线上") != std::wstring::npos ||
                   line.find(L"不在任何输出") != std::wstring::npos;
+        doubt = doubt || line.find(L"的时间有两种读法") != std::wstring::npos;
         limits = limits || line.find(L"帧未转换: ") != std::wstring::npos || line.find(L"只保存其前 8 字节") != std::wstring::npos;
     }
-    return damaged ? kXportDamaged : missing ? kXportChosenMissing : limits ? kXportFormatLimits : kXportOk;
+    return damaged ? kXportDamaged : missing ? kXportChosenMissing : doubt ? kXportTimesInDoubt
+                                    : limits ? kXportFormatLimits : kXportOk;
 }
 
 // The first of the card's files whose lines name frames dropped as damage

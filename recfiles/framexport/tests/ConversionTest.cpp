@@ -2,6 +2,7 @@
 #include "recfiles/framexport/TrcExport.h"
 
 #include "FxTestUtil.h"
+#include "recfiles/recstore/DamageKinds.h"
 
 #include "platform/NumText.h"
 #include "recfiles/framexport/XportLog.h"
@@ -738,9 +739,8 @@ TEST(Version3, AFileEndingOnTheReadSizeIsReadWhole) {
     EXPECT_EQ(Lines(testkit::ReadFile(dir.file("out/CAN0_CHANNEL/CH0_big.csv"))).size(), frames.size() + 1);
 }
 
-// One "Reading: " line for each read of a file's size in the read size, and
-// no line for the read that finds nothing left.
-TEST(Messages, OneReadingLinePerReadSizeOfEachFile) {
+// One "Reading: " line a file, however many reads its size takes.
+TEST(Messages, OneReadingLineForEachFile) {
     testkit::TempDir dir;
     const std::string src = dir.file("rec");
     fs::create_directories(src);
@@ -762,11 +762,8 @@ TEST(Messages, OneReadingLinePerReadSizeOfEachFile) {
     ASSERT_EQ(Convert(Params(src, dir.file("out"), kExportCsv), &listener), kXportOk);
     for (const char* name : {"a.CRF", "b.CRF", "c.CRF", "d.CRF", "e.CRF"}) {
         const std::string path = src + "/" + name;
-        const auto size = fs::file_size(path);
-        const auto reads = (size + framexport::CFrameXportMgr::kReadSize - 1) / framexport::CFrameXportMgr::kReadSize;
-        EXPECT_EQ(std::count(listener.messages.begin(), listener.messages.end(), L"正在读: " + plat::Utf8ToWide(path)),
-                  static_cast<std::ptrdiff_t>(reads))
-            << name << " of " << size << " bytes";
+        EXPECT_EQ(std::count(listener.messages.begin(), listener.messages.end(), L"正在读: " + plat::Utf8ToWide(path)), 1)
+            << name << " of " << fs::file_size(path) << " bytes";
     }
 }
 
@@ -777,6 +774,8 @@ std::vector<std::wstring> EveryMessage() {
     const std::wstring source = L"/卡 1/a: b (2) 帧未转换.CRF", output = L"/out/CAN0_CHANNEL/CH0_a.asc";
     std::vector<std::wstring> all = {t.GetString(kMsgReading) + source, t.GetString(kMsgWriting) + output,
                                      TimeGoesBackMessage(source, 2, 6001, 999000), OutputsBeginAgainMessage(source, 3001),
+                                     OutputsBeginPastMessage(source, 4001),
+                                     TimeInDoubtMessage(source, 2, 7001, -61632000, 4233335296),
                                      t.GetString(kMsgNoDbcHandle)};
     for (int kind = 0; kind <= 16; ++kind) {  // every kind the reader names, and one it does not
         for (const std::uint32_t lost : {std::uint32_t{0}, std::uint32_t{17}, std::uint32_t{DTU_FRAMES_UNKNOWN}}) {
@@ -788,6 +787,14 @@ std::vector<std::wstring> EveryMessage() {
             block.length = 512;
             all.push_back(DamagedBlockMessage(source, block));
         }
+    }
+    for (const recstore::CopyProofRow& proof : recstore::kCopyProofs) {  // a block written twice, and what proved it
+        DTU_DamagedBlock copy{};
+        copy.block = 4;
+        copy.kind = DTU_DAMAGE_DUPLICATE;
+        copy.flags = proof.flag;
+        copy.length = 4104;
+        all.push_back(DamagedBlockMessage(source, copy));
     }
     for (int kind = 0; kind < kDropKinds; ++kind)
         all.push_back(FramesDroppedMessage(source, 12, DropMessage(static_cast<DropKind>(kind))));

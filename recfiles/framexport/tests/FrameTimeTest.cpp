@@ -247,7 +247,8 @@ public:
     }
 
     std::vector<std::string> Check(const std::vector<testkit::ConversionOutputRead>& read) {
-        if (run_.code != kXportOk && run_.code != kXportDamaged && run_.code != kXportFormatLimits)
+        if (run_.code != kXportOk && run_.code != kXportDamaged && run_.code != kXportFormatLimits &&
+            run_.code != kXportTimesInDoubt)
             Fail("result " + std::to_string(run_.code));
         for (std::size_t f = 0; f < read.size(); ++f) {
             if (!read[f].error.empty()) Fail(run_.files[f].path + ": the reader: " + read[f].error);
@@ -641,12 +642,26 @@ TEST(FrameTime, AVersion2ClockSetBackPastItsStartKeepsEachFrameAtItsTime) {
 
 constexpr std::int64_t kDay = 24 * 60 * kMinute;
 
+// The bus falls quiet for each of `days` in turn, a tenth of a second of
+// frames between (bus time: each pause moves the frames after it).
+std::vector<rg::ClockSet> Pauses(const std::vector<std::int64_t>& days) {
+    std::vector<rg::ClockSet> pauses;
+    std::int64_t at = 0;
+    for (const std::int64_t pause : days) {
+        at += 100000;
+        pauses.push_back({static_cast<std::uint64_t>(at), pause});
+        at += pause;
+    }
+    return pauses;
+}
+
 TEST(FrameTime, AVersion2PauseOfDaysKeepsEachFrameAtItsTime) {
     // Sparse events recorded into one file, or a clock set on by days: a
-    // time word more than half its range (2.48 days) on from the frame
-    // before it is a pause as long as the word's range from the start
-    // holds it (4.97 days), not a clock set back; one set back past the
-    // start by seconds or hours still is (the test above).
+    // time word more than a day on from the frame before it is a pause,
+    // wherever the recording has come to: one that runs on past the word's
+    // range (4.97 days) and pauses again keeps every frame at its time too.
+    // A clock set back past the start by seconds or hours is still read as
+    // that (the test above).
     struct Case {
         std::vector<rg::ClockSet> pauses, sets;
     };
@@ -656,6 +671,9 @@ TEST(FrameTime, AVersion2PauseOfDaysKeepsEachFrameAtItsTime) {
         {{{300000, 3 * kDay}}, {}},
         {{{2000000, 39 * kDay / 10}}, {}},
         {{}, {{300000, 3 * kDay}}},
+        {Pauses({3 * kDay, 3 * kDay}), {}},
+        {Pauses({2 * kDay, 2 * kDay, 2 * kDay}), {}},
+        {Pauses({kDay, 39 * kDay / 10, 5 * kDay / 2, 3 * kDay / 2, 3 * kDay / 2}), {}},
     };
     std::vector<std::unique_ptr<Card>> cards;
     std::size_t index = 0;  // the cards split across entries alike (LS_PAUSE_PARTS, LS_PAUSE_PART)
@@ -677,9 +695,11 @@ TEST(FrameTime, AVersion2TimeWordThatReadsTwoWaysIsSaid) {
     // A time word reads a step on and a step back a whole range (4.97 days)
     // apart. A pause of 4.9 days is the same word as a clock set back past
     // the start by 1.7 hours (the files are the same bytes): it is read as
-    // the latter, as every clock set back by hours is, and the doubt is
-    // said, as for a pause of 3 days, read as the pause, which could as
-    // well be a clock set back 1.97 days. A pause of an hour is sure.
+    // the latter, as every clock set back by hours is, as are pauses of
+    // 3.98 and 4.5 days, and the doubt is said, as for a pause of 3 days,
+    // read as the pause, which could as well be a clock set back 1.97 days:
+    // in the run's result, not only in a line of the log. A pause of an
+    // hour is sure.
     const std::int64_t range = std::int64_t{1} << 32;  // ticks of 100 us
     struct Case {
         std::vector<rg::ClockSet> pauses, sets;
@@ -691,6 +711,8 @@ TEST(FrameTime, AVersion2TimeWordThatReadsTwoWaysIsSaid) {
         {{{300000, pause49}}, {}, true, true},
         {{}, {{300000, pause49 - range * 100}}, true, true},
         {{{300000, 3 * kDay}}, {}, true, false},
+        {{{300000, 398 * kDay / 100}}, {}, true, true},
+        {{{300000, 45 * kDay / 10}}, {}, true, true},
         {{{300000, 60 * kMinute}}, {}, false, false},
     };
     std::vector<std::string> bytes;
@@ -703,7 +725,7 @@ TEST(FrameTime, AVersion2TimeWordThatReadsTwoWaysIsSaid) {
         FrameXportParams p = Params(card.folder.src, card.folder.dir.file("out"), kExportCsv);
         framexport::CFrameXportMgr manager;
         ASSERT_TRUE(manager.Init(&p));
-        EXPECT_EQ(manager.Start(), kXportOk);
+        EXPECT_EQ(manager.Start(), c.doubt ? kXportTimesInDoubt : kXportOk);
         std::vector<std::wstring> issues;
         manager.GetIssues(&issues);
         // The first frame after the pause, and its step from the frame before.

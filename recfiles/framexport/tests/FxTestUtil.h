@@ -372,11 +372,12 @@ inline bool CountedLoss(const std::string& issues, std::uint64_t* sum) {
 // damaged result, every frame given is one of the whole file's with its line,
 // none twice, and the frames lacking are those the damage lines count, where
 // they count them. (A block copied before its own place comes out there.)
+// A run that only says a frame's time reads two ways gave every frame too.
 inline void ExpectTrueAccount(const OneFileRun& damaged, const OneFileRun& whole) {
-    if (damaged.code == kXportOk) {
-        EXPECT_EQ(damaged.ids, whole.ids) << "plain success without every frame";
+    if (damaged.code == kXportOk || damaged.code == kXportTimesInDoubt) {
+        EXPECT_EQ(damaged.ids, whole.ids) << "success without every frame";
     } else if (damaged.code != kXportStaleHeader) {  // a stale header: a loss behind it cannot be told
-        EXPECT_EQ(damaged.code, kXportDamaged);
+        EXPECT_EQ(damaged.code, kXportDamaged) << damaged.issues;
     }
     ASSERT_EQ(damaged.ids.size(), damaged.lines.size());
     std::map<std::uint32_t, std::pair<std::size_t, const std::string*>> real;  // id: place, line

@@ -384,8 +384,10 @@ WorldRecording MakeWorld(testkit::Mutator& rng, bool v3, std::uint32_t idBase, s
         return r;
     }
     // The reference is the generator's frames as the library converts them.
+    // (A version-2 recording whose first frame lies days after the start
+    // reads as a pause or a clock set back alike: its run says so.)
     r.reference = ConvertOneFile(r.whole);
-    EXPECT_EQ(r.reference.code, kXportOk);
+    EXPECT_EQ(r.reference.code, !v3 && firstMs > 86400000 ? kXportTimesInDoubt : kXportOk);
     EXPECT_EQ(r.reference.ids, ids);
     return r;
 }
@@ -510,6 +512,7 @@ LoggerRecording MakeLogger(testkit::Mutator& rng, int packing, const std::vector
     r.v3 = packing != 0;
     const std::size_t count = 1500 + rng.Below(1501);
     const auto seed = static_cast<std::uint32_t>(rng.Next());
+    bool doubt = false;  // a version-2 step that reads two ways
     if (r.v3) {
         std::vector<rg::V3Frame> frames = rg::MakeLoggerV3Frames(count, seed, kT0);
         for (const Shift& shift : clock)
@@ -528,15 +531,17 @@ LoggerRecording MakeLogger(testkit::Mutator& rng, int packing, const std::vector
                 frames[i].time = static_cast<std::uint32_t>(frames[i].time + shift.micros / 100);
         // Each read from the ticks of the frame before it (the first's, the
         // start): a step of less than a day either way as it is (a clock set
-        // back before the start lies before it), one of days as the word
-        // counts from the start; a clock set further than a word holds
-        // (years) is only what its word holds.
+        // back before the start lies before it), one of days as a pause; a
+        // clock set further than a word holds (years) is only what its word
+        // holds. A step back of an hour or more, or one of days, reads two
+        // ways, and the run says so.
         std::int64_t near = 0;
         for (const rg::V2Frame& f : frames) {
-            constexpr std::int64_t kSpan = std::int64_t{1} << 32, kDay = 864000000;
+            constexpr std::int64_t kSpan = std::int64_t{1} << 32, kDay = 864000000, kHour = 36000000;
             const std::int64_t w = f.time;
             const std::int64_t on = ((w - near) % kSpan + kSpan) % kSpan;
-            const std::int64_t ticks = on <= kDay ? near + on : kSpan - on <= kDay ? near + on - kSpan : w;
+            const std::int64_t ticks = on <= kDay ? near + on : kSpan - on <= kDay ? near + on - kSpan : near + on;
+            doubt = doubt || (on > kDay && kSpan - on >= kHour);
             near = ticks;
             const std::int64_t us = static_cast<std::int64_t>(kStartUtc) * 1000000 + ticks * 100;
             r.ms.push_back(us >= 0 ? us / 1000 : -((-us + 999) / 1000));
@@ -550,7 +555,7 @@ LoggerRecording MakeLogger(testkit::Mutator& rng, int packing, const std::vector
         r.at = rg::BlockOffsetsV2(file);
     }
     const OneFileRun reference = ConvertOneFile(r.whole);
-    EXPECT_EQ(reference.code, kXportOk) << reference.issues;
+    EXPECT_EQ(reference.code, doubt ? kXportTimesInDoubt : kXportOk) << reference.issues;
     EXPECT_EQ(reference.lines.size(), count);
     r.lines = reference.lines;
     return r;

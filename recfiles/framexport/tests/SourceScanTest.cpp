@@ -3,6 +3,7 @@
 #include "recfiles/framexport/SourceScan.h"
 
 #include "FxTestUtil.h"
+#include "testkit/recgen/SpanShapes.h"
 
 #include "platform/NumText.h"
 
@@ -39,14 +40,14 @@ TEST(SourceScan, FileTimesOfBothVersionsAndUnreadableFiles) {
     testkit::WriteFile(dir.file("c.CRF"), "xy");
     // Version 2, its clock set back past its start: frames at 1 s and 1.5 s,
     // then 2 s before the start. The last frame lies before the first, not
-    // five days on: the last time is the first's.
+    // five days on: the file spans its earliest to its latest frame.
     WriteV2(dir.file("d.CRF"), {V2(10000, 1, 0, 0, {}), V2(15000, 1, 0, 0, {}), V2(0xFFFFB1E0u, 1, 0, 0, {})}, 100);
     framexport::CFrameXportMgr manager;
     std::vector<SourceFileInfo>* infos = nullptr;
     manager.ScanFiles(plat::Utf8ToWide(dir.path()), &infos, 0);
     ASSERT_NE(infos, nullptr);
     ASSERT_EQ(infos->size(), 4u);
-    EXPECT_EQ((*infos)[3].firstTime, "2023-01-02 03:05:46");
+    EXPECT_EQ((*infos)[3].firstTime, "2023-01-02 03:05:43");
     EXPECT_EQ((*infos)[3].lastTime, "2023-01-02 03:05:46");
     EXPECT_EQ((*infos)[0].firstTime, "2023-01-02 03:04:05");
     EXPECT_EQ((*infos)[0].lastTime, "2023-01-02 03:05:06");
@@ -121,6 +122,30 @@ TEST(SourceScan, AnUndamagedVersion2FileSpansItsFirstAndLastFrame) {
         want.emplace_back(path, SecondText(0) + " .. " + SecondText(last / 10000));
     }
     std::sort(want.begin(), want.end());
+    framexport::CFrameXportMgr manager;
+    std::vector<SourceFileInfo>* infos = nullptr;
+    manager.ScanFiles(plat::Utf8ToWide(dir.path()), &infos, 0);
+    ASSERT_NE(infos, nullptr);
+    ASSERT_EQ(infos->size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ((*infos)[i].firstTime + " .. " + (*infos)[i].lastTime, want[i].second) << want[i].first;
+}
+
+TEST(SourceScan, EachFileSpansItsEarliestToItsLatestFrameWhereverItsHeaderCannotTell) {
+    // What the file proves, not what its header says: a header never
+    // brought up to date, one that leaves its last block unknown, a clock
+    // set back past the start, more days than a version-2 word counts, a
+    // version-3 file never closed; each spans its earliest to its latest
+    // frame, as do the same recordings closed.
+    testkit::TempDir dir;
+    std::vector<std::pair<std::string, std::string>> want;  // path, "first .. last"
+    std::size_t n = 0;
+    for (const rg::SpanShape& shape : rg::SpanShapes(kStartUtc)) {
+        const std::string path = dir.file(plat::Format("%02zu.CRF", n++));
+        ASSERT_TRUE(testkit::WriteFile(path, shape.bytes));
+        const auto [first, last] = std::minmax_element(shape.utcUs.begin(), shape.utcUs.end());
+        want.emplace_back(shape.name, rg::UtcSecondText(*first) + " .. " + rg::UtcSecondText(*last));
+    }
     framexport::CFrameXportMgr manager;
     std::vector<SourceFileInfo>* infos = nullptr;
     manager.ScanFiles(plat::Utf8ToWide(dir.path()), &infos, 0);

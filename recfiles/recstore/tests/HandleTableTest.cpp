@@ -130,7 +130,7 @@ TEST(HandleTable, LibraryExportsOnlyTheDtuFunctions) {
         if (!line.empty()) names.push_back(line);
     std::vector<std::string> expected = {
         "DTU_Close",         "DTU_Create",        "DTU_GetDamagedBlock",   "DTU_GetDataType",       "DTU_GetFilePath",
-        "DTU_GetFileSize",   "DTU_GetParam",      "DTU_GetUnCompressData", "DTU_GetVer2HeaderInfo",
+        "DTU_GetFileSize",   "DTU_GetParam",      "DTU_GetSpan",       "DTU_GetUnCompressData", "DTU_GetVer2HeaderInfo",
         "DTU_GetVer3HeaderInfo", "DTU_IsFileOpened", "DTU_Open",           "DTU_Read",
         "DTU_ReadAsFrm",     "DTU_ReadInPieces",  "DTU_ReadRecords",   "DTU_Release",           "DTU_SetCustomTime",
         "DTU_SetParam",

@@ -146,7 +146,8 @@ TEST(MatFileSettingDialog, AFailedLoadKeepsTreeTextAndCodec) {
         std::wstring box;
     };
     const Case cases[] = {
-        {{kDbcB, plat::Utf8ToWide(testkit::TestDataDir() + "/dbc/missing.dbc")}, LoadLangString(IDS_MAT_LOAD_FAILED)},
+        {{kDbcB, plat::Utf8ToWide(testkit::TestDataDir() + "/dbc/missing.dbc")},
+         LoadLangString(IDS_MAT_LOAD_FAILED) + L"\n" + plat::Utf8ToWide(testkit::TestDataDir() + "/dbc/missing.dbc")},
         {{text}, LoadLangString(IDS_MAT_NOT_DATABASE) + L"\n" + text},
         {{binary}, LoadLangString(IDS_MAT_NOT_DATABASE) + L"\n" + binary},
         {{kDbcB, text}, LoadLangString(IDS_MAT_NOT_DATABASE) + L"\n" + text},

@@ -24,6 +24,7 @@
 #include "testkit/ForeignTexts.h"
 #include "testkit/OutsideReaders.h"
 #include "testkit/TestUtil.h"
+#include "testkit/recgen/SpanShapes.h"
 #include "testkit/VirtualScreen.h"
 #include "testkit/diskroom/DiskRoom.h"
 #include "testkit/pages/DialogInput.h"
@@ -476,6 +477,98 @@ TEST(ConvertEndToEnd, ARangeFromTheStartOfAVersion2RecordingToTheBarsEndTakesEve
     const int converted = ConvertToAsc(c, page, dst);
     // Frames 990 on: 10.0 s after the start's second and later.
     EXPECT_EQ(converted, 25100 - 990);
+}
+
+// Each recording whose header cannot name its last frame spans its earliest
+// to its latest frame on the bar; a range narrowed from the left, the right
+// thumb left at the bar's end, converts every frame from its start on,
+// whatever the run's box says of the file.
+TEST(ConvertEndToEnd, ARangeNarrowedFromTheLeftTakesEveryFrameAfterItsStartOnEveryShape) {
+    convtest::PinTimeZone("UTC");
+    const std::uint32_t startUtc = 1455874201u;
+    for (const convtest::rg::SpanShape& shape : convtest::rg::SpanShapes(startUtc)) {
+        SCOPED_TRACE(shape.name);
+        testkit::TempDir dir;
+        const std::string src = dir.file("rec"), dst = dir.file("out");
+        fs::create_directories(src);
+        ASSERT_TRUE(testkit::WriteFile(src + "/a.CRF", shape.bytes));
+        const auto [earliest, latest] = std::minmax_element(shape.utcUs.begin(), shape.utcUs.end());
+
+        ConvPage c({}, CFrameXportModule::Factory(RealLibrary()));
+        CDataConverter& page = c.Open();
+        ScanAndChoose(c, src, 1, kExportAsc, dst);
+        const CGeneralSettingModel& model = page.General()->Model();
+        EXPECT_EQ(model.RangeStartText() + L" .. " + model.RangeEndText(), convtest::W(convtest::rg::UtcSecondText(*earliest) + " .. " + convtest::rg::UtcSecondText(*latest)));
+        auto* slider = page.General()->Ctrl<CRangeSlider>(IDC_GEN_SLIDER);
+        slider->SetSelection(0.25, 1.0);
+        emit slider->rangeChanged(0);
+        // The left thumb's second: a quarter of the bar's seconds on from its start.
+        const std::int64_t first = *earliest >= 0 ? *earliest / 1000000 : -((-*earliest + 999999) / 1000000);
+        const std::int64_t last = *latest / 1000000;
+        const std::int64_t from = (first + (last - first) / 4) * 1000;  // ms
+        const auto after = std::count_if(shape.utcUs.begin(), shape.utcUs.end(), [&](std::int64_t us) { return us / 1000 >= from; });
+
+        c.h.boxes.answers = {IDNO};
+        c.h.Click(IDC_CONV_START);
+        ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
+        int converted = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(dst))
+            if (entry.path().extension() == ".asc") converted += AscFrames(entry.path().string());
+        EXPECT_EQ(converted, after) << plat::WideToUtf8(c.h.boxes.Texts().empty() ? L"" : c.h.boxes.Texts().back());
+    }
+}
+
+// A damaged run's log: each file read is named once, the run closes with one
+// line, and after a language switch every line is in the language shown,
+// the block written twice too.
+TEST(ConvertEndToEnd, ADamagedRunsLogSaysEachLineOnceInTheLanguageShown) {
+    testkit::TempDir dir;
+    const std::string src = dir.file("rec"), dst = dir.file("out");
+    fs::create_directories(src);
+    // Two files of 80,000 frames (reads of 5 MiB: two a file); the second
+    // holds a block written twice, right behind its like (a retried write),
+    // and a block that does not inflate.
+    const std::uint64_t t0 = 1455874201ull * 1000000;
+    for (const char* name : {"a.CRF", "b.CRF"}) {
+        convtest::rg::V3File file;
+        file.tmStart = file.tmFirst = static_cast<std::uint32_t>(t0 / 1000000);
+        for (std::uint64_t i = 0; i < 80000; ++i) {
+            if (i % 2000 == 0) file.blocks.emplace_back().compressed = false;
+            file.blocks.back().frames.push_back(convtest::Frame(t0 + i * 1000, 0x100 + i % 7, {1, 2, 3}));
+        }
+        file.tmEnd = file.tmFirst + 80;
+        if (name[0] == 'b') {
+            file.blocks.insert(file.blocks.begin() + 5, file.blocks[4]);
+            file.blocks[9].compressed = true;
+            file.blocks[9].corruptStream = true;
+        }
+        ASSERT_TRUE(testkit::WriteFile(src + "/" + name, convtest::rg::BuildV3(file)));
+    }
+    ConvPage c({}, [](std::string*) -> IFrameXport* { return new framexport::CFrameXportMgr(); });
+    CDataConverter& page = c.Open();
+    ScanAndChoose(c, src, 2, kExportTxt, dst);
+    ChooseAdvanced(page, IDC_ADV_IGNORE);
+    c.h.Click(IDC_CONV_START);
+    ASSERT_TRUE(testkit::WaitUntilQt([&] { return page.State().IsIdle(); }, testkit::kHangBound));
+    const std::vector<std::wstring> chinese = LogRows(page);
+    std::wstring all;
+    for (const std::wstring& row : chinese) all += row + L"\n";
+    for (const char* name : {"a.CRF", "b.CRF"})
+        EXPECT_EQ(std::count(chinese.begin(), chinese.end(), L"正在读: " + convtest::W(src + "/" + name)), 1) << plat::WideToUtf8(all);
+    ASSERT_EQ(c.h.boxes.shown.size(), 1u);
+    const std::wstring verdict = c.h.boxes.shown[0].text.substr(0, c.h.boxes.shown[0].text.find(L'\n'));
+    EXPECT_EQ(std::count_if(chinese.begin(), chinese.end(), [&](const std::wstring& r) { return r.rfind(verdict, 0) == 0; }), 1)
+        << plat::WideToUtf8(all);
+    EXPECT_TRUE(std::any_of(chinese.begin(), chinese.end(), [](const std::wstring& r) { return r.find(L"数据块被重复写入") != std::wstring::npos; }))
+        << plat::WideToUtf8(all);
+
+    ChooseLibraryLanguage(c, testkit::UiLanguage::English);
+    const std::vector<std::wstring> english = LogRows(page);
+    ASSERT_EQ(english.size(), chinese.size());
+    for (const std::wstring& row : english) EXPECT_FALSE(HasChinese(row)) << plat::WideToUtf8(row);
+    EXPECT_TRUE(std::any_of(english.begin(), english.end(), [](const std::wstring& r) { return r.find(L"the block was written twice") != std::wstring::npos; }));
+    ChooseLibraryLanguage(c, testkit::UiLanguage::Chinese);
+    EXPECT_EQ(LogRows(page), chinese);
 }
 
 // The bar tells how far a run got: the library's last report before the

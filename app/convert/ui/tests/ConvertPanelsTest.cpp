@@ -148,7 +148,7 @@ TEST(GeneralSetting, ScanShowsTheRangeAndAThumbNarrowsIt) {
     const std::int64_t end = *ParseDateTimeText(L"2016-02-19 17:50:00");
     const std::int64_t middle = start + (end - start) / 2;
     EXPECT_EQ(narrowed.startTimeMs, middle * 1000);
-    EXPECT_EQ(narrowed.endTimeMs, (end + 1) * 1000) << "the last second is included";
+    EXPECT_EQ(narrowed.endTimeMs, kRangeOpenEnd) << "the right thumb at the bar's end bounds nothing";
     const std::wstring chosen = L"[" + LocalTimeText(middle) + L",2016-02-19 17:50:00]";
     EXPECT_EQ(Label(g, IDC_GEN_RANGE_HINT), LoadLangString(IDS_GEN_SELECTED) + chosen);
 
@@ -166,7 +166,7 @@ TEST(GeneralSetting, ScanShowsTheRangeAndAThumbNarrowsIt) {
             c.h.Click(IDC_CONV_START);
             ASSERT_TRUE(c.WaitIdle());
             EXPECT_EQ(c.fake.lastParams.startTimeMs, middle * 1000);
-            EXPECT_EQ(c.fake.lastParams.endTimeMs, (end + 1) * 1000);
+            EXPECT_EQ(c.fake.lastParams.endTimeMs, kRangeOpenEnd);
         },
     };
     const char* names[] = {"tab switch", "English", "Chinese", "conversion"};

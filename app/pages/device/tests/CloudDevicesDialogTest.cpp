@@ -1,5 +1,6 @@
 // The cloud devices dialog over the program's device and cloud managers and
 // a scripted cloud library.
+#include "app/kit/MessageBoxHost.h"
 #include "app/kit/ReportList.h"
 #include "app/pages/device/DialogCloudDevices.h"
 #include "app/pages/device/DialogCloudDevicesIds.h"
@@ -10,13 +11,17 @@
 #include "testkit/VirtualScreen.h"
 #include "testkit/Wait.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -548,20 +553,27 @@ TEST_F(CloudDevicesTest, TheListSaysWhatIsKnownWhileTheMessageLinkIsDown) {
 
 // Another copy of the program on the same account holds the device message
 // connection, and the library has given its own up: the state says why, the
-// timers leave it so, and the refresh button asks the library to connect again.
-TEST_F(CloudDevicesTest, AConnectionGivenUpToAnotherCopySaysWhyAndRefreshTriesAgain) {
+// timers leave it so, and the refresh button, OK and Download ask before they
+// take it back, saying that the other copy's cloud work stops. Not taken back,
+// the list is read from the server and nothing opens. A connection lost for
+// another reason is made again by the refresh button without a question.
+TEST_F(CloudDevicesTest, AConnectionGivenUpToAnotherCopyIsTakenBackOnlyOnTheUsersWord) {
     nvx->userData = Account({{"U0"}});
     struct Case {
         testkit::UiLanguage language;
-        std::wstring takenOver, why, connected;
+        std::wstring takenOver, why, ask, connected;
     };
     const Case cases[] = {
         {testkit::UiLanguage::Chinese, L"MQTT被另一程序副本占用",
-         L"另一个程序副本正以此账户连接云平台，因此本程序未连接。关闭该副本或让其断开连接后，点击“刷新设备列表”可让本程序重新连接。",
+         L"另一个程序副本正以此账户连接云平台，因此本程序未连接。点击“刷新设备列表”时会询问是否由本程序收回连接；收回后，"
+         L"另一副本正在进行的云端工作将会中断。",
+         L"另一个程序副本正以此账户连接云平台。要由本程序收回连接吗？另一副本正在进行的云端工作（下载、固件升级、命令）将会中断。",
          L"MQTT已连接"},
         {testkit::UiLanguage::English, L"MQTT used by another copy",
-         L"Another copy of the program is connected to the cloud with this account, so this copy is not. Once that "
-         L"copy is closed or logged out, Refresh List connects this one again.",
+         L"Another copy of the program is connected to the cloud with this account, so this copy is not. Refresh List "
+         L"asks whether this copy should take the connection back; the other copy's cloud work then stops.",
+         L"Another copy of the program is connected to the cloud with this account. Take the connection back for "
+         L"this copy? The other copy's cloud work (downloads, firmware updates, commands) will stop.",
          L"MQTT connected"},
     };
     for (const Case& c : cases) {
@@ -569,6 +581,8 @@ TEST_F(CloudDevicesTest, AConnectionGivenUpToAnotherCopySaysWhyAndRefreshTriesAg
         nvx->online = 0;
         nvx->takenOver = 1;
         nvx->mqttReconnects = 0;
+        nvx->opened.clear();
+        h.boxes.shown.clear();
         CDialogCloudDevices dlg(&cloud);
         Open(dlg);
         dlg.show();
@@ -582,21 +596,56 @@ TEST_F(CloudDevicesTest, AConnectionGivenUpToAnotherCopySaysWhyAndRefreshTriesAg
         h.timers.Fire(&dlg, kStateTimer);
         EXPECT_EQ(TextIn(&dlg, IDC_STATE).toStdWString(), c.takenOver);
         EXPECT_EQ(nvx->mqttReconnects, 0) << "only the user asks to connect again";
-        // A connection lost for another reason says only that.
-        nvx->takenOver = 0;
-        h.timers.Fire(&dlg, kStateTimer);
-        EXPECT_EQ(TextIn(&dlg, IDC_STATE).toStdWString(), LoadLangString(IDS_MQTT_NOT_CONNECTED));
-        EXPECT_TRUE(state->toolTip().isEmpty());
-        ClickAndSettle(dlg, IDC_REFRESH);
-        EXPECT_EQ(nvx->mqttReconnects, 0);
 
-        nvx->takenOver = 1;
-        h.timers.Fire(&dlg, kStateTimer);
-        nvx->online = 1;  // the other copy has gone: the connection is made
+        // Asked, and not taken back: the list is read, the connection left to the other copy.
+        nvx->userData = Account({{"U0"}, {"U1"}});
+        h.boxes.answers = {IDNO};
         ClickAndSettle(dlg, IDC_REFRESH);
+        ASSERT_EQ(h.boxes.Texts(), std::vector<std::wstring>{c.ask});
+        EXPECT_EQ(h.boxes.shown.back().style & 0x0F, MB_YESNO);
+        if (std::getenv("LS_SHOTS_DIR")) {
+            // The box as the program shows it, Qt's own buttons in the language chosen.
+            const bool english = c.language == testkit::UiLanguage::English;
+            QTranslator qt;
+            if (!english && qt.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+                QCoreApplication::installTranslator(&qt);
+            const auto& asked = h.boxes.shown.back();
+            const auto box = CQtMessageBoxHost::CreateBox(&dlg, asked.caption, asked.text, asked.style);
+            testkit::ShotIfAsked(box.get(), english ? "cloud_devices_take_back_en" : "cloud_devices_take_back_zh");
+            QCoreApplication::removeTranslator(&qt);
+        }
+        EXPECT_EQ(nvx->mqttReconnects, 0);
+        EXPECT_EQ(List(dlg)->RowCount(), 2) << "the list is read all the same";
+        EXPECT_EQ(TextIn(&dlg, IDC_STATE).toStdWString(), c.takenOver);
+        // Nor by opening a device: nothing opens, and no failure is claimed.
+        List(dlg)->SetChecked(1, true);
+        h.boxes.answers = {IDNO};
+        ClickAndSettle(dlg, IDOK);
+        EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{c.ask, c.ask}));
+        EXPECT_TRUE(nvx->opened.empty());
+        EXPECT_TRUE(dlg.isVisible());
+
+        // Taken back on the user's word, then the device opens.
+        h.boxes.answers = {IDYES};
+        ClickAndSettle(dlg, IDOK);
         EXPECT_EQ(nvx->mqttReconnects, 1);
-        EXPECT_EQ(TextIn(&dlg, IDC_STATE).toStdWString(), c.connected);
-        EXPECT_EQ(List(dlg)->RowCount(), 1);
+        EXPECT_EQ(nvx->opened, std::vector<std::uint32_t>{1});
+        EXPECT_EQ(h.boxes.shown.size(), 3u);
+
+        // A connection lost for another reason says only that, and the refresh
+        // button makes it again without asking.
+        CDialogCloudDevices again(&cloud);
+        Open(again);
+        nvx->online = 0;
+        h.timers.Fire(&again, kStateTimer);
+        EXPECT_EQ(TextIn(&again, IDC_STATE).toStdWString(), LoadLangString(IDS_MQTT_NOT_CONNECTED));
+        EXPECT_TRUE(again.Ctrl<QLineEdit>(IDC_STATE)->toolTip().isEmpty());
+        ClickAndSettle(again, IDC_REFRESH);
+        EXPECT_EQ(nvx->mqttReconnects, 2);
+        EXPECT_EQ(h.boxes.shown.size(), 3u) << "nothing to ask";
+        h.timers.Fire(&again, kStateTimer);
+        EXPECT_EQ(TextIn(&again, IDC_STATE).toStdWString(), c.connected);
+        nvx->userData = Account({{"U0"}});
     }
 }
 

@@ -11,6 +11,7 @@
 #include "testkit/Wait.h"
 #include "testkit/cloud/FakeCloudService.h"
 #include "testkit/cloud/FakeDevice.h"
+#include "testkit/cloud/LinkRelay.h"
 #include "testkit/cloud/MosquittoBroker.h"
 #include "testkit/cloud/RawPeer.h"
 #include "testkit/cloud/SkyconfTestLibrary.h"
@@ -29,6 +30,7 @@
 #include "app/pages/device/DialogCloudDevicesIds.h"
 #include "app/pages/device/FirmwareUpdate.h"
 #include "app/pages/device/FirmwareUpdateIds.h"
+#include "app/device/DeviceRequest.h"
 #include "app/device/DeviceUtility.h"
 #include "app/pages/device/tests/CloudFixture.h"
 #include "app/pages/logic/CloudRules.h"
@@ -44,6 +46,7 @@
 #include "testkit/pages/DialogInput.h"
 #include "testkit/pages/LoopTurns.h"
 #include "testkit/pages/TextChecks.h"
+#include "testkit/pages/WaitWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -896,8 +899,11 @@ TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The server holds its answer until the window has been seen turning.
+        const std::string gate = dir.file(std::string("answer ") + c.name);
         Json::Value config = baseConfig;
         config[c.kind][c.path] = c.reply;
+        config["hold"][c.path] = gate;
         ASSERT_TRUE(service.SetConfig(cloudtest::Write(config)));
         nvx->DisconnectServer();
         h.boxes.shown.clear();
@@ -908,8 +914,10 @@ TEST_F(CloudRoadTest, TheWindowKeepsTurningWhileTheServerTricklesOrFloodsAndSays
         // Back from the click before the server has answered.
         EXPECT_TRUE(h.boxes.shown.empty());
         const int ticksAtClick = probe.ticks;
+        ASSERT_TRUE(PumpLong([&] { return probe.ticks - ticksAtClick >= testkit::kFewTurns; }));
+        EXPECT_TRUE(dlg.IsBusy());
+        ASSERT_TRUE(testkit::WriteFile(gate, ""));
         ASSERT_TRUE(PumpLong([&] { return !h.boxes.shown.empty() && !dlg.IsBusy(); }));
-        EXPECT_GE(probe.ticks - ticksAtClick, testkit::kFewTurns);
         EXPECT_EQ(h.boxes.Texts(), (std::vector<std::wstring>{c.message}));
         EXPECT_EQ(dlg.Ctrl<CReportList>(cloud_devices::IDC_LIST)->RowCount(), 0);
         // Logged in with an empty list: logging out is still there.
@@ -1528,6 +1536,190 @@ TEST_F(CloudRoadTest, TheAccountCannotBeLeftFromTheBatchWhileALoggerTakesItsFirm
     EXPECT_TRUE(pickEnabled);
     EXPECT_TRUE(pickTip.isEmpty()) << pickTip.toStdString();
     EXPECT_EQ(accountDialogs, 1);
+}
+
+// Another copy of the program on this machine: the cloud library loaded once
+// more from a copy of its file, with a session of its own, logged in to the
+// account before this one.
+std::shared_ptr<CNvxModule> AnotherCopy(const testkit::TempDir& dir, const testkit::TestCa& ca, std::uint16_t port) {
+    const std::string path = dir.file("libskyconf-other-copy.so");
+    std::filesystem::copy_file(testkit::InBuild(SKYCONF_LIBRARY), path);
+    std::string why;
+    EXPECT_TRUE(testkit::PrepareSkyconfTestLibrary(path, ca.caCert, testkit::kHangBoundMs, &why)) << why;
+    std::shared_ptr<CNvxModule> other = CNvxModule::Load(path);
+    EXPECT_TRUE(other->IsLoaded());
+    other->SetServerInfo("localhost", port, "localhost", port);
+    EXPECT_EQ(other->ConnectServer("alice", "pw"), 0);
+    return other;
+}
+
+bool MessageLinkUp(INvxApi& copy) {
+    std::int32_t online = 0;
+    return copy.ExecCmd(0, NVX_CMD_IS_ONLINE, nullptr, &online) == 0 && online == 1;
+}
+
+// Two copies of the program on one account: this one gives way (the other
+// copy's user took the connection) and says so. Its Refresh List asks before it takes the
+// connection back; while the user has not said yes, the other copy's record
+// file download and firmware update run to their end. Said yes, this copy
+// takes the connection, and the other gives way in turn.
+TEST_F(CloudRoadTest, ACopyThatGaveWayLeavesTheOtherCopysWorkAloneUntilTheUserSaysSo) {
+    const std::shared_ptr<CNvxModule> other = AnotherCopy(dir, *ca, service.Port());
+    const NVX_DeviceHandle otherKd1 = other->OpenDevice(1, 2, 0), otherKe2 = other->OpenDevice(1, 0, 0);
+    ASSERT_NE(otherKd1, 0u);
+    ASSERT_NE(otherKe2, 0u);
+    std::int32_t unlimited = -1;
+    for (NVX_DeviceHandle handle : {otherKd1, otherKe2}) other->ExecCmd(handle, NVX_CMD_RESPONSE_TIMEOUT, &unlimited, nullptr);
+
+    CDialogCloudDevices dlg(cloud.get());
+    dlg.EnsureBuilt();
+    ClickIn(&dlg, cloud_devices::IDC_CONNECT);
+    ASSERT_TRUE(CloudFixture::Settle(dlg));
+    ASSERT_TRUE(PumpLong([&] { return nvx->IsMqttTakenOver() != 0 || other->IsMqttTakenOver() != 0; }));
+    // Whichever gave way, the other copy's user takes the connection: this copy gives way.
+    ASSERT_EQ(other->ReconnectMqtt(), 0);
+    ASSERT_TRUE(PumpLong([&] { return nvx->IsMqttTakenOver() != 0; }));
+    EXPECT_EQ(other->IsMqttTakenOver(), 0);
+    h.timers.Fire(&dlg, cloud_devices::kStateTimer);
+    EXPECT_EQ(testkit::TextIn(&dlg, cloud_devices::IDC_STATE), "MQTT被另一程序副本占用");
+    ASSERT_TRUE(PumpLong([&] { return MessageLinkUp(*other); }));
+
+    // The other copy's work, each held half-way by its logger until this copy's user has answered.
+    std::promise<void> answered;
+    const std::shared_future<void> released = answered.get_future().share();
+    const RecordFile file("kept.dat", 2500);
+    kd1.On("GetRecFile", [&file, released](FakeDevice& f, const FakeDevice::Command& c) {
+        const auto tag = static_cast<std::uint32_t>(std::stoul(c.Value("Tag")));
+        Json::Value reply;
+        reply["RecSize"] = static_cast<int>(file.bytes.size());
+        reply["PktNum"] = 3;
+        reply["MD5"] = Md5BufferHex(file.bytes.data(), static_cast<int>(file.bytes.size()));
+        f.Reply(c.cmdid, 1, cloudtest::Write(reply));
+        released.wait_for(testkit::kHangBound);
+        for (std::uint32_t n = 0; n < 3; ++n)
+            f.SendRaw(FakeDevice::FilePackage(static_cast<std::uint8_t>(20 + n), 3, n + 1, tag, file.bytes.substr(n * 1000, 1000)));
+    });
+    TakeFirmware(ke2a, 1, [released](std::uint32_t number) {
+        if (number == 2) released.wait_for(testkit::kHangBound);
+    });
+    const std::string saved = dir.file("kept.dat");
+    NVX_RecFileRequest fetch{const_cast<char*>("kept.dat"), 0, 77, const_cast<char*>(saved.c_str()), nullptr, nullptr};
+    const std::string image(3 * 65536 + 5, 'i');
+    NVX_UpgradeRequest update{reinterpret_cast<std::uint8_t*>(const_cast<char*>(image.data())),
+                              static_cast<std::uint32_t>(image.size()), [](void*, float) { return 1; }, nullptr};
+    auto download = std::async(std::launch::async, [&] { return other->ExecCmd(otherKd1, NVX_CMD_GET_REC_FILE, &fetch, nullptr); });
+    auto upgrade = std::async(std::launch::async, [&] { return other->ExecCmd(otherKe2, NVX_CMD_UPGRADE, &update, nullptr); });
+    ASSERT_TRUE(kd1.WaitForCommands("GetRecFile", 1, testkit::kHangBoundMs));
+    ASSERT_TRUE(ke2a.WaitForRaw(2, testkit::kHangBoundMs));
+
+    // Asked, and not taken back: the list is read, the other copy left alone.
+    h.boxes.answers = {IDNO};
+    ClickIn(&dlg, cloud_devices::IDC_REFRESH);
+    ASSERT_TRUE(CloudFixture::Settle(dlg));
+    EXPECT_EQ(h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(cloud_devices::IDS_TAKE_BACK_ASK)});
+    EXPECT_EQ(dlg.Ctrl<CReportList>(cloud_devices::IDC_LIST)->RowCount(), 3);
+    answered.set_value();
+    EXPECT_EQ(cloudtest::MustEnd(download, "the other copy's download"), 0);
+    EXPECT_TRUE(testkit::ReadFile(saved) == file.bytes) << "the file saved whole";
+    EXPECT_EQ(cloudtest::MustEnd(upgrade, "the other copy's firmware update"), 0);
+    EXPECT_EQ(CommandsNamed(ke2a, "UpgradeResult"), 1);
+    EXPECT_EQ(other->IsMqttTakenOver(), 0);
+    EXPECT_EQ(nvx->IsMqttTakenOver(), 1);
+
+    // Said yes: this copy takes the connection, and the other gives way.
+    h.boxes.answers = {IDYES};
+    ClickIn(&dlg, cloud_devices::IDC_REFRESH);
+    ASSERT_TRUE(CloudFixture::Settle(dlg));
+    ASSERT_TRUE(PumpLong([&] { return nvx->IsMqttTakenOver() != 0 || other->IsMqttTakenOver() != 0; }));
+    EXPECT_EQ(other->IsMqttTakenOver(), 1);
+    EXPECT_EQ(nvx->IsMqttTakenOver(), 0);
+    EXPECT_TRUE(PumpLong([&] {
+        h.timers.Fire(&dlg, cloud_devices::kStateTimer);
+        return testkit::TextIn(&dlg, cloud_devices::IDC_STATE) == "MQTT已连接";
+    }));
+    other->DisconnectServer();
+}
+
+// The network goes down while the user opens a logger: the open fails and
+// says so, and the state says that MQTT is not connected. Once the network
+// is back the connection comes back by itself and the logger opens. Down
+// again, Refresh List makes it at once, not at the next step of the back-off.
+TEST_F(CloudRoadTest, ALinkLostWhileALoggerOpensComesBackWithTheNetwork) {
+    testkit::LinkRelay relay(broker.Port());
+    Json::Value config = baseConfig;
+    config["auth"]["port"] = relay.Port();
+    ASSERT_TRUE(service.SetConfig(cloudtest::Write(config)));
+    CDialogCloudDevices dlg(cloud.get());
+    dlg.EnsureBuilt();
+    ClickIn(&dlg, cloud_devices::IDC_CONNECT);
+    ASSERT_TRUE(CloudFixture::Settle(dlg));
+    auto stateOf = [&](CDialogCloudDevices& d) {
+        h.timers.Fire(&d, cloud_devices::kStateTimer);
+        return testkit::TextIn(&d, cloud_devices::IDC_STATE);
+    };
+    auto state = [&] { return stateOf(dlg); };
+    EXPECT_EQ(state(), "MQTT已连接");
+    auto* list = dlg.Ctrl<CReportList>(cloud_devices::IDC_LIST);
+    ASSERT_EQ(list->RowCount(), 3);
+    list->SetChecked(0, true);
+
+    relay.CutAtClientPacket(8);  // its subscriptions
+    ClickIn(&dlg, IDOK);
+    ASSERT_TRUE(CloudFixture::Settle(dlg));
+    EXPECT_EQ(h.boxes.Texts(), std::vector<std::wstring>{LoadLangString(cloud_devices::IDS_OPEN_FAILED)});
+    EXPECT_EQ(state(), "MQTT未连接");
+    ASSERT_TRUE(PumpLong([&] { return relay.Refused() >= 1; })) << "tried again while the network is down";
+    relay.SetDown(false);
+    EXPECT_TRUE(PumpLong([&] { return state() == "MQTT已连接"; }));
+    ClickIn(&dlg, IDOK);
+    ASSERT_TRUE(CloudFixture::Settle(dlg));
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(h.boxes.shown.size(), 1u);
+
+    // Down again until two attempts have failed: the next is seconds away.
+    CDialogCloudDevices again(cloud.get());
+    again.EnsureBuilt();
+    ASSERT_TRUE(CloudFixture::Settle(again));
+    const int refused = relay.Refused();
+    relay.SetDown(true);
+    relay.Cut();
+    ASSERT_TRUE(PumpLong([&] { return relay.Refused() >= refused + 2; }));
+    EXPECT_EQ(stateOf(again), "MQTT未连接");
+    relay.SetDown(false);
+    ClickIn(&again, cloud_devices::IDC_REFRESH);
+    ASSERT_TRUE(CloudFixture::Settle(again));
+    EXPECT_EQ(stateOf(again), "MQTT已连接");
+    EXPECT_EQ(relay.Refused(), refused + 2);
+    EXPECT_EQ(h.boxes.shown.size(), 1u);
+}
+
+// The user stops waiting while the update's start is still queued behind
+// another call to the loggers: the update is never started, nothing reaches
+// the logger, and the page says that it was cancelled.
+TEST_F(CloudRoadTest, ACancelWhileTheUpdateIsStillQueuedStopsIt) {
+    CloudWindow window(h, cloud.get());
+    ASSERT_TRUE(window.created);
+    window.ChooseFromMenu(CloudWindow::OpenRow(0));
+    ASSERT_TRUE(window.Shows(cloudtest::ValidId(1)));
+    TakeFirmware(ke2a, 1);
+    CFirmwareUpdate& page = FirmwarePage();
+    std::atomic<bool> holding{false}, released{false};
+    DeviceLane().Post([&] {
+        holding = true;
+        testkit::WaitUntil([&] { return released.load(); });
+    });
+    ASSERT_TRUE(testkit::WaitUntil([&] { return holding.load(); }));
+    const testkit::CWaitWindowCanceller canceller([] { return true; });
+    h.Click(IDC_FW_UPDATE);
+    EXPECT_TRUE(canceller.Pressed());
+    released = true;
+    ASSERT_TRUE(DeviceLane().WaitIdle(testkit::kHangBound));
+    cloud->WaitUpgradeEnd();
+    EXPECT_FALSE(page.IsUpdating());
+    EXPECT_EQ(CommandsNamed(ke2a, "UpgradeReq"), 0);
+    EXPECT_TRUE(ke2a.RawPackages().empty());
+    EXPECT_EQ(FirmwareStatus(), LoadLangString(IDS_FW_CANCELLED));
+    EXPECT_EQ(h.Ctrl<QProgressBar>(IDC_FW_PROGRESS)->value(), 0);
 }
 
 }  // namespace
