@@ -1089,7 +1089,9 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
     const std::uint64_t unshapedAllowed = n - (3 * n + 3) / 4;
     for (std::uint64_t k = 0, tooLong = 0; k < n; ++k)
         if (records[k * r + file_.rules.lengthAt] > file_.rules.maxLength && ++tooLong > unshapedAllowed) return false;
-    std::uint64_t shaped = 0, unshaped = 0, forward = 0, broken = 0, before = 0;
+    // (A quiet bus steps on by more than seconds, again and again: each
+    // step forward, within as much as a clock is set by.)
+    std::uint64_t shaped = 0, unshaped = 0, forward = 0, broken = 0, quiet = 0, before = 0;
     for (std::uint64_t k = 0; k < n; ++k) {
         if (!file_.Shaped(records + k * r)) {
             if (++unshaped > unshapedAllowed) return false;
@@ -1098,8 +1100,11 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
         const std::uint64_t t = file_.Time(records + k * r);
         if (shaped++ != 0) {
             forward += t > before;
-            broken += !CloseBy(before, t, file_.rules);
-            if (broken > 1) return false;
+            if (!CloseBy(before, t, file_.rules)) {
+                ++broken;
+                quiet += t > before && t - before <= Card::kClockStepsSeconds * file_.rules.second;
+                if (broken > 1 && quiet != broken) return false;
+            }
         }
         before = t;
     }

@@ -69,7 +69,8 @@ TEST(CardCases, TheFirstSectorLostLosesOnlyTheRecordsItHeld) {
 TEST(CardCases, AVersion3FileOfAQuietBusWhoseFirstSectorIsLostIsReadAsVersion3) {
     // A parked vehicle's bus, a frame every 30 s, in blocks of 2,000 records,
     // the file's first sector (its header with its version) lost: its
-    // records, no two within seconds of each other, still tell the version.
+    // records, no two within seconds of each other, still tell the version,
+    // and every record behind the zeros is read.
     gen::BusSpec quiet;
     quiet.seed = 17;
     quiet.messages = 2;
@@ -80,7 +81,9 @@ TEST(CardCases, AVersion3FileOfAQuietBusWhoseFirstSectorIsLostIsReadAsVersion3) 
     for (const int packing : {kV3Plain, kV3Mixed, kV3Compressed}) {
         SCOPED_TRACE(PackingName(packing));
         const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), packing, kHeaderTime, 2000, 2000);
-        EXPECT_EQ(ReadAccount(Zeroed(r.bytes, 0, 512)).dataType, 1);
+        const Account a = ReadAccount(Zeroed(r.bytes, 0, 512));
+        EXPECT_EQ(a.dataType, 1);
+        ExpectOnlyTouchedLost(a, Touched(r, {{0, 512}}));
     }
 }
 
