@@ -1941,6 +1941,9 @@ void CardTally::CutEnd(const Span& span, bool alone, std::vector<DTU_DamagedBloc
         !LeastRecords(declared_ - ends, static_cast<std::uint32_t>(bh), file_.recordSize, !packed_ && !head.compressed, &least))
         return;
     const std::uint64_t own = whole ? span.damage.framesLost : 0;
+    // (A header that counts up to the cut block counts nothing of what was
+    // written behind it: "at least 0" is no count.)
+    if (own + least == 0) return;
     damage.push_back({span.number, DTU_DAMAGE_MISSING, span.at, static_cast<std::uint32_t>(std::min<std::uint64_t>(own + least, DTU_FRAMES_UNKNOWN - 1)),
                       DTU_LOST_AT_LEAST, 0});
 }
