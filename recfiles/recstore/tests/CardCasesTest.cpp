@@ -248,6 +248,40 @@ TEST(CardCases, ABlockLostBeforeAStaleCountIsNamed) {
     }
 }
 
+TEST(CardCases, DamageThatLeavesEveryBlockHeaderInPlaceIsStillDamage) {
+    // Damage inside blocks of 2,000 records whose headers, lengths and
+    // records each still look as a logger writes them: two of a block's
+    // clusters swapped (its times go back at a cluster's edge), the file's
+    // first sector copied over a later one by the card, a version-2 file
+    // ending in the first bytes of a next block's header. Each is read as
+    // damage: what it left whole is read in its place, nothing made up.
+    const std::vector<gen::BusFrame> bus = Bus(6000, 29);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    const Recording v3 = BusRecording(bus, utc, kV3Plain, kHeaderTime, 2000, 2000);
+    const Recording v2 = BusRecording(bus, utc, kV2, kHeaderTime, 2000, 2000);
+    std::string copied = v3.bytes;
+    copied.replace(20 * 512, 512, v3.bytes.substr(0, 512));
+    struct Case {
+        const char* what;
+        const Recording& r;
+        std::string bytes;
+        Ranges touched;
+    };
+    const Case cases[] = {
+        // (Clusters five apart begin at one place of the records' grid, and
+        // these split records behind their lengths: every record has a frame's shape.)
+        {"version 3, two clusters of a block swapped", v3, Swapped(v3.bytes, 2 * 4096, 7 * 4096, 4096), {{2 * 4096, 3 * 4096}, {7 * 4096, 8 * 4096}}},
+        {"version 3, the first sector again over the 21st", v3, copied, {{20 * 512, 21 * 512}}},
+        {"version 2, five bytes of a next header behind the last block", v2, v2.bytes + v2.bytes.substr(v2.at[1], 5), {{v2.bytes.size(), v2.bytes.size() + 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Account a = ReadAccount(c.bytes);
+        ExpectKept(a, c.r, c.touched);
+        EXPECT_FALSE(a.damage.empty()) << "read as a whole file";
+    }
+}
+
 TEST(CardCases, TwoClustersSwappedInBlocksOf223MakeUpNothing) {
     // Version 2 in blocks of 223 records, every pair of clusters swapped.
     const std::vector<gen::BusFrame> bus = Bus(2500, 41);
