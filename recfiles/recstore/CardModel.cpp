@@ -456,12 +456,19 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         // move both its records behind and the next header off their places.)
         const BlockHead head = file_.HeadAt(y);
         const std::uint64_t data = y + bh, held = (std::min(data + head.stored, size) - std::min(data, size)) / r * r;
-        // (A record among whose bytes lies a sector the card lost is lost
-        // there: the chain goes on around it.)
+        // (A record among whose bytes lies a sector the card lost, in zeros
+        // no longer than a cluster and the zeros of the records beside it,
+        // is lost there: the chain goes on around it. Zeros that run on
+        // further took what the header's length leads to: judged.)
+        auto lost = [&](std::uint64_t sector) {
+            if (sector < hs || !ZeroSector(sector - hs)) return false;
+            const std::uint64_t at = sector - hs, reach = Card::kCluster + 2 * r;
+            return file_.ZerosEnd(at, std::min(size, at + reach + 1)) - file_.ZerosStart(at - std::min(at, reach), at) <= reach;
+        };
         auto shaped = [&](std::uint64_t at) {
             if (file_.Shaped(file_.Bytes(at, static_cast<std::size_t>(r)))) return true;
             for (std::uint64_t s = (hs + at) / Card::kSector * Card::kSector; s < hs + at + r; s += Card::kSector)
-                if (s >= hs && ZeroSector(s - hs)) return true;
+                if (lost(s)) return true;
             return false;
         };
         if (Laid(head, r) && (head.compressed || held == 0 || (shaped(data) && shaped(data + held - r)))) {
