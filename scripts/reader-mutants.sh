@@ -33,8 +33,10 @@ ver2="$root/recfiles/recstore/WinFileEx.cpp"
 jobs=${LS_JOBS:-3}
 # A shard still running after this long fails as a test entry does in CI.
 seconds=${LS_MUTANT_SECONDS:-600}
-# The readers' CI round: every recstore test but the long card damage entries.
+# The readers' CI round: every recstore test but the long card damage entries,
+# then the conversion's replays of damage as cards make it (through the library).
 filter='-CardCases.ZerosAfterTheClockFell*:CardCases.TheFilesOwnEarlierBytes*'
+conversion_filter='LossProperty.DamageAsCardsMakeIt'
 
 saved=$(mktemp -d)
 cp "$limits" "$model" "$ver2" "$saved/"
@@ -55,7 +57,8 @@ survived=0
 # a mutant is caught by the first test that fails.
 try() {
   local name=$1
-  if ! ninja -C "$build" -j"$jobs" recstore_tests >"$build/mutant.log" 2>&1; then
+  rm -f "$build"/mutant-tests.*.log
+  if ! ninja -C "$build" -j"$jobs" recstore_tests framexport_tests >"$build/mutant.log" 2>&1; then
     echo "$name: does not build (caught)"
     return
   fi
@@ -75,6 +78,10 @@ try() {
     for k in "${pids[@]}"; do kill "$k" 2>/dev/null; done
   fi
   wait
+  if [ -z "$failed" ]; then
+    (cd "$build" && timeout "$seconds" ./tests/framexport_tests --gtest_filter="$conversion_filter" --gtest_fail_fast \
+      >"$build/mutant-tests.conversion.log" 2>&1) || failed=yes
+  fi
   if [ -z "$failed" ]; then
     echo "$name: SURVIVED"
     survived=$((survived + 1))
