@@ -458,12 +458,13 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         const std::uint64_t data = y + bh, held = (std::min(data + head.stored, size) - std::min(data, size)) / r * r;
         // (A record among whose bytes lies a sector the card lost, in zeros
         // no longer than a cluster and the zeros of the records beside it,
-        // is lost there: the chain goes on around it. Zeros that run on
-        // further took what the header's length leads to: judged.)
+        // or zeros to the end, is lost there: the chain goes on around it.
+        // Zeros that run on further may have taken what the header's length
+        // leads to: judged.)
         auto lost = [&](std::uint64_t sector) {
             if (sector < hs || !ZeroSector(sector - hs)) return false;
-            const std::uint64_t at = sector - hs, reach = Card::kCluster + 2 * r;
-            return file_.ZerosEnd(at, std::min(size, at + reach + 1)) - file_.ZerosStart(at - std::min(at, reach), at) <= reach;
+            const std::uint64_t at = sector - hs, reach = Card::kCluster + 2 * r, end = file_.ZerosEnd(at, size);
+            return end == size || end - file_.ZerosStart(at - std::min(at, reach), at) <= reach;
         };
         auto shaped = [&](std::uint64_t at) {
             if (file_.Shaped(file_.Bytes(at, static_cast<std::size_t>(r)))) return true;
