@@ -110,7 +110,7 @@ namespace {
 // the last sector, part-filled, zeros.
 enum Way { kFieldZero, kNeverUpdated, kStaleAndCut, kCut, kSector, kCluster, kTail, kWays };
 
-struct Damaged {
+struct DamagedShape {
     std::string what, bytes;
     Ranges touched;
     std::uint32_t kind = 0;  // a line of this kind is named (0: any)
@@ -119,12 +119,12 @@ struct Damaged {
 
 // The shape damaged the way `way`, its places picked by `seed` (none where
 // the file has no room for that damage).
-std::optional<Damaged> DamagedOneWay(const WholeShape& s, std::uint32_t seed, Way way) {
+std::optional<DamagedShape> DamagedOneWay(const WholeShape& s, std::uint32_t seed, Way way) {
     testkit::Mutator rng(seed * 7919u + static_cast<std::uint32_t>(way));
     const Recording& r = s.r;
     const bool v3 = r.v3;
     const std::size_t size = s.bytes.size(), header = v3 ? 64 : 24, blocks = r.at.size() - 1;
-    Damaged d;
+    DamagedShape d;
     d.bytes = s.bytes;
     switch (way) {
     case kFieldZero: {
@@ -202,7 +202,7 @@ TEST(WholeFiles, EachShapeDamagedEachWayLosesOnlyWhatTheDamageTouched) {
     for (const std::uint32_t seed : RunSeeds()) {
         const WholeShape s = ShapeOfSeed(seed);
         for (int way = 0; way < kWays; ++way) {
-            const std::optional<Damaged> d = DamagedOneWay(s, seed, static_cast<Way>(way));
+            const std::optional<DamagedShape> d = DamagedOneWay(s, seed, static_cast<Way>(way));
             if (!d) continue;
             SCOPED_TRACE(s.what + ": " + d->what);
             const Account a = ReadAccount(d->bytes);
