@@ -407,13 +407,19 @@ bool CardWalk::Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t l
         ++sectorsHeld_;
     }
     // (A card's clusters out of their order: the times go back where one
-    // begins. A clock set back there is judged too; a sector the card lost
-    // there is a hole, no order.)
+    // begins, and leap forward where another does by as much or half as
+    // much. A clock set back once steps back and leaps nowhere; a sector
+    // the card lost there is a hole, no order.)
     const std::uint64_t grid = at % r;
+    std::uint64_t back = 0, leap = 0;
     for (std::uint64_t edge = (hs + at) / Card::kCluster * Card::kCluster + Card::kCluster - hs; edge < end; edge += Card::kCluster) {
         const std::uint64_t after = (edge - grid + r - 1) / r * r + grid, before = (edge - grid) / r * r + grid - r;
-        if (before >= at && after + r <= end && !Hit(before, after + r) && file_.Time(data + (after - at)) < file_.Time(data + (before - at))) return false;
+        if (before < at || after + r > end || Hit(before, after + r)) continue;
+        const std::uint64_t from = file_.Time(data + (before - at)), to = file_.Time(data + (after - at));
+        if (to < from) back = std::max(back, from - to);
+        else leap = std::max(leap, to - from);
     }
+    if (back != 0 && leap >= back / 2) return false;
     // Each record has a frame's shape, but those the card lost; zeros of
     // the file's last sector, part-filled, over a record that has none were lost.
     const std::uint64_t tailFrom = (hs + size) / Card::kSector * Card::kSector - hs;

@@ -70,8 +70,9 @@ WholeShape ShapeOfSeed(std::uint32_t seed) {
 // Shapes whose reading failed in long runs, read in every run: blocks of
 // one record on a quiet bus, its clock set back so that a frame whose
 // payload never changes comes again to the microsecond; a bus that falls
-// quiet for a minute between frames.
-constexpr std::uint32_t kFoundShapes[] = {76, 647, 824, 1044, 1074, 1110};
+// quiet for a minute between frames; a clock set back where a card's
+// cluster begins (172).
+constexpr std::uint32_t kFoundShapes[] = {76, 172, 647, 824, 1044, 1074, 1110};
 
 // The seeds of this run: the first 48 x rounds, then those found; dealt
 // in turn to LS_WHOLE_PARTS entries, this one LS_WHOLE_PART.
