@@ -152,7 +152,7 @@ $(printf '%s\t%s\t%s\t%s\n' \
   "version 3, no file header among the records" "$model" \
   'if (GetLe16(own + 2) == version_ && file_.FileHeaderAt(sector)) return false;' '' \
   "version 3, clusters in time order" "$model" \
-  '&& file_.Time(data + (after - at)) < file_.Time(data + (before - at))) return false;' '&& false) return false;')
+  'if (back != 0 && leap >= back / 2) return false;' '')
 EOF
 
 # The numbers: each doubled and halved (kRingUnknown is a mark, no number).
