@@ -385,6 +385,15 @@ std::int64_t CExport::RecordMillis(const SourceRecord& record) const {
 void CExport::ReadClock(const SourceRecord& record) {
     if (record.v3) return;
     const auto word = static_cast<std::uint32_t>(record.time);
+    // (The step of nearly every frame: on by less than a day, in a file of
+    // one recording. Read as ReadWord reads it, in doubt never.)
+    const std::int64_t on = (static_cast<std::int64_t>(word) - clockTicks_) & (recstore::kWordSpan - 1);
+    if (on <= recstore::kShortStepTicks && joinedTicks_.empty()) {
+        clockTicks_ += on;
+        doubt_ = {};
+        wrapMicros_ = (clockTicks_ - static_cast<std::int64_t>(word)) * 100;
+        return;
+    }
     recstore::WordReading read = recstore::ReadWord(word, clockTicks_);
     std::int64_t ticks = read.ticks;
     for (const std::int64_t start : joinedTicks_) {
