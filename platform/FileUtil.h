@@ -20,23 +20,6 @@ std::string PathToNative(const std::wstring& path);
 // A path the file system gave (a listing, the home folder) as text.
 std::wstring PathFromNative(const std::string& path);
 
-// A path as a screen shows it, and as a name made after it is written: each
-// name of it that is not UTF-8 read in the page that reads it plainly (the
-// legacy page, Windows-1252, a DOS page); where none does, its bytes that are
-// no part of UTF-8 as "%XX". A text of UTF-8 names is itself, and so is
-// everything but such names in a text that names paths among other words.
-std::wstring PathShown(std::wstring_view path);
-
-// A settings file holds a path as its text (PathShown), which a user can read
-// and edit, and beside it, where a name is not UTF-8, its bytes: the path with
-// every byte that is no part of UTF-8, and every '%', as "%XX". Empty for a
-// path of UTF-8 names, which its text holds whole.
-std::wstring PathBytesText(std::wstring_view path);
-// The path a settings file holds: the bytes beside the text where they are
-// given and the text shows them; else the text as it stands (typed by hand,
-// or written by a version that wrote no bytes).
-std::wstring PathFromSettings(const std::wstring& text, std::wstring_view bytesText);
-
 // What tells one state of a file from another: its inode, size and the times
 // of its last write and change (all zero for a file that is not there). A file
 // written again at its path, in place or moved over it, has another stamp; a

@@ -5,6 +5,7 @@
 #include "app/kit/PathEdit.h"
 #include "app/kit/UiSeams.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "platform/NumText.h"
 #include "platform/QtFileNames.h"
 #include "trackview/TrackFigures.h"

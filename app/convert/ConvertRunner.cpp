@@ -1,6 +1,7 @@
 #include "app/convert/ConvertRunner.h"
 
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 
 #include <QMetaObject>
 

@@ -4,6 +4,7 @@
 #include "foundation/Utility.h"
 #include "app/convert/ConvertText.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
 

@@ -3,6 +3,7 @@
 #include "foundation/LangResource.h"
 #include "app/convert/ConvertText.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "recfiles/framexport/FrameXport.h"
 
 #include <cmath>

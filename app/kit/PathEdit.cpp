@@ -1,6 +1,7 @@
 #include "app/kit/PathEdit.h"
 
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "platform/QtFileNames.h"
 
 #include <QLineEdit>

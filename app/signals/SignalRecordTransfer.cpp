@@ -11,6 +11,7 @@
 #include "app/signals/VxDbcDatabase.h"
 #include "platform/CodePage.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "platform/QtFileNames.h"
 
 #include <cjson/cJSON.h>

@@ -6,6 +6,7 @@
 #include "app/signals/VxDbcSignal.h"
 #include "foundation/FileReadingText.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "platform/QtFileNames.h"
 
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 // name is reached by its own bytes, and no two names become one.
 #include "platform/CodePage.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "platform/TextForm.h"
 #include "platform/TextPages.h"
 #include "testkit/ForeignTexts.h"

@@ -6,6 +6,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "platform/NumText.h"
 #include "platform/WorkerPool.h"
 

@@ -4,6 +4,7 @@
 #include "recfiles/recstore/RecStore.h"
 
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"
 #include "platform/TextForm.h"

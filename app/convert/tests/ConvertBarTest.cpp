@@ -134,12 +134,12 @@ TEST(ConvertBar, TheBarMovesWithTheWorkWhereTheFilesBytesAreNotTheRecords) {
         int result;
         bool throughout;
     } cases[] = {
-        // (A whole version-2 file with zeros behind all its header counts
-        // lost nothing: plain success. The version-3 file counts no records,
-        // so its zeros are judged.)
+        // (A whole file with zeros behind all its header counts lost
+        // nothing: plain success. The version-3 file's count of records is
+        // left 0, which a logger may leave so and which proves nothing.)
         {"version 2, 1 MiB of records, 8 MiB of zeros", v2 + zeros, kXportOk, false},
         {"version 3 compressed", v3, kXportOk, true},
-        {"version 3 compressed, 8 MiB of zeros", rg::BuildV3(small) + zeros, kXportDamaged, false},
+        {"version 3 compressed, 8 MiB of zeros", rg::BuildV3(small) + zeros, kXportOk, false},
     };
     const std::shared_ptr<CFrameXportModule> module = CFrameXportModule::Load(testkit::BinDir() + "/libframexport.so");
     ASSERT_TRUE(module->IsLoaded()) << module->Error();

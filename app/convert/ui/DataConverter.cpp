@@ -14,6 +14,7 @@
 #include "app/kit/UiSeams.h"
 #include "platform/CodePage.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -5,6 +5,7 @@
 #include "app/kit/ReportList.h"
 #include "platform/CodePage.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 
 #include <QHeaderView>
 #include <QSignalBlocker>

@@ -1,6 +1,7 @@
 #include "app/convert/ui/InfoDisplayDlg.h"
 
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 
 #include "app/convert/ConvertPageState.h"
 #include "app/convert/ui/DataConverterIds.h"

@@ -1,6 +1,7 @@
 #include "app/convert/ui/MatFileSettingDialog.h"
 
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 
 #include "app/shell/settings/GenGlobal.h"
 #include "app/convert/ui/MatFileSettingDialogIds.h"

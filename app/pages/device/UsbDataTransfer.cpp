@@ -15,6 +15,7 @@
 #include "app/pages/device/RememberedSetting.h"
 #include "app/kit/PathEdit.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "platform/QtFileNames.h"
 #include "app/pages/device/TERVIXUsbDataTransferThread.h"
 #include "app/pages/device/UsbDataTransferIds.h"

@@ -12,6 +12,7 @@
 #include "app/pages/io/DialogGPXFileSelection.h"
 #include "app/pages/io/GPSTrackOnlineIds.h"
 #include "app/pages/logic/AlarmRules.h"
+#include "platform/PathText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

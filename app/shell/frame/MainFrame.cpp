@@ -29,6 +29,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/DisplayKeyboard.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "platform/NumText.h"
 #include "platform/ProgramDir.h"
 #include "platform/QtFileNames.h"

@@ -11,6 +11,7 @@
 #include "app/config/IniDocument.h"
 #include "platform/CodePage.h"
 #include "platform/FileUtil.h"
+#include "platform/PathText.h"
 #include "platform/IniLines.h"
 #include "platform/NumText.h"
 #include "platform/ProfileIni.h"

@@ -10,6 +10,7 @@
 #include "app/kit/PathEdit.h"
 #include "app/kit/UiSeams.h"
 #include "foundation/FileReadingText.h"
+#include "platform/PathText.h"
 #include "app/signals/ui/DialogDBCSignalsIds.h"
 
 #include <QCheckBox>
