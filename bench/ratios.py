@@ -6,7 +6,7 @@ Usage: ratios.py [--build DIR] [--against BIN] [--cores LIST] [--frames N] [--fi
                  [--sample N] [--one-core] [--only conversions,a2l,startup,folders] [--keep DIR]
                  [--folders 4,40,400] [--file-frames N] [--small N] [--small-frames N]
                  [--card FILESxFRAMES] [--one-file N,...] [--large] [--formats ASC,CSV,...]
-                 [--goal-wall X] [--goal-cpu X] [--goal-scan X] [--version 2|3]
+                 [--goal-wall X] [--goal-cpu X] [--goal-scan X] [--scan-cold] [--version 2|3]
 
 --build    the Release build with the benchmarks (default: build-release beside this folder;
            scripts/bench.sh makes it); its bin/ holds the export library timed as "ours"
@@ -52,7 +52,9 @@ Each folder of the mixed frames is first listed as the conversion page lists it 
 files and each one's first and last frame), --repeat times each build, alternating: wall and
 processor time of the list, the read calls it made, the bytes they gave and the bytes the disk
 gave for them (0 where the system held the pages); its goal: processor time at most --goal-scan
-(1.1) times the other's.
+(1.1) times the other's. With --scan-cold the folder's pages are dropped from the system's cache
+before each list (posix_fadvise), as a card just put in gives them: the bytes from the disk are
+what a card reader has to deliver.
 
 Conversions: the mixed folder (CAN and CAN FD, standard and extended, as bench/fxframes.py makes
 them) to ASC, CSV, TRC, BLF and TXT, against python-can's writers of the same frames and, for
@@ -514,7 +516,15 @@ class Folders:
         """The file list of the folder of mixed frames: wall, processor seconds, read calls, bytes
         read, bytes the disk gave."""
         kind = "mixed2" if self.args.version == 2 else "mixed"
-        argv = [self.timer, bin_dir, "scan", self.folder(kind, files, made)]
+        folder = self.folder(kind, files, made)
+        if self.args.scan_cold:
+            for name in os.listdir(folder):
+                fd = os.open(os.path.join(folder, name), os.O_RDONLY)
+                try:
+                    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+                finally:
+                    os.close(fd)
+        argv = [self.timer, bin_dir, "scan", folder]
         wall, out, err, code = run_child(argv, self.cores)
         fields = out.split()
         if code != 0 or len(fields) < 9 or int(fields[3]) != files:
@@ -730,6 +740,7 @@ def main():
     parser.add_argument("--goal-wall", type=float, default=2.0)
     parser.add_argument("--goal-cpu", type=float, default=1.0)
     parser.add_argument("--goal-scan", type=float, default=1.1)
+    parser.add_argument("--scan-cold", action="store_true", help="each file list from a cold cache")
     parser.add_argument("--make-jobs", type=int, default=4, help="processes that make the folders' files")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)

@@ -146,11 +146,13 @@ bool CWinFileEx::JoinedAt(std::uint64_t at) {
 
 bool CWinFileEx::ReadNear(std::uint64_t offset, void* out, std::size_t size) {
     if (offset < nearAt_ || offset + size > nearAt_ + nearHeld_) {
-        // The pages around the bytes asked for. (A refusal among those not
+        // The sectors around the bytes asked for. (A refusal among those not
         // asked for is none of this read's: the bytes asked for are read
         // again alone, and a refusal then is theirs.)
+        // (And the sector after them: the span's walk asks next for the
+        // bytes just behind, the next block's header and its oldest word.)
         const std::uint64_t from = offset / kNearPage * kNearPage;
-        const std::size_t n = static_cast<std::size_t>((offset + size + kNearPage - 1) / kNearPage * kNearPage - from);
+        const std::size_t n = static_cast<std::size_t>((offset + size + 2 * kNearPage - 1) / kNearPage * kNearPage - from);
         const std::uint64_t refused = refusedAt_.load(std::memory_order_relaxed);
         near_.resize(std::max(near_.size(), n));
         nearAt_ = from;

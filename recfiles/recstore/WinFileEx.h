@@ -115,13 +115,14 @@ private:
     // Reads exactly `size` bytes at file offset `offset` of the file with
     // the clusters swapped_ tells in their place.
     bool ReadPlaced(std::uint64_t offset, void* out, std::size_t size);
-    // ReadAt of a few bytes, through the pages around them kept from read
+    // ReadAt of a few bytes, through the sectors around them kept from read
     // to read: the header's fields, the first and last frames and the
     // span's walk ask for a few bytes here and there, most of them in the
-    // page the read before them took. (A call to the system costs more than
-    // the copy of a page.)
+    // sector the read before them took (a block's newest word, the next
+    // block's header and its oldest word). A call to the system costs more
+    // than the copy of a sector; a page's copy costs as much again.
     bool ReadNear(std::uint64_t offset, void* out, std::size_t size);
-    static constexpr std::size_t kNearPage = 4096;
+    static constexpr std::size_t kNearPage = 512;
     std::vector<std::uint8_t> near_;
     std::uint64_t nearAt_ = 0;  // the file offset of near_
     std::size_t nearHeld_ = 0;  // its bytes read (0: none)
