@@ -18,6 +18,13 @@
 // CONVERT_TIMER_STOP_AFTER=SECONDS it is stopped that long after it began,
 // and the line goes on with how long the Stop took to end it:
 //   ... longest_quiet_seconds stop_seconds
+// The file list of a folder alone, as the conversion page scans it:
+//   convert_timer BIN_DIR scan SOURCE
+//   seconds cpu_seconds peak_KiB files user_seconds system_seconds read_bytes read_calls disk_bytes
+// the wall and processor time of ScanFiles, the files it listed, the bytes
+// and calls of reads it made (/proc/self/io: rchar, syscr; pages the system
+// held count as much as those read from the disk) and the bytes the disk
+// gave for them (read_bytes).
 #include "recfiles/framexport/FrameXport.h"
 
 #include "dbc/sigcodec/SigCodec.h"
@@ -97,6 +104,25 @@ private:
     int shown_ = 0;
 };
 
+// Bytes read, read calls and bytes the disk gave of the process so far (0 where /proc does not tell them).
+struct Reads {
+    long long bytes = 0, calls = 0, disk = 0;
+    static Reads Now() {
+        Reads r;
+        std::ifstream io("/proc/self/io");
+        for (std::string line; std::getline(io, line);) {
+            const std::size_t colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            const long long value = std::strtoll(line.c_str() + colon + 1, nullptr, 10);
+            const std::string key = line.substr(0, colon);
+            if (key == "rchar") r.bytes = value;
+            if (key == "syscr") r.calls = value;
+            if (key == "read_bytes") r.disk = value;
+        }
+        return r;
+    }
+};
+
 template <class Fn>
 Fn Symbol(void* library, const char* name) {
     return library ? reinterpret_cast<Fn>(dlsym(library, name)) : nullptr;
@@ -105,8 +131,8 @@ Fn Symbol(void* library, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: %s BIN_DIR TYPE SOURCE TARGET [DBC [MATSTEP]]\n", argv[0]);
+    if (argc < 5 && !(argc == 4 && std::strcmp(argv[2], "scan") == 0)) {
+        std::fprintf(stderr, "usage: %s BIN_DIR TYPE SOURCE TARGET [DBC [MATSTEP]]\n       %s BIN_DIR scan SOURCE\n", argv[0], argv[0]);
         return 2;
     }
     const std::string bin = argv[1];
@@ -124,6 +150,24 @@ int main(int argc, char** argv) {
         return 3;
     }
     IFrameXport* manager = getManager();
+
+    if (std::strcmp(argv[2], "scan") == 0) {
+        std::vector<SourceFileInfo>* listed = nullptr;
+        const Reads readsBefore = Reads::Now();
+        const CpuTime cpuBefore = CpuSeconds();
+        const auto began = Clock::now();
+        manager->ScanFiles(plat::Utf8ToWide(argv[3]), &listed, 1);
+        const double seconds = Seconds(Clock::now() - began);
+        const CpuTime cpuAfter = CpuSeconds();
+        const Reads readsAfter = Reads::Now();
+        const double user = cpuAfter.user - cpuBefore.user, system = cpuAfter.system - cpuBefore.system;
+        std::printf("%.6f %.6f %ld %zu %.6f %.6f %lld %lld %lld\n", seconds, user + system, PeakKiB(), listed ? listed->size() : 0,
+                    user, system, readsAfter.bytes - readsBefore.bytes, readsAfter.calls - readsBefore.calls,
+                    readsAfter.disk - readsBefore.disk);
+        std::fflush(stdout);
+        manager->Release();
+        return 0;
+    }
 
     FrameXportParams p;
     p.type = std::atoi(argv[2]);

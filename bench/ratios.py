@@ -6,7 +6,7 @@ Usage: ratios.py [--build DIR] [--against BIN] [--cores LIST] [--frames N] [--fi
                  [--sample N] [--one-core] [--only conversions,a2l,startup,folders] [--keep DIR]
                  [--folders 4,40,400] [--file-frames N] [--small N] [--small-frames N]
                  [--card FILESxFRAMES] [--one-file N,...] [--large] [--formats ASC,CSV,...]
-                 [--goal-wall X] [--goal-cpu X] [--version 2|3]
+                 [--goal-wall X] [--goal-cpu X] [--goal-scan X] [--scan-cold] [--version 2|3]
 
 --build    the Release build with the benchmarks (default: build-release beside this folder;
            scripts/bench.sh makes it); its bin/ holds the export library timed as "ours"
@@ -48,6 +48,13 @@ for the text formats (ASC, CSV, TRC, TXT) processor time per frame at most --goa
 times the other's and the wall at least --goal-wall (2.0) times shorter, for the others processor
 time per frame at most the other's; for all the peak at most the other's and at most 1.2x that of
 the four files (two cores: --goal-wall 1.3 --goal-cpu 0.9).
+Each folder of the mixed frames is first listed as the conversion page lists it (ScanFiles: the
+files and each one's first and last frame), --repeat times each build, alternating: wall and
+processor time of the list, the read calls it made, the bytes they gave and the bytes the disk
+gave for them (0 where the system held the pages); its goal: processor time at most --goal-scan
+(1.1) times the other's. With --scan-cold the folder's pages are dropped from the system's cache
+before each list (posix_fadvise), as a card just put in gives them: the bytes from the disk are
+what a card reader has to deliver.
 
 Conversions: the mixed folder (CAN and CAN FD, standard and extended, as bench/fxframes.py makes
 them) to ASC, CSV, TRC, BLF and TXT, against python-can's writers of the same frames and, for
@@ -505,6 +512,43 @@ class Folders:
         finally:
             shutil.rmtree(self.out, ignore_errors=True)
 
+    def scan(self, bin_dir, files, made):
+        """The file list of the folder of mixed frames: wall, processor seconds, read calls, bytes
+        read, bytes the disk gave."""
+        kind = "mixed2" if self.args.version == 2 else "mixed"
+        folder = self.folder(kind, files, made)
+        if self.args.scan_cold:
+            for name in os.listdir(folder):
+                fd = os.open(os.path.join(folder, name), os.O_RDONLY)
+                try:
+                    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+                finally:
+                    os.close(fd)
+        argv = [self.timer, bin_dir, "scan", folder]
+        wall, out, err, code = run_child(argv, self.cores)
+        fields = out.split()
+        if code != 0 or len(fields) < 9 or int(fields[3]) != files:
+            raise RuntimeError("scan failed (%d): %s%s" % (code, out, err[-2000:]))
+        return float(fields[0]), float(fields[1]), int(fields[7]), int(fields[6]), int(fields[8])
+
+    def scans(self, label, files, made, results):
+        ours, theirs = [], []
+        for _ in range(self.args.repeat):
+            ours.append(self.scan(self.ours, files, made))
+            if self.theirs:
+                theirs.append(self.scan(self.theirs, files, made))
+        o = tuple(statistics.median(r[i] for r in ours) for i in range(5))
+        t = tuple(statistics.median(r[i] for r in theirs) for i in range(5)) if theirs else None
+        results[(label, "scan")] = (o, t)
+        for who, runs, med in (("this", ours, o), ("other", theirs, t)):
+            if runs:
+                print("%-18s %-5s %-22s %-22s %8d read calls, %.1f MB read, %.1f MB from the disk" % (
+                    "file list" if who == "this" else "", who, spread([r[0] for r in runs], "%.3f"),
+                    spread([r[1] for r in runs], "%.3f"), med[2], med[3] / 1e6, med[4] / 1e6))
+        if t:
+            print("%-18s %-5s wall %.2fx shorter, CPU %.2fx, read calls %.2fx of the other's" % (
+                "", "", t[0] / o[0], o[1] / t[1], o[2] / t[2] if t[2] else 0.0), flush=True)
+
     def run(self):
         global WATCH
         print()
@@ -522,6 +566,7 @@ class Folders:
                 label, files, each, self.args.repeat, where, load_text()))
             print(head)
             WATCH = CoreWatch(self.cores)
+            self.scans(label, files, made, results)
             for row in self.rows:
                 ours, theirs = [], []
                 # The builds alternate run by run (A B A B ...): a change of the machine's load meets both.
@@ -566,12 +611,21 @@ class Folders:
             for row in self.rows:
                 cells = ["%.2fx" % ratio(*results[(run[0], row[0])]) for run in self.runs]
                 print("| %s: %s | %s |" % (what, short[row[0]], " | ".join(cells)))
+        scans = [results[(run[0], "scan")] for run in self.runs]
+        print("| file list CPU, this / other | %s |" % " | ".join("%.2fx" % (o[1] / t[1]) for o, t in scans))
+        print("| file list read calls, this / other | %s |" % " | ".join("%.2fx" % (o[2] / t[2]) for o, t in scans))
 
     def goals(self, results):
         """One line for each goal of each format, one column for each folder (the medians)."""
         print()
         width = max([14] + [len(run[0]) + 2 for run in self.runs])
         print("%-40s" % "goal (measured, met)" + "".join("%*s" % (width, run[0]) for run in self.runs))
+        if self.theirs:
+            cells = []
+            for label, _, _, _ in self.runs:
+                o, t = results[(label, "scan")]
+                cells.append("%*s" % (width, "%.2fx %s" % (o[1] / t[1], "yes" if o[1] <= self.args.goal_scan * t[1] else "NO")))
+            print("%-40s" % ("file list CPU <= %gx before" % self.args.goal_scan) + "".join(cells))
         short = {full: name for name, full in self.NAMES.items()}
         four = self.runs[0][0] if self.sizes else None
         wall, cpu = self.args.goal_wall, self.args.goal_cpu
@@ -685,6 +739,8 @@ def main():
     parser.add_argument("--cores", help="the cores every conversion of both builds is pinned to (0,1 or 0-7)")
     parser.add_argument("--goal-wall", type=float, default=2.0)
     parser.add_argument("--goal-cpu", type=float, default=1.0)
+    parser.add_argument("--goal-scan", type=float, default=1.1)
+    parser.add_argument("--scan-cold", action="store_true", help="each file list from a cold cache")
     parser.add_argument("--make-jobs", type=int, default=4, help="processes that make the folders' files")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)

@@ -382,9 +382,23 @@ std::int64_t CExport::RecordMillis(const SourceRecord& record) const {
     return static_cast<std::int64_t>(DeviceMicros(record, WordBase()) / 1000);
 }
 
-void CExport::ReadClock(const SourceRecord& record) {
+// (Inline in the passes over the records: every version-2 record reads its word.)
+inline void CExport::ReadClock(const SourceRecord& record) {
     if (record.v3) return;
     const auto word = static_cast<std::uint32_t>(record.time);
+    // (The step of nearly every frame: on by less than a day, in a file of
+    // one recording. Read as ReadWord reads it, in doubt never.)
+    const std::int64_t on = (static_cast<std::int64_t>(word) - clockTicks_) & (recstore::kWordSpan - 1);
+    if (on <= recstore::kShortStepTicks && joinedTicks_.empty()) {
+        clockTicks_ += on;
+        doubt_ = {};
+        wrapMicros_ = (clockTicks_ - static_cast<std::int64_t>(word)) * 100;
+        return;
+    }
+    ReadWordStep(word);
+}
+
+void CExport::ReadWordStep(std::uint32_t word) {
     recstore::WordReading read = recstore::ReadWord(word, clockTicks_);
     std::int64_t ticks = read.ticks;
     for (const std::int64_t start : joinedTicks_) {

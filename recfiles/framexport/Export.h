@@ -333,6 +333,8 @@ private:
     // Reads a version-2 record's time word from its neighbour (WordTicks):
     // the frame before it, or the start of a recording joined there.
     void ReadClock(const SourceRecord& record);
+    // The word of a step that may be in doubt, or of a file with recordings joined.
+    void ReadWordStep(std::uint32_t word);
     // What the version-2 record read last counts from (Basis().base).
     std::uint64_t WordBase() const { return baseTime_ + static_cast<std::uint64_t>(wrapMicros_); }
     bool InTimeFilter(std::int64_t ms) const;

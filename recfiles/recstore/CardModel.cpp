@@ -357,6 +357,21 @@ void CardWalk::SectorRoom(std::size_t more) {
     sectors_.swap(held);
 }
 
+bool CardWalk::NoteKeyed(const std::uint8_t* data, std::uint64_t at) {
+    for (const KeyedSector& k : keyed_) {
+        std::size_t i = k.slot;
+        for (; sectors_[i] != 0; i = (i + 1) & (sectors_.size() - 1)) {
+            if (sectors_[i] >> kPlaceBits != k.tag) continue;
+            std::array<std::uint8_t, Card::kSector> seen{};
+            std::memcpy(seen.data(), file_.Bytes(sectors_[i] & kPlace, Card::kSector), Card::kSector);
+            if (std::memcmp(seen.data(), data + (k.sector - at), Card::kSector) == 0) return false;
+        }
+        sectors_[i] = k.tag << kPlaceBits | k.sector;
+        ++sectorsHeld_;
+    }
+    return true;
+}
+
 bool CardWalk::Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t length) {
     const std::uint64_t size = file_.Size(), r = file_.recordSize, hs = file_.headerSize, end = at + length;
     // The card's sectors that begin among them: one of zeros was lost (a
@@ -395,17 +410,7 @@ bool CardWalk::Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t l
         keyed.push_back({sector, tag, SlotOf(tag, sectors_.size())});
         __builtin_prefetch(&sectors_[keyed.back().slot]);
     }
-    for (const KeyedSector& k : keyed) {
-        std::size_t i = k.slot;
-        for (; sectors_[i] != 0; i = (i + 1) & (sectors_.size() - 1)) {
-            if (sectors_[i] >> kPlaceBits != k.tag) continue;
-            std::array<std::uint8_t, Card::kSector> seen{};
-            std::memcpy(seen.data(), file_.Bytes(sectors_[i] & kPlace, Card::kSector), Card::kSector);
-            if (std::memcmp(seen.data(), data + (k.sector - at), Card::kSector) == 0) return false;
-        }
-        sectors_[i] = k.tag << kPlaceBits | k.sector;
-        ++sectorsHeld_;
-    }
+    if (!NoteKeyed(data, at)) return false;
     // (A card's clusters out of their order: the times go back where one
     // begins, and leap forward where another does by as much or half as
     // much. A clock set back once steps back and leaps nowhere; a sector
@@ -500,25 +505,37 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
     // repeats itself: the card model tells which. A block is known by its
     // header and its first and last bytes: a stream's end holds its checksum.)
     std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks;  // hash, offset
-    std::vector<std::uint64_t> sectorsSeen;
     constexpr std::uint64_t kEdge = 64;
     // The card's sectors among the chain's bytes, looked at once each as the
     // chain reaches them (its first is the file's first whole one behind the
     // file header): one all zeros is a sector the card lost, a hole in the
-    // chain; the others are hashed, none may come again.
-    const std::uint64_t firstSector = (hs + Card::kSector - 1) / Card::kSector * Card::kSector - hs;
+    // chain; the others are keyed, none may come again (as Keeps keys them).
+    const std::uint64_t firstSector = FirstSector();
     std::uint64_t scanned = firstSector;
+    bool sectors = true;  // no sector again
+    sectors_.clear();
+    sectorsHeld_ = 0;
     auto scan = [&](std::uint64_t to) {
         to = std::min(to, size);
         while (scanned + Card::kSector <= to) {
             if (!file_.Going(scanned)) return false;
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Card::kSearchBytes, (size - scanned) / Card::kSector * Card::kSector));
             const std::uint8_t* bytes = file_.Bytes(scanned, n);
+            keyed_.clear();
+            SectorRoom(n / Card::kSector);
             for (std::size_t k = 0; k < n; k += Card::kSector) {
-                if (!AllZero(bytes + k, Card::kSector)) sectorsSeen.push_back(HashOfBytes(bytes + k, Card::kSector));
-                else if (!holes_.empty() && holes_.back().second == scanned + k) holes_.back().second += Card::kSector;
-                else holes_.emplace_back(scanned + k, scanned + k + Card::kSector);
+                bool zeros = false;
+                const std::uint64_t tag = (SectorKey(bytes + k, &zeros) >> kPlaceBits) | 1;
+                if (!zeros && scanned + k <= kPlace) {
+                    keyed_.push_back({scanned + k, tag, SlotOf(tag, sectors_.size())});
+                    __builtin_prefetch(&sectors_[keyed_.back().slot]);
+                } else if (zeros && !holes_.empty() && holes_.back().second == scanned + k) {
+                    holes_.back().second += Card::kSector;
+                } else if (zeros) {
+                    holes_.emplace_back(scanned + k, scanned + k + Card::kSector);
+                }
             }
+            sectors = NoteKeyed(bytes, scanned) && sectors;
             scanned += n;
         }
         return true;
@@ -613,9 +630,11 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
     for (std::size_t k = 1; laid && k < blocks.size(); ++k) laid = blocks[k].first != blocks[k - 1].first;
     // No sector again.
     if (laid && !scan(at)) return false;
-    std::sort(sectorsSeen.begin(), sectorsSeen.end());
-    const bool sectors = std::adjacent_find(sectorsSeen.begin(), sectorsSeen.end()) == sectorsSeen.end();
     const bool zerosBehind = laid && sectors && file_.ZerosEnd(at, size) == size;
+    // (The table left empty, as the walk found it: a walk that keys sectors
+    // after this one would find each of these again.)
+    std::fill(sectors_.begin(), sectors_.end(), 0);
+    sectorsHeld_ = 0;
     return Judged(Rule::kWhole, laid && sectors && zerosBehind && !file_.Halted());
 }
 

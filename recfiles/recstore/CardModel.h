@@ -403,6 +403,9 @@ private:
         std::size_t slot;
     };
     std::vector<KeyedSector> keyed_;  // (room kept from block to block)
+    // Notes the sectors keyed_ holds, their bytes at `data` (payload offset
+    // `at`), in the table: false at one whose bytes a sector noted before has.
+    bool NoteKeyed(const std::uint8_t* data, std::uint64_t at);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> recent_;
     // Where the chain of blocks from the file's first ends, before any
     // damage: its blocks lie in their place, whatever their times.

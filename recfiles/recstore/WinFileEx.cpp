@@ -144,8 +144,31 @@ bool CWinFileEx::JoinedAt(std::uint64_t at) {
     return FileHeaderAt(at) && std::memcmp(Bytes(at, kHeaderSize), ownHeader_, kHeaderSize) != 0;
 }
 
+bool CWinFileEx::ReadNear(std::uint64_t offset, void* out, std::size_t size) {
+    if (offset < nearAt_ || offset + size > nearAt_ + nearHeld_) {
+        // The sectors around the bytes asked for. (A refusal among those not
+        // asked for is none of this read's: the bytes asked for are read
+        // again alone, and a refusal then is theirs.)
+        // (And the sector after them: the span's walk asks next for the
+        // bytes just behind, the next block's header and its oldest word.)
+        const std::uint64_t from = offset / kNearPage * kNearPage;
+        const std::size_t n = static_cast<std::size_t>((offset + size + 2 * kNearPage - 1) / kNearPage * kNearPage - from);
+        const std::uint64_t refused = refusedAt_.load(std::memory_order_relaxed);
+        near_.resize(std::max(near_.size(), n));
+        nearAt_ = from;
+        nearHeld_ = ReadUpTo(from, near_.data(), n);
+        refusedAt_.store(refused, std::memory_order_release);
+        if (offset + size > nearAt_ + nearHeld_) {
+            nearHeld_ = 0;
+            return ReadAt(offset, out, size);
+        }
+    }
+    std::memcpy(out, near_.data() + (offset - nearAt_), size);
+    return true;
+}
+
 bool CWinFileEx::ReadPlaced(std::uint64_t offset, void* out, std::size_t size) {
-    if (swapped_ == 0) return ReadAt(offset, out, size);
+    if (swapped_ == 0) return size <= kNearPage ? ReadNear(offset, out, size) : ReadAt(offset, out, size);
     auto* bytes = static_cast<std::uint8_t*>(out);
     while (size > 0) {
         const std::uint64_t cluster = offset / Card::kCluster * Card::kCluster;
@@ -296,6 +319,7 @@ std::pair<std::uint64_t, std::uint64_t> CWinFileEx::SwappedPair(const std::vecto
 }
 
 bool CWinFileEx::Close() {
+    nearAt_ = nearHeld_ = 0;
     headerLoaded_ = false;
     payloadLoaded_ = false;
     size_ = 0;
@@ -505,6 +529,14 @@ bool CWinFileEx::GetTimeRange() {
 
 std::vector<CWinFileEx::ChainBlock> CWinFileEx::Chain() {
     std::vector<ChainBlock> chain;
+    WalkChain([&](const ChainBlock& block) {
+        chain.push_back(block);
+        return true;
+    });
+    return chain;
+}
+
+void CWinFileEx::WalkChain(const std::function<bool(const ChainBlock&)>& each) {
     std::uint8_t raw[kBlockHeaderSize];
     for (std::uint64_t at = kHeaderSize; at + kBlockHeaderSize <= realSize_ && ReadPlaced(at, raw, sizeof(raw));) {
         const BlockHead head = Head(raw);
@@ -515,13 +547,12 @@ std::vector<CWinFileEx::ChainBlock> CWinFileEx::Chain() {
             // Cut by the file's end: a ring written from its start holds its
             // whole records up to there; one that wrapped, none in order.
             const std::uint64_t whole = (realSize_ - at - kBlockHeaderSize) / kRecordSize;
-            if (oldest <= 0 && whole != 0) chain.push_back({at, 0, whole});
+            if (oldest <= 0 && whole != 0) each({at, 0, whole});
             break;
         }
-        chain.push_back({at, oldest > 0 ? static_cast<std::uint64_t>(oldest) : 0, records});
+        if (!each({at, oldest > 0 ? static_cast<std::uint64_t>(oldest) : 0, records})) break;
         at += kBlockHeaderSize + head.stored;
     }
-    return chain;
 }
 
 bool CWinFileEx::GetSpan(DTU_Span* out) {
@@ -531,6 +562,10 @@ bool CWinFileEx::GetSpan(DTU_Span* out) {
     // enough where the newest reads a sure step on from the oldest (less
     // than a day, the block's frames between); elsewhere (a pause of days,
     // a clock set back inside it) every word of the block is read.
+    // (Each block's words as its header is reached: a ring written from its
+    // start has its oldest just behind its header and its newest just
+    // before the next one, and a wrapped ring the two side by side, so the
+    // walk reads the file about once a block.)
     std::int64_t near = 0;
     std::int64_t first = std::numeric_limits<std::int64_t>::max(), last = std::numeric_limits<std::int64_t>::min();
     const auto take = [&](std::uint32_t word) {
@@ -540,25 +575,26 @@ bool CWinFileEx::GetSpan(DTU_Span* out) {
     };
     std::vector<std::uint8_t> data;
     std::uint8_t word[4];
-    for (const ChainBlock& block : Chain()) {
+    WalkChain([&](const ChainBlock& block) {
         const std::uint64_t records = block.at + kBlockHeaderSize;
         const std::uint64_t newest = (block.oldest + block.records - 1) % block.records;
-        if (!ReadPlaced(records + block.oldest * kRecordSize, word, sizeof(word))) break;
+        if (!ReadPlaced(records + block.oldest * kRecordSize, word, sizeof(word))) return false;
         const std::uint32_t oldestWord = GetLe32(word);
-        if (!ReadPlaced(records + newest * kRecordSize, word, sizeof(word))) break;
+        if (!ReadPlaced(records + newest * kRecordSize, word, sizeof(word))) return false;
         const std::uint32_t newestWord = GetLe32(word);
         const std::int64_t from = WordTicks(oldestWord, near);
         const std::int64_t on = (static_cast<std::int64_t>(newestWord) - from) & (kWordSpan - 1);
         if (on <= kShortStepTicks) {
             take(oldestWord);
             take(newestWord);
-            continue;
+            return true;
         }
         data.resize(static_cast<std::size_t>(block.records * kRecordSize));
-        if (!ReadPlaced(records, data.data(), data.size())) break;
+        if (!ReadPlaced(records, data.data(), data.size())) return false;
         for (std::uint64_t k = 0; k < block.records; ++k)
             take(GetLe32(data.data() + (block.oldest + k) % block.records * kRecordSize));
-    }
+        return true;
+    });
     if (first > last) return false;
     out->first = first;
     out->last = last;

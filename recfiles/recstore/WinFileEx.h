@@ -98,6 +98,8 @@ private:
     // The sound blocks one after the other from the first, up to the first
     // that is none (zeros behind, a header lost) or the end of the file.
     std::vector<ChainBlock> Chain();
+    // The same blocks, each as the walk reaches it; `each` false ends the walk.
+    void WalkChain(const std::function<bool(const ChainBlock&)>& each);
     // A header's start and seconds word as one start, ms; 0 when the start is none a clock gives.
     static std::uint64_t StartOf(const std::uint8_t* header, bool* secondsLost = nullptr);
     // Whether the `room` bytes at `bytes` begin with a file header of the
@@ -113,6 +115,17 @@ private:
     // Reads exactly `size` bytes at file offset `offset` of the file with
     // the clusters swapped_ tells in their place.
     bool ReadPlaced(std::uint64_t offset, void* out, std::size_t size);
+    // ReadAt of a few bytes, through the sectors around them kept from read
+    // to read: the header's fields, the first and last frames and the
+    // span's walk ask for a few bytes here and there, most of them in the
+    // sector the read before them took (a block's newest word, the next
+    // block's header and its oldest word). A call to the system costs more
+    // than the copy of a sector; a page's copy costs as much again.
+    bool ReadNear(std::uint64_t offset, void* out, std::size_t size);
+    static constexpr std::size_t kNearPage = 512;
+    std::vector<std::uint8_t> near_;
+    std::uint64_t nearAt_ = 0;  // the file offset of near_
+    std::size_t nearHeld_ = 0;  // its bytes read (0: none)
     std::uint64_t swapped_ = 0;  // the cluster the file's first was swapped with (0: none)
     // Two later clusters swapped: the pair (file offsets a < b) among the
     // clusters whose edges the damage the walk named (`spans`) lies at, whose
