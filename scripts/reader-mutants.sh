@@ -134,8 +134,7 @@ $(printf '%s\t%s\t%s\t%s\n' \
   "version 2, no block twice" "$model" \
   'laid = blocks[k].first != blocks[k - 1].first;' 'laid = true;' \
   "version 2, no sector twice" "$model" \
-  'const bool sectors = std::adjacent_find(sectorsSeen.begin(), sectorsSeen.end()) == sectorsSeen.end();' \
-  'const bool sectors = true;' \
+  'sectors = NoteKeyed(bytes, scanned) && sectors;' 'NoteKeyed(bytes, scanned);' \
   "version 2, only zeros behind" "$model" \
   'const bool zerosBehind = laid && sectors && file_.ZerosEnd(at, size) == size;' 'const bool zerosBehind = laid && sectors;' \
   "version 2, the header holds to the chain" "$ver2" \
