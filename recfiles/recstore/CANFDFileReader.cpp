@@ -120,6 +120,8 @@ bool CANFDFileReader::Open(const DTU_OpenParams* params) {
 
 bool CANFDFileReader::Close() {
     window_.Clear();
+    ahead_ = plat::RawArea<std::uint8_t>();
+    aheadAt_ = aheadLength_ = 0;
     fileBuffer_ = std::vector<std::uint8_t>();  // (its room too)
     inflateBuffer_.reset();
     inflateCapacity_ = 0;
@@ -191,6 +193,26 @@ const std::uint8_t* CANFDFileReader::Bytes(std::uint64_t at, std::size_t n) {
         std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
         return ReadUpTo(kHeaderSize + from, out, length);
     });
+}
+
+std::uint64_t CANFDFileReader::ReadStored(std::uint64_t at, std::uint8_t* into, std::uint64_t n) {
+    std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
+    // (Blocks of a few records each cost a read of their own: those of many
+    // are read as they are, the small ones a run at a time.)
+    if (n > kAhead / 4) return ReadUpTo(kHeaderSize + at, into, n);
+    if (at < aheadAt_ || at + n > aheadAt_ + aheadLength_) {
+        ahead_.Reserve(kAhead);
+        aheadAt_ = at;
+        const std::uint64_t left = Size() - std::min(Size(), at);
+        aheadLength_ = ReadUpTo(kHeaderSize + at, ahead_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(kAhead, left)));
+        // (A read the card refuses ahead of the block: the block alone.)
+        if (aheadLength_ < n) {
+            aheadLength_ = 0;
+            return ReadUpTo(kHeaderSize + at, into, n);
+        }
+    }
+    std::memcpy(into, ahead_.data() + (at - aheadAt_), n);
+    return n;
 }
 
 bool CANFDFileReader::ReadPayload(std::uint64_t at, void* out, std::uint64_t n) {
@@ -563,11 +585,7 @@ bool CANFDFileReader::Deliver(std::size_t spans, std::uint8_t* dest, std::uint64
             used += take;
             return take;
         };
-        std::uint64_t got = 0;
-        {
-            std::lock_guard lock(readMutex_);
-            got = ReadUpTo(kHeaderSize + data, into, stored);
-        }
+        const std::uint64_t got = ReadStored(data, into, stored);
         if (got < stored) {
             // The card refused: the whole records before it are read, nothing from it on.
             if (RefusedAt() == kNoRefusal) return false;

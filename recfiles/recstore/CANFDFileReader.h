@@ -159,6 +159,13 @@ private:
     plat::RawArea<std::uint8_t> held_;
     std::uint64_t heldAt_ = 0;
     std::vector<std::uint8_t> fileBuffer_;
+    // Small plain blocks' bytes read ahead in one read, the stored bytes of
+    // those behind served from it: [aheadAt_, aheadAt_ + aheadLength_).
+    static constexpr std::size_t kAhead = 256u << 10;
+    plat::RawArea<std::uint8_t> ahead_;
+    std::uint64_t aheadAt_ = 0, aheadLength_ = 0;
+    // The `n` stored bytes at payload offset `at` into `into`; how many there were.
+    std::uint64_t ReadStored(std::uint64_t at, std::uint8_t* into, std::uint64_t n);
     std::unique_ptr<std::uint8_t[]> inflateBuffer_;
     std::uint64_t inflateCapacity_ = 0;
     unsigned workers_ = 1;

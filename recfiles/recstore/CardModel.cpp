@@ -100,7 +100,8 @@ std::uint64_t CardFile::NextHeadAt(std::uint64_t at, std::uint64_t to) {
 
 BlockView ViewOf(const std::uint8_t* records, std::size_t count, const RecordRules& rules) {
     BlockView view;
-    if (count == 0) return view;
+    // (Zeros at either end, a sector the card lost, tell no time.)
+    if (count == 0 || AllZero(records, rules.size) || AllZero(records + (count - 1) * rules.size, rules.size)) return view;
     auto time = [&](std::size_t k) { return RecordTime(records + k * rules.size, rules); };
     view.first = time(0);
     view.last = time(count - 1);
@@ -411,12 +412,19 @@ bool CardWalk::Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t l
     }
     if (!NoteKeyed(data, at)) return false;
     // (A card's clusters out of their order: the times go back where one
-    // begins. A clock set back there is judged too.)
+    // begins, and leap forward where another does by as much or half as
+    // much. A clock set back once steps back and leaps nowhere; a sector
+    // the card lost there is a hole, no order.)
     const std::uint64_t grid = at % r;
+    std::uint64_t back = 0, leap = 0;
     for (std::uint64_t edge = (hs + at) / Card::kCluster * Card::kCluster + Card::kCluster - hs; edge < end; edge += Card::kCluster) {
         const std::uint64_t after = (edge - grid + r - 1) / r * r + grid, before = (edge - grid) / r * r + grid - r;
-        if (before >= at && after + r <= end && file_.Time(data + (after - at)) < file_.Time(data + (before - at))) return false;
+        if (before < at || after + r > end || Hit(before, after + r)) continue;
+        const std::uint64_t from = file_.Time(data + (before - at)), to = file_.Time(data + (after - at));
+        if (to < from) back = std::max(back, from - to);
+        else leap = std::max(leap, to - from);
     }
+    if (back != 0 && leap >= back / 2) return false;
     // Each record has a frame's shape, but those the card lost; zeros of
     // the file's last sector, part-filled, over a record that has none were lost.
     const std::uint64_t tailFrom = (hs + size) / Card::kSector * Card::kSector - hs;
@@ -443,7 +451,7 @@ bool CardWalk::ZerosBehind(std::uint64_t at) {
 }
 
 bool CardWalk::CheckAhead(std::uint64_t to) {
-    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize;
+    const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, hs = file_.headerSize;
     checkedTo_ = std::max(checkedTo_, pos_);
     while (checkedTo_ < to) {
         const std::uint64_t y = checkedTo_;
@@ -459,7 +467,22 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         // move both its records behind and the next header off their places.)
         const BlockHead head = file_.HeadAt(y);
         const std::uint64_t data = y + bh, held = (std::min(data + head.stored, size) - std::min(data, size)) / r * r;
-        auto shaped = [&](std::uint64_t at) { return file_.Shaped(file_.Bytes(at, static_cast<std::size_t>(r))); };
+        // (A record among whose bytes lies a sector the card lost, in zeros
+        // no longer than a cluster and the zeros of the records beside it,
+        // or zeros to the end, is lost there: the chain goes on around it.
+        // Zeros that run on further may have taken what the header's length
+        // leads to: judged.)
+        auto lost = [&](std::uint64_t sector) {
+            if (sector < hs || !ZeroSector(sector - hs)) return false;
+            const std::uint64_t at = sector - hs, reach = Card::kCluster + 2 * r, end = file_.ZerosEnd(at, size);
+            return end == size || end - file_.ZerosStart(at - std::min(at, reach), at) <= reach;
+        };
+        auto shaped = [&](std::uint64_t at) {
+            if (file_.Shaped(file_.Bytes(at, static_cast<std::size_t>(r)))) return true;
+            for (std::uint64_t s = (hs + at) / Card::kSector * Card::kSector; s < hs + at + r; s += Card::kSector)
+                if (lost(s)) return true;
+            return false;
+        };
         if (Laid(head, r) && (head.compressed || held == 0 || (shaped(data) && shaped(data + held - r)))) {
             checkedTo_ = y + bh + head.stored;
             largestAhead_ = std::max(largestAhead_, head.stored);
@@ -531,7 +554,10 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         if (!file_.Going(at) || !scan(at + bh)) return false;
         BlockHead head = file_.HeadAt(at);
         Whole::Gap gap;
-        if (head.zeros && ZerosBehind(at)) break;  // (zeros behind the chain)
+        if (head.zeros && ZerosBehind(at)) {  // (zeros behind the chain)
+            whole->tail = tailZeros && at + bh > tailFrom && at < size;
+            break;
+        }
         if (!Laid(head, r) && LostHeader(at, largest, &gap)) {
             // Its header lost with a sector: the chain goes on behind it.
             const std::uint64_t least = (gap.least == DTU_FRAMES_UNKNOWN ? 0 : gap.least) + (gap.to - gap.keep) / r;
@@ -554,7 +580,9 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         // checksum vouches for its own.)
         const std::uint64_t data = at + bh, chunk = Card::kSearchBytes / r * r;
         const std::uint64_t held = cut ? (head.compressed ? 0 : (size - data) / r * r) : head.stored;
-        if (laid && !scan(data + held)) return false;
+        // (Up to the end of the sector its last record ends in: one lost
+        // there, all zeros, holds the records it took.)
+        if (laid && !scan((hs + data + held + Card::kSector - 1) / Card::kSector * Card::kSector - hs)) return false;
         for (std::uint64_t p = data; laid && !head.compressed && p < data + held; p += chunk) {
             if (!file_.Going(p)) return false;
             const std::size_t n = static_cast<std::size_t>(std::min(chunk, data + held - p));
@@ -1094,7 +1122,9 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
     const std::uint64_t unshapedAllowed = n - (3 * n + 3) / 4;
     for (std::uint64_t k = 0, tooLong = 0; k < n; ++k)
         if (records[k * r + file_.rules.lengthAt] > file_.rules.maxLength && ++tooLong > unshapedAllowed) return false;
-    std::uint64_t shaped = 0, unshaped = 0, forward = 0, broken = 0, before = 0;
+    // (A quiet bus steps on by more than seconds, again and again: each
+    // step forward, within as much as a clock is set by.)
+    std::uint64_t shaped = 0, unshaped = 0, forward = 0, broken = 0, quiet = 0, before = 0;
     for (std::uint64_t k = 0; k < n; ++k) {
         if (!file_.Shaped(records + k * r)) {
             if (++unshaped > unshapedAllowed) return false;
@@ -1103,8 +1133,11 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
         const std::uint64_t t = file_.Time(records + k * r);
         if (shaped++ != 0) {
             forward += t > before;
-            broken += !CloseBy(before, t, file_.rules);
-            if (broken > 1) return false;
+            if (!CloseBy(before, t, file_.rules)) {
+                ++broken;
+                quiet += t > before && t - before <= Card::kClockStepsSeconds * file_.rules.second;
+                if (broken > 1 && quiet != broken) return false;
+            }
         }
         before = t;
     }
@@ -1309,7 +1342,7 @@ void CardWalk::GapRecords(std::uint64_t from, std::uint64_t to, std::uint64_t ru
         // records; other bytes over its last word reach on into them. Where
         // blocks may be compressed, only a header that says it is not tells
         // the bytes were records; bytes more than a block holds may be blocks.)
-        const std::int64_t own = head.RingIn(to - data, r);
+        const std::int64_t own = head.zeros ? -1 : head.RingIn(to - data, r);
         const bool lengthOnly = head.LengthOnlyLost(to - data, r);
         // (A header that kept its fields, its length running on past the
         // next header, was not hit: the damage lies behind its records.)
@@ -1681,7 +1714,7 @@ void CardTally::Restart(std::uint64_t declared, std::uint64_t total, bool withHe
     total_ = total;
     withHeaders_ = withHeaders;
     lastSeconds_ = lastSeconds;
-    counted_ = busStep_ = busLast_ = 0;
+    counted_ = busStep_ = busLast_ = busQuiet_ = busQuietMost_ = 0;
     busOf_ = 0;
     stale_ = indexed_ = regridded_ = packed_ = false;
     runFrom_ = runLast_ = runAfter_ = 0;
@@ -1762,7 +1795,10 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     std::uint64_t named = 0;
     for (const CopySeen& c : copies_) named += c.bytes;
     const bool counts = declared_ != 0 && !regridded_;
-    const bool beyond = counts && counted_ >= declared_;
+    // (Past a count the file already ran beyond with blocks of its own, the
+    // header was last brought up to date before them: it tells nothing of
+    // those after.)
+    const bool beyond = counts && counted_ >= declared_ && !stale_;
     const bool extra = counts && declared_ + bytes + named == total_;
     // (A block inside the run of repeats the one before it found ends that run.)
     // (The run repeats the blocks behind its like, one by one: a block
@@ -1789,9 +1825,10 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // (Blocks go on from each other by the bus's steps: a block of one
     // record has none of its own. Where no step was heard, a bus quieter
     // than frames close by, nothing tells a leap.)
+    // (A quiet bus steps its quiet again and again: so far it goes on too.)
     const auto busGoesOn = [&](const BlockView& a, const BlockView& b) {
         const std::uint64_t step = std::max({busStep_, a.step, b.step});
-        return a.known && b.known && (step == 0 || GoesOnBy(a.last, b.first, 1, step));
+        return a.known && b.known && (step == 0 || GoesOnBy(a.last, b.first, 1, std::max(step, busQuiet_)));
     };
     const bool uncounted = Judged(Rule::kUncounted, beyond || (extra && (adjacent || !behind.known)));
     const bool outOfTime = own.first < before.last || own.last > behind.first;
@@ -1937,6 +1974,9 @@ void CardTally::CutEnd(const Span& span, bool alone, std::vector<DTU_DamagedBloc
         !LeastRecords(declared_ - ends, static_cast<std::uint32_t>(bh), file_.recordSize, !packed_ && !head.compressed, &least))
         return;
     const std::uint64_t own = whole ? span.damage.framesLost : 0;
+    // (A header that counts up to the cut block counts nothing of what was
+    // written behind it: "at least 0" is no count.)
+    if (own + least == 0) return;
     damage.push_back({span.number, DTU_DAMAGE_MISSING, span.at, static_cast<std::uint32_t>(std::min<std::uint64_t>(own + least, DTU_FRAMES_UNKNOWN - 1)),
                       DTU_LOST_AT_LEAST, 0});
 }
@@ -2188,14 +2228,18 @@ void CardTally::Hear(const std::uint8_t* data, std::uint64_t count, std::size_t 
     // The bus's quiet: its largest step forward from frame to frame, blocks
     // and rings read in the order of their times, short of a clock set
     // (damage makes it larger, never smaller).
-    if (span.start != busOf_) busStep_ = busLast_ = 0, busOf_ = span.start;  // a recording joined: another bus
+    if (span.start != busOf_) busStep_ = busLast_ = busQuiet_ = busQuietMost_ = 0, busOf_ = span.start;  // a recording joined: another bus
     const RecordRules& rules = file_.rules;
     const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * rules.second;
     std::uint64_t step = busStep_, last = busLast_;
     auto hear = [&](std::uint64_t from, std::uint64_t to) {
         for (std::uint64_t k = from; k < to; ++k) {
             const std::uint64_t t = RecordTime(data + k * r, rules);
-            if (last != 0 && t > last && t - last < closeBy) step = std::max(step, t - last);
+            if (last != 0 && t > last) {
+                if (t - last < closeBy) step = std::max(step, t - last);
+                if (t - last > busQuietMost_) busQuiet_ = std::exchange(busQuietMost_, t - last);
+                else busQuiet_ = std::max(busQuiet_, t - last);
+            }
             last = t;
         }
     };

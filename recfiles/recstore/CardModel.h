@@ -198,6 +198,9 @@ public:
         // (`slack`: the block headers more than one a gap's bytes may hold.)
         std::uint64_t end = 0, blocks = 0, last = 0, records = 0, stored = 0, gaps = 0, slack = 0;
         bool cut = false;
+        // (`tail`: the chain ends at a header the file's last sector,
+        // part-filled and lost, took: blocks may have lain there.)
+        bool tail = false;
         // (Its records from `keep` on, the last of its block, are read, the
         // ring from its `ring`-th; those before are at least `least`.)
         struct Gap {
@@ -502,6 +505,10 @@ private:
     };
     std::vector<CopySeen> copies_;
     std::uint64_t busStep_ = 0, busLast_ = 0;  // the bus's largest step forward between frames, its last frame's time
+    // The bus's quiet: the second largest step forward heard, of any length
+    // (a bus that falls quiet does so again and again; a clock set forward
+    // steps once), and the largest.
+    std::uint64_t busQuiet_ = 0, busQuietMost_ = 0;
     std::uint32_t busOf_ = 0;                  // of the recording (Span::start)
     std::uint64_t carry_ = 0;  // where the records a card's copy ran over end: it may go on behind
     std::uint64_t compared_ = 0;  // bytes the search for a copy compared at an edge

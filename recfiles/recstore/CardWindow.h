@@ -19,7 +19,7 @@ public:
     // A page: a header and the first records behind it. (A header read
     // with a longer window around it cost the copy of that window, block
     // after block.)
-    static constexpr std::size_t kPage = 1024;
+    static constexpr std::size_t kPage = 512;
     // The window a search reads on through.
     static constexpr std::size_t kLong = 64u << 10;
 
@@ -91,7 +91,10 @@ private:
         std::uint64_t used = 0;
         bool Holds(std::uint64_t from, std::size_t n) const { return from >= at && from + n <= at + length && length != 0; }
     };
-    std::array<Page, 4> pages_;
+    // (As many as the headers the chain's check looks at ahead of the read,
+    // blocks of a few kilobytes each, so that the read finds each again:
+    // each page is read once.)
+    std::array<Page, 16> pages_;
     Page long_;
     Page* last_ = nullptr;
     std::uint64_t clock_ = 0;

@@ -17,9 +17,11 @@ namespace {
 
 // Whether records of `rules` lie among the `n` bytes at `bytes`: a run of
 // so many on one grid, each of a frame's shape whose time `clock` takes,
-// going on from the one before, later than it. (A bus whose payloads never
-// change repeats the bytes of its records: read on another grid, they give
-// one time again and again, which no clock does.)
+// going on from the one before, later than it and within as much as a
+// clock is set by (the bus of a parked vehicle sends a frame a minute, and
+// bytes of no record give times that leap by years). (A bus whose payloads
+// never change repeats the bytes of its records: read on another grid, they
+// give one time again and again, which no clock does.)
 template <class Clock>
 bool RecordsIn(const std::uint8_t* bytes, std::uint64_t n, const RecordRules& rules, Clock clock) {
     const std::uint64_t size = rules.size;
@@ -29,7 +31,7 @@ bool RecordsIn(const std::uint8_t* bytes, std::uint64_t n, const RecordRules& ru
             const std::uint8_t* record = bytes + at;
             const std::uint64_t t = RecordTime(record, rules);
             const bool shaped = Classify(record, rules) == RecordLook::Frame && clock(t);
-            run = !shaped ? 0 : run != 0 && CloseBy(before, t, rules, true) ? run + 1 : 1;
+            run = !shaped ? 0 : run != 0 && t > before && t - before <= Card::kClockStepsSeconds * rules.second ? run + 1 : 1;
             before = t;
         }
         if (run >= Card::kShapeLooked) return true;

@@ -934,6 +934,30 @@ bool CWinFileEx::PlanWhole() {
     const bool lengthKnown = Written(storedLen_), lastKnown = Written(storedFst_);
     if (!lengthKnown && !lastKnown && !Stale()) return false;
     std::uint64_t beyond = 0;  // what the header's length counts past a chain the file's end cut where a block ends
+    // A header as of an earlier block: a logger brings its header up to date
+    // every so often, and lost power after it last did. Its length is the
+    // data of the blocks up to the one it names last, which is no block
+    // but the last: from the block behind it, it counts nothing.
+    std::uint64_t staleFrom = 0;
+    std::uint32_t staleNumber = 0;
+    const auto asOf = [&] {
+        if (!lengthKnown || !lastKnown || storedFst_ < kHeaderSize) return false;
+        std::uint64_t data = 0;
+        std::uint32_t number = 1;
+        for (std::uint64_t at = 0; at + kBlockHeaderSize <= payload_.size() && at + kHeaderSize <= storedFst_; ++number) {
+            const std::uint32_t len = GetLe32(payload_.data() + at + 4);
+            if (len == 0) return false;
+            data += len;
+            at += kBlockHeaderSize + len;
+            if (at - kBlockHeaderSize - len + kHeaderSize == storedFst_) {
+                if (data != storedLen_ || at >= Size()) return false;
+                staleFrom = at;
+                staleNumber = number + 1;
+                return true;
+            }
+        }
+        return false;
+    };
     const bool plain = walk_.IsWhole(&whole, [&](const CardWalk::Whole& w) {
         const std::uint64_t data = w.stored - w.blocks * kBlockHeaderSize;
         // (Cut: the header counts the cut block whole, and its last block
@@ -942,10 +966,19 @@ bool CWinFileEx::PlanWhole() {
             beyond = storedLen_ - data;
             return true;
         }
+        // (The file's last sector lost over the header the chain ends at:
+        // the header counts the blocks that lay there, as much as its bytes hold.)
+        if (w.tail && !w.cut && lengthKnown && storedLen_ > data && storedLen_ - data <= Size() - w.end &&
+            (!lastKnown || (storedFst_ >= kHeaderSize + w.end && storedFst_ < kHeaderSize + Size()))) {
+            beyond = storedLen_ - data;
+            return true;
+        }
         // (Headers the card lost: each gap counted one block, it may have held more.)
         const std::uint64_t fewest = data - std::min(data, w.slack * kBlockHeaderSize);
-        return w.cut ? (!lengthKnown || storedLen_ >= fewest) && (!lastKnown || storedFst_ >= kHeaderSize + w.last)
-                     : (!lengthKnown || (storedLen_ >= fewest && storedLen_ <= data)) && (!lastKnown || storedFst_ == kHeaderSize + w.last);
+        const bool holds = w.cut ? (!lengthKnown || storedLen_ >= fewest) && (!lastKnown || storedFst_ >= kHeaderSize + w.last)
+                                 : (!lengthKnown || (storedLen_ >= fewest && storedLen_ <= data)) &&
+                                       (!lastKnown || storedFst_ == kHeaderSize + w.last);
+        return holds || (w.gaps == 0 && asOf());
     });
     if (!plain) return false;
     if (whole.end > payload_.size()) {  // (records that end in zeros the read left behind)
@@ -968,13 +1001,18 @@ bool CWinFileEx::PlanWhole() {
     std::uint32_t number = 1;
     for (Span& span : spans) {
         if (!Going(span.at)) break;  // (stopped: nothing is delivered)
+        if (staleNumber != 0 && span.at >= staleFrom) {
+            NoteDamage({staleNumber, DTU_DAMAGE_STALE, staleFrom, DTU_FRAMES_UNKNOWN, 0, 0});
+            staleNumber = 0;
+        }
         number = span.number + 1;
         if (span.kind == Span::kDamage) {
             // (What the header's length counts beyond the records read is
-            // lost; with no length written, what the cut block's header
-            // counts, at least.)
+            // lost; with no length written, or one counting less, what the
+            // cut block's header counts, at least.)
             DTU_DamagedBlock d = span.damage;
-            if (d.kind == DTU_DAMAGE_CUT && lengthKnown) d.framesLost = static_cast<std::uint32_t>((storedLen_ - read) / kRecordSize);
+            if (d.kind == DTU_DAMAGE_CUT && lengthKnown && staleFrom == 0)
+                d.framesLost = static_cast<std::uint32_t>((storedLen_ - read) / kRecordSize);
             // (A header the card lost: its block's data, as the length counts them.)
             read = d.kind == DTU_DAMAGE_CUT ? storedLen_ : read + span.length - std::min<std::uint64_t>(span.length, kBlockHeaderSize);
             NoteDamage(d);

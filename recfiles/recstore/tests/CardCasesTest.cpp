@@ -34,6 +34,59 @@ TEST(CardCases, AVersion3FileWhoseFirstSectorIsZerosKeepsWhatTheZerosLeft) {
     }
 }
 
+TEST(CardCases, TheFirstSectorLostLosesOnlyTheRecordsItHeld) {
+    // The file's first sector (its header, the first block's header and its
+    // first records) read back as zeros, in files of few large blocks: a
+    // version-3 file of blocks of 2,000 records, a version-2 file of one
+    // ring, wrapped or not. Every record behind the zeros is read, in the
+    // order written: a ring whose header was lost from its oldest record on,
+    // where its times go back.
+    struct Case {
+        const char* what;
+        int packing;
+        std::size_t perBlock;
+        std::uint32_t wrapAt;
+    };
+    const Case cases[] = {
+        {"version 3 plain, blocks of 2,000", kV3Plain, 2000, 0},
+        {"version 3 mixed, blocks of 2,000", kV3Mixed, 2000, 0},
+        {"version 2, one ring", kV2, 3000, 0},
+        {"version 2, one ring wrapped", kV2, 3000, 1234},
+    };
+    const std::vector<gen::BusFrame> bus = Bus(3000);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Recording r = BusRecording(bus, utc, c.packing, kHeaderTime, c.perBlock, c.perBlock, [&](gen::V2File& file) {
+            for (gen::V2Block& block : file.blocks) block.wrapAt = c.wrapAt % static_cast<std::uint32_t>(block.frames.size());
+        });
+        const Account a = ReadAccount(Zeroed(r.bytes, 0, 512));
+        EXPECT_EQ(a.dataType, c.packing == kV2 ? 0 : 1);
+        ExpectOnlyTouchedLost(a, Touched(r, {{0, 512}}));
+    }
+}
+
+TEST(CardCases, AVersion3FileOfAQuietBusWhoseFirstSectorIsLostIsReadAsVersion3) {
+    // A parked vehicle's bus, a frame every 30 s, in blocks of 2,000 records,
+    // the file's first sector (its header with its version) lost: its
+    // records, no two within seconds of each other, still tell the version,
+    // and every record behind the zeros is read.
+    gen::BusSpec quiet;
+    quiet.seed = 17;
+    quiet.messages = 2;
+    quiet.periodsMs = {60000};
+    quiet.counters = true;
+    quiet.jitterUs = 20;
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(quiet, 3000);
+    for (const int packing : {kV3Plain, kV3Mixed, kV3Compressed}) {
+        SCOPED_TRACE(PackingName(packing));
+        const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), packing, kHeaderTime, 2000, 2000);
+        const Account a = ReadAccount(Zeroed(r.bytes, 0, 512));
+        EXPECT_EQ(a.dataType, 1);
+        ExpectOnlyTouchedLost(a, Touched(r, {{0, 512}}));
+    }
+}
+
 TEST(CardCases, ZerosAfterTheClockFellLoseOnlyWhatTheyTouched) {
     // The clock falls to 2000-01-01, or a time sync sets it back two days, a
     // second into the recording; a cluster or a sector read back as zeros
@@ -192,6 +245,40 @@ TEST(CardCases, ABlockLostBeforeAStaleCountIsNamed) {
                                      static_cast<std::int64_t>(r.at[24]) - static_cast<std::int64_t>(r.at[29]), -5);
         bytes = bytes.substr(0, r.at[7]) + bytes.substr(r.at[8]);
         ExpectKept(ReadAccount(bytes), r, {{r.at[7], r.at[8]}});
+    }
+}
+
+TEST(CardCases, DamageThatLeavesEveryBlockHeaderInPlaceIsStillDamage) {
+    // Damage inside blocks of 2,000 records whose headers, lengths and
+    // records each still look as a logger writes them: two of a block's
+    // clusters swapped (its times go back at a cluster's edge), the file's
+    // first sector copied over a later one by the card, a version-2 file
+    // ending in the first bytes of a next block's header. Each is read as
+    // damage: what it left whole is read in its place, nothing made up.
+    const std::vector<gen::BusFrame> bus = Bus(6000, 29);
+    const std::vector<std::uint64_t> utc = gen::ClockTimes(bus, kFirstMicros);
+    const Recording v3 = BusRecording(bus, utc, kV3Plain, kHeaderTime, 2000, 2000);
+    const Recording v2 = BusRecording(bus, utc, kV2, kHeaderTime, 2000, 2000);
+    std::string copied = v3.bytes;
+    copied.replace(20 * 512, 512, v3.bytes.substr(0, 512));
+    struct Case {
+        const char* what;
+        const Recording& r;
+        std::string bytes;
+        Ranges touched;
+    };
+    const Case cases[] = {
+        // (Clusters five apart begin at one place of the records' grid, and
+        // these split records behind their lengths: every record has a frame's shape.)
+        {"version 3, two clusters of a block swapped", v3, Swapped(v3.bytes, 2 * 4096, 7 * 4096, 4096), {{2 * 4096, 3 * 4096}, {7 * 4096, 8 * 4096}}},
+        {"version 3, the first sector again over the 21st", v3, copied, {{20 * 512, 21 * 512}}},
+        {"version 2, five bytes of a next header behind the last block", v2, v2.bytes + v2.bytes.substr(v2.at[1], 5), {{v2.bytes.size(), v2.bytes.size() + 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Account a = ReadAccount(c.bytes);
+        ExpectKept(a, c.r, c.touched);
+        EXPECT_FALSE(a.damage.empty()) << "read as a whole file";
     }
 }
 

@@ -134,6 +134,10 @@ TEST(CardFacts, APowerLossAtABlockEdgeIsToldWithWhatTheHeaderProves) {
         {"length 0, the count of 30 records", 30, 0, edge, DTU_DAMAGE_MISSING, 12, false},
         {"length and count 0", 0, 0, edge, DTU_DAMAGE_STALE, DTU_FRAMES_UNKNOWN, false},
         {"cut inside a block, the count of 30 records", 30, 30 * 92, edge - 40, DTU_DAMAGE_CUT, 13, false},
+        // (A header last brought up to date at the block the end cut: what
+        // the logger wrote after it, nothing tells; "at least 0" is no count.)
+        {"cut inside a header, the count and length of the blocks before it", 18, 18 * 92, edge + 6, DTU_DAMAGE_CUT,
+         DTU_FRAMES_UNKNOWN, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

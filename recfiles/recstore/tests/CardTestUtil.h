@@ -370,11 +370,12 @@ inline std::string PutLe32(std::string bytes, std::size_t at, std::uint32_t valu
 
 // A record file that is whole no more from its start, so that every record
 // of it is judged (a whole chain is read as written): version 2, its
-// header as a logger left it when it brought the header up to date one
-// block before its last and lost power (its length and last block those of
-// the blocks before the last: the header named stale over the last block;
-// one block: its length a record short); version 3, other bytes over its
-// first record (kUnchainedV3: named there, and lost).
+// header's last block the one before its last, its length a record short
+// of the blocks before the last (a header brought up to date there, its
+// length as it stood a frame before: no state of the chain's; the header
+// named stale over the last block; one block: its length a record short);
+// version 3, other bytes over its first record (kUnchainedV3: named there,
+// and lost).
 inline constexpr std::pair<std::size_t, std::size_t> kUnchainedV3{64 + 12, 64 + 12 + 80};
 inline std::string Unchained(std::string bytes) {
     auto le32 = [&](std::size_t at) {
@@ -391,7 +392,7 @@ inline std::string Unchained(std::string bytes) {
     if (v3) return Overwritten(std::move(bytes), kUnchainedV3.first, kUnchainedV3.second - kUnchainedV3.first, 5);
     if (at.size() == 1) return PutLe32(std::move(bytes), 4, le32(4) - 20);
     const std::size_t last = at.at(at.size() - 1), before = at.at(at.size() - 2);
-    bytes = PutLe32(std::move(bytes), 4, le32(4) - le32(last + 4));
+    bytes = PutLe32(std::move(bytes), 4, le32(4) - le32(last + 4) - 20);
     return PutLe32(std::move(bytes), 16, static_cast<std::uint32_t>(before));
 }
 

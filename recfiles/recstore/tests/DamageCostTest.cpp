@@ -363,15 +363,16 @@ TEST(DamageCost, ClustersOfOtherBytesCostNoIndexOfTheRecordsWhereTheClockNeverGo
 
 namespace rectest {
 
-TEST(DamageCost, APlainRecordingClosedAsALoggerClosesItIsReadOnce) {
+TEST(DamageCost, ARecordingClosedAsALoggerClosesItIsReadOnce) {
     // Each block is read once: the bytes read from the file are its size,
     // but for the pages its block headers are looked at in (a few in a
-    // hundred for blocks of 800 records), read whole or in pieces.
+    // hundred for blocks of 800 records), plain blocks or compressed ones,
+    // read whole or in pieces.
     testkit::TempDir dir;
-    for (const bool inPieces : {false, true}) {
-        SCOPED_TRACE(inPieces ? "in pieces" : "whole");
+    for (const auto& [compressed, inPieces] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+        SCOPED_TRACE(std::string(compressed ? "compressed" : "plain") + (inPieces ? ", in pieces" : ", whole"));
         const std::string path = dir.file("once.CRF");
-        const std::uint64_t records = gen::WriteLargeV3File(path, 8 * kMiB, 800, false);
+        const std::uint64_t records = gen::WriteLargeV3File(path, 8 * kMiB, 800, compressed);
         ASSERT_NE(records, 0u);
         const std::uint64_t size = std::filesystem::file_size(path);
         const testkit::CountedReads counted(path);

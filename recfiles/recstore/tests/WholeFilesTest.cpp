@@ -1,8 +1,9 @@
 // Undamaged recordings of every shape a logger makes: quiet buses and busy
 // ones, clocks set back and forward by seconds to days, rings and blocks of
 // 1 to 2,000 records, recordings of an hour to two days, zeros behind the
-// data. Each is read whole: every record in its place, nothing named.
-// LS_WHOLE_ROUNDS=n reads n times as many.
+// data. Each is read whole: every record in its place, nothing named; and
+// each damaged every way loggers and cards damage files.
+// LS_WHOLE_ROUNDS=n reads n times as many shapes (a long run: 40 or more).
 #include "recfiles/recstore/tests/CardTestUtil.h"
 
 namespace rectest {
@@ -66,11 +67,31 @@ WholeShape ShapeOfSeed(std::uint32_t seed) {
     return s;
 }
 
+// Shapes whose reading failed in long runs, read in every run: blocks of
+// one record on a quiet bus, its clock set back so that a frame whose
+// payload never changes comes again to the microsecond; a bus that falls
+// quiet for a minute between frames; a clock set back where a card's
+// cluster begins (172).
+constexpr std::uint32_t kFoundShapes[] = {76, 172, 647, 824, 1044, 1074, 1110};
+
+// The seeds of this run: the first 48 x rounds, then those found; dealt
+// in turn to LS_WHOLE_PARTS entries, this one LS_WHOLE_PART.
+std::vector<std::uint32_t> RunSeeds() {
+    std::vector<std::uint32_t> all;
+    const std::uint32_t count = 48 * static_cast<std::uint32_t>(WholeRounds());
+    for (std::uint32_t seed = 1; seed <= count; ++seed) all.push_back(seed);
+    for (const std::uint32_t seed : kFoundShapes)
+        if (seed > count) all.push_back(seed);
+    std::vector<std::uint32_t> seeds;
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (testkit::InEnvPart("LS_WHOLE_PARTS", "LS_WHOLE_PART", k)) seeds.push_back(all[k]);
+    return seeds;
+}
+
 }  // namespace
 
 TEST(WholeFiles, EveryUndamagedShapeIsReadWholeAndNamesNothing) {
-    const std::uint32_t count = 48 * static_cast<std::uint32_t>(WholeRounds());
-    for (std::uint32_t seed = 1; seed <= count; ++seed) {
+    for (const std::uint32_t seed : RunSeeds()) {
         const WholeShape s = ShapeOfSeed(seed);
         SCOPED_TRACE(s.what);
         const Account a = ReadAccount(s.bytes);
@@ -81,70 +102,115 @@ TEST(WholeFiles, EveryUndamagedShapeIsReadWholeAndNamesNothing) {
     }
 }
 
-}  // namespace rectest
+namespace {
 
-namespace rectest {
+// The ways a file is damaged: a header field the format allows as unknown
+// left 0; the header never brought up to date (a power loss); the header
+// brought up to date last some blocks before the end, and the file cut
+// behind that; a cut anywhere; one sector or one cluster of zeros anywhere;
+// the last sector, part-filled, zeros.
+enum Way { kFieldZero, kNeverUpdated, kStaleAndCut, kCut, kSector, kCluster, kTail, kWays };
 
-TEST(WholeFiles, EachShapeDamagedOneWayLosesOnlyWhatTheDamageTouched) {
-    // The undamaged shapes above, each damaged one way as loggers and cards
-    // damage files: a header field the format allows as unknown left 0, the
-    // header never brought up to date, a cut anywhere, one sector or cluster
-    // of zeros anywhere, the last part-filled sector zeros. What is read is
-    // what the undamaged file's plain reading gives, less only the records
-    // whose bytes or block header the damage touched, in order, nothing made
-    // up; a missing record is never plain success; every count is true, or
+struct DamagedShape {
+    std::string what, bytes;
+    Ranges touched;
+    std::uint32_t kind = 0;  // a line of this kind is named (0: any)
+    bool nothing = false;    // nothing may be named
+};
+
+// The shape damaged the way `way`, its places picked by `seed` (none where
+// the file has no room for that damage).
+std::optional<DamagedShape> DamagedOneWay(const WholeShape& s, std::uint32_t seed, Way way) {
+    testkit::Mutator rng(seed * 7919u + static_cast<std::uint32_t>(way));
+    const Recording& r = s.r;
+    const bool v3 = r.v3;
+    const std::size_t size = s.bytes.size(), header = v3 ? 64 : 24, blocks = r.at.size() - 1;
+    DamagedShape d;
+    d.bytes = s.bytes;
+    switch (way) {
+    case kFieldZero: {
+        const bool length = rng.Below(2) == 0;
+        d.what = length ? "its length 0" : v3 ? "its count of records 0" : "its last block's offset 0";
+        d.bytes = PutLe32(d.bytes, v3 ? (length ? 60 : 56) : (length ? 4 : 16), 0);
+        d.nothing = true;
+        break;
+    }
+    case kNeverUpdated:
+        d.what = "its header never brought up to date";
+        d.bytes = PutLe32(PutLe32(d.bytes, v3 ? 56 : 4, 0), v3 ? 60 : 16, 0);
+        d.kind = DTU_DAMAGE_STALE;
+        break;
+    case kStaleAndCut: {
+        // (Its fields as they were when the first `k` blocks were written:
+        // version 3 its length, count of records and last time too.)
+        if (blocks < 2) return std::nullopt;
+        const std::size_t k = 1 + rng.Below(blocks - 1);
+        std::size_t records = 0;
+        while (records < r.units.size() && r.units[records].first < r.at[k]) ++records;
+        if (v3) {
+            std::uint64_t us = 0;
+            for (int b = 7; b >= 0; --b) us = us << 8 | static_cast<std::uint8_t>(r.records[records - 1][static_cast<std::size_t>(b)]);
+            d.bytes = PutLe32(d.bytes, 60, static_cast<std::uint32_t>(r.at[k] - 64));
+            d.bytes = PutLe32(d.bytes, 56, static_cast<std::uint32_t>(records));
+            d.bytes = PutLe32(d.bytes, 44, static_cast<std::uint32_t>(us / 1000000));
+        } else {
+            d.bytes = PutLe32(d.bytes, 4, static_cast<std::uint32_t>(r.at[k] - 24 - 8 * k));
+            d.bytes = PutLe32(d.bytes, 16, static_cast<std::uint32_t>(r.at[k - 1]));
+        }
+        const std::size_t at = r.at[k] + rng.Below(size - r.at[k]);
+        d.what = "its header as of block " + std::to_string(k) + " of " + std::to_string(blocks) + ", cut at " + std::to_string(at);
+        d.bytes.resize(at);
+        d.touched = {{at, size}};
+        break;
+    }
+    case kCut: {
+        const std::size_t at = header + 1 + rng.Below(size - header - 1);
+        d.what = "cut at " + std::to_string(at);
+        d.bytes.resize(at);
+        d.touched = {{at, size}};
+        break;
+    }
+    case kSector:
+    case kCluster: {
+        const std::size_t unit = way == kSector ? 512 : 4096, units = size / unit;
+        if (units < 2) return std::nullopt;
+        const std::size_t at = unit * (1 + rng.Below(units - 1));
+        d.what = std::to_string(unit) + " zeros at " + std::to_string(at);
+        d.bytes = Zeroed(d.bytes, at, unit);
+        d.touched = {{at, at + unit}};
+        break;
+    }
+    default: {
+        const std::size_t at = size / 512 * 512;
+        if (at == size || at == 0) return std::nullopt;
+        d.what = "its last " + std::to_string(size - at) + " bytes, part of a sector, zeros";
+        d.bytes = Zeroed(d.bytes, at, size - at);
+        d.touched = {{at, size}};
+    }
+    }
+    return d;
+}
+
+}  // namespace
+
+TEST(WholeFiles, EachShapeDamagedEachWayLosesOnlyWhatTheDamageTouched) {
+    // The undamaged shapes above, each damaged every way as loggers and
+    // cards damage files, one way at a time. What is read is what the
+    // undamaged file's plain reading gives, less only the records whose
+    // bytes or block header the damage touched, in order, nothing made up;
+    // a missing record is never plain success; every count is true, or
     // "at least" no more than the loss, or unknown.
-    const std::uint32_t count = 48 * static_cast<std::uint32_t>(WholeRounds());
-    for (std::uint32_t seed = 1; seed <= count; ++seed) {
+    for (const std::uint32_t seed : RunSeeds()) {
         const WholeShape s = ShapeOfSeed(seed);
-        testkit::Mutator rng(seed * 7919u);
-        const bool v3 = s.r.v3;
-        const std::size_t size = s.bytes.size(), header = v3 ? 64 : 24;
-        std::string bytes = s.bytes, what;
-        Ranges touched;
-        std::uint32_t kind = 0;
-        bool nothing = false;  // nothing may be named
-        switch (seed % 6) {
-        case 0:  // one field the format allows as unknown left 0
-            what = v3 ? (rng.Below(2) ? "its count of records 0" : "its length 0") : (rng.Below(2) ? "its last block's offset 0" : "its length 0");
-            bytes = PutLe32(bytes, v3 ? (what == "its length 0" ? 60 : 56) : (what == "its length 0" ? 4 : 16), 0);
-            nothing = true;
-            break;
-        case 1:  // never brought up to date
-            what = "its header never brought up to date";
-            bytes = PutLe32(PutLe32(bytes, v3 ? 56 : 4, 0), v3 ? 60 : 16, 0);
-            kind = DTU_DAMAGE_STALE;
-            break;
-        case 2: {
-            const std::size_t at = header + 1 + rng.Below(size - header - 1);
-            what = "cut at " + std::to_string(at);
-            bytes.resize(at);
-            touched = {{at, size}};
-            break;
-        }
-        case 3:
-        case 4: {
-            const std::size_t unit = seed % 6 == 3 ? 512 : 4096, units = size / unit;
-            if (units < 2) continue;
-            const std::size_t at = unit * (1 + rng.Below(units - 1));
-            what = std::to_string(unit) + " zeros at " + std::to_string(at);
-            bytes = Zeroed(bytes, at, unit);
-            touched = {{at, at + unit}};
-            break;
-        }
-        default: {
-            const std::size_t at = size / 512 * 512;
-            if (at == size || at == 0) continue;
-            what = "its last " + std::to_string(size - at) + " bytes, part of a sector, zeros";
-            bytes = Zeroed(bytes, at, size - at);
-            touched = {{at, size}};
-        }
-        }
-        SCOPED_TRACE(s.what + ": " + what);
-        const Account a = ReadAccount(bytes);
-        ExpectOnlyTouchedLost(a, Touched(s.r, touched), 0, kind);
-        if (nothing) {
-            EXPECT_EQ(a.Damage(), "");
+        for (int way = 0; way < kWays; ++way) {
+            const std::optional<DamagedShape> d = DamagedOneWay(s, seed, static_cast<Way>(way));
+            if (!d) continue;
+            SCOPED_TRACE(s.what + ": " + d->what);
+            const Account a = ReadAccount(d->bytes);
+            ExpectOnlyTouchedLost(a, Touched(s.r, d->touched), 0, d->kind);
+            if (d->nothing) {
+                EXPECT_EQ(a.Damage(), "");
+            }
         }
     }
 }
