@@ -496,6 +496,36 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
     return true;
 }
 
+bool CardWalk::BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end) {
+    const std::uint64_t bh = file_.blockHeaderSize;
+    auto next = [&](std::uint64_t at) { return at + bh + file_.HeadAt(at).stored; };
+    // (Right behind its like: a retried write, or a clock set back by a
+    // block's length at its edge; nothing tells which, the judgments name it.)
+    if (next(a) == b) return false;
+    std::vector<std::uint8_t> x;
+    auto alike = [&](std::uint64_t p, std::uint64_t q) {
+        const BlockHead hp = file_.HeadAt(p), hq = file_.HeadAt(q);
+        if (!hp.sound || !hq.sound || hp.stored != hq.stored || q + bh + hq.stored > end) return false;
+        const std::uint8_t* bytes = file_.Bytes(p, static_cast<std::size_t>(bh + hp.stored));
+        x.assign(bytes, bytes + bh + hp.stored);
+        return std::memcmp(x.data(), file_.Bytes(q, static_cast<std::size_t>(bh + hq.stored)), x.size()) == 0;
+    };
+    // The runs of blocks alike from both, to where they part.
+    std::uint64_t p = a, q = b;
+    while (next(q) < end && alike(next(p), next(q))) {
+        p = next(p);
+        q = next(q);
+    }
+    if (next(q) >= end) return false;
+    // A clock set back repeats the bus's frames: each run goes on in time,
+    // a step of its own records apart, into a block of its own. A copy put
+    // in leaves the block behind it going on from the one it took the place
+    // of. (A block of one record has no step: nothing tells.)
+    auto view = [&](std::uint64_t at) { return file_.View(at, file_.HeadAt(at)); };
+    const BlockView run = view(p), behindRun = view(next(p)), again = view(q), behindAgain = view(next(q));
+    return run.step != 0 && again.step != 0 && GoesOn(run, behindRun) && GoesOn(again, behindAgain);
+}
+
 bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& holds) {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, hs = file_.headerSize;
     *whole = {};
@@ -627,7 +657,8 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
     // (A block again is a copy, or a bus whose clock went back repeats one:
     // the card model tells which.)
     std::sort(blocks.begin(), blocks.end());
-    for (std::size_t k = 1; laid && k < blocks.size(); ++k) laid = blocks[k].first != blocks[k - 1].first;
+    for (std::size_t k = 1; laid && k < blocks.size(); ++k)
+        laid = blocks[k].first != blocks[k - 1].first || BusRepeats(blocks[k - 1].second, blocks[k].second, at);
     // No sector again.
     if (laid && !scan(at)) return false;
     const bool zerosBehind = laid && sectors && file_.ZerosEnd(at, size) == size;

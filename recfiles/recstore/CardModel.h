@@ -304,6 +304,9 @@ private:
     // frame's shape) were lost: the last record of its identifier before
     // it holds other than zeros there (or none does).
     bool TailLost(std::uint64_t end);
+    // Whether the chain's block at `b`, like the one at `a` before it, is
+    // the bus's own repeat (a clock set back), not a copy (chain to `end`).
+    bool BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end);
     // Before the first span waiting is handed out: the clusters of other
     // bytes its records may lie in, told across the spans around damage.
     void Judge();
