@@ -265,7 +265,15 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
             break;
         }
     }
-    if (next == size && zerosTo < size) return false;
+    // No header behind: the lost one was the last block's, where records
+    // on its grid run from the zeros to zeros to the file's end (the last
+    // may end in zeros of its own).
+    const bool last = next == size && zerosTo < size;
+    if (last) {
+        const std::uint64_t data = at + bh, behind = std::max(zerosTo, file_.ZerosStart(zerosTo, size));
+        next = data + (behind - data + r - 1) / r * r;
+        if (behind == zerosTo || next > size) return false;
+    }
     // The records behind the zeros, on the grid that ends at the header
     // found, are the lost header's block's last: read where each has a
     // frame's shape (a stream's bytes have none), a ring in the order its
@@ -276,6 +284,8 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
     const std::uint64_t zerosEnd = file_.ZerosEnd(zerosTo, next);
     std::uint64_t grid = next;
     while (grid >= std::max(zerosEnd, at + bh) + r && file_.Shaped(file_.Bytes(grid - r, static_cast<std::size_t>(r)))) grid -= r;
+    // (The last block's: each of them a frame's, or nothing tells its grid.)
+    if (last && grid >= std::max(zerosEnd, at + bh) + r) return false;
     std::uint64_t backs = 0;
     for (std::uint64_t p = grid + r; p < next; p += r) {
         const std::uint64_t before = file_.Time(file_.Bytes(p - r, static_cast<std::size_t>(r)));
@@ -593,6 +603,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
             const std::uint64_t least = (gap.least == DTU_FRAMES_UNKNOWN ? 0 : gap.least) + (gap.to - gap.keep) / r;
             if (!scan(std::min(size, gap.to + bh))) return false;
             gaps_.push_back(gap);
+            whole->last = at;
             whole->stored += gap.to - at;
             whole->records += least * r;
             ++whole->blocks;
