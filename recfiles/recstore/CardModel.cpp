@@ -612,7 +612,12 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
             at = gap.to;
             continue;
         }
-        if (head.zeros) break;
+        if (head.zeros) {
+            // (Zeros to the file's end that began among the chain's records:
+            // sectors the card lost ran on over the blocks behind.)
+            whole->tail = file_.ZerosEnd(at, size) == size;
+            break;
+        }
         laid = Laid(head, r);
         // (The end cuts the last block: its whole records are read from its oldest.)
         const bool cut = laid && at + bh + head.stored > size;

@@ -199,7 +199,8 @@ public:
         std::uint64_t end = 0, blocks = 0, last = 0, records = 0, stored = 0, gaps = 0, slack = 0;
         bool cut = false;
         // (`tail`: the chain ends at a header the file's last sector,
-        // part-filled and lost, took: blocks may have lain there.)
+        // part-filled and lost, took, or in lost sectors that run on to
+        // the file's end: blocks may have lain there.)
         bool tail = false;
         // (Its records from `keep` on, the last of its block, are read, the
         // ring from its `ring`-th; those before are at least `least`.)
