@@ -265,7 +265,15 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
             break;
         }
     }
-    if (next == size && zerosTo < size) return false;
+    // No header behind: the lost one was the last block's, where records
+    // on its grid run from the zeros to zeros to the file's end (the last
+    // may end in zeros of its own).
+    const bool last = next == size && zerosTo < size;
+    if (last) {
+        const std::uint64_t data = at + bh, behind = std::max(zerosTo, file_.ZerosStart(zerosTo, size));
+        next = data + (behind - data + r - 1) / r * r;
+        if (behind == zerosTo || next > size) return false;
+    }
     // The records behind the zeros, on the grid that ends at the header
     // found, are the lost header's block's last: read where each has a
     // frame's shape (a stream's bytes have none), a ring in the order its
@@ -276,6 +284,8 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
     const std::uint64_t zerosEnd = file_.ZerosEnd(zerosTo, next);
     std::uint64_t grid = next;
     while (grid >= std::max(zerosEnd, at + bh) + r && file_.Shaped(file_.Bytes(grid - r, static_cast<std::size_t>(r)))) grid -= r;
+    // (The last block's: each of them a frame's, or nothing tells its grid.)
+    if (last && grid >= std::max(zerosEnd, at + bh) + r) return false;
     std::uint64_t backs = 0;
     for (std::uint64_t p = grid + r; p < next; p += r) {
         const std::uint64_t before = file_.Time(file_.Bytes(p - r, static_cast<std::size_t>(r)));
@@ -496,6 +506,36 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
     return true;
 }
 
+bool CardWalk::BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end) {
+    const std::uint64_t bh = file_.blockHeaderSize;
+    auto next = [&](std::uint64_t at) { return at + bh + file_.HeadAt(at).stored; };
+    // (Right behind its like: a retried write, or a clock set back by a
+    // block's length at its edge; nothing tells which, the judgments name it.)
+    if (next(a) == b) return false;
+    std::vector<std::uint8_t> x;
+    auto alike = [&](std::uint64_t p, std::uint64_t q) {
+        const BlockHead hp = file_.HeadAt(p), hq = file_.HeadAt(q);
+        if (!hp.sound || !hq.sound || hp.stored != hq.stored || q + bh + hq.stored > end) return false;
+        const std::uint8_t* bytes = file_.Bytes(p, static_cast<std::size_t>(bh + hp.stored));
+        x.assign(bytes, bytes + bh + hp.stored);
+        return std::memcmp(x.data(), file_.Bytes(q, static_cast<std::size_t>(bh + hq.stored)), x.size()) == 0;
+    };
+    // The runs of blocks alike from both, to where they part.
+    std::uint64_t p = a, q = b;
+    while (next(q) < end && alike(next(p), next(q))) {
+        p = next(p);
+        q = next(q);
+    }
+    if (next(q) >= end) return false;
+    // A clock set back repeats the bus's frames: each run goes on in time,
+    // a step of its own records apart, into a block of its own. A copy put
+    // in leaves the block behind it going on from the one it took the place
+    // of. (A block of one record has no step: nothing tells.)
+    auto view = [&](std::uint64_t at) { return file_.View(at, file_.HeadAt(at)); };
+    const BlockView run = view(p), behindRun = view(next(p)), again = view(q), behindAgain = view(next(q));
+    return run.step != 0 && again.step != 0 && GoesOn(run, behindRun) && GoesOn(again, behindAgain);
+}
+
 bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& holds) {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, hs = file_.headerSize;
     *whole = {};
@@ -563,6 +603,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
             const std::uint64_t least = (gap.least == DTU_FRAMES_UNKNOWN ? 0 : gap.least) + (gap.to - gap.keep) / r;
             if (!scan(std::min(size, gap.to + bh))) return false;
             gaps_.push_back(gap);
+            whole->last = at;
             whole->stored += gap.to - at;
             whole->records += least * r;
             ++whole->blocks;
@@ -571,7 +612,12 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
             at = gap.to;
             continue;
         }
-        if (head.zeros) break;
+        if (head.zeros) {
+            // (Zeros to the file's end that began among the chain's records:
+            // sectors the card lost ran on over the blocks behind.)
+            whole->tail = file_.ZerosEnd(at, size) == size;
+            break;
+        }
         laid = Laid(head, r);
         // (The end cuts the last block: its whole records are read from its oldest.)
         const bool cut = laid && at + bh + head.stored > size;
@@ -627,7 +673,8 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
     // (A block again is a copy, or a bus whose clock went back repeats one:
     // the card model tells which.)
     std::sort(blocks.begin(), blocks.end());
-    for (std::size_t k = 1; laid && k < blocks.size(); ++k) laid = blocks[k].first != blocks[k - 1].first;
+    for (std::size_t k = 1; laid && k < blocks.size(); ++k)
+        laid = blocks[k].first != blocks[k - 1].first || BusRepeats(blocks[k - 1].second, blocks[k].second, at);
     // No sector again.
     if (laid && !scan(at)) return false;
     const bool zerosBehind = laid && sectors && file_.ZerosEnd(at, size) == size;

@@ -199,7 +199,8 @@ public:
         std::uint64_t end = 0, blocks = 0, last = 0, records = 0, stored = 0, gaps = 0, slack = 0;
         bool cut = false;
         // (`tail`: the chain ends at a header the file's last sector,
-        // part-filled and lost, took: blocks may have lain there.)
+        // part-filled and lost, took, or in lost sectors that run on to
+        // the file's end: blocks may have lain there.)
         bool tail = false;
         // (Its records from `keep` on, the last of its block, are read, the
         // ring from its `ring`-th; those before are at least `least`.)
@@ -304,6 +305,9 @@ private:
     // frame's shape) were lost: the last record of its identifier before
     // it holds other than zeros there (or none does).
     bool TailLost(std::uint64_t end);
+    // Whether the chain's block at `b`, like the one at `a` before it, is
+    // the bus's own repeat (a clock set back), not a copy (chain to `end`).
+    bool BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end);
     // Before the first span waiting is handed out: the clusters of other
     // bytes its records may lie in, told across the spans around damage.
     void Judge();

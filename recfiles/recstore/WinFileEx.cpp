@@ -966,8 +966,9 @@ bool CWinFileEx::PlanWhole() {
             beyond = storedLen_ - data;
             return true;
         }
-        // (The file's last sector lost over the header the chain ends at:
-        // the header counts the blocks that lay there, as much as its bytes hold.)
+        // (Sectors lost over the header the chain ends at, the file's last
+        // or those running on to its end: the header counts the blocks that
+        // lay there, as much as their bytes hold.)
         if (w.tail && !w.cut && lengthKnown && storedLen_ > data && storedLen_ - data <= Size() - w.end &&
             (!lastKnown || (storedFst_ >= kHeaderSize + w.end && storedFst_ < kHeaderSize + Size()))) {
             beyond = storedLen_ - data;

@@ -71,8 +71,10 @@ WholeShape ShapeOfSeed(std::uint32_t seed) {
 // one record on a quiet bus, its clock set back so that a frame whose
 // payload never changes comes again to the microsecond; a bus that falls
 // quiet for a minute between frames; a clock set back where a card's
-// cluster begins (172).
-constexpr std::uint32_t kFoundShapes[] = {76, 172, 647, 824, 1044, 1074, 1110};
+// cluster begins (172); a quiet bus in blocks of 20 (85); a cluster of
+// zeros over the last block's header, its last records behind (408), or
+// over the last block whole, zeros behind it (128).
+constexpr std::uint32_t kFoundShapes[] = {76, 85, 128, 172, 408, 647, 824, 1044, 1074, 1110};
 
 // The seeds of this run: the first 48 x rounds, then those found; dealt
 // in turn to LS_WHOLE_PARTS entries, this one LS_WHOLE_PART.
