@@ -232,6 +232,11 @@ bool CardWalk::TailZeros() {
     return tailFrom >= FirstSector() && tailFrom < size && file_.ZerosEnd(tailFrom, size) == size;
 }
 
+bool CardWalk::TailTook(std::uint64_t at) {
+    const std::uint64_t bh = file_.blockHeaderSize;
+    return at + bh > TailFrom() && at + bh <= file_.Size() && !Laid(file_.HeadAt(at), file_.recordSize) && TailZeros();
+}
+
 bool CardWalk::ZeroSector(std::uint64_t at) {
     return at >= FirstSector() && at <= file_.Size() && file_.Size() - at >= Card::kSector && (at + file_.headerSize) % Card::kSector == 0 &&
            AllZero(file_.Bytes(at, Card::kSector), Card::kSector);
@@ -508,6 +513,10 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
             checkedTo_ = y + bh + head.stored;
             largestAhead_ = std::max(largestAhead_, head.stored);
             continue;
+        }
+        if (TailTook(y)) {
+            checkedTo_ = ~0ull;
+            return true;
         }
         Whole::Gap gap;
         if (!LostHeader(y, largestAhead_, &gap)) return false;
@@ -934,7 +943,7 @@ bool CardWalk::StepOn() {
             // the chain holds a run of clusters on behind it: damage there
             // may tell that its records are another place's, and it is
             // judged from the first block not handed out.
-            if ((pos_ + bh > size || file_.HeadAt(pos_).zeros) && ZerosBehind(pos_)) {
+            if (((pos_ + bh > size || file_.HeadAt(pos_).zeros) && ZerosBehind(pos_)) || TailTook(pos_)) {
                 ended_ = true;
                 return false;
             }
