@@ -233,6 +233,12 @@ public:
     // chain's shape: each a frame's, but those of sectors the card lost
     // (noted: Holes), no sector of the card among them again.
     bool Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t length);
+    // The file's last sector, part-filled, all zeros, took blocks the file
+    // header counts behind the whole chain: the chain's bytes among those
+    // zeros were lost too (the last record's data may have been other than zeros).
+    void TailTookBlocks() {
+        if (TailZeros()) AddHole(TailFrom(), file_.Size());
+    }
     // The bytes of the whole chain the card lost, payload offsets [from, to) in order.
     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& Holes() const { return holes_; }
     bool Hit(std::uint64_t from, std::uint64_t to) const {
