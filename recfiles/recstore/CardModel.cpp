@@ -678,6 +678,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         ++whole->blocks;
         at = end;
     }
+    whole->headCut = laid && at < size && at + bh > size && file_.ZerosEnd(at, size) < size;
     whole->end = at;
     if (laid && tailZeros && !tailLost && lastPlain && at > tailFrom && at - r < tailFrom) tailLost = TailLost(at);
     if (tailLost) AddHole(tailFrom, size);
@@ -696,7 +697,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
     // after this one would find each of these again.)
     std::fill(sectors_.begin(), sectors_.end(), 0);
     sectorsHeld_ = 0;
-    return Judged(Rule::kWhole, laid && sectors && zerosBehind && !file_.Halted());
+    return Judged(Rule::kWhole, laid && sectors && (zerosBehind || whole->headCut) && !file_.Halted());
 }
 
 bool CardWalk::Next(Span* out) {

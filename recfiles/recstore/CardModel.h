@@ -202,6 +202,10 @@ public:
         // part-filled and lost, took, or in lost sectors that run on to
         // the file's end: blocks may have lain there.)
         bool tail = false;
+        // (`headCut`: the file's end cut the header behind the chain, some
+        // of its bytes other than zeros: blocks lay there where the file
+        // header counts them, else bytes put in may have moved the chain.)
+        bool headCut = false;
         // (Its records from `keep` on, the last of its block, are read, the
         // ring from its `ring`-th; those before are at least `least`.)
         struct Gap {

@@ -968,6 +968,13 @@ bool CWinFileEx::PlanWhole() {
     };
     const bool plain = walk_.IsWhole(&whole, [&](const CardWalk::Whole& w) {
         const std::uint64_t data = w.stored - w.blocks * kBlockHeaderSize;
+        // (Cut inside a block header: the header counts that block and its
+        // last block lies there or behind.)
+        if (w.headCut) {
+            if (!lengthKnown || storedLen_ <= data || (lastKnown && storedFst_ < kHeaderSize + w.end)) return false;
+            beyond = storedLen_ - data;
+            return true;
+        }
         // (Cut: the header counts the cut block whole, and its last block
         // lies there or behind; cut where a block ends, behind the end.)
         if (!w.cut && lengthKnown && lastKnown && storedLen_ > data && storedFst_ >= kHeaderSize + w.end && w.end == Size()) {

@@ -80,9 +80,10 @@ WholeShape ShapeOfSeed(std::uint32_t seed) {
 // position, the records before them read (72, 90, 138, 147, 216, 236, 433);
 // the last sector, part-filled, zeros over a version-2 record's data and the
 // blocks the header counts behind it (435), or over the data of the last
-// record alone, a payload that changes (584, 1101).
-constexpr std::uint32_t kFoundShapes[] = {72,  76,  85,  90,  95,  128, 138, 147, 172, 192, 202,  216,  236,  289, 309,
-                                          319, 327, 408, 409, 433, 435, 436, 584, 647, 824, 1044, 1074, 1101, 1110};
+// record alone, a payload that changes (584, 1101); a version-2 file cut
+// inside a block header (1057, 1261).
+constexpr std::uint32_t kFoundShapes[] = {72,  76,  85,  90,  95,  128, 138, 147, 172,  192,  202,  216,  236,  289,  309, 319,
+                                          327, 408, 409, 433, 435, 436, 584, 647, 824, 1044, 1057, 1074, 1101, 1110, 1261};
 
 // The seeds of this run: the first 48 x rounds, then those found; dealt
 // in turn to LS_WHOLE_PARTS entries, this one LS_WHOLE_PART.
