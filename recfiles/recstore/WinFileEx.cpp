@@ -883,12 +883,22 @@ bool CWinFileEx::RingMoved(const std::vector<Span>& blocks) {
         // Each slot against the one before it, the last before the first: read
         // from the write position on, the ring is in order where every step but
         // the one into the write position goes on. (No division a record: this
-        // runs over every record of a whole file.)
-        std::uint64_t backs = 0, back = 0, latest = 0, before = 0;
+        // runs over every record of a whole file.) Slots the card lost tell no
+        // step: one back across them is into the write position where it lies
+        // among them, and their zeros begin at the card's sector, not over the
+        // length of the record before (other bytes lost than a sector).
+        auto edged = [&](std::uint64_t slot) {
+            const std::uint8_t* record = payload_.data() + data + slot * kRecordSize;
+            std::uint32_t z = kRecordSize;
+            while (z > 0 && record[z - 1] == 0) --z;
+            return z > rules.lengthAt;
+        };
+        std::uint64_t backs = 0, back = 0, latest = 0, before = 0, prior = 0;
         const std::uint64_t start = slots != 0 ? ring % slots : 0;
         for (std::uint64_t k = slots; k-- > 0;)
             if (told(data + k * kRecordSize)) {
                 before = time(k);
+                prior = k;
                 break;
             }
         bool ordered = true;
@@ -898,10 +908,11 @@ bool CWinFileEx::RingMoved(const std::vector<Span>& blocks) {
             if (t < before) {
                 ++backs;
                 back = k;
-                ordered = ordered && k == start;
+                ordered = ordered && (k == start || ((prior < k ? start > prior && start <= k : start > prior || start <= k) && edged(prior)));
             }
             latest = std::max(latest, t);
             before = t;
+            prior = k;
         }
         const Span* next = i + 1 < blocks.size() && blocks[i + 1].kind == Span::kBlock ? &blocks[i + 1] : nullptr;
         const std::uint64_t oldest = next ? next->at + kBlockHeaderSize + next->head.offs : 0;

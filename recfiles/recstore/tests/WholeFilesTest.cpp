@@ -3,7 +3,8 @@
 // 1 to 2,000 records, recordings of an hour to two days, zeros behind the
 // data. Each is read whole: every record in its place, nothing named; and
 // each damaged every way loggers and cards damage files.
-// LS_WHOLE_ROUNDS=n reads n times as many shapes (a long run: 40 or more).
+// LS_WHOLE_ROUNDS=n reads n times as many shapes (a long run: 40 or more);
+// LS_WHOLE_SEED=n reads the shape of seed n alone.
 #include "recfiles/recstore/tests/CardTestUtil.h"
 
 namespace rectest {
@@ -73,12 +74,16 @@ WholeShape ShapeOfSeed(std::uint32_t seed) {
 // quiet for a minute between frames; a clock set back where a card's
 // cluster begins (172); a quiet bus in blocks of 20 (85); a cluster of
 // zeros over the last block's header, its last records behind (408), or
-// over the last block whole, zeros behind it (128).
-constexpr std::uint32_t kFoundShapes[] = {76, 85, 128, 172, 408, 647, 824, 1044, 1074, 1110};
+// over the last block whole, zeros behind it (128); a version-2 ring whose
+// write position lies in a sector or cluster of zeros, or in the last
+// part-filled sector zeroed, read from where its header says (72, 90, 138,
+// 147, 216, 236, 433).
+constexpr std::uint32_t kFoundShapes[] = {72, 76, 85, 90, 128, 138, 147, 172, 216, 236, 408, 433, 647, 824, 1044, 1074, 1110};
 
 // The seeds of this run: the first 48 x rounds, then those found; dealt
 // in turn to LS_WHOLE_PARTS entries, this one LS_WHOLE_PART.
 std::vector<std::uint32_t> RunSeeds() {
+    if (const int one = testkit::EnvCount("LS_WHOLE_SEED", 0, 0); one > 0) return {static_cast<std::uint32_t>(one)};
     std::vector<std::uint32_t> all;
     const std::uint32_t count = 48 * static_cast<std::uint32_t>(WholeRounds());
     for (std::uint32_t seed = 1; seed <= count; ++seed) all.push_back(seed);
