@@ -294,6 +294,22 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
             gap->ring = (p - grid) / r;
         }
     }
+    // One step back is where the ring was written from, or a clock set back
+    // in a block whose ring never came round: read the way that steps back
+    // the fewer times with the newest record of the block right before and
+    // the oldest of the block behind (from the step where both step as often).
+    if (backs == 1) {
+        auto time = [&](std::uint64_t x) { return file_.Time(file_.Bytes(x, static_cast<std::size_t>(r))); };
+        const std::uint64_t from = grid + gap->ring * r;
+        const std::uint64_t newest = !recent_.empty() && recent_.back().second == at ? Latest(file_, recent_.back().first, at) : 0;
+        const BlockHead behind = next + bh <= size ? file_.HeadAt(next) : BlockHead{};
+        const std::uint64_t oldestAt = next + bh + behind.offs;
+        const std::uint64_t oldest =
+            !last && Laid(behind, r) && oldestAt + r <= size && !Hit(oldestAt, oldestAt + r) ? time(oldestAt) : ~0ull;
+        const int ringBacks = (time(from) < newest) + (time(grid) < time(next - r)) + (oldest < time(from - r));
+        const int laidBacks = 1 + (time(grid) < newest) + (oldest < time(next - r));
+        if (laidBacks < ringBacks) gap->ring = 0;
+    }
     if (grid < next && backs <= 1) {
         gap->keep = grid;
     } else {
