@@ -610,7 +610,9 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         if (!file_.Going(at) || !scan(at + bh)) return false;
         BlockHead head = file_.HeadAt(at);
         Whole::Gap gap;
-        if (head.zeros && ZerosBehind(at)) {  // (zeros behind the chain)
+        // (Zeros behind the chain; not where its last record lies in a
+        // sector of them: they began among its records.)
+        if (head.zeros && ZerosBehind(at) && !(at >= r && Hit(at - r, at))) {
             whole->tail = tailZeros && at + bh > tailFrom && at < size;
             break;
         }

@@ -79,8 +79,10 @@ WholeShape ShapeOfSeed(std::uint32_t seed) {
 // part-filled sector zeroed, read from where its header says (72, 90, 138,
 // 147, 216, 236, 433); a cluster of zeros over a block's header whose
 // records behind it step back where the clock was set back, not where its
-// ring was written from (249).
-constexpr std::uint32_t kFoundShapes[] = {72, 76, 85, 90, 128, 138, 147, 172, 216, 236, 249, 408, 433, 647, 824, 1044, 1074, 1110};
+// ring was written from (249); a cluster of zeros from among the last
+// records of a block to the zeros behind the chain, less than a sector
+// before its end (109, 235).
+constexpr std::uint32_t kFoundShapes[] = {72, 76, 85, 90, 109, 128, 138, 147, 172, 216, 235, 236, 249, 408, 433, 647, 824, 1044, 1074, 1110};
 
 // The seeds of this run: the first 48 x rounds, then those found; dealt
 // in turn to LS_WHOLE_PARTS entries, this one LS_WHOLE_PART.
