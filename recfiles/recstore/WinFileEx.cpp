@@ -882,17 +882,11 @@ bool CWinFileEx::RingMoved(const std::vector<Span>& blocks) {
         auto time = [&](std::uint64_t slot) { return Time(payload_.data() + data + slot * kRecordSize); };
         // Each slot against the one before it, the last before the first: read
         // from the write position on, the ring is in order where every step but
-        // the one into the write position goes on. (No division a record: this
-        // runs over every record of a whole file.) Slots the card lost tell no
-        // step: one back across them is into the write position where it lies
-        // among them, and their zeros begin at the card's sector, not over the
-        // length of the record before (other bytes lost than a sector).
-        auto edged = [&](std::uint64_t slot) {
-            const std::uint8_t* record = payload_.data() + data + slot * kRecordSize;
-            std::uint32_t z = kRecordSize;
-            while (z > 0 && record[z - 1] == 0) --z;
-            return z > rules.lengthAt;
-        };
+        // the one into the write position goes on: a step over slots the card
+        // lost goes into it where it lies among them, but for zeros that reach
+        // back into the record before them (a write stopped inside a sector:
+        // that record's bytes are no surer than theirs). (No division a
+        // record: this runs over every record of a whole file.)
         std::uint64_t backs = 0, back = 0, latest = 0, before = 0, prior = 0;
         const std::uint64_t start = slots != 0 ? ring % slots : 0;
         for (std::uint64_t k = slots; k-- > 0;)
@@ -908,7 +902,9 @@ bool CWinFileEx::RingMoved(const std::vector<Span>& blocks) {
             if (t < before) {
                 ++backs;
                 back = k;
-                ordered = ordered && (k == start || ((prior < k ? start > prior && start <= k : start > prior || start <= k) && edged(prior)));
+                const std::uint64_t into = (start + slots - prior) % slots, steps = (k + slots - prior) % slots;
+                ordered = ordered && into != 0 && into <= steps &&
+                          (steps == 1 || !ZerosReachBack(payload_.data() + data + prior * kRecordSize, rules));
             }
             latest = std::max(latest, t);
             before = t;

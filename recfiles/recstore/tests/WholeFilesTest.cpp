@@ -74,15 +74,17 @@ WholeShape ShapeOfSeed(std::uint32_t seed) {
 // quiet for a minute between frames; a clock set back where a card's
 // cluster begins (172); a quiet bus in blocks of 20 (85); a cluster of
 // zeros over the last block's header, its last records behind (408), or
-// over the last block whole, zeros behind it (128); a version-2 ring whose
-// write position lies in a sector or cluster of zeros, or in the last
-// part-filled sector zeroed, read from where its header says (72, 90, 138,
-// 147, 216, 236, 433); a cluster of zeros over a block's header whose
-// records behind it step back where the clock was set back, not where its
-// ring was written from (249); a cluster of zeros from among the last
-// records of a block to the zeros behind the chain, less than a sector
-// before its end (109, 235).
-constexpr std::uint32_t kFoundShapes[] = {72, 76, 85, 90, 109, 128, 138, 147, 172, 216, 235, 236, 249, 408, 433, 647, 824, 1044, 1074, 1110};
+// over the last block whole, zeros behind it (128); the last sector,
+// part-filled, zeros over the last block's records, version 3 plain (95,
+// 309, 327) or every other block compressed (192, 202, 289, 409, 436), or
+// over the last block's header (319); zeros over a version-2 ring's write
+// position, the records before them read (72, 90, 138, 147, 216, 236, 433);
+// a cluster of zeros over a block's header whose records behind it step
+// back where the clock was set back, not where its ring was written from
+// (249); a cluster of zeros from among the last records of a block to the
+// zeros behind the chain, less than a sector before its end (109, 235).
+constexpr std::uint32_t kFoundShapes[] = {72,  76,  85,  90,  95,  109, 128, 138, 147, 172, 192,  202,  216,  235,
+                                          236, 249, 289, 309, 319, 327, 408, 409, 433, 436, 647, 824, 1044, 1074, 1110};
 
 // The seeds of this run: the first 48 x rounds, then those found; dealt
 // in turn to LS_WHOLE_PARTS entries, this one LS_WHOLE_PART.
