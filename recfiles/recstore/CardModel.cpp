@@ -135,6 +135,7 @@ void CardWalk::Restart() {
     judged_ = 0;
     plain_ = checked_ = false;
     checkedTo_ = largestAhead_ = 0;
+    plainAhead_ = false;
     holes_.clear();
     gaps_.clear();
     sectors_.clear();
@@ -500,7 +501,14 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         // header, or one a sector the card lost took.
         if (y + bh > size || (file_.HeadAt(y).zeros && file_.ZerosEnd(y, size) == size)) {
             checkedTo_ = ~0ull;
-            return y + bh > size || ZerosBehind(y);
+            if (y + bh > size || ZerosBehind(y)) return true;
+            // (Zeros from among the last block's plain records on, over a
+            // whole record at least, are sectors the card lost: holes the
+            // block is read around, as a sector lost inside the chain is. A
+            // stream they reach does not inflate: what lay behind it is judged.)
+            const std::uint64_t from = file_.ZerosStart(y - std::min<std::uint64_t>(y, r + Card::kSector), y);
+            const std::uint64_t sector = (hs + from + Card::kSector - 1) / Card::kSector * Card::kSector - hs;
+            return plainAhead_ && y >= r && sector + r <= y;
         }
         // (A header leads on where its block's first and last records have
         // a frame's shape: bytes put in among its records or lost from them
@@ -528,6 +536,7 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         if (Laid(head, r) && (head.compressed || held == 0 || (shaped(data) && shaped(data + held - r)))) {
             checkedTo_ = y + bh + head.stored;
             largestAhead_ = std::max(largestAhead_, head.stored);
+            plainAhead_ = !head.compressed;
             continue;
         }
         if (TailTook(y)) {
@@ -538,6 +547,7 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         if (!LostHeader(y, largestAhead_, &gap)) return false;
         gaps_.push_back(gap);
         checkedTo_ = gap.to;
+        plainAhead_ = false;
     }
     return true;
 }

@@ -82,8 +82,9 @@ WholeShape ShapeOfSeed(std::uint32_t seed) {
 // a cluster of zeros over a block's header whose records behind it step
 // back where the clock was set back, not where its ring was written from
 // (249); a cluster of zeros from among the last records of a block to the
-// zeros behind the chain, less than a sector before its end (109, 235).
-constexpr std::uint32_t kFoundShapes[] = {72,  76,  85,  90,  95,  109, 128, 138, 147, 172, 192,  202,  216,  235,
+// zeros behind the chain, less than a sector before its end, version 2
+// (109, 235) or 3 plain (84).
+constexpr std::uint32_t kFoundShapes[] = {72,  76,  84,  85,  90,  95,  109, 128, 138, 147, 172,  192,  202,  216,  235,
                                           236, 249, 289, 309, 319, 327, 408, 409, 433, 436, 647, 824, 1044, 1074, 1110};
 
 // The seeds of this run: the first 48 x rounds, then those found; dealt
