@@ -310,9 +310,9 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
         }
     }
     // One step back is where the ring was written from, or a clock set back
-    // in a block whose ring never came round: read the way that steps back
-    // the fewer times with the newest record of the block right before and
-    // the oldest of the block behind (from the step where both step as often).
+    // in a block whose ring never came round: the reading that steps back
+    // fewer times, with the newest record of the block right before and the
+    // oldest of the block behind, tells which (the ring, where both do as often).
     if (backs == 1) {
         auto time = [&](std::uint64_t x) { return file_.Time(file_.Bytes(x, static_cast<std::size_t>(r))); };
         const std::uint64_t from = grid + gap->ring * r;
