@@ -570,6 +570,47 @@ TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordsBytesAreNamed) {
 
 namespace rectest {
 
+TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordBehindOtherDamageLoseIt) {
+    // The same last sector lost, in a file the card also wrote a few bytes
+    // over a block header of, mid-file (its length: the blocks after it are
+    // found by their shape): the last record's payload is zeros the logger
+    // never wrote. It is lost and named over it, as where the chain holds to
+    // the end; every record before it is read, in order, as written.
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t length;  // the file offset of the length field overwritten
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {"version 2, blocks of one", V2File(Beats(36, 36, 0)), 24 + 28 * 3 + 4, 36},  // (1,032 bytes: its last 8 zeros)
+        {"version 3, blocks of one", V3File(Beats(78, 78, 0), 78, 78 * 92), 64 + 92 * 3 + 8, 78},  // (7,240: its last 72)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t record = c.bytes[2] == 2 ? 20 : 80, edge = c.bytes.size() / 512 * 512;
+        const Account whole = ReadAccount(c.bytes);
+        ASSERT_EQ(whole.records.size(), c.records);
+        const Account a = ReadAccount(Zeroed(Overwritten(c.bytes, c.length, 4, 11), edge, 512));
+        const std::vector<std::string> before(whole.records.begin(), whole.records.end() - 1);
+        EXPECT_TRUE(a.records == before) << a.records.size() << " read\n" << NamedIn(a);
+        const auto over = std::find_if(a.damage.begin(), a.damage.end(), [&](const DTU_DamagedBlock& d) {
+            return d.kind == DTU_DAMAGE_ZEROS && d.offset == c.bytes.size() - record;
+        });
+        if (over == a.damage.end()) {
+            ADD_FAILURE() << "no zeros named over the last record\n" << NamedIn(a);
+            continue;
+        }
+        EXPECT_EQ(over->framesLost, 1u) << NamedIn(a);
+        for (const DTU_DamagedBlock& d : a.damage)
+            if (&d != &*over) EXPECT_EQ(d.framesLost, 0u) << NamedIn(a);
+    }
+}
+
+}  // namespace rectest
+
+namespace rectest {
+
 TEST(CardFacts, ARemoteFrameBesideZerosIsWhole) {
     // A remote frame asks for data it does not carry: its data bytes are
     // zeros of its own. Zeros that begin right behind it (off a sector's
