@@ -208,6 +208,14 @@ TEST(CardFacts, ASlowBusIsFoundBehindDamage) {
     EXPECT_GE(a.records.size(), 80u) << NamedIn(a);
     ASSERT_FALSE(a.records.empty());
     EXPECT_EQ(a.records.back(), V3Record(us.back())) << NamedIn(a);
+    // (Steps of 7 s go on: every record a record's length or more from the
+    // other bytes is read, those beside them too.)
+    for (std::size_t k = 0; k < us.size(); ++k) {
+        const std::size_t at = 64 + 12 * (k / 16 + 1) + 80 * k;
+        if (at + 2 * 80 > third && at < third + 12 + 80) continue;
+        EXPECT_NE(std::find(a.records.begin(), a.records.end(), V3Record(us[k])), a.records.end())
+            << "record " << k << " at " << at << " is missing\n" << NamedIn(a);
+    }
 }
 
 }  // namespace rectest

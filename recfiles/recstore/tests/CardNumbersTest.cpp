@@ -150,6 +150,23 @@ TEST(CardNumbers, OneFrameBlocksBetweenLostSectorsAreRead) {
     ExpectBetweenLostSectorsRead(0, 5);
 }
 
+TEST(CardNumbers, AChainOfOneFrameBlocksThatHoldsSoFarIsTheFilesOwnThoughItBreaksInItsCluster) {
+    // A slow bus, each frame written as a block of its own (28 bytes): the
+    // card lost the first sector of a cluster and wrote a few bytes over a
+    // block header further on in the same cluster. The chain found behind
+    // the lost sector holds for as many blocks as the card model follows
+    // one, then breaks before the cluster's edge: it is the file's own, and
+    // every block in it is read, up to the block the bytes hit.
+    const Recording r = Laid(gen::LoggerV2File(gen::MakeLoggerV2Frames(1200, 5, 0, 10000), 1, kHeaderTime));
+    const std::size_t lost = 4096, first = (lost + 512 - 24 + 27) / 28 * 28 + 24;  // the first header behind the zeros
+    for (const std::size_t blocks : {64, 100}) {
+        SCOPED_TRACE(std::to_string(blocks) + " blocks between");
+        const std::size_t hit = first + 28 * blocks + 2;  // (its header's length)
+        ASSERT_LT(hit + 6, 2 * 4096);
+        ExpectKept(ReadAccount(Overwritten(Zeroed(r.bytes, lost, 512), hit, 6, 3)), r, {{lost, lost + 512}, {hit, hit + 6}});
+    }
+}
+
 TEST(CardNumbers, OneFrameBlocksBetweenTwoCloseLostSectorsAreRead) {
     // A chain of one-frame blocks found after a sector the card lost that
     // holds up to another sector lost in its cluster, a few blocks on, is
