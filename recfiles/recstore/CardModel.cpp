@@ -223,6 +223,20 @@ std::uint64_t CardWalk::FirstSector() const {
     return (file_.headerSize + Card::kSector - 1) / Card::kSector * Card::kSector - file_.headerSize;
 }
 
+std::uint64_t CardWalk::TailFrom() const {
+    return (file_.headerSize + file_.Size()) / Card::kSector * Card::kSector - file_.headerSize;
+}
+
+bool CardWalk::TailZeros() {
+    const std::uint64_t size = file_.Size(), tailFrom = TailFrom();
+    return tailFrom >= FirstSector() && tailFrom < size && file_.ZerosEnd(tailFrom, size) == size;
+}
+
+bool CardWalk::TailTook(std::uint64_t at) {
+    const std::uint64_t bh = file_.blockHeaderSize;
+    return at + bh > TailFrom() && at + bh <= file_.Size() && !Laid(file_.HeadAt(at), file_.recordSize) && TailZeros();
+}
+
 bool CardWalk::ZeroSector(std::uint64_t at) {
     return at >= FirstSector() && at <= file_.Size() && file_.Size() - at >= Card::kSector && (at + file_.headerSize) % Card::kSector == 0 &&
            AllZero(file_.Bytes(at, Card::kSector), Card::kSector);
@@ -315,7 +329,7 @@ void CardWalk::Recent(std::uint64_t from, std::uint64_t to) {
 }
 
 bool CardWalk::TailLost(std::uint64_t end) {
-    const std::uint64_t r = file_.recordSize, tailFrom = (file_.headerSize + file_.Size()) / Card::kSector * Card::kSector - file_.headerSize;
+    const std::uint64_t r = file_.recordSize, tailFrom = TailFrom();
     const RecordRules& rules = file_.rules;
     const std::uint64_t covered = tailFrom - (end - r);
     std::array<std::uint8_t, 80> last{};
@@ -437,8 +451,8 @@ bool CardWalk::Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t l
     if (back != 0 && leap >= back / 2) return false;
     // Each record has a frame's shape, but those the card lost; zeros of
     // the file's last sector, part-filled, over a record that has none were lost.
-    const std::uint64_t tailFrom = (hs + size) / Card::kSector * Card::kSector - hs;
-    const bool tailZeros = end > tailFrom && tailFrom >= FirstSector() && tailFrom < size && file_.ZerosEnd(tailFrom, size) == size;
+    const std::uint64_t tailFrom = TailFrom();
+    const bool tailZeros = end > tailFrom && TailZeros();
     bool tailLost = false;
     for (std::uint64_t k = 0; k + r <= length; k += r) {
         if (file_.Shaped(data + k) || Hit(at + k, at + k + r)) continue;
@@ -482,7 +496,9 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         // or zeros to the end, is lost there: the chain goes on around it.
         // Zeros that run on further may have taken what the header's length
         // leads to: judged.)
+        // (So is one among the file's last sector, part-filled, all zeros.)
         auto lost = [&](std::uint64_t sector) {
+            if (sector == hs + TailFrom() && TailZeros()) return true;
             if (sector < hs || !ZeroSector(sector - hs)) return false;
             const std::uint64_t at = sector - hs, reach = Card::kCluster + 2 * r, end = file_.ZerosEnd(at, size);
             return end == size || end - file_.ZerosStart(at - std::min(at, reach), at) <= reach;
@@ -497,6 +513,10 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
             checkedTo_ = y + bh + head.stored;
             largestAhead_ = std::max(largestAhead_, head.stored);
             continue;
+        }
+        if (TailTook(y)) {
+            checkedTo_ = ~0ull;
+            return true;
         }
         Whole::Gap gap;
         if (!LostHeader(y, largestAhead_, &gap)) return false;
@@ -582,8 +602,8 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
     };
     // The file's last sector, part-filled, all zeros: lost where a record of
     // the chain in it is no frame (a record may end in zeros of its own).
-    const std::uint64_t tailFrom = (hs + size) / Card::kSector * Card::kSector - hs;
-    const bool tailZeros = tailFrom >= firstSector && tailFrom < size && file_.ZerosEnd(tailFrom, size) == size;
+    const std::uint64_t tailFrom = TailFrom();
+    const bool tailZeros = TailZeros();
     bool tailLost = false;
     auto hit = [&](std::uint64_t from, std::uint64_t to) { return Hit(from, to); };
     bool laid = true;
@@ -923,7 +943,7 @@ bool CardWalk::StepOn() {
             // the chain holds a run of clusters on behind it: damage there
             // may tell that its records are another place's, and it is
             // judged from the first block not handed out.
-            if ((pos_ + bh > size || file_.HeadAt(pos_).zeros) && ZerosBehind(pos_)) {
+            if (((pos_ + bh > size || file_.HeadAt(pos_).zeros) && ZerosBehind(pos_)) || TailTook(pos_)) {
                 ended_ = true;
                 return false;
             }

@@ -290,6 +290,13 @@ private:
     bool StepOn();
     // The file's first whole sector behind its header (a payload offset).
     std::uint64_t FirstSector() const;
+    // Where the file's last sector, part-filled, begins (a payload offset),
+    // and whether its bytes are all zeros.
+    std::uint64_t TailFrom() const;
+    bool TailZeros();
+    // Whether the block header at `at`, which does not hold, lies partly
+    // among those zeros: the chain ends there, what lay behind lost with it.
+    bool TailTook(std::uint64_t at);
     // Whether the card's sector at `at` lies whole in the file, all zeros.
     bool ZeroSector(std::uint64_t at);
     void AddHole(std::uint64_t from, std::uint64_t to);

@@ -882,13 +882,17 @@ bool CWinFileEx::RingMoved(const std::vector<Span>& blocks) {
         auto time = [&](std::uint64_t slot) { return Time(payload_.data() + data + slot * kRecordSize); };
         // Each slot against the one before it, the last before the first: read
         // from the write position on, the ring is in order where every step but
-        // the one into the write position goes on. (No division a record: this
-        // runs over every record of a whole file.)
-        std::uint64_t backs = 0, back = 0, latest = 0, before = 0;
+        // the one into the write position goes on: a step over slots the card
+        // lost goes into it where it lies among them, but for zeros that reach
+        // back into the record before them (a write stopped inside a sector:
+        // that record's bytes are no surer than theirs). (No division a
+        // record: this runs over every record of a whole file.)
+        std::uint64_t backs = 0, back = 0, latest = 0, before = 0, prior = 0;
         const std::uint64_t start = slots != 0 ? ring % slots : 0;
         for (std::uint64_t k = slots; k-- > 0;)
             if (told(data + k * kRecordSize)) {
                 before = time(k);
+                prior = k;
                 break;
             }
         bool ordered = true;
@@ -898,10 +902,13 @@ bool CWinFileEx::RingMoved(const std::vector<Span>& blocks) {
             if (t < before) {
                 ++backs;
                 back = k;
-                ordered = ordered && k == start;
+                const std::uint64_t into = (start + slots - prior) % slots, steps = (k + slots - prior) % slots;
+                ordered = ordered && into != 0 && into <= steps &&
+                          (steps == 1 || !ZerosReachBack(payload_.data() + data + prior * kRecordSize, rules));
             }
             latest = std::max(latest, t);
             before = t;
+            prior = k;
         }
         const Span* next = i + 1 < blocks.size() && blocks[i + 1].kind == Span::kBlock ? &blocks[i + 1] : nullptr;
         const std::uint64_t oldest = next ? next->at + kBlockHeaderSize + next->head.offs : 0;

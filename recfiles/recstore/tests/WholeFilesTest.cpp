@@ -73,8 +73,13 @@ WholeShape ShapeOfSeed(std::uint32_t seed) {
 // quiet for a minute between frames; a clock set back where a card's
 // cluster begins (172); a quiet bus in blocks of 20 (85); a cluster of
 // zeros over the last block's header, its last records behind (408), or
-// over the last block whole, zeros behind it (128).
-constexpr std::uint32_t kFoundShapes[] = {76, 85, 128, 172, 408, 647, 824, 1044, 1074, 1110};
+// over the last block whole, zeros behind it (128); the last sector,
+// part-filled, zeros over the last block's records, version 3 plain (95,
+// 309, 327) or every other block compressed (192, 202, 289, 409, 436), or
+// over the last block's header (319); zeros over a version-2 ring's write
+// position, the records before them read (72, 90, 138, 147, 216, 236, 433).
+constexpr std::uint32_t kFoundShapes[] = {72,  76,  85,  90,  95,  128, 138, 147, 172, 192, 202,  216,  236,
+                                          289, 309, 319, 327, 408, 409, 433, 436, 647, 824, 1044, 1074, 1110};
 
 // The seeds of this run: the first 48 x rounds, then those found; dealt
 // in turn to LS_WHOLE_PARTS entries, this one LS_WHOLE_PART.
