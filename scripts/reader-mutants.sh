@@ -41,8 +41,8 @@ jobs=${LS_JOBS:-3}
 seconds=${LS_MUTANT_SECONDS:-600}
 # The readers' round, dealt to $jobs shards: every recstore test, the card
 # damage program, then the conversion's loss properties (damage as cards make
-# it, through the library).
-conversion_filter='LossProperty.*'
+# it, through the library) and its file spans (the library's span of a file).
+conversion_filter='LossProperty.*:SourceScan.*'
 
 saved=$(mktemp -d)
 cp "$limits" "$model" "$ver2" "$saved/"
@@ -99,8 +99,14 @@ try() {
   fi
   wait 2>/dev/null
   if [ -z "$failed" ]; then
-    echo "$name: SURVIVED"
-    survived=$((survived + 1))
+    if [ -n "${inside_range:-}" ]; then
+      echo "$name: survived, a choice inside the range its tests pin (not counted)"
+    elif [ -n "${told_alike:-}" ]; then
+      echo "$name: survived, a bound no reading tells on this side (not counted)"
+    else
+      echo "$name: SURVIVED"
+      survived=$((survived + 1))
+    fi
     return
   fi
   # (The shard that failed first: the test it names, else how its program ended.)
@@ -184,12 +190,31 @@ $(printf '%s\t%s\t%s\t%s\n' \
 EOF
 
 # The numbers: each doubled and halved (kRingUnknown is a mark, no number),
-# and those a count, time or share is held against one up and one down: the
-# bound itself is the judgment there. The sizes of the card's grid and the
-# bounds on the room and work of a search (kMaxBlock, kCopyFarthest,
-# kCopyCompared, kSearchBytes) are no bounds a file's bytes meet at one.
+# and those a count, time or share is held against one up and one down. The
+# sizes of the card's grid and the bounds on the room and work of a search
+# (kMaxBlock, kCopyFarthest, kCopyCompared, kSearchBytes) are no bounds a
+# file's bytes meet at one.
 bounds=" kCloseBySeconds kReach kShapeLooked kChainHops kChainLooked kStepsAround kClustersAway kOtherBusShare"
 bounds+=" kBusFramesTold kOffGridRecords kClockSeconds kClockStepsSeconds kMinStartMs kMaxStartMs kMaxSecondsWord "
+# Those chosen inside a range their tests pin from both sides, where one up
+# or down reads every file the tests hold alike (CardLimits.h names the two
+# sides): a bus's own slowest step and a quiet spell (7 and 12 s); a reach
+# counted in whole records (60 to 79 bytes alike); three in four of a
+# block's first records; a window wider than a bus's burst; a run of ten
+# clusters and one of twenty; a share of one in six and one of three in
+# five; fifty frames and a hundred; a clock set back 18 hours and a pause
+# of days; a seconds word 18 hours and a day and a half off. Such a
+# survivor is told, not counted.
+inside=" kCloseBySeconds kReach kShapeLooked kStepsAround kClustersAway kOtherBusShare kBusFramesTold"
+inside+=" kClockStepsSeconds kMaxSecondsWord "
+# And the mutants of bounds that no reading tells on one side, as CardLimits.h
+# says at each: the bounds on room and work both ways; a chain followed for
+# fewer blocks (the file's own are trusted sooner still); the 32-bit edge
+# of a clock's seconds one up or down (no clock and no flipped bit lands
+# within a second of it).
+alike="|kChainLooked / 2|kChainLooked - 1|kMaxBlock * 2|kMaxBlock / 2|kCopyFarthest * 2|kCopyFarthest / 2"
+alike+="|kCopyCompared * 2|kCopyCompared / 2|kSearchBytes * 2|kSearchBytes / 2|kClockSeconds + 1|kClockSeconds - 1"
+alike+="|kMaxStartMs + 1|kMaxStartMs - 1|"
 in_set numbers && for number in $(sed -n 's/^ *static constexpr [a-z:0-9_]* \(k[A-Za-z]*\) = .*/\1/p' "$saved/CardLimits.h"); do
   [ "$number" = kRingUnknown ] && continue
   ops=('* 2' '/ 2')
@@ -199,6 +224,9 @@ in_set numbers && for number in $(sed -n 's/^ *static constexpr [a-z:0-9_]* \(k[
     case "$name" in *"$only"*) ;; *) continue ;; esac
     restore
     sed -i "s|^\( *static constexpr [a-z:0-9_]* $number = \)\(.*\);|\1(\2) $op;|" "$limits"
+    inside_range="" told_alike=""
+    case "$op $inside" in [+-]*" $number "*) inside_range=yes ;; esac
+    case "$alike" in *"|$name|"*) told_alike=yes ;; esac
     try "$name"
   done
 done

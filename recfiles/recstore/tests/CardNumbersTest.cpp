@@ -115,6 +115,18 @@ TEST(CardNumbers, AClockSetBackHalfAWorldAwayKeepsTheFramesBehindBytesLostAtTheE
     ExpectKept(ReadAccount(bytes), set, {{at, at + 30}});
 }
 
+TEST(CardNumbers, ThreeRecordsBehindBytesLostInTheLastBlockAreReadOnTheGridTheEndGives) {
+    // 30 bytes the card lost inside the fourth record from the end of the
+    // last block (version 3, plain blocks of 200): the three records behind
+    // them lie off the block's grid, on the grid that ends with the file,
+    // and go on in time there. Three in a row tell them: they are read.
+    const Recording r = OffClock(true, 2000);
+    const std::size_t at = r.at[r.at.size() - 2] + 12 + 80 * 196 + 7;
+    std::string bytes = r.bytes;
+    bytes.erase(at, 30);
+    ExpectKept(ReadAccount(bytes), r, {{at, at + 30}});
+}
+
 TEST(CardNumbers, OtherBytesOnAQuietBusTakeTheRecordsTheyReachAndNoMore) {
     // A quiet version-2 bus, a frame every 12 s: no step between its frames
     // tells whether the records beside damage go on, so that other bytes over
