@@ -610,8 +610,11 @@ TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordBehindOtherDamageLoseIt) {
             continue;
         }
         EXPECT_EQ(over->framesLost, 1u) << NamedIn(a);
-        for (const DTU_DamagedBlock& d : a.damage)
-            if (&d != &*over) EXPECT_EQ(d.framesLost, 0u) << NamedIn(a);
+        for (const DTU_DamagedBlock& d : a.damage) {
+            if (&d != &*over) {
+                EXPECT_EQ(d.framesLost, 0u) << NamedIn(a);
+            }
+        }
     }
 }
 
