@@ -44,10 +44,16 @@ CExport::~CExport() {
 
 void CExport::UseRun(ConversionRun* run) {
     run_ = run;
-    outputLanes_ = run ? run->Outputs() : nullptr;
+    outputLanes_ = run && !callersThreadOnly_ ? run->Outputs() : nullptr;
 }
 
-std::uint32_t CExport::Workers() const { return run_ ? run_->Workers() : 1; }
+void CExport::KeepToCallersThread() {
+    callersThreadOnly_ = true;
+    outputLanes_ = nullptr;
+    if (!callersPool_) callersPool_ = std::make_unique<plat::WorkerPool>(1);
+}
+
+std::uint32_t CExport::Workers() const { return run_ && !callersThreadOnly_ ? run_->Workers() : 1; }
 
 void CExport::LendWorkers(int handle) const {
     const std::uint32_t workers = Workers();
@@ -1112,7 +1118,7 @@ void CExport::InstallBuffer(int slot, int kind, const FrameXportParams& params, 
     buffer->SetTrigger(params.triggerMode, params.triggerId, params.triggerText);
     buffer->SetRelativeTime(params.relativeTime != 0);
     buffer->ShareMemory(memoryShare_);
-    plat::WorkerPool* pool = run_ ? &run_->Pool() : nullptr;
+    plat::WorkerPool* pool = callersThreadOnly_ ? callersPool_.get() : run_ ? &run_->Pool() : nullptr;
     buffer->SetRenderPool(pool);
     // The pool renders while records are placed; the placing thread helps it when it waits.
     if (run_ && run_->RendersAhead() && buffer->RendersAhead()) buffer->SetAheadPool(pool);

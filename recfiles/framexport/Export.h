@@ -13,6 +13,8 @@
 #include "recfiles/framexport/SourceAccount.h"
 #include "recfiles/framexport/SourceRecord.h"
 
+#include "platform/WorkerPool.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -164,6 +166,12 @@ public:
     // the export. Before Init and before the first record. Without one,
     // everything runs on the caller's thread.
     void UseRun(ConversionRun* run);
+    // Renders, writes and does its outputs' own work on the caller's thread
+    // only, the run's memory still shared: for files converted side by side
+    // on as many threads as the run has workers, where a hand-over to another
+    // thread only wakes a thread that takes a processor from another file.
+    // After UseRun, before Init.
+    void KeepToCallersThread();
     // Threads the outputs may use for their own work (BLF deflate).
     std::uint32_t Workers() const;
     // The output of the handle does its own work (BLF deflate, MAT columns)
@@ -415,6 +423,9 @@ private:
     std::uint32_t nextReport_ = 0;  // the record of the chunk reported next
     // The run's, which outlives every renderer.
     ConversionRun* run_ = nullptr;
+    bool callersThreadOnly_ = false;  // KeepToCallersThread
+    // Its renderers' pool then: one of no threads, whose jobs run as they are posted.
+    std::unique_ptr<plat::WorkerPool> callersPool_;
     std::array<CChannelBuffer, kFrameXportSlots> channels_;
     std::array<bool, kFrameXportSlots> used_{};
     std::array<bool, kFrameXportSlots> folderMade_{};

@@ -72,11 +72,12 @@ bool SameSelection(const PathSet& found, const std::vector<std::uint8_t>& select
 
 // More than half of the files no larger than CFrameXportMgr::kShortFileBytes.
 bool MostlyShort(const std::vector<std::wstring>& sources) {
-    std::size_t shortOnes = 0;
-    for (const std::wstring& path : sources) {
+    std::size_t shortOnes = 0, others = 0;
+    // (Only until more than half are of one kind: the rest cannot change it.)
+    for (std::size_t i = 0; i < sources.size() && 2 * shortOnes <= sources.size() && 2 * others < sources.size(); ++i) {
         std::error_code ec;
-        const std::uintmax_t size = std::filesystem::file_size(plat::PathToNative(path), ec);
-        if (!ec && size <= CFrameXportMgr::kShortFileBytes) ++shortOnes;
+        const std::uintmax_t size = std::filesystem::file_size(plat::PathToNative(sources[i]), ec);
+        ++(!ec && size <= CFrameXportMgr::kShortFileBytes ? shortOnes : others);
     }
     return 2 * shortOnes > sources.size();
 }
@@ -227,6 +228,13 @@ bool CFrameXportMgr::Init(const FrameXportParams* params) {
         // go to the run's shelf at the file's end for the next, would not fit
         // there: every file would map its text afresh.
         exporter->SetMemoryShare(kShareOfAFile);
+        // A card of short recordings on no more workers than the files it
+        // would convert at once goes one file after the other on this thread:
+        // each file is a few hand-overs' work, and files side by side make
+        // their outputs in the same folders, which the system makes one at a
+        // time (two lanes took as long as one and a third more processor time).
+        shortOnFewWorkers_ = workers <= kShortFilesAtOnce && sources_.size() > 1 && MostlyShort(sources_);
+        if (shortOnFewWorkers_) exporter->KeepToCallersThread();
         std::lock_guard lock(exporterMutex_);
         exporter_ = std::move(exporter);
         return true;
@@ -258,6 +266,9 @@ struct CFrameXportMgr::Beside {
     std::size_t next = 0;   // the next file a lane takes
     std::size_t front = 0;  // the file told next
     bool over = false;      // no more files are taken
+    // As many lanes as the run has workers: each file is rendered and written
+    // on its lane's thread alone (every processor has a file already).
+    bool lanesOnly = false;
     // Someone is told the progress: without a listener the telling waits
     // for files done only, not for each tenth of a file at the bar.
     bool tellsProgress = false;
@@ -398,7 +409,7 @@ bool CFrameXportMgr::FilesHaveOwnOutputs() const {
 std::size_t CFrameXportMgr::FilesAtOnce() const {
     // Each source file has outputs of its own, none of them rotated by size:
     // the files are independent but for their order, which the run keeps.
-    if (!FilesHaveOwnOutputs()) return 1;
+    if (!FilesHaveOwnOutputs() || shortOnFewWorkers_) return 1;
     if (writer_ && !writer_->ServesFilesAtOnce()) return 1;
     const std::uint32_t threads = workers_ != 0 ? workers_ : plat::DefaultWorkerCount();
     // Two threads for each file, its placing and its rendering; and two files
@@ -481,6 +492,7 @@ std::int32_t CFrameXportMgr::Run() {
         lane.exporter = exporter_.get();
         lane.reader = reader_;
         lane.readArea = &readArea_;
+        if (shortOnFewWorkers_) lane.readPool = &callersWorkers_;
         lane.exporter->SetProgressListener(&lane);
         const std::int32_t result = RunInTurn(lane, 0, &through);
         sourceDamaged_ = sourceDamaged_ || lane.sourceDamaged;
@@ -1014,6 +1026,9 @@ struct CFrameXportMgr::FileOrder {
 
 void CFrameXportMgr::FileLane(Beside& run) {
     // One reader and one read area for every file the lane takes.
+    // (The lane's own workers first: its reader, ended below, may hold them.)
+    plat::WorkerPool ownWorkers(1);
+    plat::WorkerPool* const readPool = run.lanesOnly ? &ownWorkers : &run_->Pool();
     const int reader = factory_.CreateHandle(CTransFactory::kHandleReader);
     plat::RawArea<char> readArea;
     struct Ends {
@@ -1061,6 +1076,7 @@ void CFrameXportMgr::FileLane(Beside& run) {
         bool begun = false;
         try {
             made = MakeExporter(true);
+            if (run.lanesOnly) made->KeepToCallersThread();
             made->SetMemoryShare(static_cast<std::uint32_t>(run.lanes * kShareOfAFile));
             made->SetClosesBehind(false);
             made->SetProgressListener(lane);
@@ -1075,6 +1091,7 @@ void CFrameXportMgr::FileLane(Beside& run) {
             if (begun) {
                 lane->reader = reader;
                 lane->readArea = &readArea;
+                lane->readPool = readPool;
                 besides_.push_back(lane->exporter);
                 if (stopLatched_.load()) lane->exporter->Stop();
             }
@@ -1096,6 +1113,7 @@ void CFrameXportMgr::FileLane(Beside& run) {
         DTU_Close(reader);
         lane->reader = -1;
         lane->readArea = nullptr;
+        lane->readPool = nullptr;
         XportNotifier::HoldOnThisThread(nullptr);
         FileDone(run, *lane, result, ended);
     }
@@ -1133,6 +1151,7 @@ std::int32_t CFrameXportMgr::RunBeside(std::size_t lanes, std::size_t* through, 
     Beside run{lanes, lanes_};
     run.handles = (reader_ >= 0 ? 1 : 0) + exporter_->HandlesHeld() + lanes;
     run.tellsProgress = listener_ != nullptr;
+    run.lanesOnly = lanes >= run_->Workers();
     {
         std::lock_guard lock(runMutex_);
         beside_ = &run;
@@ -1515,7 +1534,7 @@ std::int32_t CFrameXportMgr::ConvertReads(Lane& lane, bool* ended) {
     }
     const std::uint32_t workers = exporter->Workers();
     DTU_SetParam(reader, DTU_PARAM_WORKERS, &workers);
-    plat::WorkerPool* pool = &run_->Pool();
+    plat::WorkerPool* pool = lane.readPool ? lane.readPool : &run_->Pool();
     DTU_SetParam(reader, DTU_PARAM_POOL, &pool);
     const DTU_Watch watch{&Lane::Going, &lane};
     DTU_SetParam(reader, DTU_PARAM_WATCH, &watch);

@@ -52,7 +52,8 @@ public:
     // its text and its lane's arena for nothing but wake-ups. Two, not one:
     // a lane's file waits on its reads and its writes, and the other lane's
     // file is converted meanwhile; one at a time, such a card takes about
-    // twice as long for a few hundred KiB less.
+    // twice as long for a few hundred KiB less. (On no more workers than
+    // that, one file after the other on one thread: see Init.)
     static constexpr std::uintmax_t kShortFileBytes = 64u << 10;
     static constexpr std::size_t kShortFilesAtOnce = 2;
 
@@ -112,6 +113,8 @@ private:
         // The reader and read area of the thread that converts the file, lent for it.
         int reader = -1;
         plat::RawArea<char>* readArea = nullptr;
+        // The workers its reader inflates on: the run's, or none but the lane's thread.
+        plat::WorkerPool* readPool = nullptr;
         std::size_t index = 0;
         // The file's bar, in chunks: those a version-2 file's plan takes (0
         // for other files), then one for each read of the file's size (a
@@ -339,6 +342,9 @@ private:
     bool timesInDoubt_ = false;         // of the last run: a version-2 time word read two ways
     std::uint32_t workers_ = 0;
     std::uint32_t filesAtOnce_ = 0;
+    // Init found a card of short recordings and workers too few to share them: in turn, on the caller's thread.
+    bool shortOnFewWorkers_ = false;
+    plat::WorkerPool callersWorkers_{1};  // its reader's workers then: none but the caller's thread
     // The run's lock and the signal of a file converted ahead or of its progress.
     std::mutex runMutex_;
     std::condition_variable tellSignal_;  // the file at the bar is done or moved on

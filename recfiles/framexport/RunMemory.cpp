@@ -108,6 +108,7 @@ void RunMemory::TakeBlocks(std::size_t count, std::vector<char*>& into) {
         fresh_ += kBlockBytes;
         --freshLeft_;
         made_ += kBlockBytes;
+        blocksMade_ += kBlockBytes;
     }
     held_ += count * kBlockBytes;
     Note();
@@ -254,6 +255,11 @@ std::uint64_t RunMemory::MostShelved() const {
 std::uint64_t RunMemory::Made() const {
     std::lock_guard lock(mutex_);
     return made_;
+}
+
+std::uint64_t RunMemory::BlocksMade() const {
+    std::lock_guard lock(mutex_);
+    return blocksMade_;
 }
 
 std::uint64_t RunMemory::TimesGrown() const {

@@ -87,6 +87,8 @@ public:
     // Bytes made anew (areas the shelf could not lend, and their growth)
     // since StartCounting: what the run takes from the system afresh.
     std::uint64_t Made() const;
+    // The text blocks among them, ever, lent or on the shelf (never counted afresh).
+    std::uint64_t BlocksMade() const;
 
 private:
     void Note();  // under mutex_
@@ -117,6 +119,7 @@ private:
     std::uint64_t mostKept_ = 0;
     std::uint64_t mostShelved_ = 0;
     std::uint64_t made_ = 0;
+    std::uint64_t blocksMade_ = 0;
     std::uint64_t grown_ = 0;
     std::function<void(std::uint64_t, std::uint64_t)> watch_;
 };

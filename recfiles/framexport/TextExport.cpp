@@ -64,6 +64,7 @@ CTxtBuffer::CTxtBuffer() { CTxtBuffer::SetCapacity(kDefaultCapacity); }
 CTxtBuffer::~CTxtBuffer() {
     SettlePieces();
     LetEntriesGo();
+    LetStoreGo();
 }
 
 void CTxtBuffer::SetCapacity(std::uint32_t records) {
@@ -104,7 +105,7 @@ bool CTxtBuffer::AddRecord(const void* record, std::uint32_t length) {
     const std::size_t bytes = std::min<std::size_t>(length, sizeof(ExportFrame));
     if (count_ == store_.size()) {
         ahead_.Await(ahead_.Posted());  // the pieces read the store: it moves only when they are done
-        store_.Resize(std::min<std::size_t>(capacity_, std::max<std::size_t>(kFirstRoom, 2 * store_.size())), count_);
+        GrowStore();
     }
     if (count_ == 0) firstRecordBaseTime_ = baseTime_;
     ExportFrame* slot = &store_[count_];
@@ -164,6 +165,25 @@ void CTxtBuffer::GrowEntries() {
 void CTxtBuffer::LetEntriesGo() {
     if (runMemory_) runMemory_->GiveBackTable(std::move(entries_));
     entries_ = plat::RawArea<const std::uint8_t*>();
+}
+
+void CTxtBuffer::GrowStore() {
+    if (!runMemory_) {
+        store_.Resize(std::min<std::size_t>(capacity_, std::max<std::size_t>(kFirstRoom, 2 * store_.size())), count_);
+        return;
+    }
+    // As the table of sources: the run's, for a whole batch, kept for the
+    // next file's renderer. Grown afresh for every file, a card's renderers
+    // took their store's pages from the system again and again.
+    plat::RawArea<ExportFrame> table = runMemory_->BorrowTable<ExportFrame>(capacity_);
+    if (count_ != 0) std::memcpy(static_cast<void*>(table.data()), store_.data(), count_ * sizeof(ExportFrame));
+    LetStoreGo();
+    store_ = std::move(table);
+}
+
+void CTxtBuffer::LetStoreGo() {
+    if (runMemory_ && store_.size() != 0) runMemory_->GiveBackTable(std::move(store_));
+    store_ = plat::RawArea<ExportFrame>();
 }
 
 void CTxtBuffer::BeginSources() {
@@ -269,8 +289,9 @@ void CTxtBuffer::TextWritten(std::uint64_t tag) {
 void CTxtBuffer::OutputClosed() {
     if (!Ahead() || count_ != 0) return;
     ahead_.LetGo();
-    // Nor the room of its sources: a file done ahead of its turn keeps its renderers until told.
+    // Nor the room of its sources and frames: a file done ahead of its turn keeps its renderers until told.
     LetEntriesGo();
+    LetStoreGo();
 }
 
 void CTxtBuffer::OpenPiece(bool sources, bool v3, FrameBuild build, const FrameBasis& basis) {

@@ -176,6 +176,9 @@ private:
     // the run, when it has one, as one table kept for the next file's renderer.
     void GrowEntries();
     void LetEntriesGo();
+    // The same for the records' frames, when they come as frames.
+    void GrowStore();
+    void LetStoreGo();
     // Forgets the pieces posted; what they rendered is dropped.
     void SettlePieces();
 

@@ -398,6 +398,7 @@ private:
     std::uint16_t version_ = 0;
     // Checked: how far the chain's headers hold ahead of the walk, and the most a block held there.
     std::uint64_t checkedTo_ = 0, largestAhead_ = 0;
+    bool plainAhead_ = false;  // the last block checked there stores its records plain
     // Whether the bytes from `at` to the end are zeros behind the chain,
     // not sectors the card lost from among its bytes on.
     bool ZerosBehind(std::uint64_t at);

@@ -488,7 +488,10 @@ TEST(RunBounds, ACardOfShortRecordingsHoldsWhatTwoFilesAtOnceHold) {
 // converted one after the other.
 TEST(RunBounds, TwoAndThreeWorkersConvertTwoFilesAtOnce) {
     SourceFolder card;
-    WriteCard(card.src, 6, 3, 2000);
+    // (Recordings no card of short ones: those go one after the other on two workers.)
+    WriteCard(card.src, 6, 6, 3000);
+    for (const auto& e : fs::directory_iterator(card.src))
+        ASSERT_GT(fs::file_size(e.path()), framexport::CFrameXportMgr::kShortFileBytes) << e.path();
     for (const std::uint32_t workers : {2u, 3u}) {
         const std::string w = std::to_string(workers);
         FrameXportParams atOnce = Params(card.src, card.dir.file("at-once" + w), kExportAsc);
@@ -512,10 +515,42 @@ TEST(RunBounds, TwoAndThreeWorkersConvertTwoFilesAtOnce) {
     }
 }
 
+// Where the file lanes take every worker (two lanes on a laptop's two
+// cores), each file is rendered and written on its lane's thread: the run
+// starts its two lanes and neither a pool thread nor a writer, whose
+// hand-overs would only take a processor from the other file. A card of
+// short recordings there goes one file after the other on the caller's
+// thread: no thread at all. The outputs are those of one worker.
+TEST(RunBounds, FilesThatTakeEveryWorkerKeepToTheirOwnThreads) {
+    struct Case {
+        const char* name;
+        int files, blocks, about;
+        bool shortOnes;
+        std::uint64_t threads;
+    };
+    for (const Case& c : {Case{"long recordings", 4, 12, 4000, false, 2}, Case{"short recordings", 12, 1, 300, true, 0}}) {
+        SCOPED_TRACE(c.name);
+        SourceFolder card;
+        WriteCard(card.src, c.files, c.blocks, c.about, false);
+        for (const auto& e : fs::directory_iterator(card.src))
+            ASSERT_EQ(fs::file_size(e.path()) <= framexport::CFrameXportMgr::kShortFileBytes, c.shortOnes) << e.path();
+        const CardRun two = RunCounted(Params(card.src, card.dir.file("two"), kExportCsv), 2);
+        EXPECT_EQ(two.code, kXportOk);
+        EXPECT_EQ(two.counts.threadsStarted, c.threads);
+        EXPECT_LE(two.newThreadsSeen, c.threads);
+        const CardRun one = RunCounted(Params(card.src, card.dir.file("one"), kExportCsv), 1);
+        EXPECT_EQ(one.code, kXportOk);
+        const auto outputs = Outputs(card.dir.file("two"));
+        EXPECT_EQ(outputs.size(), static_cast<std::size_t>(2 * c.files));
+        EXPECT_TRUE(outputs == Outputs(card.dir.file("one")));
+    }
+}
+
 // A lane tells its file's progress by waking the telling, which moves the
 // bar. Without anyone to tell, a card of short recordings wakes it for the
 // files done only, not for every tenth of the file at the bar; told, the bar
-// still moves within the files.
+// still moves within the files. (Four workers: on two, such a card goes one
+// file after the other.)
 TEST(RunBounds, ProgressWakesTheTellingOnlyWhenSomeoneListens) {
     SourceFolder card;
     WriteCard(card.src, 12, 1, 2000);
@@ -523,7 +558,7 @@ TEST(RunBounds, ProgressWakesTheTellingOnlyWhenSomeoneListens) {
         SCOPED_TRACE(listens ? "told" : "nobody told");
         Listener listener;
         framexport::CFrameXportMgr manager;
-        manager.SetWorkers(2);
+        manager.SetWorkers(4);
         if (listens) manager.SetListener(&listener);
         FrameXportParams p = Params(card.src, card.dir.file(listens ? "told" : "quiet"), kExportAsc);
         ASSERT_TRUE(manager.Init(&p));

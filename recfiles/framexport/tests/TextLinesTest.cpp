@@ -351,11 +351,12 @@ TEST(TextRenderer, ARendererOfALaterFileRendersIntoTheBlocksTheFirstLeft) {
         piece(first, CTxtBuffer::kPiece);
         first.OutputClosed();
     }
-    // Every block the run holds is on its shelf now: their addresses.
+    // Every block the run holds is on its shelf now: their addresses. (The
+    // run made the first renderer's table of frames too, kept for the next.)
     const std::uint64_t made = memory.Made();
-    ASSERT_NE(made, 0u);
+    ASSERT_NE(memory.BlocksMade(), 0u);
     std::vector<char*> all;
-    memory.TakeBlocks(made / RunMemory::kBlockBytes, all);
+    memory.TakeBlocks(memory.BlocksMade() / RunMemory::kBlockBytes, all);
     ASSERT_EQ(memory.Made(), made);
     const std::set<const void*> kept(all.begin(), all.end());
     memory.GiveBackBlocks(all);
