@@ -110,18 +110,19 @@ try() {
     return
   fi
   # (The shard that failed first: the test it names, else how its program ended.)
-  local shard by
-  for k in "${!pids[@]}"; do [ "${pids[$k]}" = "$who" ] && shard=$k; done
-  by=$(grep -m1 '^\[  FAILED  \]' "$build/mutant-tests.$shard.log" | sed 's/\[  FAILED  \] //')
+  # (A shard the wait did not name: every shard's log.)
+  local shard="*" by
+  for k in "${!pids[@]}"; do [ "${pids[$k]}" = "${who:-}" ] && shard=$k; done
+  by=$(cat "$build"/mutant-tests.$shard.log | grep -m1 '^\[  FAILED  \]' | sed 's/\[  FAILED  \] //')
   if [ -z "$by" ] && [ "$status" -eq 124 ]; then
     by="the time limit of ${seconds} s as a test entry in CI"
   elif [ -z "$by" ]; then
-    by="a program ending with $status after $(grep '^\[ RUN      \]' "$build/mutant-tests.$shard.log" | tail -n 1 | sed 's/\[ RUN      \] //')"
+    by="a program ending with $status after $(cat "$build"/mutant-tests.$shard.log | grep '^\[ RUN      \]' | tail -n 1 | sed 's/\[ RUN      \] //')"
   fi
   echo "$name: caught by $by"
   # (Kept for a look: the last mutant's logs are cleared by the next.)
   mkdir -p "$build/mutant-logs"
-  cp "$build/mutant-tests.$shard.log" "$build/mutant-logs/${name//[^A-Za-z0-9]/_}.log"
+  cat "$build"/mutant-tests.$shard.log >"$build/mutant-logs/${name//[^A-Za-z0-9]/_}.log"
 }
 
 # Whether the set named (none: every set) holds `$1`.
