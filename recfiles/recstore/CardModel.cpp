@@ -570,10 +570,21 @@ bool CardWalk::BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end) {
     // A clock set back repeats the bus's frames: each run goes on in time,
     // a step of its own records apart, into a block of its own. A copy put
     // in leaves the block behind it going on from the one it took the place
-    // of. (A block of one record has no step: nothing tells.)
+    // of.
     auto view = [&](std::uint64_t at) { return file_.View(at, file_.HeadAt(at)); };
     const BlockView run = view(p), behindRun = view(next(p)), again = view(q), behindAgain = view(next(q));
-    return run.step != 0 && again.step != 0 && GoesOn(run, behindRun) && GoesOn(again, behindAgain);
+    if (run.step != 0 && again.step != 0) return GoesOn(run, behindRun) && GoesOn(again, behindAgain);
+    // (A block of one record has no step. A clock set back by whole periods
+    // repeats the bus's times too: the block behind each run lies as far on
+    // from it, or behind a frame the bus sent once more on one side. A copy's
+    // lies as far on from the block it took the place of.)
+    if (!run.known || !again.known || !behindRun.known || !behindAgain.known) return false;
+    const std::uint64_t from = run.last;
+    auto secondBehind = [&](std::uint64_t at) { return next(at) < end ? view(next(at)) : BlockView{}; };
+    const BlockView runSecond = secondBehind(next(p)), againSecond = secondBehind(next(q));
+    return behindRun.first >= from && behindAgain.first >= from &&
+           (behindRun.first == behindAgain.first || (againSecond.known && againSecond.first == behindRun.first) ||
+            (runSecond.known && runSecond.first == behindAgain.first));
 }
 
 bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& holds) {

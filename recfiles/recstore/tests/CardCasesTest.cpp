@@ -313,6 +313,24 @@ TEST(CardCases, ABlockABusRepeatsAtItsEdgeIsNoCountedLoss) {
     }
 }
 
+TEST(CardCases, ABlockOfOneRecordWrittenAgainOverALaterOneIsACopy) {
+    // Version 2 in blocks of one record, a bus that sends in bursts: the card
+    // wrote a block again over one a few to many blocks later. A block of one
+    // record has no step of its own; the copy is still no bus repeating
+    // itself: its frame is read once, the block it took the place of counted.
+    const std::vector<gen::BusFrame> bus = Bus(3000, 17);
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 400000), kV2, kHeaderTime + 90, 1);
+    for (const std::size_t back : {10, 400}) {
+        const std::size_t over = 1500;
+        SCOPED_TRACE("block " + std::to_string(over - back) + " again over block " + std::to_string(over));
+        std::string bytes = r.bytes;
+        bytes.replace(r.at[over], r.at[over + 1] - r.at[over], r.bytes.substr(r.at[over - back], r.at[over - back + 1] - r.at[over - back]));
+        const Account a = ReadAccount(bytes);
+        EXPECT_FALSE(a.damage.empty());
+        ExpectKept(a, r, {{r.at[over], r.at[over + 1]}});
+    }
+}
+
 TEST(CardCases, BlocksLostBesideMovedWritePositionsAreCountedTrue) {
     // Version 2, the header counting every block: rings whose write
     // positions were moved (their frames put in order by their times) beside

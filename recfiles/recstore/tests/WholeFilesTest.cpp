@@ -86,9 +86,11 @@ WholeShape ShapeOfSeed(std::uint32_t seed) {
 // header whose records behind it step back where the clock was set back,
 // not where its ring was written from (249); a cluster of zeros from among
 // the last records of a block to the zeros behind the chain, less than a
-// sector before its end, version 2 (109, 235) or 3 plain (84).
+// sector before its end, version 2 (109, 235) or 3 plain (84); a busy bus in
+// version-2 blocks of one record, its clock set back so that runs of its
+// blocks come again byte for byte, a frame more on one side behind some (493).
 constexpr std::uint32_t kFoundShapes[] = {72,  76,  84,  85,  90,  95,  109, 128, 138, 147,  172,  192,  202,  216,  235,  236, 249, 289,
-                                          309, 319, 327, 408, 409, 433, 435, 436, 584, 647, 824, 1044, 1057, 1074, 1101, 1110, 1261};
+                                          309, 319, 327, 408, 409, 433, 435, 436, 493, 584, 647, 824, 1044, 1057, 1074, 1101, 1110, 1261};
 
 // The seeds of this run: the first 48 x rounds, then those found; dealt
 // in turn to LS_WHOLE_PARTS entries, this one LS_WHOLE_PART.
