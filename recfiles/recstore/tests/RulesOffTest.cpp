@@ -114,6 +114,26 @@ TEST_P(RulesOff, NoJudgmentReadsOutsideTheFile) {
     recstore::RulesOff() = {};
 }
 
+// An undamaged recording the whole-file check would send to the plain
+// reading, read judged: what a damaged file's judged reading promises
+// outside its damage, every record in its place and nothing named. (A bus
+// that sends two frames at once every 50 s, version 2 in rings of 20: a
+// cluster's edge in the record after a pause was taken for the records
+// giving out there, and a ring that wrapped among pauses for records off
+// their grid; 265 of 5,616 frames were lost.)
+TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedIsReadAsWritten) {
+    recstore::RulesOff() = {recstore::Rule::kWhole, false};
+    for (const std::uint32_t seed : {90u}) {
+        const WholeShape s = ShapeOfSeed(seed);
+        SCOPED_TRACE(s.what);
+        const Account a = ReadAccount(s.bytes);
+        EXPECT_EQ(a.Damage(), "");
+        EXPECT_EQ(a.records.size(), s.r.records.size());
+        EXPECT_TRUE(a.records == s.r.records);
+    }
+    recstore::RulesOff() = {};
+}
+
 INSTANTIATE_TEST_SUITE_P(EachRule, RulesOff,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(recstore::Rule::kCount)), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
