@@ -354,22 +354,16 @@ bool CardWalk::TailLost(std::uint64_t end) {
     // (Zeros past its data, its length whole, are a frame's own.)
     const bool lengthWhole = covered > rules.lengthAt;
     if (lengthWhole && covered >= rules.dataAt + std::min<std::uint32_t>(last[rules.lengthAt], rules.maxLength)) return false;
-    // Over its length: lost unless the last record of its identifier before
-    // holds zeros there too. Over its data alone: lost where the two last
-    // before agree there on other than zeros (a payload that never changes).
-    std::array<std::uint8_t, 80> before{};
-    int found = 0;
+    // Lost unless the last record of its identifier before holds zeros
+    // there too: a payload that changed may have changed there. (None
+    // before: lost where the zeros took its length.)
     for (std::size_t b = recent_.size(); b-- > 0;) {
         const std::uint64_t from = recent_[b].first, to = std::min(recent_[b].second, end - r);
         for (std::uint64_t x = to; x >= from + r;) {
             x -= r;
             const std::uint8_t* e = file_.Bytes(x, static_cast<std::size_t>(r));
             if (std::memcmp(e + rules.idAt, last.data() + rules.idAt, 4) != 0) continue;
-            const std::size_t n = static_cast<std::size_t>(r - covered);
-            if (AllZero(e + covered, n)) return false;
-            if (!lengthWhole) return true;
-            if (found++ == 0) std::memcpy(before.data(), e + covered, n);
-            else return std::memcmp(before.data(), e + covered, n) == 0;
+            return !AllZero(e + covered, static_cast<std::size_t>(r - covered));
         }
     }
     return !lengthWhole;
@@ -712,6 +706,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         ++whole->blocks;
         at = end;
     }
+    whole->headCut = laid && at < size && at + bh > size && file_.ZerosEnd(at, size) < size;
     whole->end = at;
     if (laid && tailZeros && !tailLost && lastPlain && at > tailFrom && at - r < tailFrom) tailLost = TailLost(at);
     if (tailLost) AddHole(tailFrom, size);
@@ -730,7 +725,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
     // after this one would find each of these again.)
     std::fill(sectors_.begin(), sectors_.end(), 0);
     sectorsHeld_ = 0;
-    return Judged(Rule::kWhole, laid && sectors && zerosBehind && !file_.Halted());
+    return Judged(Rule::kWhole, laid && sectors && (zerosBehind || whole->headCut) && !file_.Halted());
 }
 
 bool CardWalk::Next(Span* out) {
