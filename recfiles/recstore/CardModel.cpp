@@ -1661,7 +1661,8 @@ bool CardWalk::QuietAcross(std::uint64_t data, std::uint64_t end, std::int64_t r
     // and comes no earlier than the one before, and the steps beside an
     // edge are no longer than the bus's pauses elsewhere in the block.
     const std::uint64_t r = file_.recordSize, n = (end - data) / r, h = file_.headerSize;
-    if (n < 2 * Card::kOffGridRecords || end > file_.Size()) return false;
+    // (Records enough for a step beside no edge.)
+    if (n <= Card::kOffGridRecords || end > file_.Size()) return false;
     // (A record the edge lies in or begins.)
     auto atEdge = [&](std::uint64_t p) { return (h + p) % Card::kCluster == 0 || file_.ClusterEnd(p) < p + r; };
     const std::uint64_t first = ring > 0 ? static_cast<std::uint64_t>(ring) : 0;
