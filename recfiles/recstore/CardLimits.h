@@ -18,8 +18,8 @@ struct Card {
     // Frames of a bus within this of each other go on from each other; a
     // clock that is set moves every frame after it, not a few. A bus's
     // slowest frames, a heartbeat, come some seconds apart: steps of 7 s are
-    // a bus's own, which tell its records behind damage
-    // (CardFacts.ASlowBusIsFoundBehindDamage); frames 12 s apart are a
+    // a bus's own, which tell its records behind damage and keep those
+    // beside it (CardFacts.ASlowBusIsFoundBehindDamage); frames 12 s apart are a
     // bus falling quiet, which tells no leap of a clock
     // (CardFacts.ABusThatRepeatsItselfAfterAQuietSpellIsReadWhole).
     // CardDamage.AFewBytesOverwrittenAlterOnlyTheRecordsTheyReach.
@@ -40,11 +40,13 @@ struct Card {
     // sector the card lost inside it
     // (CardNumbers.OneFrameBlocksBetweenTwoCloseLostSectorsAreRead), or to
     // the end of the file; so many blocks are followed at most, and a chain
-    // that holds so far is the file's own (CardNumbers.OneFrameBlocksBetweenLostSectorsAreRead).
-    // Since a chain that ends at a sector the card lost is the file's own,
-    // no reading tells twice or half of it: another place's chains it would
-    // trust sooner are left out by the copies and clusters out of place. It
-    // bounds the walk's work more than it judges.
+    // that holds so far is the file's own (CardNumbers.OneFrameBlocksBetweenLostSectorsAreRead),
+    // though other bytes break it inside its cluster: one more, and it is lost
+    // (CardNumbers.AChainOfOneFrameBlocksThatHoldsSoFarIsTheFilesOwnThoughItBreaksInItsCluster).
+    // No reading tells half of it: the file's own chains are trusted sooner
+    // still, and another place's chains it would trust sooner are left out
+    // by the copies and clusters out of place. It bounds the walk's work
+    // more than it judges.
     // CardDamage.ClustersSwappedOrCopiedOnABusLoseNoBlockTheyLeftWhole.
     static constexpr int kChainHops = 2;
     static constexpr int kChainLooked = 64;
@@ -76,7 +78,9 @@ struct Card {
     static constexpr std::size_t kOtherBusShare = 4;
     static constexpr std::size_t kBusFramesTold = 64;
     // Bytes read a few bytes off their grid rarely give this many records in
-    // a row that have a frame's shape and go on in time.
+    // a row that have a frame's shape and go on in time; so many behind
+    // bytes lost at the end are read on the grid the end gives
+    // (CardNumbers.ThreeRecordsBehindBytesLostInTheLastBlockAreReadOnTheGridTheEndGives).
     // CardDamage.BytesPutInWhereTheClockWentBackMakeUpNothing.
     static constexpr std::size_t kOffGridRecords = 3;
     // A clock's seconds fit 32 bits: a time beyond them is other bytes (a
@@ -85,6 +89,7 @@ struct Card {
     // Where the header tells no last time, the file's times reach as far as
     // a clock's: a clock set six years on (a year typed wrong) stays within
     // them (CardNumbers.ATimeInTheDataIsAFrameWhereTheClockLeavesTheFilesTimes).
+    // No clock and no flipped bit lands within a second of the edge itself.
     static constexpr std::uint64_t kClockSeconds = std::uint64_t{1} << 32;
     // A clock set while recording puts frames up to a day beyond the
     // header's first and last times: one set back 18 hours, half a world

@@ -2447,13 +2447,15 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     // whatever the times tell at the cluster's edge, where a bus may pause.)
     markClusters(reach, span.kind == Span::kRecords, followed ? next.data() : nullptr);
     if (notFrames != sifted_) bad = sift();
-    // (Its bytes before the edge, its time and more, are whole: nothing is known lost, its data are in doubt.)
+    // (Its time and more before the edge are whole, but the bytes it uses
+    // behind are zeros the logger never wrote: lost, as where the chain
+    // holds to the end, not read as a frame it never was.)
     if (const std::uint64_t end = at + count * r, edge = (h + end - 1) / Card::kSector * Card::kSector;
         count != 0 && end == file_.Size() && edge > h + end - r && (bad.empty() || bad.back().first + bad.back().count < count)) {
         const std::uint8_t* last = data + (count - 1) * r;
         const std::uint64_t from = edge - (h + end - r);  // the edge's place in the record
         if (Judged(Rule::kZerosOverLast, from < UsedBytes(last, file_.rules) && AllZero(last + from, r - from) && file_.Shaped(last)))
-            bad.push_back(BadRun{static_cast<std::size_t>(count - 1), 1, true, false, false, true});
+            bad.push_back(BadRun{static_cast<std::size_t>(count - 1), 1, true, false, false, false});
     }
     // Records the spans around told another place's bytes: what they took
     // the place of, nothing tells.

@@ -165,10 +165,10 @@ inline constexpr RuleRow kRules[] = {
      "CardJudgment.CopiesOfTheFilesFirstSectorAmongRingsOfFiveKeepTheBlocksBetween; "
      "CardRows.ABusWhoseClockWentBackRepeatsRecordsWholeSectorsApartAndIsNoCopy"},
     {Rule::kZerosOverLast, "zeros over the last record",
-     "Zeros the file ends with from a sector's edge inside its last record, over bytes it uses, are named over it and"
-     " it is read.",
+     "Zeros the file ends with from a sector's edge inside its last record, over bytes it uses, lose it, named over"
+     " it.",
      "kSector", DTU_DAMAGE_ZEROS,
-     "CardFacts.ZerosOfALostSectorOverTheLastRecordsBytesAreNamed"},
+     "CardFacts.ZerosOfALostSectorOverTheLastRecordBehindOtherDamageLoseIt"},
     {Rule::kHeaderCount, "header count",
      "Records a version-3 header counts that were neither read nor named lost are lost where the data end.",
      "", DTU_DAMAGE_MISSING,

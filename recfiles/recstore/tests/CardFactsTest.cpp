@@ -208,6 +208,14 @@ TEST(CardFacts, ASlowBusIsFoundBehindDamage) {
     EXPECT_GE(a.records.size(), 80u) << NamedIn(a);
     ASSERT_FALSE(a.records.empty());
     EXPECT_EQ(a.records.back(), V3Record(us.back())) << NamedIn(a);
+    // (Steps of 7 s go on: every record a record's length or more from the
+    // other bytes is read, those beside them too.)
+    for (std::size_t k = 0; k < us.size(); ++k) {
+        const std::size_t at = 64 + 12 * (k / 16 + 1) + 80 * k;
+        if (at + 2 * 80 > third && at < third + 12 + 80) continue;
+        EXPECT_NE(std::find(a.records.begin(), a.records.end(), V3Record(us[k])), a.records.end())
+            << "record " << k << " at " << at << " is missing\n" << NamedIn(a);
+    }
 }
 
 }  // namespace rectest
@@ -564,6 +572,50 @@ TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordsBytesAreNamed) {
     const Account a = ReadAccount(Zeroed(bytes, bytes.size() / 256 * 256, bytes.size() % 256));
     EXPECT_EQ(a.records.size(), 45u);
     EXPECT_TRUE(a.damage.empty()) << NamedIn(a);
+}
+
+}  // namespace rectest
+
+namespace rectest {
+
+TEST(CardFacts, ZerosOfALostSectorOverTheLastRecordBehindOtherDamageLoseIt) {
+    // The same last sector lost, in a file the card also wrote a few bytes
+    // over a block header of, mid-file (its length: the blocks after it are
+    // found by their shape): the last record's payload is zeros the logger
+    // never wrote. It is lost and named over it, as where the chain holds to
+    // the end; every record before it is read, in order, as written.
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t length;  // the file offset of the length field overwritten
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {"version 2, blocks of one", V2File(Beats(36, 36, 0)), 24 + 28 * 3 + 4, 36},  // (1,032 bytes: its last 8 zeros)
+        {"version 3, blocks of one", V3File(Beats(78, 78, 0), 78, 78 * 92), 64 + 92 * 3 + 8, 78},  // (7,240: its last 72)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t record = c.bytes[2] == 2 ? 20 : 80, edge = c.bytes.size() / 512 * 512;
+        const Account whole = ReadAccount(c.bytes);
+        ASSERT_EQ(whole.records.size(), c.records);
+        const Account a = ReadAccount(Zeroed(Overwritten(c.bytes, c.length, 4, 11), edge, 512));
+        const std::vector<std::string> before(whole.records.begin(), whole.records.end() - 1);
+        EXPECT_TRUE(a.records == before) << a.records.size() << " read\n" << NamedIn(a);
+        const auto over = std::find_if(a.damage.begin(), a.damage.end(), [&](const DTU_DamagedBlock& d) {
+            return d.kind == DTU_DAMAGE_ZEROS && d.offset == c.bytes.size() - record;
+        });
+        if (over == a.damage.end()) {
+            ADD_FAILURE() << "no zeros named over the last record\n" << NamedIn(a);
+            continue;
+        }
+        EXPECT_EQ(over->framesLost, 1u) << NamedIn(a);
+        for (const DTU_DamagedBlock& d : a.damage) {
+            if (&d != &*over) {
+                EXPECT_EQ(d.framesLost, 0u) << NamedIn(a);
+            }
+        }
+    }
 }
 
 }  // namespace rectest

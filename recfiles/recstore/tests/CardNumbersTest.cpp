@@ -115,6 +115,18 @@ TEST(CardNumbers, AClockSetBackHalfAWorldAwayKeepsTheFramesBehindBytesLostAtTheE
     ExpectKept(ReadAccount(bytes), set, {{at, at + 30}});
 }
 
+TEST(CardNumbers, ThreeRecordsBehindBytesLostInTheLastBlockAreReadOnTheGridTheEndGives) {
+    // 30 bytes the card lost inside the fourth record from the end of the
+    // last block (version 3, plain blocks of 200): the three records behind
+    // them lie off the block's grid, on the grid that ends with the file,
+    // and go on in time there. Three in a row tell them: they are read.
+    const Recording r = OffClock(true, 2000);
+    const std::size_t at = r.at[r.at.size() - 2] + 12 + 80 * 196 + 7;
+    std::string bytes = r.bytes;
+    bytes.erase(at, 30);
+    ExpectKept(ReadAccount(bytes), r, {{at, at + 30}});
+}
+
 TEST(CardNumbers, OtherBytesOnAQuietBusTakeTheRecordsTheyReachAndNoMore) {
     // A quiet version-2 bus, a frame every 12 s: no step between its frames
     // tells whether the records beside damage go on, so that other bytes over
@@ -148,6 +160,23 @@ TEST(CardNumbers, OneFrameBlocksBetweenLostSectorsAreRead) {
     // lost, is the file's own, though a sector lost later in the cluster
     // breaks it before the cluster's edge: every block between is read.
     ExpectBetweenLostSectorsRead(0, 5);
+}
+
+TEST(CardNumbers, AChainOfOneFrameBlocksThatHoldsSoFarIsTheFilesOwnThoughItBreaksInItsCluster) {
+    // A slow bus, each frame written as a block of its own (28 bytes): the
+    // card lost the first sector of a cluster and wrote a few bytes over a
+    // block header further on in the same cluster. The chain found behind
+    // the lost sector holds for as many blocks as the card model follows
+    // one, then breaks before the cluster's edge: it is the file's own, and
+    // every block in it is read, up to the block the bytes hit.
+    const Recording r = Laid(gen::LoggerV2File(gen::MakeLoggerV2Frames(1200, 5, 0, 10000), 1, kHeaderTime));
+    const std::size_t lost = 4096, first = (lost + 512 - 24 + 27) / 28 * 28 + 24;  // the first header behind the zeros
+    for (const std::size_t blocks : {64, 100}) {
+        SCOPED_TRACE(std::to_string(blocks) + " blocks between");
+        const std::size_t hit = first + 28 * blocks + 2;  // (its header's length)
+        ASSERT_LT(hit + 6, 2 * 4096);
+        ExpectKept(ReadAccount(Overwritten(Zeroed(r.bytes, lost, 512), hit, 6, 3)), r, {{lost, lost + 512}, {hit, hit + 6}});
+    }
 }
 
 TEST(CardNumbers, OneFrameBlocksBetweenTwoCloseLostSectorsAreRead) {
