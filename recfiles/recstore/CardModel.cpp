@@ -1091,7 +1091,7 @@ bool CardWalk::StepOn() {
             return false;
         // (where the records give out, a cluster's edge lies in the record)
         const std::uint64_t stop = data + Run(data, end, false, oldest) * r;
-        return stop > data && stop < end && file_.ClusterEnd(stop - 1) < stop + r;
+        return stop > data && stop < end && file_.ClusterEnd(stop - 1) < stop + r && !QuietAcross(data, end, ring);
     };
     if (head.sound && end <= size && !outAtEdge() && Judged(Rule::kLeads, leads())) {
         Block(pos_, head);
@@ -1663,6 +1663,35 @@ std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back, std
         if (next < Card::kOffGridRecords) break;
     }
     return k;
+}
+
+bool CardWalk::QuietAcross(std::uint64_t data, std::uint64_t end, std::int64_t ring) {
+    // A quiet bus pauses longer than records run on in time for: where it
+    // paused at a cluster's edge, its records seem to give out there. They
+    // hold across it when each, from the ring's oldest, has a frame's shape
+    // and comes no earlier than the one before, and the steps beside an
+    // edge are no longer than the bus's pauses elsewhere in the block.
+    const std::uint64_t r = file_.recordSize, n = (end - data) / r, h = file_.headerSize;
+    // (Records enough for a step beside no edge.)
+    if (n <= Card::kOffGridRecords || end > file_.Size()) return false;
+    // (A record the edge lies in or begins.)
+    auto atEdge = [&](std::uint64_t p) { return (h + p) % Card::kCluster == 0 || file_.ClusterEnd(p) < p + r; };
+    const std::uint64_t first = ring > 0 ? static_cast<std::uint64_t>(ring) : 0;
+    std::uint64_t before = 0, beside = 0, elsewhere = 0, previous = 0;
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const std::uint64_t p = data + (first + k) % n * r;
+        const std::uint8_t* record = file_.Bytes(p, static_cast<std::size_t>(r));
+        if (!file_.Shaped(record)) return false;
+        const std::uint64_t t = file_.Time(record);
+        if (k != 0) {
+            if (t < before) return false;
+            std::uint64_t& step = p == previous + r && (atEdge(p) || atEdge(previous)) ? beside : elsewhere;
+            step = std::max(step, t - before);
+        }
+        before = t;
+        previous = p;
+    }
+    return beside <= elsewhere;
 }
 
 std::uint64_t CardWalk::Split(std::uint64_t a, std::uint64_t b, std::uint64_t lo, std::uint64_t hi, std::uint64_t* latest) {

@@ -435,4 +435,61 @@ inline std::string Counting(std::string bytes, const Recording& r, std::int64_t 
     return PutLe32(std::move(bytes), 16, static_cast<std::uint32_t>(r.at[r.at.size() - 2] + lastShift));
 }
 
+// An undamaged recording of the shape a seed picks, of all a logger makes:
+// quiet buses and busy ones, clocks set back and forward by seconds to days,
+// rings and blocks of 1 to 2,000 records, an hour to two days; as a logger
+// writes it (a version-3 header counts its records), zeros behind it or none.
+struct WholeShape {
+    std::string what;
+    std::string bytes;
+    Recording r;
+};
+
+inline WholeShape ShapeOfSeed(std::uint32_t seed) {
+    testkit::Mutator rng(seed);
+    static const std::size_t kPerBlock[] = {1, 5, 20, 100, 512, 2000};
+    static const std::int64_t kSteps[] = {1, 30, 3600, 86400, 3 * 86400};
+    const bool quiet = rng.Below(2) == 0;
+    gen::BusSpec spec;
+    spec.seed = seed;
+    spec.counters = true;
+    spec.values = rng.Below(2) == 1;
+    spec.jitterUs = 20;
+    std::uint64_t hours = 0;
+    std::size_t frames = 0;
+    if (quiet) {
+        // (Two messages, each every 20 to 120 s: a frame every 10 to 60 s.)
+        spec.messages = 2;
+        spec.periodsMs = {static_cast<std::uint32_t>(20000 + 10000 * rng.Below(11))};
+        hours = 1 + rng.Below(48);
+        frames = static_cast<std::size_t>(hours * 3600000 / (spec.periodsMs[0] / 2));
+    } else {
+        spec.messages = 5 + rng.Below(30);
+        spec.periodsMs = {1, 10, 20, 100};
+        frames = 2000 + rng.Below(8000);
+    }
+    const std::vector<gen::BusFrame> bus = gen::RecordBus(spec, frames);
+    // Up to two clock settings, back or forward by a second to days.
+    std::vector<gen::ClockSet> sets;
+    for (std::size_t n = rng.Below(3), k = 0; k < n; ++k) {
+        const std::int64_t by = kSteps[rng.Below(std::size(kSteps))] * 1000000 * (rng.Below(2) == 0 ? -1 : 1);
+        sets.push_back({bus[(k + 1) * bus.size() / (n + 1)].at, by});
+    }
+    const int packing = static_cast<int>(rng.Below(4));
+    const std::size_t perBlock = kPerBlock[rng.Below(std::size(kPerBlock))];
+    WholeShape s;
+    s.r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros, sets), packing, kHeaderTime + rng.Below(1000), perBlock, perBlock);
+    s.bytes = s.r.bytes;
+    if (s.r.v3) {
+        const auto items = static_cast<std::uint32_t>(s.r.records.size());
+        for (int b = 0; b < 4; ++b) s.bytes[56 + static_cast<std::size_t>(b)] = static_cast<char>(items >> (8 * b));
+    }
+    const std::size_t zeros = rng.Below(2) == 0 ? 0 : 1 + rng.Below(3 * 4096);
+    s.bytes.append(zeros, '\0');
+    s.what = std::string(PackingName(packing)) + ", " + (quiet ? "quiet bus, " + std::to_string(hours) + " h" : "busy bus") + ", " +
+             std::to_string(frames) + " frames, " + std::to_string(sets.size()) + " clock settings, blocks of " +
+             std::to_string(perBlock) + ", " + std::to_string(zeros) + " zeros behind, seed " + std::to_string(seed);
+    return s;
+}
+
 }  // namespace rectest

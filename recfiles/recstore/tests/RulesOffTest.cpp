@@ -114,6 +114,27 @@ TEST_P(RulesOff, NoJudgmentReadsOutsideTheFile) {
     recstore::RulesOff() = {};
 }
 
+// An undamaged recording the whole-file check would send to the plain
+// reading, read judged: what a damaged file's judged reading promises
+// outside its damage, every record in its place and no frame named lost
+// (the zeros behind the chain may be named, as zeros). Buses that send two
+// frames at once every 50 s, version 2: a cluster's edge in the record
+// after a pause was taken for the records giving out there, in rings of 20
+// (90: 265 of 5,616 frames lost) and blocks of 5 (216: 1,040 of 1,832).
+TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
+    recstore::RulesOff() = {recstore::Rule::kWhole, false};
+    for (const std::uint32_t seed : {90u, 216u}) {
+        const WholeShape s = ShapeOfSeed(seed);
+        SCOPED_TRACE(s.what);
+        const Account a = ReadAccount(s.bytes);
+        EXPECT_EQ(a.records.size(), s.r.records.size()) << a.Damage();
+        EXPECT_TRUE(a.records == s.r.records);
+        for (const DTU_DamagedBlock& d : a.damage)
+            EXPECT_TRUE(d.kind == DTU_DAMAGE_ZEROS && d.offset >= s.r.at.back() && d.framesLost == 0) << a.Damage();
+    }
+    recstore::RulesOff() = {};
+}
+
 INSTANTIATE_TEST_SUITE_P(EachRule, RulesOff,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(recstore::Rule::kCount)), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
