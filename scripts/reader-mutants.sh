@@ -132,7 +132,7 @@ $(printf '%s\t%s\t%s\t%s\n' \
   "version 2, each record of a frame's shape" "$model" \
   'if (FrameShaped(bytes + k, file_.rules) || hit(p + k, p + k + r)) continue;' 'continue;' \
   "version 2, no block twice" "$model" \
-  'laid = blocks[k].first != blocks[k - 1].first;' 'laid = true;' \
+  'laid = blocks[k].first != blocks[k - 1].first || BusRepeats(blocks[k - 1].second, blocks[k].second, at);' 'laid = true;' \
   "version 2, no sector twice" "$model" \
   'sectors = NoteKeyed(bytes, scanned) && sectors;' 'NoteKeyed(bytes, scanned);' \
   "version 2, only zeros behind" "$model" \

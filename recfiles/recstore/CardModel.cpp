@@ -135,6 +135,7 @@ void CardWalk::Restart() {
     judged_ = 0;
     plain_ = checked_ = false;
     checkedTo_ = largestAhead_ = 0;
+    plainAhead_ = false;
     holes_.clear();
     gaps_.clear();
     sectors_.clear();
@@ -308,6 +309,22 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
             gap->ring = (p - grid) / r;
         }
     }
+    // One step back is where the ring was written from, or a clock set back
+    // in a block whose ring never came round: the reading that steps back
+    // fewer times, with the newest record of the block right before and the
+    // oldest of the block behind, tells which (the ring, where both do as often).
+    if (backs == 1) {
+        auto time = [&](std::uint64_t x) { return file_.Time(file_.Bytes(x, static_cast<std::size_t>(r))); };
+        const std::uint64_t from = grid + gap->ring * r;
+        const std::uint64_t newest = !recent_.empty() && recent_.back().second == at ? Latest(file_, recent_.back().first, at) : 0;
+        const BlockHead behind = next + bh <= size ? file_.HeadAt(next) : BlockHead{};
+        const std::uint64_t oldestAt = next + bh + behind.offs;
+        const std::uint64_t oldest =
+            !last && Laid(behind, r) && oldestAt + r <= size && !Hit(oldestAt, oldestAt + r) ? time(oldestAt) : ~0ull;
+        const int ringBacks = (time(from) < newest) + (time(grid) < time(next - r)) + (oldest < time(from - r));
+        const int laidBacks = 1 + (time(grid) < newest) + (oldest < time(next - r));
+        if (laidBacks < ringBacks) gap->ring = 0;
+    }
     if (grid < next && backs <= 1) {
         gap->keep = grid;
     } else {
@@ -337,22 +354,16 @@ bool CardWalk::TailLost(std::uint64_t end) {
     // (Zeros past its data, its length whole, are a frame's own.)
     const bool lengthWhole = covered > rules.lengthAt;
     if (lengthWhole && covered >= rules.dataAt + std::min<std::uint32_t>(last[rules.lengthAt], rules.maxLength)) return false;
-    // Over its length: lost unless the last record of its identifier before
-    // holds zeros there too. Over its data alone: lost where the two last
-    // before agree there on other than zeros (a payload that never changes).
-    std::array<std::uint8_t, 80> before{};
-    int found = 0;
+    // Lost unless the last record of its identifier before holds zeros
+    // there too: a payload that changed may have changed there. (None
+    // before: lost where the zeros took its length.)
     for (std::size_t b = recent_.size(); b-- > 0;) {
         const std::uint64_t from = recent_[b].first, to = std::min(recent_[b].second, end - r);
         for (std::uint64_t x = to; x >= from + r;) {
             x -= r;
             const std::uint8_t* e = file_.Bytes(x, static_cast<std::size_t>(r));
             if (std::memcmp(e + rules.idAt, last.data() + rules.idAt, 4) != 0) continue;
-            const std::size_t n = static_cast<std::size_t>(r - covered);
-            if (AllZero(e + covered, n)) return false;
-            if (!lengthWhole) return true;
-            if (found++ == 0) std::memcpy(before.data(), e + covered, n);
-            else return std::memcmp(before.data(), e + covered, n) == 0;
+            return !AllZero(e + covered, static_cast<std::size_t>(r - covered));
         }
     }
     return !lengthWhole;
@@ -484,7 +495,14 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         // header, or one a sector the card lost took.
         if (y + bh > size || (file_.HeadAt(y).zeros && file_.ZerosEnd(y, size) == size)) {
             checkedTo_ = ~0ull;
-            return y + bh > size || ZerosBehind(y);
+            if (y + bh > size || ZerosBehind(y)) return true;
+            // (Zeros from among the last block's plain records on, over a
+            // whole record at least, are sectors the card lost: holes the
+            // block is read around, as a sector lost inside the chain is. A
+            // stream they reach does not inflate: what lay behind it is judged.)
+            const std::uint64_t from = file_.ZerosStart(y - std::min<std::uint64_t>(y, r + Card::kSector), y);
+            const std::uint64_t sector = (hs + from + Card::kSector - 1) / Card::kSector * Card::kSector - hs;
+            return plainAhead_ && y >= r && sector + r <= y;
         }
         // (A header leads on where its block's first and last records have
         // a frame's shape: bytes put in among its records or lost from them
@@ -512,6 +530,7 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         if (Laid(head, r) && (head.compressed || held == 0 || (shaped(data) && shaped(data + held - r)))) {
             checkedTo_ = y + bh + head.stored;
             largestAhead_ = std::max(largestAhead_, head.stored);
+            plainAhead_ = !head.compressed;
             continue;
         }
         if (TailTook(y)) {
@@ -522,6 +541,7 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
         if (!LostHeader(y, largestAhead_, &gap)) return false;
         gaps_.push_back(gap);
         checkedTo_ = gap.to;
+        plainAhead_ = false;
     }
     return true;
 }
@@ -614,7 +634,9 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         if (!file_.Going(at) || !scan(at + bh)) return false;
         BlockHead head = file_.HeadAt(at);
         Whole::Gap gap;
-        if (head.zeros && ZerosBehind(at)) {  // (zeros behind the chain)
+        // (Zeros behind the chain; not where its last record lies in a
+        // sector of them: they began among its records.)
+        if (head.zeros && ZerosBehind(at) && !(at >= r && Hit(at - r, at))) {
             whole->tail = tailZeros && at + bh > tailFrom && at < size;
             break;
         }
@@ -684,6 +706,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         ++whole->blocks;
         at = end;
     }
+    whole->headCut = laid && at < size && at + bh > size && file_.ZerosEnd(at, size) < size;
     whole->end = at;
     if (laid && tailZeros && !tailLost && lastPlain && at > tailFrom && at - r < tailFrom) tailLost = TailLost(at);
     if (tailLost) AddHole(tailFrom, size);
@@ -702,7 +725,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
     // after this one would find each of these again.)
     std::fill(sectors_.begin(), sectors_.end(), 0);
     sectorsHeld_ = 0;
-    return Judged(Rule::kWhole, laid && sectors && zerosBehind && !file_.Halted());
+    return Judged(Rule::kWhole, laid && sectors && (zerosBehind || whole->headCut) && !file_.Halted());
 }
 
 bool CardWalk::Next(Span* out) {

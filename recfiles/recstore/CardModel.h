@@ -202,6 +202,10 @@ public:
         // part-filled and lost, took, or in lost sectors that run on to
         // the file's end: blocks may have lain there.)
         bool tail = false;
+        // (`headCut`: the file's end cut the header behind the chain, some
+        // of its bytes other than zeros: blocks lay there where the file
+        // header counts them, else bytes put in may have moved the chain.)
+        bool headCut = false;
         // (Its records from `keep` on, the last of its block, are read, the
         // ring from its `ring`-th; those before are at least `least`.)
         struct Gap {
@@ -233,6 +237,12 @@ public:
     // chain's shape: each a frame's, but those of sectors the card lost
     // (noted: Holes), no sector of the card among them again.
     bool Keeps(const std::uint8_t* data, std::uint64_t at, std::uint64_t length);
+    // The file's last sector, part-filled, all zeros, took blocks the file
+    // header counts behind the whole chain: the chain's bytes among those
+    // zeros were lost too (the last record's data may have been other than zeros).
+    void TailTookBlocks() {
+        if (TailZeros()) AddHole(TailFrom(), file_.Size());
+    }
     // The bytes of the whole chain the card lost, payload offsets [from, to) in order.
     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& Holes() const { return holes_; }
     bool Hit(std::uint64_t from, std::uint64_t to) const {
@@ -398,6 +408,7 @@ private:
     std::uint16_t version_ = 0;
     // Checked: how far the chain's headers hold ahead of the walk, and the most a block held there.
     std::uint64_t checkedTo_ = 0, largestAhead_ = 0;
+    bool plainAhead_ = false;  // the last block checked there stores its records plain
     // Whether the bytes from `at` to the end are zeros behind the chain,
     // not sectors the card lost from among its bytes on.
     bool ZerosBehind(std::uint64_t at);

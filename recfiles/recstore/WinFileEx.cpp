@@ -941,6 +941,7 @@ bool CWinFileEx::PlanWhole() {
     const bool lengthKnown = Written(storedLen_), lastKnown = Written(storedFst_);
     if (!lengthKnown && !lastKnown && !Stale()) return false;
     std::uint64_t beyond = 0;  // what the header's length counts past a chain the file's end cut where a block ends
+    bool tookBlocks = false;   // or past one whose last header the zeros at the file's end took
     // A header as of an earlier block: a logger brings its header up to date
     // every so often, and lost power after it last did. Its length is the
     // data of the blocks up to the one it names last, which is no block
@@ -967,6 +968,13 @@ bool CWinFileEx::PlanWhole() {
     };
     const bool plain = walk_.IsWhole(&whole, [&](const CardWalk::Whole& w) {
         const std::uint64_t data = w.stored - w.blocks * kBlockHeaderSize;
+        // (Cut inside a block header: the header counts that block and its
+        // last block lies there or behind.)
+        if (w.headCut) {
+            if (!lengthKnown || storedLen_ <= data || (lastKnown && storedFst_ < kHeaderSize + w.end)) return false;
+            beyond = storedLen_ - data;
+            return true;
+        }
         // (Cut: the header counts the cut block whole, and its last block
         // lies there or behind; cut where a block ends, behind the end.)
         if (!w.cut && lengthKnown && lastKnown && storedLen_ > data && storedFst_ >= kHeaderSize + w.end && w.end == Size()) {
@@ -979,6 +987,7 @@ bool CWinFileEx::PlanWhole() {
         if (w.tail && !w.cut && lengthKnown && storedLen_ > data && storedLen_ - data <= Size() - w.end &&
             (!lastKnown || (storedFst_ >= kHeaderSize + w.end && storedFst_ < kHeaderSize + Size()))) {
             beyond = storedLen_ - data;
+            tookBlocks = true;
             return true;
         }
         // (Headers the card lost: each gap counted one block, it may have held more.)
@@ -989,6 +998,9 @@ bool CWinFileEx::PlanWhole() {
         return holds || (w.gaps == 0 && asOf());
     });
     if (!plain) return false;
+    // (Zeros that took blocks the header counts took what they cover of the
+    // record before them too: its data were not zeros for certain.)
+    if (tookBlocks) walk_.TailTookBlocks();
     if (whole.end > payload_.size()) {  // (records that end in zeros the read left behind)
         const std::size_t before = payload_.size();
         payload_.Resize(static_cast<std::size_t>(whole.end));

@@ -3,7 +3,8 @@
 // 1 to 2,000 records, recordings of an hour to two days, zeros behind the
 // data. Each is read whole: every record in its place, nothing named; and
 // each damaged every way loggers and cards damage files.
-// LS_WHOLE_ROUNDS=n reads n times as many shapes (a long run: 40 or more).
+// LS_WHOLE_ROUNDS=n reads n times as many shapes (a long run: 40 or more);
+// LS_WHOLE_SEED=n reads the shape of seed n alone.
 #include "recfiles/recstore/tests/CardTestUtil.h"
 
 namespace rectest {
@@ -77,13 +78,22 @@ WholeShape ShapeOfSeed(std::uint32_t seed) {
 // part-filled, zeros over the last block's records, version 3 plain (95,
 // 309, 327) or every other block compressed (192, 202, 289, 409, 436), or
 // over the last block's header (319); zeros over a version-2 ring's write
-// position, the records before them read (72, 90, 138, 147, 216, 236, 433).
-constexpr std::uint32_t kFoundShapes[] = {72,  76,  85,  90,  95,  128, 138, 147, 172, 192, 202,  216,  236,
-                                          289, 309, 319, 327, 408, 409, 433, 436, 647, 824, 1044, 1074, 1110};
+// position, the records before them read (72, 90, 138, 147, 216, 236, 433);
+// the last sector, part-filled, zeros over a version-2 record's data and the
+// blocks the header counts behind it (435), or over the data of the last
+// record alone, a payload that changes (584, 1101); a version-2 file cut
+// inside a block header (1057, 1261); a cluster of zeros over a block's
+// header whose records behind it step back where the clock was set back,
+// not where its ring was written from (249); a cluster of zeros from among
+// the last records of a block to the zeros behind the chain, less than a
+// sector before its end, version 2 (109, 235) or 3 plain (84).
+constexpr std::uint32_t kFoundShapes[] = {72,  76,  84,  85,  90,  95,  109, 128, 138, 147,  172,  192,  202,  216,  235,  236, 249, 289,
+                                          309, 319, 327, 408, 409, 433, 435, 436, 584, 647, 824, 1044, 1057, 1074, 1101, 1110, 1261};
 
 // The seeds of this run: the first 48 x rounds, then those found; dealt
 // in turn to LS_WHOLE_PARTS entries, this one LS_WHOLE_PART.
 std::vector<std::uint32_t> RunSeeds() {
+    if (const int one = testkit::EnvCount("LS_WHOLE_SEED", 0, 0); one > 0) return {static_cast<std::uint32_t>(one)};
     std::vector<std::uint32_t> all;
     const std::uint32_t count = 48 * static_cast<std::uint32_t>(WholeRounds());
     for (std::uint32_t seed = 1; seed <= count; ++seed) all.push_back(seed);
