@@ -6,7 +6,11 @@
 #include "recfiles/recstore/MatFile.h"
 #include "recfiles/recstore/WinFileEx.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -61,26 +65,50 @@ bool Version3RecordsIn(const std::uint8_t* bytes, std::uint64_t n) {
 // whose first sector, the header's, which a logger rewrites most, or cluster
 // was lost, still shows its version there: by its block headers, or where
 // none lies near, a block of thousands of records, one block alone, by its
-// records), else 2. 0 when the file holds no 4 bytes.
-std::uint16_t VersionOf(const std::string& path) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return 0;
+// records), else 2. 0 when the file holds no 4 bytes. Read by the file's
+// own position, which is put back at its start, so that the reader goes on
+// with the file this looked into (the stream has not read yet).
+std::uint16_t VersionOf(std::FILE* file) {
+    const int fd = fileno(file);
+    std::uint64_t position = 0;
+    auto readAt = [fd, &position](std::uint64_t at, std::uint8_t* out, std::uint64_t n) -> std::uint64_t {
+        if (at != position) {
+            if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) return 0;
+            position = at;
+        }
+        std::uint64_t got = 0;
+        while (got < n) {
+            const ssize_t put = ::read(fd, out + got, n - got);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;
+            got += static_cast<std::uint64_t>(put);
+        }
+        position += got;
+        return got;
+    };
+    struct Rewind {
+        int fd;
+        const std::uint64_t& position;
+        ~Rewind() {
+            if (position != 0) ::lseek(fd, 0, SEEK_SET);
+        }
+    } rewind{fd, position};
     constexpr std::uint64_t kLooked = 32 * Card::kCluster, kHead = CANFDFileReader::kHeaderSize,
                             kBlockHead = CANFDFileReader::kBlockHeaderSize;
     std::vector<std::uint8_t> first(4);
-    if (std::fread(first.data(), 1, 4, file.get()) < 4) return 0;
+    if (readAt(0, first.data(), 4) < 4) return 0;
     const std::uint16_t version = GetLe16(first.data() + 2);
     if (version == 2 || version == 3) return version;
     first.resize(kHead + kLooked + kBlockHead);
-    const std::uint64_t got = 4 + std::fread(first.data() + 4, 1, first.size() - 4, file.get());
+    const std::uint64_t got = 4 + readAt(4, first.data() + 4, first.size() - 4);
     std::uint64_t size = got;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) size = static_cast<std::uint64_t>(std::max(0L, std::ftell(file.get())));
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) size = static_cast<std::uint64_t>(info.st_size);
     auto sound = [&](std::uint64_t at, BlockHead* head) {
         std::uint8_t raw[kBlockHead];
         if (at + kBlockHead > size) return false;
         if (at + kBlockHead <= got) std::memcpy(raw, first.data() + at, kBlockHead);
-        else if (std::fseek(file.get(), static_cast<long>(at), SEEK_SET) != 0 || std::fread(raw, 1, kBlockHead, file.get()) != kBlockHead)
-            return false;
+        else if (readAt(at, raw, kBlockHead) != kBlockHead) return false;
         *head = CANFDFileReader::HeadOf(raw);
         return head->sound;
     };
@@ -119,11 +147,17 @@ FileManager::FileManager(std::uint8_t kind) : kind_(kind) {
 bool FileManager::Open(const DTU_OpenParams* params) {
     if (!file_ || !params || !params->path) return false;
     if (kind_ == DTU_KIND_RECORD_READER && params->mode != DTU_MODE_WRITE) {
-        const std::uint16_t version = VersionOf(params->path);
+        const bool reads = params->mode == DTU_MODE_READ;
+        std::FILE* file = std::fopen(params->path, "rb");
+        if (!file) return false;
+        const std::uint16_t version = VersionOf(file);
+        if (version == 0 || !reads) std::fclose(file);
         if (version == 0) return false;
         // (The version-3 reader's data type is 1, the version-2 reader's 0.)
         if (file_->GetDataType() != (version == 3 ? 1 : 0))
             file_ = version == 3 ? std::unique_ptr<IFile>(std::make_unique<CANFDFileReader>()) : std::make_unique<CWinFileEx>();
+        // (Both readers are files of this stream kind.)
+        if (reads) return static_cast<CWinFile*>(file_.get())->OpenOn(file, params);
     }
     return file_->Open(params);
 }

@@ -5,6 +5,7 @@
 #include "recfiles/recstore/LeBytes.h"
 #include "recfiles/recstore/RecLog.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -14,11 +15,24 @@
 #include <cinttypes>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace recstore {
 
-CWinFile::~CWinFile() { CloseStream(); }
+CWinFile::~CWinFile() {
+    CloseStream();
+    if (handed_) std::fclose(handed_);
+}
+
+bool CWinFile::OpenOn(std::FILE* stream, const DTU_OpenParams* params) {
+    if (handed_) std::fclose(handed_);
+    handed_ = stream;
+    const bool opened = Open(params);
+    if (handed_) std::fclose(std::exchange(handed_, nullptr));
+    return opened;
+}
 
 bool CWinFile::Open(const DTU_OpenParams* params) {
     CloseStream();
@@ -40,16 +54,29 @@ bool CWinFile::Open(const DTU_OpenParams* params) {
     const char* modeText = "rb";
     if (params->mode == DTU_MODE_WRITE) modeText = "wb";
     if (params->mode == DTU_MODE_READ_WRITE) modeText = "r+b";  // read and write an existing file
-    stream_ = std::fopen(path_.c_str(), modeText);
+    if (handed_ && params->mode == DTU_MODE_READ) stream_ = std::exchange(handed_, nullptr);
+    else stream_ = std::fopen(path_.c_str(), modeText);
     if (!stream_) return false;
 
-    if (fseeko(stream_, 0, SEEK_END) != 0) {
-        CloseStream();
-        return false;
+    // A regular file's size is the system's: a seek of the stream to its end
+    // and back costs four calls and a read of its last bytes.
+    struct stat info;
+    if (::fstat(fileno(stream_), &info) == 0 && S_ISREG(info.st_mode)) {
+        realSize_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        // The stream's buffer, of the size the C library would take, given
+        // here: it would ask the system for the file's state again.
+        const std::size_t room = info.st_blksize > 0 && info.st_blksize < BUFSIZ ? static_cast<std::size_t>(info.st_blksize) : BUFSIZ;
+        buffer_ = std::make_unique<char[]>(room);
+        std::setvbuf(stream_, buffer_.get(), _IOFBF, room);
+    } else {
+        if (fseeko(stream_, 0, SEEK_END) != 0) {
+            CloseStream();
+            return false;
+        }
+        off_t end = ftello(stream_);
+        fseeko(stream_, 0, SEEK_SET);
+        realSize_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
     }
-    off_t end = ftello(stream_);
-    fseeko(stream_, 0, SEEK_SET);
-    realSize_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
     if (params->mode != DTU_MODE_WRITE && realSize_ > kMaxReadableSize) {
         RS_TRACE("CWinFile::Open", "File: %s is %" PRIu64 " bytes, larger than 4 GiB: not a record file\n",
                  path_.c_str(), realSize_);
@@ -145,6 +172,7 @@ bool CWinFile::CloseStream() {
         errno = 0;
         if (std::fclose(stream_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
         stream_ = nullptr;
+        buffer_.reset();
     }
     if (error == 0) return true;
     errno = error;

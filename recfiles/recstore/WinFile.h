@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace recstore {
 
@@ -17,6 +18,11 @@ public:
     ~CWinFile() override;
 
     bool Open(const DTU_OpenParams* params) override;
+    // Open (as this class or the reader over it opens) on `stream`, already
+    // open for reading params->path: a probe that looked at the file's first
+    // bytes hands its open file on, so that a file is opened once. The stream
+    // is this object's from here on, opened or not.
+    bool OpenOn(std::FILE* stream, const DTU_OpenParams* params);
     bool ReadAsFrm(void* buffer, std::uint32_t bufferSize, std::uint32_t* bytesConsumed, std::uint32_t* dataLength,
                    std::uint8_t* compressed) override;
     bool Read(void* buffer, std::uint32_t size, std::uint32_t* count) override;
@@ -69,6 +75,8 @@ private:
     void SyncStream();
     bool readOnly_ = false;
     bool seekPending_ = false;
+    std::FILE* handed_ = nullptr;
+    std::unique_ptr<char[]> buffer_;  // the stream's, while it is open  // the stream OpenOn hands to the Open it calls
     std::uint64_t seekTo_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -28,6 +29,11 @@ struct Refusal {
     dev_t countedDevice = 0;
     ino_t countedInode = 0;
     std::atomic<std::uint64_t> calls{0}, bytes{0};
+    // The file whose opens are counted.
+    bool opening = false;
+    dev_t openedDevice = 0;
+    ino_t openedInode = 0;
+    std::atomic<std::uint64_t> opens{0};
     // The file read slowly, its rate, the clock its reads moved, and what
     // is called once the clock passes `at`.
     bool slow = false;
@@ -115,15 +121,52 @@ extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
     return Refused(fd, buffer, count, offset, next);
 }
 
+namespace {
+
+using FopenFn = std::FILE* (*)(const char*, const char*);
+
+FopenFn NextOpen(const char* name) {
+    void* next = dlsym(RTLD_NEXT, name);
+    if (!next) std::abort();
+    return reinterpret_cast<FopenFn>(next);
+}
+
+std::FILE* Opened(std::FILE* file) {
+    Refusal& state = State();
+    std::lock_guard lock(state.mutex);
+    struct stat st {};
+    if (file && state.opening && fstat(fileno(file), &st) == 0 && st.st_dev == state.openedDevice &&
+        st.st_ino == state.openedInode)
+        ++state.opens;
+    return file;
+}
+
+// The device and inode of the file a test names (one it wrote).
+void Identify(const std::string& path, dev_t* device, ino_t* inode) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) std::abort();  // a test names a file it wrote
+    *device = st.st_dev;
+    *inode = st.st_ino;
+}
+
+}  // namespace
+
+extern "C" std::FILE* fopen(const char* path, const char* mode) {
+    static const FopenFn next = NextOpen("fopen");
+    return Opened(next(path, mode));
+}
+
+extern "C" std::FILE* fopen64(const char* path, const char* mode) {
+    static const FopenFn next = NextOpen("fopen64");
+    return Opened(next(path, mode));
+}
+
 namespace testkit {
 
 RefusedReads::RefusedReads(const std::string& path, std::uint64_t from, bool whole) {
     Refusal& state = State();
-    struct stat st {};
     std::lock_guard lock(state.mutex);
-    if (stat(path.c_str(), &st) != 0) std::abort();  // a test names a file it wrote
-    state.device = st.st_dev;
-    state.inode = st.st_ino;
+    Identify(path, &state.device, &state.inode);
     state.from = from;
     state.whole = whole;
     state.refused = 0;
@@ -140,11 +183,8 @@ std::uint64_t RefusedReads::Refused() const { return State().refused.load(); }
 
 CountedReads::CountedReads(const std::string& path) {
     Refusal& state = State();
-    struct stat st {};
     std::lock_guard lock(state.mutex);
-    if (stat(path.c_str(), &st) != 0) std::abort();  // a test names a file it wrote
-    state.countedDevice = st.st_dev;
-    state.countedInode = st.st_ino;
+    Identify(path, &state.countedDevice, &state.countedInode);
     state.calls = 0;
     state.bytes = 0;
     state.counting = true;
@@ -160,17 +200,31 @@ std::uint64_t CountedReads::Calls() const { return State().calls.load(); }
 
 std::uint64_t CountedReads::Bytes() const { return State().bytes.load(); }
 
+CountedOpens::CountedOpens(const std::string& path) {
+    Refusal& state = State();
+    std::lock_guard lock(state.mutex);
+    Identify(path, &state.openedDevice, &state.openedInode);
+    state.opens = 0;
+    state.opening = true;
+}
+
+CountedOpens::~CountedOpens() {
+    Refusal& state = State();
+    std::lock_guard lock(state.mutex);
+    state.opening = false;
+}
+
+std::uint64_t CountedOpens::Count() const { return State().opens.load(); }
+
 }  // namespace testkit
 
 namespace testkit {
 
 SlowReads::SlowReads(const std::string& path, double bytesPerSecond, double at, std::function<void()> then) {
     Refusal& state = State();
-    struct stat st {};
     std::lock_guard lock(state.mutex);
-    if (stat(path.c_str(), &st) != 0 || bytesPerSecond <= 0) std::abort();  // a test names a file it wrote
-    state.slowDevice = st.st_dev;
-    state.slowInode = st.st_ino;
+    if (bytesPerSecond <= 0) std::abort();
+    Identify(path, &state.slowDevice, &state.slowInode);
     state.rate = bytesPerSecond;
     state.seconds = 0;
     state.at = at;

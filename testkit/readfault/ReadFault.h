@@ -33,6 +33,17 @@ public:
     std::uint64_t Bytes() const;
 };
 
+// The opens of one file counted: while a CountedOpens lives, every fopen
+// of the file at `path` (by any name) adds one.
+class CountedOpens {
+public:
+    explicit CountedOpens(const std::string& path);
+    ~CountedOpens();
+    CountedOpens(const CountedOpens&) = delete;
+    CountedOpens& operator=(const CountedOpens&) = delete;
+    std::uint64_t Count() const;
+};
+
 // A slow card reader: while a SlowReads lives, every pread of the file at
 // `path` takes the time its bytes take at `bytesPerSecond` on a clock the
 // test owns (nothing waits: the clock only counts). `at` (seconds on that

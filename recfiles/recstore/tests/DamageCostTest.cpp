@@ -384,3 +384,36 @@ TEST(DamageCost, ARecordingClosedAsALoggerClosesItIsReadOnce) {
 }
 
 }  // namespace rectest
+
+namespace rectest {
+
+TEST(DamageCost, ARecordFileIsOpenedOnceToBeRead) {
+    // The look at a file's version is made in the file the reader then
+    // reads: one open a file, of either version, with its records read whole.
+    testkit::TempDir dir;
+    const std::vector<gen::V2Frame> v2 = gen::MakeLoggerV2Frames(3000, 11);
+    const std::vector<gen::V3Frame> v3 = gen::MakeLoggerV3Frames(3000, 11, kFirstMicros);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t read;  // the bytes of its records
+    } files[] = {
+        {"v2.CRF", gen::BuildV2(gen::LoggerV2File(v2, 400, 1672628645000)), v2.size() * 20},
+        {"v3.CRF", gen::BuildV3(gen::LoggerV3File(v3, 400, false)), v3.size() * 80},
+        {"v3z.CRF", gen::BuildV3(gen::LoggerV3File(v3, 400, true)), v3.size() * 80},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string path = dir.file(file.name);
+        ASSERT_TRUE(testkit::WriteFile(path, file.bytes));
+        const testkit::CountedOpens opens(path);
+        {
+            Handle h(DTU_KIND_RECORD_READER);
+            ASSERT_TRUE(OpenFile(h, path));
+            EXPECT_EQ(ReadAll(h, 1u << 20).data.size(), file.read);
+        }
+        EXPECT_EQ(opens.Count(), 1u);
+    }
+}
+
+}  // namespace rectest
