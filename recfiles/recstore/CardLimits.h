@@ -21,7 +21,10 @@ struct Card {
     // a bus's own, which tell its records behind damage and keep those
     // beside it (CardFacts.ASlowBusIsFoundBehindDamage); frames 12 s apart are a
     // bus falling quiet, which tells no leap of a clock
-    // (CardFacts.ABusThatRepeatsItselfAfterAQuietSpellIsReadWhole).
+    // (CardFacts.ABusThatRepeatsItselfAfterAQuietSpellIsReadWhole). Steps
+    // are counted in whole seconds: a heartbeat every 10 s from a timer late
+    // by microseconds steps no further than one on time
+    // (CardNumbers.AHeartbeatEveryTenSecondsGoesOnBesideOtherBytesHoweverLateItsTimer).
     // CardDamage.AFewBytesOverwrittenAlterOnlyTheRecordsTheyReach.
     static constexpr std::uint64_t kCloseBySeconds = 10;
     // Other bytes over records reach this far: the records they may have
