@@ -124,7 +124,7 @@ void CardWalk::Restart() {
     file_.Forget();
     file_.Resume();
     spans_.clear();
-    pos_ = 0;
+    pos_ = reached_ = 0;
     number_ = 1;
     start_ = 0;
     largest_ = largestRecords_ = 0;
@@ -752,6 +752,7 @@ bool CardWalk::Next(Span* out) {
         out->damage.framesLost = DTU_FRAMES_UNKNOWN;
         out->damage.flags = 0;
     }
+    reached_ = std::max(reached_, EndOf(*out, file_.blockHeaderSize));
     past_.push_back(std::move(spans_.front()));
     spans_.pop_front();
     // (Damage is judged a run of clusters ahead, with the records before it

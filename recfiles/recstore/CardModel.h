@@ -277,6 +277,9 @@ public:
     bool IsPlain() const { return plain_; }
     // The next span; false at the end of the data.
     bool Next(Span* out);
+    // Where the spans handed out end (a payload offset): the data read, and
+    // the damage named among them, but no zeros behind the chain.
+    std::uint64_t Reached() const { return reached_; }
     // The k-th span Next gives from here, without taking it.
     const Span* Peek(std::size_t k);
     // How far the walk's work came, for its reader's caller: where it is
@@ -397,6 +400,7 @@ private:
     std::deque<Span> past_;  // those handed out that records still to come may be judged with
     std::uint64_t judged_ = 0;  // damage before this payload offset was judged
     std::uint64_t pos_ = 0;
+    std::uint64_t reached_ = 0;
     std::uint32_t number_ = 1;
     std::uint32_t start_ = 0;
     std::uint64_t largest_ = 0;  // the most a block read held
