@@ -546,19 +546,19 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
     return true;
 }
 
-bool CardWalk::BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end) {
-    const std::uint64_t bh = file_.blockHeaderSize;
-    auto next = [&](std::uint64_t at) { return at + bh + file_.HeadAt(at).stored; };
+bool RepeatsAsABus(CardFile& file, std::uint64_t a, std::uint64_t b, std::uint64_t end) {
+    const std::uint64_t bh = file.blockHeaderSize;
+    auto next = [&](std::uint64_t at) { return at + bh + file.HeadAt(at).stored; };
     // (Right behind its like: a retried write, or a clock set back by a
     // block's length at its edge; nothing tells which, the judgments name it.)
     if (next(a) == b) return false;
     std::vector<std::uint8_t> x;
     auto alike = [&](std::uint64_t p, std::uint64_t q) {
-        const BlockHead hp = file_.HeadAt(p), hq = file_.HeadAt(q);
+        const BlockHead hp = file.HeadAt(p), hq = file.HeadAt(q);
         if (!hp.sound || !hq.sound || hp.stored != hq.stored || q + bh + hq.stored > end) return false;
-        const std::uint8_t* bytes = file_.Bytes(p, static_cast<std::size_t>(bh + hp.stored));
+        const std::uint8_t* bytes = file.Bytes(p, static_cast<std::size_t>(bh + hp.stored));
         x.assign(bytes, bytes + bh + hp.stored);
-        return std::memcmp(x.data(), file_.Bytes(q, static_cast<std::size_t>(bh + hq.stored)), x.size()) == 0;
+        return std::memcmp(x.data(), file.Bytes(q, static_cast<std::size_t>(bh + hq.stored)), x.size()) == 0;
     };
     // The runs of blocks alike from both, to where they part.
     std::uint64_t p = a, q = b;
@@ -571,7 +571,7 @@ bool CardWalk::BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end) {
     // a step of its own records apart, into a block of its own. A copy put
     // in leaves the block behind it going on from the one it took the place
     // of.
-    auto view = [&](std::uint64_t at) { return file_.View(at, file_.HeadAt(at)); };
+    auto view = [&](std::uint64_t at) { return file.View(at, file.HeadAt(at)); };
     const BlockView run = view(p), behindRun = view(next(p)), again = view(q), behindAgain = view(next(q));
     if (run.step != 0 && again.step != 0) return GoesOn(run, behindRun) && GoesOn(again, behindAgain);
     // (A block of one record has no step. A clock set back by whole periods
@@ -1968,8 +1968,11 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // the block before the run. Only a copy put in leaves the block behind
     // nearer the block before it than the run's end.)
     const bool nearerBefore = runEnd.last > behind.first || behind.first - before.last < behind.first - runEnd.last;
+    // (A block of one record has no step: the bus goes on from it into the
+    // block behind only where their times tell the bus's own repeat.)
+    const bool repeats = own.step != 0 || RepeatsAsABus(file_, earlier, span.at, size);
     const bool between = Judged(Rule::kPutIn, !adjacent && before.known && behind.known && behind.first >= before.last && outOfTime &&
-                         !busGoesOn(runEnd, behind) && nearerBefore);
+                         !(busGoesOn(runEnd, behind) && repeats) && nearerBefore);
     // (Repeats that run to the end and end in the header's last second
     // are the recording's own last frames where the bus sent before them
     // what it sent before their like: its schedule repeated with its clock.

@@ -178,6 +178,10 @@ private:
     std::uint64_t zerosFrom_ = 0, zerosTo_ = 0;  // the last run of zeros found
 };
 
+// Whether the block at `b`, like the one at `a` before it, is the bus's own
+// repeat (a clock set back), not a copy: the one rule for both, the data to `end`.
+bool RepeatsAsABus(CardFile& file, std::uint64_t a, std::uint64_t b, std::uint64_t end);
+
 // The walk over a file's payload: its spans in file order. One rule tells
 // whether a header found after damage is trusted (Trusted), one how the
 // records of a damaged stretch are read (Gap).
@@ -327,7 +331,7 @@ private:
     bool TailLost(std::uint64_t end);
     // Whether the chain's block at `b`, like the one at `a` before it, is
     // the bus's own repeat (a clock set back), not a copy (chain to `end`).
-    bool BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end);
+    bool BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end) { return RepeatsAsABus(file_, a, b, end); }
     // Before the first span waiting is handed out: the clusters of other
     // bytes its records may lie in, told across the spans around damage.
     void Judge();
