@@ -42,7 +42,9 @@ struct Card {
     // of another place's bytes holds a chain that ends with it) or up to a
     // sector the card lost inside it
     // (CardNumbers.OneFrameBlocksBetweenTwoCloseLostSectorsAreRead), or to
-    // the end of the file; so many blocks are followed at most, and a chain
+    // the end of the file, or to its last sector, part-filled and lost
+    // (CardFacts.OneFrameBlocksOfAQuietBusBehindOtherBytesAreReadUpToALostLastSector);
+    // so many blocks are followed at most, and a chain
     // that holds so far is the file's own (CardNumbers.OneFrameBlocksBetweenLostSectorsAreRead),
     // though other bytes break it inside its cluster: one more, and it is lost
     // (CardNumbers.AChainOfOneFrameBlocksThatHoldsSoFarIsTheFilesOwnThoughItBreaksInItsCluster).

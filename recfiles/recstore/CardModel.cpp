@@ -1265,7 +1265,9 @@ bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
     for (int hops = 1; hops <= Card::kChainLooked; ++hops) {
         const BlockHead head = file_.HeadAt(at);
         const std::uint64_t data = at + bh;
-        if (!Laid(head, file_.recordSize)) return lost(hops);
+        // (Up to the file's last sector, part-filled and lost, it holds to
+        // the end of the file: what lay there was lost with it.)
+        if (!Laid(head, file_.recordSize)) return lost(hops) || (to == ~0ull && shaped && hops > Card::kChainHops && TailTook(at));
         const bool whole = head.compressed || Shaped(data, head.stored);
         if (!whole && (hops > 1 || Run(data, data + head.stored, false) < Card::kOffGridRecords)) return lost(hops);
         shaped = shaped || whole;
