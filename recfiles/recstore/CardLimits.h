@@ -24,7 +24,9 @@ struct Card {
     // (CardFacts.ABusThatRepeatsItselfAfterAQuietSpellIsReadWhole). Steps
     // are counted in whole seconds: a heartbeat every 10 s from a timer late
     // by microseconds steps no further than one on time
-    // (CardNumbers.AHeartbeatEveryTenSecondsGoesOnBesideOtherBytesHoweverLateItsTimer).
+    // (CardNumbers.AHeartbeatEveryTenSecondsGoesOnBesideOtherBytesHoweverLateItsTimer;
+    // one second down fails it, one up, 11 s, lies inside what the tests pin:
+    // steps of 12 s still tell a bus falling quiet).
     // CardDamage.AFewBytesOverwrittenAlterOnlyTheRecordsTheyReach.
     static constexpr std::uint64_t kCloseBySeconds = 10;
     // Other bytes over records reach this far: the records they may have
