@@ -970,8 +970,11 @@ bool CWinFileEx::PlanWhole() {
         const std::uint64_t data = w.stored - w.blocks * kBlockHeaderSize;
         // (Cut inside a block header: the header counts that block and its
         // last block lies there or behind.)
+        // (A header as of a block before the last counts none behind it:
+        // the chain there holds as far as the cut, as where a block is cut.)
         if (w.headCut) {
-            if (!lengthKnown || storedLen_ <= data || (lastKnown && storedFst_ < kHeaderSize + w.end)) return false;
+            if (!lengthKnown || storedLen_ <= data || (lastKnown && storedFst_ < kHeaderSize + w.end))
+                return w.gaps == 0 && asOf() && staleFrom < w.end;
             beyond = storedLen_ - data;
             return true;
         }
