@@ -36,10 +36,13 @@ int WholeRounds() { return testkit::EnvCount("LS_WHOLE_ROUNDS", 1); }
 // blocks come again byte for byte, a frame more on one side behind some (493);
 // a version-2 header as of an earlier block, the file cut inside a block
 // header behind it (534, 1330); a version-3 header as of an earlier block,
-// the file cut just behind it (635).
-constexpr std::uint32_t kFoundShapes[] = {72,  76,  84,   85,   90,   95,   109,  128,  138,  147,  172, 192, 202,
-                                          216, 235, 236,  249,  289,  309,  319,  327,  408,  409,  433, 435, 436,
-                                          493, 534, 584,  635,  647,  824,  1044, 1057, 1074, 1101, 1110, 1261, 1330};
+// the file cut just behind it (635); a version-2 cluster of zeros over the
+// headers of the last block and the one before, the last records behind
+// (620); a version-2 sector of zeros right behind a block that one a day
+// earlier repeats byte for byte, a clock set back a day on a quiet bus (1024).
+constexpr std::uint32_t kFoundShapes[] = {72,  76,  84,  85,   90,   95,   109,  128,  138,  147,  172,  192,  202, 216,
+                                          235, 236, 249, 289,  309,  319,  327,  408,  409,  433,  435,  436,  493, 534,
+                                          584, 620, 635, 647,  824,  1024, 1044, 1057, 1074, 1101, 1110, 1261, 1330};
 
 // The seeds of this run: the first 48 x rounds, then those found; dealt
 // in turn to LS_WHOLE_PARTS entries, this one LS_WHOLE_PART.
