@@ -2069,7 +2069,15 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // counts, where it counts every byte of the file, took the place of a
     // block the logger wrote, unless the blocks around it go on in time.)
     const bool countsAll = declared_ != 0 && total_ <= declared_;
-    const bool none = uncounted || ((earlierOut || pastEnd) && !countsAll) || (between && aroundGoOn);
+    // (A header whose count ends at the block before, naming it its last,
+    // in a file the end cuts behind the run, one the logger never closed:
+    // it is as it stood when that block was written, and the blocks behind
+    // may be ones the logger wrote after; its count tells nothing of them.)
+    const BlockHead endHead = file_.HeadAt(after);
+    const bool cutBehind = after < size && (after + bh > size || (endHead.sound && after + bh + endHead.stored > size));
+    const bool asOfBefore =
+        !withHeaders_ && counts && counted_ == declared_ && lastBlock_ != 0 && lastBlock_ == lastAt_ && cutBehind;
+    const bool none = (uncounted && !asOfBefore) || ((earlierOut || pastEnd) && !countsAll && !asOfBefore) || (between && aroundGoOn);
     std::string names;
     for (const CopyProofRow& proof : kCopyProofs)
         if (proofs & proof.flag) names += std::string(names.empty() ? "" : ", ") + RowOf(proof.rule).name;

@@ -195,4 +195,25 @@ TEST(WholeFiles, EachShapeDamagedEachWayLosesOnlyWhatTheDamageTouched) {
     }
 }
 
+TEST(WholeFiles, BlocksThatMayBeCopiesBehindAHeaderAsOfTheBlockBeforeAreNoLossCountedNone) {
+    // A quiet bus in version-2 blocks of one record, its clock set back a
+    // day: 114,240 bytes of its chain come again byte for byte up to the
+    // chain's end, as a card that wrote those sectors again would leave
+    // them. Its header as of a block before them, and the file cut behind:
+    // the blocks behind the header's last may be copies or the logger's
+    // own, and nothing tells which. Those the reading leaves out may be
+    // lost, never counted as none.
+    const WholeShape s = ShapeOfSeed(1151);
+    const std::optional<DamagedShape> d = DamagedOneWay(s, 1151, kStaleAndCut);
+    ASSERT_TRUE(d);
+    SCOPED_TRACE(s.what + ": " + d->what);
+    std::size_t last = 0;  // the header's last block
+    for (int b = 3; b >= 0; --b) last = last << 8 | static_cast<std::uint8_t>(d->bytes[16 + static_cast<std::size_t>(b)]);
+    const std::size_t k = static_cast<std::size_t>(std::find(s.r.at.begin(), s.r.at.end(), last) - s.r.at.begin()) + 1;
+    ASSERT_LT(k, s.r.at.size());
+    Ranges doubt = d->touched;
+    doubt.emplace_back(s.r.at[k], s.bytes.size());
+    ExpectOnlyTouchedLost(ReadAccount(d->bytes), Touched(s.r, doubt));
+}
+
 }  // namespace rectest
