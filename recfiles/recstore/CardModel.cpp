@@ -144,6 +144,7 @@ void CardWalk::Restart() {
     leadEnd_ = 0;
     leadBroken_ = false;
     firstRecords_ = ~0ull;
+    blockEnd_ = 0;
 }
 
 
@@ -1023,6 +1024,15 @@ bool CardWalk::StepOn() {
         pos_ += file_.headerSize;
         return true;
     }
+    // Zeros from the place of the header behind a block to the end that
+    // began no sector before it are those behind the recording: one run,
+    // nothing in them read as records. (Fewer bytes than a header may be
+    // a header the end cut, its write position 0.)
+    if (pos_ != 0 && pos_ == blockEnd_ && pos_ + bh <= size && file_.HeadAt(pos_).zeros && ZerosBehind(pos_)) {
+        Damage(pos_, size - pos_, DTU_DAMAGE_ZEROS, 0);
+        pos_ = size;
+        return true;
+    }
     if (pos_ + bh > size) {
         Damage(pos_, size - pos_, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
         pos_ = size;
@@ -1070,7 +1080,10 @@ bool CardWalk::StepOn() {
         // (A write position that fits tells a version-2 header only where its
         // length does not run past the end by more than any block holds: a
         // header a byte off reads its length a byte up, a multiple of 256.)
+        // (Zeros from there to the end that began no sector before it are
+        // those behind the recording: its last block ends there.)
         return end == size || (end + bh > size && (head.compressed || Run(data, end, false, oldest) * r == end - data)) ||
+               (next.zeros && ZerosBehind(end)) ||
                (next.sound &&
                 ((!file_.packs && RingOf(next, r) >= 0 && behind <= size + std::max(largestRecords_, head.records)) ||
                  next.compressed || Lands(file_, behind) || (behind > size && size < end + bh + r) || shaped(end) ||
@@ -1800,6 +1813,7 @@ void CardWalk::Block(std::uint64_t at, const BlockHead& given) {
     if (!leadBroken_ && at == leadEnd_ && head.stored == given.stored) leadEnd_ = at + file_.blockHeaderSize + head.stored;
     else leadBroken_ = true;
     firstRecords_ = std::min(firstRecords_, at + file_.blockHeaderSize);
+    blockEnd_ = at + file_.blockHeaderSize + head.stored;
     spans_.push_back({.kind = Span::kBlock, .ring = RingOf(head, file_.recordSize), .number = number_++, .start = start_, .at = at,
                       .length = head.stored, .head = head});
 }

@@ -121,9 +121,15 @@ TEST_P(RulesOff, NoJudgmentReadsOutsideTheFile) {
 // frames at once every 50 s, version 2: a cluster's edge in the record
 // after a pause was taken for the records giving out there, in rings of 20
 // (90: 265 of 5,616 frames lost) and blocks of 5 (216: 1,040 of 1,832).
+// The last block before the zeros behind the chain, its records a quiet
+// bus's that step on by seconds, was taken for no frames where the zeros
+// lie off the records' grid: blocks of 5 (235, 1261), 20 (22, 85, 109) and
+// 512 (45, 128, 408: 143 of 1,680 lost). Zeros behind on the grid were read
+// as a block's records, named a header never brought up to date (13, 45),
+// a length lost and a frame with it (21).
 TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
     recstore::RulesOff() = {recstore::Rule::kWhole, false};
-    for (const std::uint32_t seed : {90u, 216u}) {
+    for (const std::uint32_t seed : {13u, 21u, 22u, 45u, 85u, 90u, 109u, 128u, 216u, 235u, 408u, 1261u}) {
         const WholeShape s = ShapeOfSeed(seed);
         SCOPED_TRACE(s.what);
         const Account a = ReadAccount(s.bytes);
