@@ -1237,7 +1237,9 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
     for (std::uint64_t k = 0, tooLong = 0; k < n; ++k)
         if (records[k * r + file_.rules.lengthAt] > file_.rules.maxLength && ++tooLong > unshapedAllowed) return false;
     // (A quiet bus steps on by more than seconds, again and again: each
-    // step forward, within as much as a clock is set by.)
+    // step forward, within as much as a clock is set by. The one step that
+    // breaks otherwise, its ring's write position or its clock set back,
+    // may lie among them.)
     std::uint64_t shaped = 0, unshaped = 0, forward = 0, broken = 0, quiet = 0, before = 0;
     for (std::uint64_t k = 0; k < n; ++k) {
         if (!file_.Shaped(records + k * r)) {
@@ -1250,7 +1252,7 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
             if (!CloseBy(before, t, file_.rules)) {
                 ++broken;
                 quiet += t > before && t - before <= Card::kClockStepsSeconds * file_.rules.second;
-                if (broken > 1 && quiet != broken) return false;
+                if (broken - quiet > 1) return false;
             }
         }
         before = t;

@@ -141,6 +141,28 @@ TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
     recstore::RulesOff() = {};
 }
 
+// A quiet bus's recording, version 2, a sector or a cluster of the card
+// lost (zeros), read judged: the records the zeros left whole are kept. The
+// first records behind the zeros, a bus that steps on by seconds with its
+// ring's write position or its clock set back among them, were no frames to
+// the search for the next block: up to 102 records behind were lost (1261),
+// or read out of their place (72, 90, 147: after 1,934 of 2,400).
+TEST(RulesOffWhole, AQuietBusWithZerosReadJudgedKeepsWhatTheZerosLeftWhole) {
+    recstore::RulesOff() = {recstore::Rule::kWhole, false};
+    const struct {
+        std::uint32_t seed;
+        std::size_t at, count;
+    } cases[] = {{72, 16384, 4096}, {85, 4096, 4096}, {85, 35328, 512}, {90, 16384, 4096},
+                 {147, 67072, 512}, {216, 28672, 4096}, {235, 20992, 512}, {1261, 8192, 512}};
+    for (const auto& c : cases) {
+        const WholeShape s = ShapeOfSeed(c.seed);
+        SCOPED_TRACE(s.what + ": " + std::to_string(c.count) + " zeros at " + std::to_string(c.at));
+        const Account a = ReadAccount(Zeroed(s.bytes, c.at, c.count));
+        ExpectOnlyTouchedLost(a, Touched(s.r, {{c.at, c.at + c.count}}));
+    }
+    recstore::RulesOff() = {};
+}
+
 INSTANTIATE_TEST_SUITE_P(EachRule, RulesOff,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(recstore::Rule::kCount)), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
