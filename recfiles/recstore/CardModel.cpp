@@ -1164,6 +1164,9 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     // (A whole file's: every whole record, nothing judged.)
     const std::int64_t ring = RingOf(head, r);
     std::uint64_t held = head.compressed ? 0 : plain_ ? present : Run(data, size, false, OldestPlace(data, ring, r)) * r;
+    // (A quiet bus pauses longer than records run on in time for: its
+    // records hold where each has a frame's shape, in the order of its ring.)
+    if (!head.compressed && held < present && QuietAcross(data, data + present, head.RingIn(present, r))) held = present;
     // (Or where the records on the grid that ends with the file go on in
     // time from where its own give out: bytes lost or put in before the
     // end moved the last records off it.)

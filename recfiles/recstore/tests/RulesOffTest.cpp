@@ -142,23 +142,28 @@ TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
 }
 
 // A quiet bus's recording, version 2, a sector or a cluster of the card
-// lost (zeros), read judged: the records the zeros left whole are kept. The
-// first records behind the zeros, a bus that steps on by seconds with its
-// ring's write position or its clock set back among them, were no frames to
-// the search for the next block: up to 102 records behind were lost (1261),
-// or read out of their place (72, 90, 147: after 1,934 of 2,400).
-TEST(RulesOffWhole, AQuietBusWithZerosReadJudgedKeepsWhatTheZerosLeftWhole) {
+// lost (zeros) or the file cut, read judged: the records the damage left
+// whole are kept. The first records behind zeros, a bus that steps on by
+// seconds with its ring's write position or its clock set back among them,
+// were no frames to the search for the next block: up to 102 records behind
+// were lost (1261), or read out of their place (72, 90, 147: after 1,934 of
+// 2,400). The block the end cut kept only the records before the bus's first
+// pause (408: 2 read of 333 whole; 93, blocks of 2,000 of a busy bus that
+// fell quiet: 21 lost).
+TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
     recstore::RulesOff() = {recstore::Rule::kWhole, false};
     const struct {
         std::uint32_t seed;
-        std::size_t at, count;
-    } cases[] = {{72, 16384, 4096}, {85, 4096, 4096}, {85, 35328, 512}, {90, 16384, 4096},
-                 {147, 67072, 512}, {216, 28672, 4096}, {235, 20992, 512}, {1261, 8192, 512}};
+        std::size_t at, zeros;  // zeros 0: cut at `at`
+    } cases[] = {{72, 16384, 4096}, {85, 4096, 4096}, {85, 35328, 512}, {90, 16384, 4096}, {147, 67072, 512},
+                 {216, 28672, 4096}, {235, 20992, 512}, {1261, 8192, 512}, {26, 43881, 0},  {45, 18833, 0},
+                 {93, 91811, 0},     {128, 2005, 0},   {249, 9246, 0},    {408, 6739, 0}};
     for (const auto& c : cases) {
         const WholeShape s = ShapeOfSeed(c.seed);
-        SCOPED_TRACE(s.what + ": " + std::to_string(c.count) + " zeros at " + std::to_string(c.at));
-        const Account a = ReadAccount(Zeroed(s.bytes, c.at, c.count));
-        ExpectOnlyTouchedLost(a, Touched(s.r, {{c.at, c.at + c.count}}));
+        const std::size_t to = c.zeros != 0 ? c.at + c.zeros : s.bytes.size();
+        SCOPED_TRACE(s.what + ": " + (c.zeros != 0 ? std::to_string(c.zeros) + " zeros at " : "cut at ") + std::to_string(c.at));
+        const Account a = ReadAccount(c.zeros != 0 ? Zeroed(s.bytes, c.at, c.zeros) : s.bytes.substr(0, c.at));
+        ExpectOnlyTouchedLost(a, Touched(s.r, {{c.at, to}}));
     }
     recstore::RulesOff() = {};
 }
