@@ -18,7 +18,14 @@ using recstore::PutLe16;
 using recstore::PutLe32;
 using recstore::PutLe64;
 
-CExportForBLF::CExportForBLF() : CRawExport(kExportBlf, DTU_BLF_ELEMENT_SIZE) { plainDigitalInputs_ = true; }
+CExportForBLF::CExportForBLF() : CRawExport(kExportBlf, DTU_BLF_ELEMENT_SIZE) {
+    plainDigitalInputs_ = true;
+    // The writer copies each element's object into the container it packs as
+    // soon as the elements are handed over: a quarter of a MiB of them are
+    // still in the processor's cache then, where those of a 4 MiB area were
+    // read back from memory.
+    areaBytes_ = 256 * 1024;
+}
 
 std::uint8_t CExportForBLF::LinChecksum(std::uint8_t pid, const std::uint8_t* data, std::uint8_t length) {
     unsigned sum = pid == 0x3C || pid == 0x7D ? 0 : pid;
