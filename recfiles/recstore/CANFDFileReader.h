@@ -55,6 +55,7 @@ private:
     // The card model's view of the file.
     BlockHead Head(const std::uint8_t* bytes) const override { return HeadOf(bytes); }
     std::uint64_t Size() const override;
+    std::uint64_t HeaderLength() const override { return declaredLen_; }
     const std::uint8_t* Bytes(std::uint64_t at, std::size_t n) override;
     bool Records(std::uint64_t at, const BlockHead& head, std::vector<std::uint8_t>& out) override;
     bool Stream(std::uint64_t at, std::uint64_t length, std::uint64_t* records) override;

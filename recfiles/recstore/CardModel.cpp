@@ -377,10 +377,14 @@ std::size_t SlotOf(std::uint64_t tag, std::size_t room) { return static_cast<std
 
 void CardWalk::SectorRoom(std::size_t more) {
     if ((sectorsHeld_ + more) * 2 < sectors_.size()) return;
-    // (Room for every sector of the file at once: a table grown step by
-    // step is written again each step.)
-    std::size_t room = 1024;
-    while (room < 2 * (file_.Size() / Card::kSector + 1) || room <= 2 * (sectorsHeld_ + more)) room *= 2;
+    // (Room at once for every sector of the payload the file header gives:
+    // a table grown step by step is written again each step. Past it, or
+    // where the header gives none, doubled as the sectors come: zeros a card
+    // left behind the payload are none of its sectors, and a table sized for
+    // the file took 32 MiB for 500 MiB of them.)
+    const std::uint64_t given = std::min(file_.HeaderLength(), file_.Size());
+    std::size_t room = std::max<std::size_t>(1024, 2 * sectors_.size());
+    while (room < 2 * (given / Card::kSector + 1) || room <= 2 * (sectorsHeld_ + more)) room *= 2;
     std::vector<std::uint64_t> held(room, 0);
     for (const std::uint64_t slot : sectors_)
         if (slot != 0)

@@ -106,6 +106,9 @@ public:
     virtual BlockHead Head(const std::uint8_t* bytes) const = 0;
     // The payload's bytes (all after the file header) that can be read.
     virtual std::uint64_t Size() const = 0;
+    // The payload's length as the file header gives it (0: not given): no
+    // fact, only the room made at once for what is read.
+    virtual std::uint64_t HeaderLength() const { return 0; }
     // `n` bytes at payload offset `at` (fewer at the end): valid until the next call.
     virtual const std::uint8_t* Bytes(std::uint64_t at, std::size_t n) = 0;
     // The records of the block at `at`, from its oldest, inflated when

@@ -45,6 +45,7 @@ private:
     // The card model's view of the file.
     BlockHead Head(const std::uint8_t* bytes) const override;
     std::uint64_t Size() const override { return size_; }
+    std::uint64_t HeaderLength() const override { return Written(storedLen_) ? storedLen_ : 0; }
     const std::uint8_t* Bytes(std::uint64_t at, std::size_t n) override;
     bool Records(std::uint64_t at, const BlockHead& head, std::vector<std::uint8_t>& out) override;
     bool Stream(std::uint64_t, std::uint64_t, std::uint64_t*) override { return false; }

@@ -105,6 +105,32 @@ TEST(DamageCost, ZerosBehindTheRecordsCostTheReaderNoMoreThanItsWindow) {
         }
 }
 
+TEST(DamageCost, ZerosFarBehindTheRecordsTakeNoRoomOfTheirs) {
+    // Hundreds of MiB of zeros a card left behind a recording of a
+    // megabyte: what the reader keeps of the records' sectors is kept for
+    // the records, not for the file's size, where the header gives the
+    // payload's length and where it gives none (the logger lost power).
+    std::ofstream("/proc/self/clear_refs") << "5";
+    ASSERT_GT(StatusKiB("VmHWM:"), 0u);
+    testkit::TempDir dir;
+    constexpr std::uint64_t kTail = 160 * kMiB;
+    for (const int packing : {kV3Plain, kV2})
+        for (const bool lengthGiven : {true, false}) {
+            SCOPED_TRACE(std::string(PackingName(packing)) + (lengthGiven ? ", length given" : ", length 0"));
+            std::string bytes = CostRecording(packing).bytes;
+            if (!lengthGiven) bytes.replace(packing == kV2 ? 4 : 60, 4, 4, '\0');
+            ASSERT_TRUE(testkit::WriteFile(dir.file("sound.CRF"), bytes));
+            // (The zeros a hole the file system keeps: none written.)
+            ASSERT_TRUE(testkit::WriteFile(dir.file("zeros.CRF"), bytes));
+            std::filesystem::resize_file(dir.file("zeros.CRF"), bytes.size() + kTail);
+            const Held sound = ReadCounting(dir.file("sound.CRF"));
+            const Held zeros = ReadCounting(dir.file("zeros.CRF"));
+            EXPECT_TRUE(zeros.read.data == sound.read.data) << zeros.read.data.size() << " bytes of records against "
+                                                            << sound.read.data.size();
+            EXPECT_LE(zeros.most, sound.most + 4 * kMiB) << "held " << zeros.most << " bytes against " << sound.most;
+        }
+}
+
 TEST(DamageCost, TheWatchHearsTheSearchThroughZerosAndMayStopIt) {
     testkit::TempDir dir;
     constexpr std::uint64_t kTail = 24 * kMiB;
