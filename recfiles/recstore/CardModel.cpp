@@ -144,6 +144,7 @@ void CardWalk::Restart() {
     leadEnd_ = 0;
     leadBroken_ = false;
     firstRecords_ = ~0ull;
+    blockEnd_ = 0;
 }
 
 
@@ -283,11 +284,29 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
     // No header behind: the lost one was the last block's, where records
     // on its grid run from the zeros to zeros to the file's end (the last
     // may end in zeros of its own).
+    // (The zeros may have taken the headers of blocks before it too, each
+    // moving the grid by a header's bytes: where the records behind do not
+    // hold the grid the lost header gives, the first grid from where the
+    // zeros behind begin that three or more of them hold, each of a
+    // frame's shape, is theirs.)
     const bool last = next == size && zerosTo < size;
+    std::uint64_t zerosEnd = last ? file_.ZerosEnd(zerosTo, size) : 0;
     if (last) {
-        const std::uint64_t data = at + bh, behind = std::max(zerosTo, file_.ZerosStart(zerosTo, size));
-        next = data + (behind - data + r - 1) / r * r;
-        if (behind == zerosTo || next > size) return false;
+        const std::uint64_t data = at + bh, behind = std::max(zerosTo, file_.ZerosStart(zerosTo, size)), lo = std::max(zerosEnd, data);
+        const std::uint64_t first = data + (behind - data + r - 1) / r * r, step = std::gcd(bh, r);
+        if (behind == zerosTo || first > size) return false;
+        auto shaped = [&](std::uint64_t x) {
+            std::uint64_t grid = x;
+            while (grid >= lo + r && file_.Shaped(file_.Bytes(grid - r, static_cast<std::size_t>(r)))) grid -= r;
+            return grid < lo + r;
+        };
+        next = first;
+        if (!shaped(first)) {
+            next = size + 1;
+            for (std::uint64_t x = data + (behind - data + step - 1) / step * step; x < behind + r && x <= size && next > size; x += step)
+                if (x != first && x >= lo + Card::kOffGridRecords * r && shaped(x)) next = x;
+            if (next > size) return false;
+        }
     }
     // The records behind the zeros, on the grid that ends at the header
     // found, are the lost header's block's last: read where each has a
@@ -296,7 +315,7 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
     *gap = {at, next, next, 0, 0};
     // (Those of a frame's shape back from the header found, up to the
     // zeros: none with a byte among them.)
-    const std::uint64_t zerosEnd = file_.ZerosEnd(zerosTo, next);
+    if (!last) zerosEnd = file_.ZerosEnd(zerosTo, next);
     std::uint64_t grid = next;
     while (grid >= std::max(zerosEnd, at + bh) + r && file_.Shaped(file_.Bytes(grid - r, static_cast<std::size_t>(r)))) grid -= r;
     // (The last block's: each of them a frame's, or nothing tells its grid.)
@@ -550,7 +569,7 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
     return true;
 }
 
-bool RepeatsAsABus(CardFile& file, std::uint64_t a, std::uint64_t b, std::uint64_t end) {
+bool RepeatsAsABus(CardFile& file, std::uint64_t a, std::uint64_t b, std::uint64_t end, const ByteRanges& holes) {
     const std::uint64_t bh = file.blockHeaderSize;
     auto next = [&](std::uint64_t at) { return at + bh + file.HeadAt(at).stored; };
     // (Right behind its like: a retried write, or a clock set back by a
@@ -577,7 +596,15 @@ bool RepeatsAsABus(CardFile& file, std::uint64_t a, std::uint64_t b, std::uint64
     // of.
     auto view = [&](std::uint64_t at) { return file.View(at, file.HeadAt(at)); };
     const BlockView run = view(p), behindRun = view(next(p)), again = view(q), behindAgain = view(next(q));
-    if (run.step != 0 && again.step != 0) return GoesOn(run, behindRun) && GoesOn(again, behindAgain);
+    // (A sector the card lost over the header or first record behind one
+    // run leaves that side nothing to tell: the other tells alone. A card
+    // copy of whole sectors is another condition's.)
+    const auto lost = [&](std::uint64_t x) {
+        return std::any_of(holes.begin(), holes.end(), [&](const auto& h) { return h.first < x + bh + file.recordSize && x < h.second; });
+    };
+    const bool lostRun = lost(next(p)), lostAgain = lost(next(q));
+    if (run.step != 0 && again.step != 0)
+        return !(lostRun && lostAgain) && (lostRun || GoesOn(run, behindRun)) && (lostAgain || GoesOn(again, behindAgain));
     // (A block of one record has no step. A clock set back by whole periods
     // repeats the bus's times too: the block behind each run lies as far on
     // from it, or behind a frame the bus sent once more on one side. A copy's
@@ -661,6 +688,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
             if (!scan(std::min(size, gap.to + bh))) return false;
             gaps_.push_back(gap);
             whole->last = at;
+            whole->lastTo = gap.keep;
             whole->stored += gap.to - at;
             whole->records += least * r;
             ++whole->blocks;
@@ -703,6 +731,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         if (cut) {
             whole->cut = true;
             whole->last = at;
+            whole->lastTo = 0;
             whole->stored += bh + head.stored;
             whole->records += held;
             ++whole->blocks;
@@ -716,6 +745,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
             blocks.emplace_back(first * 0x9E3779B97F4A7C15ull ^ HashOfBytes(file_.Bytes(end - edge, static_cast<std::size_t>(edge)), static_cast<std::size_t>(edge)), at);
         }
         whole->last = at;
+        whole->lastTo = 0;
         whole->records += head.Held();
         whole->stored += bh + head.stored;
         ++whole->blocks;
@@ -1028,6 +1058,15 @@ bool CardWalk::StepOn() {
         pos_ += file_.headerSize;
         return true;
     }
+    // Zeros from the place of the header behind a block to the end that
+    // began no sector before it are those behind the recording: one run,
+    // nothing in them read as records. (Fewer bytes than a header may be
+    // a header the end cut, its write position 0.)
+    if (pos_ != 0 && pos_ == blockEnd_ && pos_ + bh <= size && file_.HeadAt(pos_).zeros && ZerosBehind(pos_)) {
+        Damage(pos_, size - pos_, DTU_DAMAGE_ZEROS, 0);
+        pos_ = size;
+        return true;
+    }
     if (pos_ + bh > size) {
         Damage(pos_, size - pos_, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
         pos_ = size;
@@ -1075,7 +1114,10 @@ bool CardWalk::StepOn() {
         // (A write position that fits tells a version-2 header only where its
         // length does not run past the end by more than any block holds: a
         // header a byte off reads its length a byte up, a multiple of 256.)
+        // (Zeros from there to the end that began no sector before it are
+        // those behind the recording: its last block ends there.)
         return end == size || (end + bh > size && (head.compressed || Run(data, end, false, oldest) * r == end - data)) ||
+               (next.zeros && ZerosBehind(end)) ||
                (next.sound &&
                 ((!file_.packs && RingOf(next, r) >= 0 && behind <= size + std::max(largestRecords_, head.records)) ||
                  next.compressed || Lands(file_, behind) || (behind > size && size < end + bh + r) || shaped(end) ||
@@ -1156,6 +1198,9 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     // (A whole file's: every whole record, nothing judged.)
     const std::int64_t ring = RingOf(head, r);
     std::uint64_t held = head.compressed ? 0 : plain_ ? present : Run(data, size, false, OldestPlace(data, ring, r)) * r;
+    // (A quiet bus pauses longer than records run on in time for: its
+    // records hold where each has a frame's shape, in the order of its ring.)
+    if (!head.compressed && held < present && QuietAcross(data, data + present, head.RingIn(present, r))) held = present;
     // (Or where the records on the grid that ends with the file go on in
     // time from where its own give out: bytes lost or put in before the
     // end moved the last records off it.)
@@ -1229,7 +1274,9 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
     for (std::uint64_t k = 0, tooLong = 0; k < n; ++k)
         if (records[k * r + file_.rules.lengthAt] > file_.rules.maxLength && ++tooLong > unshapedAllowed) return false;
     // (A quiet bus steps on by more than seconds, again and again: each
-    // step forward, within as much as a clock is set by.)
+    // step forward, within as much as a clock is set by. The one step that
+    // breaks otherwise, its ring's write position or its clock set back,
+    // may lie among them.)
     std::uint64_t shaped = 0, unshaped = 0, forward = 0, broken = 0, quiet = 0, before = 0;
     for (std::uint64_t k = 0; k < n; ++k) {
         if (!file_.Shaped(records + k * r)) {
@@ -1242,7 +1289,7 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
             if (!CloseBy(before, t, file_.rules)) {
                 ++broken;
                 quiet += t > before && t - before <= Card::kClockStepsSeconds * file_.rules.second;
-                if (broken > 1 && quiet != broken) return false;
+                if (broken - quiet > 1) return false;
             }
         }
         before = t;
@@ -1807,6 +1854,7 @@ void CardWalk::Block(std::uint64_t at, const BlockHead& given) {
     if (!leadBroken_ && at == leadEnd_ && head.stored == given.stored) leadEnd_ = at + file_.blockHeaderSize + head.stored;
     else leadBroken_ = true;
     firstRecords_ = std::min(firstRecords_, at + file_.blockHeaderSize);
+    blockEnd_ = at + file_.blockHeaderSize + head.stored;
     spans_.push_back({.kind = Span::kBlock, .ring = RingOf(head, file_.recordSize), .number = number_++, .start = start_, .at = at,
                       .length = head.stored, .head = head});
 }
@@ -1976,7 +2024,7 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     const bool nearerBefore = runEnd.last > behind.first || behind.first - before.last < behind.first - runEnd.last;
     // (A block of one record has no step: the bus goes on from it into the
     // block behind only where their times tell the bus's own repeat.)
-    const bool repeats = own.step != 0 || RepeatsAsABus(file_, earlier, span.at, size);
+    const bool repeats = own.step != 0 || RepeatsAsABus(file_, earlier, span.at, size, {});
     const bool between = Judged(Rule::kPutIn, !adjacent && before.known && behind.known && behind.first >= before.last && outOfTime &&
                          !(busGoesOn(runEnd, behind) && repeats) && nearerBefore);
     // (Repeats that run to the end and end in the header's last second
@@ -2052,7 +2100,15 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // counts, where it counts every byte of the file, took the place of a
     // block the logger wrote, unless the blocks around it go on in time.)
     const bool countsAll = declared_ != 0 && total_ <= declared_;
-    const bool none = uncounted || ((earlierOut || pastEnd) && !countsAll) || (between && aroundGoOn);
+    // (A header whose count ends at the block before, naming it its last,
+    // in a file the end cuts behind the run, one the logger never closed:
+    // it is as it stood when that block was written, and the blocks behind
+    // may be ones the logger wrote after; its count tells nothing of them.)
+    const BlockHead endHead = file_.HeadAt(after);
+    const bool cutBehind = after < size && (after + bh > size || (endHead.sound && after + bh + endHead.stored > size));
+    const bool asOfBefore =
+        !withHeaders_ && counts && counted_ == declared_ && lastBlock_ != 0 && lastBlock_ == lastAt_ && cutBehind;
+    const bool none = (uncounted && !asOfBefore) || ((earlierOut || pastEnd) && !countsAll && !asOfBefore) || (between && aroundGoOn);
     std::string names;
     for (const CopyProofRow& proof : kCopyProofs)
         if (proofs & proof.flag) names += std::string(names.empty() ? "" : ", ") + RowOf(proof.rule).name;

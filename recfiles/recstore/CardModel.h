@@ -181,9 +181,12 @@ private:
     std::uint64_t zerosFrom_ = 0, zerosTo_ = 0;  // the last run of zeros found
 };
 
+// Byte ranges [from, to) of a payload, in order.
+using ByteRanges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 // Whether the block at `b`, like the one at `a` before it, is the bus's own
-// repeat (a clock set back), not a copy: the one rule for both, the data to `end`.
-bool RepeatsAsABus(CardFile& file, std::uint64_t a, std::uint64_t b, std::uint64_t end);
+// repeat (a clock set back), not a copy: the one rule for both, the data to
+// `end`, `holes` the bytes the card lost among them.
+bool RepeatsAsABus(CardFile& file, std::uint64_t a, std::uint64_t b, std::uint64_t end, const ByteRanges& holes);
 
 // The walk over a file's payload: its spans in file order. One rule tells
 // whether a header found after damage is trusted (Trusted), one how the
@@ -204,6 +207,9 @@ public:
     struct Whole {
         // (`slack`: the block headers more than one a gap's bytes may hold.)
         std::uint64_t end = 0, blocks = 0, last = 0, records = 0, stored = 0, gaps = 0, slack = 0;
+        // (`lastTo`: where the chain ends in such a stretch, the records kept
+        // behind it begin there: its last header lay among the zeros before.)
+        std::uint64_t lastTo = 0;
         bool cut = false;
         // (`tail`: the chain ends at a header the file's last sector,
         // part-filled and lost, took, or in lost sectors that run on to
@@ -334,7 +340,7 @@ private:
     bool TailLost(std::uint64_t end);
     // Whether the chain's block at `b`, like the one at `a` before it, is
     // the bus's own repeat (a clock set back), not a copy (chain to `end`).
-    bool BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end) { return RepeatsAsABus(file_, a, b, end); }
+    bool BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end) { return RepeatsAsABus(file_, a, b, end, holes_); }
     // Before the first span waiting is handed out: the clusters of other
     // bytes its records may lie in, told across the spans around damage.
     void Judge();
@@ -449,6 +455,7 @@ private:
     bool leadBroken_ = false;
     // Where the first records of the file lie (~0: none found yet).
     std::uint64_t firstRecords_ = ~0ull;
+    std::uint64_t blockEnd_ = 0;  // where the last block laid ends
     std::uint64_t trustedFrom_ = ~0ull, trustedAt_ = 0;  // the last search and its answer
 };
 
