@@ -283,11 +283,29 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
     // No header behind: the lost one was the last block's, where records
     // on its grid run from the zeros to zeros to the file's end (the last
     // may end in zeros of its own).
+    // (The zeros may have taken the headers of blocks before it too, each
+    // moving the grid by a header's bytes: where the records behind do not
+    // hold the grid the lost header gives, the first grid from where the
+    // zeros behind begin that three or more of them hold, each of a
+    // frame's shape, is theirs.)
     const bool last = next == size && zerosTo < size;
+    std::uint64_t zerosEnd = last ? file_.ZerosEnd(zerosTo, size) : 0;
     if (last) {
-        const std::uint64_t data = at + bh, behind = std::max(zerosTo, file_.ZerosStart(zerosTo, size));
-        next = data + (behind - data + r - 1) / r * r;
-        if (behind == zerosTo || next > size) return false;
+        const std::uint64_t data = at + bh, behind = std::max(zerosTo, file_.ZerosStart(zerosTo, size)), lo = std::max(zerosEnd, data);
+        const std::uint64_t first = data + (behind - data + r - 1) / r * r, step = std::gcd(bh, r);
+        if (behind == zerosTo || first > size) return false;
+        auto shaped = [&](std::uint64_t x) {
+            std::uint64_t grid = x;
+            while (grid >= lo + r && file_.Shaped(file_.Bytes(grid - r, static_cast<std::size_t>(r)))) grid -= r;
+            return grid < lo + r;
+        };
+        next = first;
+        if (!shaped(first)) {
+            next = size + 1;
+            for (std::uint64_t x = data + (behind - data + step - 1) / step * step; x < behind + r && x <= size && next > size; x += step)
+                if (x != first && x >= lo + Card::kOffGridRecords * r && shaped(x)) next = x;
+            if (next > size) return false;
+        }
     }
     // The records behind the zeros, on the grid that ends at the header
     // found, are the lost header's block's last: read where each has a
@@ -296,7 +314,7 @@ bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* g
     *gap = {at, next, next, 0, 0};
     // (Those of a frame's shape back from the header found, up to the
     // zeros: none with a byte among them.)
-    const std::uint64_t zerosEnd = file_.ZerosEnd(zerosTo, next);
+    if (!last) zerosEnd = file_.ZerosEnd(zerosTo, next);
     std::uint64_t grid = next;
     while (grid >= std::max(zerosEnd, at + bh) + r && file_.Shaped(file_.Bytes(grid - r, static_cast<std::size_t>(r)))) grid -= r;
     // (The last block's: each of them a frame's, or nothing tells its grid.)
@@ -577,7 +595,13 @@ bool CardWalk::BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end) {
     // of.
     auto view = [&](std::uint64_t at) { return file_.View(at, file_.HeadAt(at)); };
     const BlockView run = view(p), behindRun = view(next(p)), again = view(q), behindAgain = view(next(q));
-    if (run.step != 0 && again.step != 0) return GoesOn(run, behindRun) && GoesOn(again, behindAgain);
+    // (A sector the card lost over the header or first record behind one
+    // run leaves that side nothing to tell: the other tells alone. A card
+    // copy of whole sectors is another condition's.)
+    const auto lost = [&](std::uint64_t x) { return Hit(x, x + bh + file_.recordSize); };
+    const bool lostRun = lost(next(p)), lostAgain = lost(next(q));
+    if (run.step != 0 && again.step != 0)
+        return !(lostRun && lostAgain) && (lostRun || GoesOn(run, behindRun)) && (lostAgain || GoesOn(again, behindAgain));
     // (A block of one record has no step. A clock set back by whole periods
     // repeats the bus's times too: the block behind each run lies as far on
     // from it, or behind a frame the bus sent once more on one side. A copy's
@@ -661,6 +685,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
             if (!scan(std::min(size, gap.to + bh))) return false;
             gaps_.push_back(gap);
             whole->last = at;
+            whole->lastTo = gap.keep;
             whole->stored += gap.to - at;
             whole->records += least * r;
             ++whole->blocks;
@@ -703,6 +728,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
         if (cut) {
             whole->cut = true;
             whole->last = at;
+            whole->lastTo = 0;
             whole->stored += bh + head.stored;
             whole->records += held;
             ++whole->blocks;
@@ -716,6 +742,7 @@ bool CardWalk::IsWhole(Whole* whole, const std::function<bool(const Whole&)>& ho
             blocks.emplace_back(first * 0x9E3779B97F4A7C15ull ^ HashOfBytes(file_.Bytes(end - edge, static_cast<std::size_t>(edge)), static_cast<std::size_t>(edge)), at);
         }
         whole->last = at;
+        whole->lastTo = 0;
         whole->records += head.Held();
         whole->stored += bh + head.stored;
         ++whole->blocks;
@@ -2046,7 +2073,15 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // counts, where it counts every byte of the file, took the place of a
     // block the logger wrote, unless the blocks around it go on in time.)
     const bool countsAll = declared_ != 0 && total_ <= declared_;
-    const bool none = uncounted || ((earlierOut || pastEnd) && !countsAll) || (between && aroundGoOn);
+    // (A header whose count ends at the block before, naming it its last,
+    // in a file the end cuts behind the run, one the logger never closed:
+    // it is as it stood when that block was written, and the blocks behind
+    // may be ones the logger wrote after; its count tells nothing of them.)
+    const BlockHead endHead = file_.HeadAt(after);
+    const bool cutBehind = after < size && (after + bh > size || (endHead.sound && after + bh + endHead.stored > size));
+    const bool asOfBefore =
+        !withHeaders_ && counts && counted_ == declared_ && lastBlock_ != 0 && lastBlock_ == lastAt_ && cutBehind;
+    const bool none = (uncounted && !asOfBefore) || ((earlierOut || pastEnd) && !countsAll && !asOfBefore) || (between && aroundGoOn);
     std::string names;
     for (const CopyProofRow& proof : kCopyProofs)
         if (proofs & proof.flag) names += std::string(names.empty() ? "" : ", ") + RowOf(proof.rule).name;

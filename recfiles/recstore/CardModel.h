@@ -200,6 +200,9 @@ public:
     struct Whole {
         // (`slack`: the block headers more than one a gap's bytes may hold.)
         std::uint64_t end = 0, blocks = 0, last = 0, records = 0, stored = 0, gaps = 0, slack = 0;
+        // (`lastTo`: where the chain ends in such a stretch, the records kept
+        // behind it begin there: its last header lay among the zeros before.)
+        std::uint64_t lastTo = 0;
         bool cut = false;
         // (`tail`: the chain ends at a header the file's last sector,
         // part-filled and lost, took, or in lost sectors that run on to

@@ -970,8 +970,11 @@ bool CWinFileEx::PlanWhole() {
         const std::uint64_t data = w.stored - w.blocks * kBlockHeaderSize;
         // (Cut inside a block header: the header counts that block and its
         // last block lies there or behind.)
+        // (A header as of a block before the last counts none behind it:
+        // the chain there holds as far as the cut, as where a block is cut.)
         if (w.headCut) {
-            if (!lengthKnown || storedLen_ <= data || (lastKnown && storedFst_ < kHeaderSize + w.end)) return false;
+            if (!lengthKnown || storedLen_ <= data || (lastKnown && storedFst_ < kHeaderSize + w.end))
+                return w.gaps == 0 && asOf() && staleFrom < w.end;
             beyond = storedLen_ - data;
             return true;
         }
@@ -992,9 +995,16 @@ bool CWinFileEx::PlanWhole() {
         }
         // (Headers the card lost: each gap counted one block, it may have held more.)
         const std::uint64_t fewest = data - std::min(data, w.slack * kBlockHeaderSize);
+        // (A chain that ends in such a stretch: the last block the header
+        // names may be any whose header the zeros took there.)
+        const auto lostLast = [&] {
+            const std::uint64_t x = storedFst_ - kHeaderSize;
+            return w.lastTo != 0 && storedFst_ >= kHeaderSize && x > w.last && x + kBlockHeaderSize <= w.lastTo &&
+                   AllZero(payload_.data() + x, kBlockHeaderSize);
+        };
         const bool holds = w.cut ? (!lengthKnown || storedLen_ >= fewest) && (!lastKnown || storedFst_ >= kHeaderSize + w.last)
                                  : (!lengthKnown || (storedLen_ >= fewest && storedLen_ <= data)) &&
-                                       (!lastKnown || storedFst_ == kHeaderSize + w.last);
+                                       (!lastKnown || storedFst_ == kHeaderSize + w.last || lostLast());
         return holds || (w.gaps == 0 && asOf());
     });
     if (!plain) return false;
@@ -1063,6 +1073,9 @@ bool CWinFileEx::PlanWhole() {
     // (Cut where a block ends: the records of the blocks the header counts behind.)
     // (What the logger wrote after the header last counted nothing tells: the least lost.)
     if (beyond != 0) NoteDamage({number, DTU_DAMAGE_MISSING, size_, static_cast<std::uint32_t>(beyond / kRecordSize), DTU_LOST_AT_LEAST, 0});
+    // (Cut inside a block header behind a header as of an earlier block:
+    // the cut is named, what lay behind it nothing counts.)
+    if (beyond == 0 && whole.headCut) NoteDamage({number, DTU_DAMAGE_CUT, whole.end, DTU_FRAMES_UNKNOWN, 0, size_ - whole.end});
     run_ = 0;
     runAt_ = runs_.empty() ? 0 : runs_.front().from;
     return true;

@@ -33,9 +33,16 @@ int WholeRounds() { return testkit::EnvCount("LS_WHOLE_ROUNDS", 1); }
 // the last records of a block to the zeros behind the chain, less than a
 // sector before its end, version 2 (109, 235) or 3 plain (84); a busy bus in
 // version-2 blocks of one record, its clock set back so that runs of its
-// blocks come again byte for byte, a frame more on one side behind some (493).
-constexpr std::uint32_t kFoundShapes[] = {72,  76,  84,  85,  90,  95,  109, 128, 138, 147,  172,  192,  202,  216,  235,  236, 249, 289,
-                                          309, 319, 327, 408, 409, 433, 435, 436, 493, 584, 647, 824, 1044, 1057, 1074, 1101, 1110, 1261};
+// blocks come again byte for byte, a frame more on one side behind some (493);
+// a version-2 header as of an earlier block, the file cut inside a block
+// header behind it (534, 1330); a version-3 header as of an earlier block,
+// the file cut just behind it (635); a version-2 cluster of zeros over the
+// headers of the last block and the one before, the last records behind
+// (620); a version-2 sector of zeros right behind a block that one a day
+// earlier repeats byte for byte, a clock set back a day on a quiet bus (1024).
+constexpr std::uint32_t kFoundShapes[] = {72,  76,  84,  85,   90,   95,   109,  128,  138,  147,  172,  192,  202, 216,
+                                          235, 236, 249, 289,  309,  319,  327,  408,  409,  433,  435,  436,  493, 534,
+                                          584, 620, 635, 647,  824,  1024, 1044, 1057, 1074, 1101, 1110, 1261, 1330};
 
 // The seeds of this run: the first 48 x rounds, then those found; dealt
 // in turn to LS_WHOLE_PARTS entries, this one LS_WHOLE_PART.
@@ -121,7 +128,16 @@ std::optional<DamagedShape> DamagedOneWay(const WholeShape& s, std::uint32_t see
             d.bytes = PutLe32(d.bytes, 4, static_cast<std::uint32_t>(r.at[k] - 24 - 8 * k));
             d.bytes = PutLe32(d.bytes, 16, static_cast<std::uint32_t>(r.at[k - 1]));
         }
-        const std::size_t at = r.at[k] + rng.Below(size - r.at[k]);
+        // (Cut where the header ends, or behind it only zeros of the next
+        // block header, a write position or plain flags, the bytes are
+        // those of a file the logger closed after block k, zeros behind
+        // it: its length, count of records and last time are what closing
+        // writes, and nothing after them tells more were written. No
+        // reader can name that loss: the cut then keeps the first other
+        // byte behind too.)
+        std::size_t at = r.at[k] + rng.Below(size - r.at[k]), other = r.at[k];
+        while (other < size && s.bytes[other] == '\0') ++other;
+        at = std::max(at, other + 1);
         d.what = "its header as of block " + std::to_string(k) + " of " + std::to_string(blocks) + ", cut at " + std::to_string(at);
         d.bytes.resize(at);
         d.touched = {{at, size}};
@@ -177,6 +193,27 @@ TEST(WholeFiles, EachShapeDamagedEachWayLosesOnlyWhatTheDamageTouched) {
             }
         }
     }
+}
+
+TEST(WholeFiles, BlocksThatMayBeCopiesBehindAHeaderAsOfTheBlockBeforeAreNoLossCountedNone) {
+    // A quiet bus in version-2 blocks of one record, its clock set back a
+    // day: 114,240 bytes of its chain come again byte for byte up to the
+    // chain's end, as a card that wrote those sectors again would leave
+    // them. Its header as of a block before them, and the file cut behind:
+    // the blocks behind the header's last may be copies or the logger's
+    // own, and nothing tells which. Those the reading leaves out may be
+    // lost, never counted as none.
+    const WholeShape s = ShapeOfSeed(1151);
+    const std::optional<DamagedShape> d = DamagedOneWay(s, 1151, kStaleAndCut);
+    ASSERT_TRUE(d);
+    SCOPED_TRACE(s.what + ": " + d->what);
+    std::size_t last = 0;  // the header's last block
+    for (int b = 3; b >= 0; --b) last = last << 8 | static_cast<std::uint8_t>(d->bytes[16 + static_cast<std::size_t>(b)]);
+    const std::size_t k = static_cast<std::size_t>(std::find(s.r.at.begin(), s.r.at.end(), last) - s.r.at.begin()) + 1;
+    ASSERT_LT(k, s.r.at.size());
+    Ranges doubt = d->touched;
+    doubt.emplace_back(s.r.at[k], s.bytes.size());
+    ExpectOnlyTouchedLost(ReadAccount(d->bytes), Touched(s.r, doubt));
 }
 
 }  // namespace rectest
