@@ -29,12 +29,10 @@ public:
     // The stream's room: the bytes read on from the file that the reader
     // has not yet taken are kept in it (up to half of it when they must
     // make way: a search through damage reads on far ahead of the data).
-    static constexpr std::size_t kStream = 2u << 20;
-
-    // (The stream's room mapped page by page: what a reader holds of it is
-    // the pages it read into, and readers side by side on their own threads
-    // keep no allocator arena with it.)
-    CardWindow() { stream_.room.MapFromSystem(); }
+    // (Room the allocator hands again to the next reader, below what it
+    // maps anew each time: a page fault for every page of every file cost
+    // more than reading a small one.)
+    static constexpr std::size_t kStream = 1536u << 10;
 
     // `n` bytes at `at` of the `size` bytes `read(at, out, n)` reads (it
     // returns how many it read); bytes past what it read are zeros. Valid
@@ -108,7 +106,6 @@ public:
         long_.length = 0;
         stream_.length = stream_.at = 0;
         stream_.room = plat::RawArea<std::uint8_t>();  // (its room too)
-        stream_.room.MapFromSystem();
         taken_ = farthest_ = 0;
         last_ = nullptr;
     }
@@ -143,7 +140,9 @@ private:
             stream_.length = kept;
         }
         const std::size_t need = static_cast<std::size_t>(to - stream_.at);
-        if (stream_.room.size() < need) stream_.room.Resize(std::max(need, std::min(kStream, 2 * stream_.room.size())));
+        // (Its room taken once and whole, however it is read on: what a
+        // reader holds does not depend on the file's blocks.)
+        if (stream_.room.size() < need) stream_.room.Resize(std::max<std::size_t>(need, size > kLong ? kStream : 0));
         const std::uint64_t readTo = std::min(to, size);
         const std::size_t want = readTo > end ? static_cast<std::size_t>(readTo - end) : 0;
         const std::size_t got = want == 0 ? 0 : read(end, stream_.room.data() + (end - stream_.at), want);
