@@ -144,6 +144,7 @@ void CardWalk::Restart() {
     leadEnd_ = 0;
     leadBroken_ = false;
     firstRecords_ = ~0ull;
+    blockEnd_ = 0;
 }
 
 
@@ -1054,6 +1055,15 @@ bool CardWalk::StepOn() {
         pos_ += file_.headerSize;
         return true;
     }
+    // Zeros from the place of the header behind a block to the end that
+    // began no sector before it are those behind the recording: one run,
+    // nothing in them read as records. (Fewer bytes than a header may be
+    // a header the end cut, its write position 0.)
+    if (pos_ != 0 && pos_ == blockEnd_ && pos_ + bh <= size && file_.HeadAt(pos_).zeros && ZerosBehind(pos_)) {
+        Damage(pos_, size - pos_, DTU_DAMAGE_ZEROS, 0);
+        pos_ = size;
+        return true;
+    }
     if (pos_ + bh > size) {
         Damage(pos_, size - pos_, DTU_DAMAGE_CUT, DTU_FRAMES_UNKNOWN);
         pos_ = size;
@@ -1101,7 +1111,10 @@ bool CardWalk::StepOn() {
         // (A write position that fits tells a version-2 header only where its
         // length does not run past the end by more than any block holds: a
         // header a byte off reads its length a byte up, a multiple of 256.)
+        // (Zeros from there to the end that began no sector before it are
+        // those behind the recording: its last block ends there.)
         return end == size || (end + bh > size && (head.compressed || Run(data, end, false, oldest) * r == end - data)) ||
+               (next.zeros && ZerosBehind(end)) ||
                (next.sound &&
                 ((!file_.packs && RingOf(next, r) >= 0 && behind <= size + std::max(largestRecords_, head.records)) ||
                  next.compressed || Lands(file_, behind) || (behind > size && size < end + bh + r) || shaped(end) ||
@@ -1182,6 +1195,9 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     // (A whole file's: every whole record, nothing judged.)
     const std::int64_t ring = RingOf(head, r);
     std::uint64_t held = head.compressed ? 0 : plain_ ? present : Run(data, size, false, OldestPlace(data, ring, r)) * r;
+    // (A quiet bus pauses longer than records run on in time for: its
+    // records hold where each has a frame's shape, in the order of its ring.)
+    if (!head.compressed && held < present && QuietAcross(data, data + present, head.RingIn(present, r))) held = present;
     // (Or where the records on the grid that ends with the file go on in
     // time from where its own give out: bytes lost or put in before the
     // end moved the last records off it.)
@@ -1255,7 +1271,9 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
     for (std::uint64_t k = 0, tooLong = 0; k < n; ++k)
         if (records[k * r + file_.rules.lengthAt] > file_.rules.maxLength && ++tooLong > unshapedAllowed) return false;
     // (A quiet bus steps on by more than seconds, again and again: each
-    // step forward, within as much as a clock is set by.)
+    // step forward, within as much as a clock is set by. The one step that
+    // breaks otherwise, its ring's write position or its clock set back,
+    // may lie among them.)
     std::uint64_t shaped = 0, unshaped = 0, forward = 0, broken = 0, quiet = 0, before = 0;
     for (std::uint64_t k = 0; k < n; ++k) {
         if (!file_.Shaped(records + k * r)) {
@@ -1268,7 +1286,7 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
             if (!CloseBy(before, t, file_.rules)) {
                 ++broken;
                 quiet += t > before && t - before <= Card::kClockStepsSeconds * file_.rules.second;
-                if (broken > 1 && quiet != broken) return false;
+                if (broken - quiet > 1) return false;
             }
         }
         before = t;
@@ -1831,6 +1849,7 @@ void CardWalk::Block(std::uint64_t at, const BlockHead& given) {
     if (!leadBroken_ && at == leadEnd_ && head.stored == given.stored) leadEnd_ = at + file_.blockHeaderSize + head.stored;
     else leadBroken_ = true;
     firstRecords_ = std::min(firstRecords_, at + file_.blockHeaderSize);
+    blockEnd_ = at + file_.blockHeaderSize + head.stored;
     spans_.push_back({.kind = Span::kBlock, .ring = RingOf(head, file_.recordSize), .number = number_++, .start = start_, .at = at,
                       .length = head.stored, .head = head});
 }

@@ -444,6 +444,7 @@ private:
     bool leadBroken_ = false;
     // Where the first records of the file lie (~0: none found yet).
     std::uint64_t firstRecords_ = ~0ull;
+    std::uint64_t blockEnd_ = 0;  // where the last block laid ends
     std::uint64_t trustedFrom_ = ~0ull, trustedAt_ = 0;  // the last search and its answer
 };
 

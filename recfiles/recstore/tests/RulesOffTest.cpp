@@ -121,9 +121,15 @@ TEST_P(RulesOff, NoJudgmentReadsOutsideTheFile) {
 // frames at once every 50 s, version 2: a cluster's edge in the record
 // after a pause was taken for the records giving out there, in rings of 20
 // (90: 265 of 5,616 frames lost) and blocks of 5 (216: 1,040 of 1,832).
+// The last block before the zeros behind the chain, its records a quiet
+// bus's that step on by seconds, was taken for no frames where the zeros
+// lie off the records' grid: blocks of 5 (235, 1261), 20 (22, 85, 109) and
+// 512 (45, 128, 408: 143 of 1,680 lost). Zeros behind on the grid were read
+// as a block's records, named a header never brought up to date (13, 45),
+// a length lost and a frame with it (21).
 TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
     recstore::RulesOff() = {recstore::Rule::kWhole, false};
-    for (const std::uint32_t seed : {90u, 216u}) {
+    for (const std::uint32_t seed : {13u, 21u, 22u, 45u, 85u, 90u, 109u, 128u, 216u, 235u, 408u, 1261u}) {
         const WholeShape s = ShapeOfSeed(seed);
         SCOPED_TRACE(s.what);
         const Account a = ReadAccount(s.bytes);
@@ -131,6 +137,33 @@ TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
         EXPECT_TRUE(a.records == s.r.records);
         for (const DTU_DamagedBlock& d : a.damage)
             EXPECT_TRUE(d.kind == DTU_DAMAGE_ZEROS && d.offset >= s.r.at.back() && d.framesLost == 0) << a.Damage();
+    }
+    recstore::RulesOff() = {};
+}
+
+// A quiet bus's recording, version 2, a sector or a cluster of the card
+// lost (zeros) or the file cut, read judged: the records the damage left
+// whole are kept. The first records behind zeros, a bus that steps on by
+// seconds with its ring's write position or its clock set back among them,
+// were no frames to the search for the next block: up to 102 records behind
+// were lost (1261), or read out of their place (72, 90, 147: after 1,934 of
+// 2,400). The block the end cut kept only the records before the bus's first
+// pause (408: 2 read of 333 whole; 93, blocks of 2,000 of a busy bus that
+// fell quiet: 21 lost).
+TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
+    recstore::RulesOff() = {recstore::Rule::kWhole, false};
+    const struct {
+        std::uint32_t seed;
+        std::size_t at, zeros;  // zeros 0: cut at `at`
+    } cases[] = {{72, 16384, 4096}, {85, 4096, 4096}, {85, 35328, 512}, {90, 16384, 4096}, {147, 67072, 512},
+                 {216, 28672, 4096}, {235, 20992, 512}, {1261, 8192, 512}, {26, 43881, 0},  {45, 18833, 0},
+                 {93, 91811, 0},     {128, 2005, 0},   {249, 9246, 0},    {408, 6739, 0}};
+    for (const auto& c : cases) {
+        const WholeShape s = ShapeOfSeed(c.seed);
+        const std::size_t to = c.zeros != 0 ? c.at + c.zeros : s.bytes.size();
+        SCOPED_TRACE(s.what + ": " + (c.zeros != 0 ? std::to_string(c.zeros) + " zeros at " : "cut at ") + std::to_string(c.at));
+        const Account a = ReadAccount(c.zeros != 0 ? Zeroed(s.bytes, c.at, c.zeros) : s.bytes.substr(0, c.at));
+        ExpectOnlyTouchedLost(a, Touched(s.r, {{c.at, to}}));
     }
     recstore::RulesOff() = {};
 }
