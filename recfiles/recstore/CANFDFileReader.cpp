@@ -386,8 +386,11 @@ bool CANFDFileReader::More() {
             damage_.HeaderCount(header_.items, heldRecords_, {number_, DTU_DAMAGE_MISSING, Size() + kHeaderSize, 0, 0, 0});
             return false;
         }
+        // (Without a count, the header's length tells where the data
+        // ended: zeros from among the chain's last blocks on to the file's
+        // end took what lay between, which nothing counts.)
         std::vector<DTU_DamagedBlock> found;
-        tally_.End(Size(), number_, damage_.Counted(), found);
+        tally_.End(walk_.Reached(), number_, damage_.Counted(), found);
         if (!damage_.Any(DTU_DAMAGE_CUT))
             for (const DTU_DamagedBlock& d : found) NoteDamage(d);
     }
