@@ -18,7 +18,14 @@ using recstore::PutLe16;
 using recstore::PutLe32;
 using recstore::PutLe64;
 
-CExportForBLF::CExportForBLF() : CRawExport(kExportBlf, DTU_BLF_ELEMENT_SIZE) { plainDigitalInputs_ = true; }
+CExportForBLF::CExportForBLF() : CRawExport(kExportBlf, DTU_BLF_ELEMENT_SIZE) {
+    plainDigitalInputs_ = true;
+    // The writer copies each element's object into the container it packs as
+    // soon as the elements are handed over: a quarter of a MiB of them are
+    // still in the processor's cache then, where those of a 4 MiB area were
+    // read back from memory.
+    areaBytes_ = 256 * 1024;
+}
 
 std::uint8_t CExportForBLF::LinChecksum(std::uint8_t pid, const std::uint8_t* data, std::uint8_t length) {
     unsigned sum = pid == 0x3C || pid == 0x7D ? 0 : pid;
@@ -33,15 +40,17 @@ bool CExportForBLF::AcceptRecord(const SourceRecord& record, std::uint32_t) {
     return record.v3 || record.Kind() != kKindDigitalInput || Refuse(kDropDigitalInput);
 }
 
-void CExportForBLF::Header(std::uint32_t type, std::uint32_t size, std::uint64_t nanos, std::uint8_t tag) {
+template <std::uint32_t kSize>
+void CExportForBLF::Header(std::uint32_t type, std::uint64_t nanos, std::uint8_t tag) {
     // Only the object and its tag reach the writer: the bytes between them
     // are left as they are.
+    static_assert(kSize <= DTU_BLF_OBJECT_MAX);
     std::uint8_t* p = rec_;
-    std::memset(p, 0, size);
+    std::memset(p, 0, kSize);
     std::memcpy(p, blf::kObjectSignature, 4);
     PutLe16(p + 4, blf::kObjectHeaderV1Size);
     PutLe16(p + 6, blf::kObjectHeaderVersion1);
-    PutLe32(p + 8, size);
+    PutLe32(p + 8, kSize);
     PutLe32(p + 12, type);
     PutLe32(p + 16, blf::kTimeOneNanos);
     PutLe64(p + 24, nanos);
@@ -49,7 +58,7 @@ void CExportForBLF::Header(std::uint32_t type, std::uint32_t size, std::uint64_t
 }
 
 void CExportForBLF::BuildLin(const SourceRecord& record, std::uint64_t nanos) {
-    Header(blf::kObjLinMessage2, blf::kSizeLinMessage2, nanos, DTU_BLF_TAG_LIN);
+    Header<blf::kSizeLinMessage2>(blf::kObjLinMessage2, nanos, DTU_BLF_TAG_LIN);
     const std::uint8_t length = std::min<std::uint8_t>(record.length, 8);
     const std::uint8_t pid = static_cast<std::uint8_t>(record.id);
     PutLe16(rec_ + 44, 1);
@@ -60,7 +69,7 @@ void CExportForBLF::BuildLin(const SourceRecord& record, std::uint64_t nanos) {
 }
 
 void CExportForBLF::BuildCan(const SourceRecord& record, bool extended, bool remote, std::uint64_t nanos) {
-    Header(blf::kObjCanMessage, blf::kSizeCanMessage, nanos, DTU_BLF_TAG_CAN);
+    Header<blf::kSizeCanMessage>(blf::kObjCanMessage, nanos, DTU_BLF_TAG_CAN);
     PutLe16(rec_ + 32, static_cast<std::uint16_t>(record.channel + 1));
     rec_[34] = remote ? blf::kCanRemote : 0;
     rec_[35] = record.length;
@@ -70,7 +79,7 @@ void CExportForBLF::BuildCan(const SourceRecord& record, bool extended, bool rem
 }
 
 void CExportForBLF::BuildError(const SourceRecord& record, bool extended, std::uint64_t nanos) {
-    Header(blf::kObjCanErrorExt, blf::kSizeCanErrorExt, nanos, DTU_BLF_TAG_CAN_ERROR);
+    Header<blf::kSizeCanErrorExt>(blf::kObjCanErrorExt, nanos, DTU_BLF_TAG_CAN_ERROR);
     const std::uint8_t length = std::min<std::uint8_t>(record.length, 8);
     PutLe16(rec_ + 32, static_cast<std::uint16_t>(record.channel + 1));
     // The error capture code the controller's two bytes give, as ASC writes it.
@@ -89,7 +98,7 @@ bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, OutputRecord* 
         // A LIN record is a LIN object, as from a version-2 file.
         BuildLin(record, nanos);
     } else if (record.flags & kV3Fd) {
-        Header(blf::kObjCanFdMessage64, blf::kSizeCanFdMessage64, nanos, DTU_BLF_TAG_CANFD);
+        Header<blf::kSizeCanFdMessage64>(blf::kObjCanFdMessage64, nanos, DTU_BLF_TAG_CANFD);
         const bool remote = record.flags & kV3Remote;
         rec_[32] = static_cast<std::uint8_t>(record.channel + 1);
         rec_[33] = CanFdDlcCode(record.length);

@@ -28,7 +28,9 @@ protected:
     std::uint64_t RecordOffset(const std::uint8_t* record, const IBuffer& buffer) const override;
 
 private:
-    void Header(std::uint32_t type, std::uint32_t size, std::uint64_t nanos, std::uint8_t tag);
+    // (The object's size a constant: its bytes are cleared in a few stores, not a call.)
+    template <std::uint32_t kSize>
+    void Header(std::uint32_t type, std::uint64_t nanos, std::uint8_t tag);
     void BuildLin(const SourceRecord& record, std::uint64_t nanos);
     void BuildCan(const SourceRecord& record, bool extended, bool remote, std::uint64_t nanos);
     // An error frame as the format's own error object, its bytes kept.

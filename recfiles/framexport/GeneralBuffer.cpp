@@ -1,12 +1,13 @@
 #include "recfiles/framexport/GeneralBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace framexport {
 
-CGeneralBuffer::CGeneralBuffer(std::uint32_t recordSize)
-    : recordSize_(recordSize == 0 ? 1 : recordSize), area_(kAreaBytes / recordSize_ * recordSize_) {
+CGeneralBuffer::CGeneralBuffer(std::uint32_t recordSize, std::uint32_t areaBytes)
+    : recordSize_(recordSize == 0 ? 1 : recordSize), area_(std::max(areaBytes / recordSize_, 1u) * recordSize_) {
     capacity_ = static_cast<std::uint32_t>(area_.size());
     pages_.Restart(area_.data(), area_.size());
 }

@@ -17,7 +17,9 @@ public:
     // size within 4 MiB), so a record never straddles two writes: a BLF
     // element always reaches recstore whole, and a digital-input renderer
     // reading records back never sees a split one.
-    explicit CGeneralBuffer(std::uint32_t recordSize);
+    // (`areaBytes`: a smaller area for records that are read again right
+    // after it is handed out, while they are still in the processor's cache.)
+    explicit CGeneralBuffer(std::uint32_t recordSize, std::uint32_t areaBytes = kAreaBytes);
     ~CGeneralBuffer() override;
 
     std::uint32_t GetTextLength() const override { return count_; }

@@ -16,10 +16,12 @@ void UsePlainHandle(CExport& exporter, int slot) {
 }
 
 void CRawExport::CreateChannelBuffer(int slot, int kind, const FrameXportParams& params) {
-    std::unique_ptr<IBuffer> buffer = std::make_unique<CGeneralBuffer>(RecordSize());
+    std::unique_ptr<IBuffer> buffer;
     if (kind == kKindDigitalInput) {
-        buffer = std::make_unique<CDIBuffer>(std::move(buffer), RecordSize(), ExportType());
+        buffer = std::make_unique<CDIBuffer>(std::make_unique<CGeneralBuffer>(RecordSize()), RecordSize(), ExportType());
         if (plainDigitalInputs_) UsePlainHandle(*this, slot);
+    } else {
+        buffer = std::make_unique<CGeneralBuffer>(RecordSize(), areaBytes_);
     }
     InstallBuffer(slot, kind, params, std::move(buffer));
 }

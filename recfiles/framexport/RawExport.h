@@ -3,6 +3,7 @@
 // SCOPIX, PROVIX): every slot collects the records raw in a CGeneralBuffer;
 // digital-input slots render theirs as text through a CDIBuffer.
 #include "recfiles/framexport/Export.h"
+#include "recfiles/framexport/GeneralBuffer.h"
 
 #include <cstdint>
 #include <string>
@@ -34,6 +35,8 @@ protected:
     // The handles of writer kinds (BLF, MAT) take no text: with this set, the
     // digital-input slots write through a plain file handle instead.
     bool plainDigitalInputs_ = false;
+    // The bytes of records a slot's renderer collects before they are written.
+    std::uint32_t areaBytes_ = CGeneralBuffer::kAreaBytes;
     std::uint8_t rec_[192] = {};
 };
 

@@ -43,13 +43,11 @@ int BLFFile::Write(const void* data, std::uint32_t length) {
         if (tag != DTU_BLF_TAG_CAN && tag != DTU_BLF_TAG_CANFD && tag != DTU_BLF_TAG_LIN && tag != DTU_BLF_TAG_CAN_ERROR)
             continue;
         if (!writer_.WriteObject(element, DTU_BLF_OBJECT_MAX)) {
-            writer_.Settle();  // the elements are the caller's again
             RS_TRACE("BLFFile::Write", "Object %u of %u refused\n", i, count);
             errno = writer_.Error() != 0 ? writer_.Error() : EINVAL;
             return 0;
         }
     }
-    writer_.Settle();
     return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length);
 }
 

@@ -61,10 +61,7 @@ bool BlfWriter::Create(const std::string& nativePath) {
     std::setvbuf(file_, stream_.get(), _IOFBF, kStreamBytes);
     failed_ = false;
     error_ = 0;
-    pending_.clear();
-    open_.clear();
     pendingBytes_ = 0;
-    copying_.clear();
     compressionLevel_ = 0;
     std::memset(application_, 0, sizeof(application_));
     start_ = SYSTEMTIME{};
@@ -119,53 +116,15 @@ bool BlfWriter::WriteObject(const std::uint8_t* object, std::size_t available) {
     }
     const std::size_t padding = size % 4;
     if (pendingBytes_ + size + padding > blf::kMaxContainerData && !FlushContainer()) return false;
-    open_.push_back({object, size, static_cast<std::uint32_t>(padding)});
+    // (Room for a whole container, kept from container to container: growing
+    // it clears nothing, and each object is copied once, where it is packed.)
+    if (pending_.size() < blf::kMaxContainerData) pending_.resize(blf::kMaxContainerData);
+    std::uint8_t* to = pending_.data() + pendingBytes_;
+    std::memcpy(to, object, size);
+    for (std::size_t k = 0; k < padding; ++k) to[size + k] = 0;
     pendingBytes_ += size + padding;
     ++objectCount_;
     return true;
-}
-
-void BlfWriter::CopySpans(Container& c) {
-    std::size_t at = c.raw.size();
-    std::size_t bytes = 0;
-    for (const Span& span : c.spans) bytes += span.size + span.padding;
-    c.raw.resize(at + bytes);
-    for (const Span& span : c.spans) {
-        std::memcpy(c.raw.data() + at, span.object, span.size);
-        std::memset(c.raw.data() + at + span.size, 0, span.padding);
-        at += span.size + span.padding;
-    }
-    c.spans.clear();
-}
-
-void BlfWriter::EnsureCopied(Container& c) {
-    int state = kToCopy;
-    if (c.copy.compare_exchange_strong(state, kCopying, std::memory_order_acq_rel)) {
-        CopySpans(c);
-        c.copy.store(kCopied, std::memory_order_release);
-        c.copy.notify_all();
-        return;
-    }
-    while (state != kCopied) {
-        c.copy.wait(state, std::memory_order_acquire);
-        state = c.copy.load(std::memory_order_acquire);
-    }
-}
-
-void BlfWriter::Settle() {
-    // A container no worker has reached yet is copied here: waiting for the
-    // workers to get to it would wait for the containers before it.
-    for (Container* c : copying_) EnsureCopied(*c);
-    copying_.clear();
-    // The objects of the next container, which no worker copies.
-    std::size_t at = pending_.size();
-    for (const Span& span : open_) at += span.size + span.padding;
-    pending_.reserve(at);
-    for (const Span& span : open_) {
-        pending_.insert(pending_.end(), span.object, span.object + span.size);
-        pending_.insert(pending_.end(), span.padding, 0);
-    }
-    open_.clear();
 }
 
 bool BlfWriter::Fail(int error) {
@@ -278,14 +237,11 @@ bool BlfWriter::FlushContainer() {
         c = std::move(spare_.back());
         spare_.pop_back();
     }
+    pending_.resize(pendingBytes_);
     c->raw.swap(pending_);
-    pending_.clear();
-    c->spans.swap(open_);
-    open_.clear();
     uncompressedSize_ += blf::kContainerHeaderSize + pendingBytes_;
     pendingBytes_ = 0;
     if (workers_ < 2) {
-        CopySpans(*c);
         Pack(*c, compressionLevel_);
         const bool ok = WriteContainer(*c);
         spare_.push_back(std::move(c));
@@ -295,12 +251,7 @@ bool BlfWriter::FlushContainer() {
     plat::WorkerPool& pool = lentPool_ ? *lentPool_ : *pool_;
     Container* raw = c.get();
     const int level = compressionLevel_;
-    raw->copy.store(kToCopy, std::memory_order_relaxed);
-    copying_.push_back(raw);
-    c->done = pool.Submit([raw, level] {
-        EnsureCopied(*raw);
-        Pack(*raw, level);
-    });
+    c->done = pool.Submit([raw, level] { Pack(*raw, level); });
     inFlight_.push_back(std::move(c));
     // A few containers per thread keep every thread busy; more would only hold memory.
     while (inFlight_.size() > 2 * static_cast<std::size_t>(workers_)) WriteOldest();
@@ -330,16 +281,13 @@ bool BlfWriter::WriteFileHeader() {
 
 bool BlfWriter::Close() {
     if (!file_) return false;
-    Settle();
     bool ok = FlushContainer();
     while (!inFlight_.empty()) ok = WriteOldest() && ok;
     ok = WriteFileHeader() && ok && !failed_;
     errno = 0;
     if (std::fclose(file_) != 0) ok = Fail(errno);
     file_ = nullptr;
-    pending_.clear();
     pendingBytes_ = 0;
-    copying_.clear();
     return ok;
 }
 

@@ -10,7 +10,6 @@
 #include "platform/WorkerPool.h"
 
 #include <cstdint>
-#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <future>
@@ -69,12 +68,9 @@ public:
 
     // One object from its "LOBJ" header; `available` bytes may be read. False
     // (and nothing written) when the header is not a sound object header.
-    // The object is not copied here: its bytes must stay as they are until
-    // the next Settle (or Close). The objects of a full container are copied
-    // where it is deflated, on the workers.
+    // The object is copied into the container it is packed in before this
+    // returns: its bytes may go.
     bool WriteObject(const std::uint8_t* object, std::size_t available);
-    // Every object handed over is copied: their bytes may go.
-    void Settle();
 
     // Writes the last container and the final header, closes the file. False
     // when any write of the file failed.
@@ -83,31 +79,16 @@ public:
     int Error() const { return error_; }
 
 private:
-    // An object of the caller's memory, and the zeros after it.
-    struct Span {
-        const std::uint8_t* object;
-        std::uint32_t size;
-        std::uint32_t padding;
-    };
     // One container on its way out: the objects, then their packed bytes.
     struct Container {
-        ContainerBytes raw;  // the objects copied before, then the spans'
-        std::vector<Span> spans;
+        ContainerBytes raw;  // the objects, each followed by its padding
         std::unique_ptr<std::uint8_t[]> packed;  // never cleared: only the bytes deflate writes cost memory
         std::size_t packedRoom = 0;
         std::size_t packedSize = 0;
         bool deflated = false;
         bool ok = true;
-        std::atomic<int> copy{kCopied};  // where its spans are: kToCopy, kCopying, kCopied (in raw)
         std::future<void> done;
     };
-    static constexpr int kToCopy = 0, kCopying = 1, kCopied = 2;
-    // Appends the spans' objects to raw.
-    static void CopySpans(Container& c);
-    // Copies the spans of a container handed to a worker, unless a thread
-    // already does; returns once they are in raw. Either the worker or the
-    // caller's Settle copies them, whichever comes first.
-    static void EnsureCopied(Container& c);
     static void Pack(Container& c, int level);
     bool WriteContainer(const Container& c);
     // Waits for the oldest container in flight and writes it.
@@ -122,10 +103,10 @@ private:
     std::unique_ptr<char[]> stream_;  // the file's buffer, kept from file to file
     bool failed_ = false;
     int error_ = 0;
-    ContainerBytes pending_;  // objects of the next container, copied
-    std::vector<Span> open_;             // and those after them, not yet copied
-    std::size_t pendingBytes_ = 0;       // the next container's objects in all
-    std::vector<Container*> copying_;    // handed to a worker since the last Settle
+    // The next container's objects, copied in as they come: its room is
+    // a whole container's from the start, the bytes in use pendingBytes_.
+    ContainerBytes pending_;
+    std::size_t pendingBytes_ = 0;
     unsigned workers_ = 1;
     std::shared_ptr<plat::WorkerPool> pool_;
     plat::WorkerPool* lentPool_ = nullptr;  // UsePool: used instead of pool_
