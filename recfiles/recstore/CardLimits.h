@@ -29,6 +29,10 @@ struct Card {
     // steps of 12 s still tell a bus falling quiet).
     // CardDamage.AFewBytesOverwrittenAlterOnlyTheRecordsTheyReach.
     static constexpr std::uint64_t kCloseBySeconds = 10;
+    // The steps between frames of a block that tell its bus's own quiet
+    // beside zeros (the upper quartile of them, twice over); fewer tell
+    // nothing.
+    static constexpr std::size_t kQuietSteps = 8;
     // Other bytes over records reach this far: the records they may have
     // altered beside what shows. On a quiet bus, whose steps tell nothing,
     // the records beside them are taken so far and no further

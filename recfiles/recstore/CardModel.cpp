@@ -1899,7 +1899,7 @@ void CardTally::Restart(std::uint64_t declared, std::uint64_t total, bool withHe
     total_ = total;
     withHeaders_ = withHeaders;
     lastSeconds_ = lastSeconds;
-    counted_ = busStep_ = busLast_ = busQuiet_ = busQuietMost_ = 0;
+    counted_ = busStep_ = busLast_ = busQuiet_ = busQuietMost_ = busHeard_ = 0;
     busOf_ = 0;
     stale_ = indexed_ = regridded_ = packed_ = false;
     runFrom_ = runLast_ = runAfter_ = 0;
@@ -2424,13 +2424,14 @@ void CardTally::Hear(const std::uint8_t* data, std::uint64_t count, std::size_t 
     // The bus's quiet: its largest step forward from frame to frame, blocks
     // and rings read in the order of their times, short of a clock set
     // (damage makes it larger, never smaller).
-    if (span.start != busOf_) busStep_ = busLast_ = busQuiet_ = busQuietMost_ = 0, busOf_ = span.start;  // a recording joined: another bus
+    if (span.start != busOf_) busStep_ = busLast_ = busQuiet_ = busQuietMost_ = busHeard_ = 0, busOf_ = span.start;  // a recording joined: another bus
     const RecordRules& rules = file_.rules;
     const std::uint64_t r = file_.recordSize, closeBy = Card::kCloseBySeconds * rules.second;
     std::uint64_t step = busStep_, last = busLast_;
     auto hear = [&](std::uint64_t from, std::uint64_t to) {
         for (std::uint64_t k = from; k < to; ++k) {
             const std::uint64_t t = RecordTime(data + k * r, rules);
+            if (last != 0 && t >= last) busSteps_[busHeard_++ % busSteps_.size()] = t - last;
             if (last != 0 && t > last) {
                 if (t - last < closeBy) step = std::max(step, t - last);
                 if (t - last > busQuietMost_) busQuiet_ = std::exchange(busQuietMost_, t - last);
@@ -2472,7 +2473,9 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
             MarkClustersOutOfPlace(data, count, h + at, file_.rules, ringStart, before, after, notFrames, damage, regridded, next,
                                    busStep_, &stepsTold);
     };
-    auto sift = [&] { return SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after, h + at); };
+    std::vector<std::uint64_t> heard(busSteps_.begin(), busSteps_.begin() + static_cast<std::ptrdiff_t>(std::min(busHeard_, busSteps_.size())));
+    const std::uint64_t quiet = QuietOf(heard);
+    auto sift = [&] { return SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after, h + at, quiet); };
     markClusters({}, false, nullptr);
     std::vector<BadRun> bad = sift();
     sifted_ = notFrames;

@@ -553,6 +553,10 @@ private:
     // steps once), and the largest.
     std::uint64_t busQuiet_ = 0, busQuietMost_ = 0;
     std::uint32_t busOf_ = 0;                  // of the recording (Span::start)
+    // The bus's last steps forward heard (a ring): its own quiet where a
+    // block's records are too few to tell it.
+    std::array<std::uint64_t, 8 * Card::kQuietSteps> busSteps_{};
+    std::size_t busHeard_ = 0;
     std::uint64_t carry_ = 0;  // where the records a card's copy ran over end: it may go on behind
     std::uint64_t compared_ = 0;  // bytes the search for a copy compared at an edge
     // The plain records read, by the hash of their bytes once a time went back.

@@ -398,9 +398,16 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
     }
 }
 
+std::uint64_t QuietOf(std::vector<std::uint64_t>& steps) {
+    if (steps.size() < Card::kQuietSteps) return 0;
+    const auto q = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() * 3 / 4);
+    std::nth_element(steps.begin(), q, steps.end());
+    return 2 * *q;
+}
+
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules, bool sealed,
                                 std::size_t ringStart, const std::vector<bool>* copies, Edge before, Edge after,
-                                std::uint64_t fileAt) {
+                                std::uint64_t fileAt, std::uint64_t quietHeard) {
     std::vector<BadRun> runs;
     enum : std::uint8_t { kFrame = 0, kSuspect = 1, kHard = 2 };
     // Runs that touch the last one are one damage with it.
@@ -455,6 +462,24 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
     std::vector<std::uint8_t> kinds(slots, kFrame);
     if (i < count) kinds[i + 1] = first;
     for (std::size_t k = i + 1; k < count; ++k) kinds[k + 1] = look(k);
+    // The bus's own quiet: the upper quartile of the steps forward between
+    // frames, twice over (asked for beside zeros alone, told once). Zeros
+    // the card lost reach no record beyond them, so beside them a step
+    // breaks only past the bus's own: a quiet bus's every step would
+    // otherwise break from the frame before. Where a bus sends a frame every
+    // few seconds or less it is within kCloseBySeconds and changes nothing.
+    std::uint64_t quiet = 0;
+    auto busQuiet = [&] {
+        if (quiet != 0) return quiet;
+        std::vector<std::uint64_t> steps;
+        for (std::size_t k = 1; k < count; ++k) {
+            if (kinds[k] == kHard || kinds[k + 1] == kHard || k == ringStart) continue;
+            const std::uint64_t a = RecordTime(data + (k - 1) * rules.size, rules), b = RecordTime(data + k * rules.size, rules);
+            if (b >= a) steps.push_back(b - a);
+        }
+        const std::uint64_t own = QuietOf(steps);
+        return quiet = std::max<std::uint64_t>(Card::kCloseBySeconds * rules.second, own != 0 ? own : quietHeard);
+    };
     if (!sealed) {
         // (A clock that is set moves every frame after it, not a few.)
         const std::size_t reach = Card::kReach / rules.size + 1;
@@ -579,7 +604,8 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                 // one identifier; two frames of a moment are of two.)
                 auto on = [&](std::size_t x, std::size_t y) {
                     const std::uint64_t a = RecordTime(at(x), rules), b = RecordTime(at(y), rules);
-                    return (b > a || (b == a && GetLe32(at(x) + rules.idAt) != GetLe32(at(y) + rules.idAt))) && CloseStep(b - a, rules);
+                    return (b > a || (b == a && GetLe32(at(x) + rules.idAt) != GetLe32(at(y) + rules.idAt))) &&
+                           (CloseStep(b - a, rules) || (run.zeros && b - a <= busQuiet()));
                 };
                 if (on(slot, next)) return true;
                 // (A ring no one told may have been written from where the

@@ -148,7 +148,14 @@ inline constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
 std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, const RecordRules& rules,
                                 bool sealed = false, std::size_t ringStart = 0,
                                 const std::vector<bool>* copies = nullptr, Edge before = Edge::None,
-                                Edge after = Edge::None, std::uint64_t fileAt = kNowhere);
+                                Edge after = Edge::None, std::uint64_t fileAt = kNowhere,
+                                std::uint64_t quietHeard = 0);
+
+// A bus's own quiet from its steps forward between frames (reordered): the
+// upper quartile of them, twice over; 0 where fewer than
+// `Card::kQuietSteps` tell it. (`quietHeard` of SiftRecords: the bus's
+// quiet from the blocks before, where a block's own steps are too few.)
+std::uint64_t QuietOf(std::vector<std::uint64_t>& steps);
 
 // The bytes the record's frame uses: up to its last data byte (a remote
 // frame's length asks for data it does not carry: up to its length byte).

@@ -149,21 +149,34 @@ TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
 // were lost (1261), or read out of their place (72, 90, 147: after 1,934 of
 // 2,400). The block the end cut kept only the records before the bus's first
 // pause (408: 2 read of 333 whole; 93, blocks of 2,000 of a busy bus that
-// fell quiet: 21 lost).
+// fell quiet: 21 lost). The intact records right beside zeros, a bus whose
+// every step is longer than a busy bus's pause, were taken for bytes the
+// damage reached: one or two beside each sector or cluster lost, or the last
+// part-filled sector (24, 26, 40, 45, 128, 138, 249, 620, 1057: "+560 lost
+// 28" where 27 records were touched); where the last block holds too few
+// records to tell the bus's steps, those of the blocks before tell them
+// (72, 147, 534: one record before the zeros lost).
 TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
     recstore::RulesOff() = {recstore::Rule::kWhole, false};
+    constexpr std::size_t kLastSector = 1;  // `at`: the file's last, part-filled sector zeroed
     const struct {
         std::uint32_t seed;
         std::size_t at, zeros;  // zeros 0: cut at `at`
-    } cases[] = {{72, 16384, 4096}, {85, 4096, 4096}, {85, 35328, 512}, {90, 16384, 4096}, {147, 67072, 512},
-                 {216, 28672, 4096}, {235, 20992, 512}, {1261, 8192, 512}, {26, 43881, 0},  {45, 18833, 0},
-                 {93, 91811, 0},     {128, 2005, 0},   {249, 9246, 0},    {408, 6739, 0}};
+    } cases[] = {{72, 16384, 4096},   {85, 4096, 4096},  {85, 35328, 512},   {90, 16384, 4096},  {147, 67072, 512},
+                 {216, 28672, 4096},  {235, 20992, 512}, {1261, 8192, 512},  {24, 19456, 512},   {26, 45056, 4096},
+                 {40, 36352, 512},    {45, 29184, 512},  {45, 45056, 4096},  {128, 9216, 512},   {138, 43008, 512},
+                 {249, 10752, 512},   {620, 21504, 512}, {1057, 7168, 512},  {1057, 45056, 4096}, {40, kLastSector, 1},
+                 {72, kLastSector, 1}, {138, kLastSector, 1}, {147, kLastSector, 1}, {534, kLastSector, 1},
+                 {26, 43881, 0},      {45, 18833, 0},    {93, 91811, 0},     {128, 2005, 0},     {249, 9246, 0},
+                 {408, 6739, 0}};
     for (const auto& c : cases) {
         const WholeShape s = ShapeOfSeed(c.seed);
-        const std::size_t to = c.zeros != 0 ? c.at + c.zeros : s.bytes.size();
-        SCOPED_TRACE(s.what + ": " + (c.zeros != 0 ? std::to_string(c.zeros) + " zeros at " : "cut at ") + std::to_string(c.at));
-        const Account a = ReadAccount(c.zeros != 0 ? Zeroed(s.bytes, c.at, c.zeros) : s.bytes.substr(0, c.at));
-        ExpectOnlyTouchedLost(a, Touched(s.r, {{c.at, to}}));
+        const std::size_t at = c.at == kLastSector ? s.bytes.size() / 512 * 512 : c.at;
+        const std::size_t to = c.at == kLastSector ? s.bytes.size() : c.zeros != 0 ? at + c.zeros : s.bytes.size();
+        SCOPED_TRACE(s.what + ": " + (c.zeros != 0 ? std::to_string(to - at) + " zeros at " : "cut at ") + std::to_string(at));
+        ASSERT_LT(at, to);
+        const Account a = ReadAccount(c.zeros != 0 ? Zeroed(s.bytes, at, to - at) : s.bytes.substr(0, at));
+        ExpectOnlyTouchedLost(a, Touched(s.r, {{at, to}}));
     }
     recstore::RulesOff() = {};
 }
