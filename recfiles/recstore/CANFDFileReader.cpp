@@ -120,8 +120,6 @@ bool CANFDFileReader::Open(const DTU_OpenParams* params) {
 
 bool CANFDFileReader::Close() {
     window_.Clear();
-    ahead_ = plat::RawArea<std::uint8_t>();
-    aheadAt_ = aheadLength_ = 0;
     fileBuffer_ = std::vector<std::uint8_t>();  // (its room too)
     inflateBuffer_.reset();
     inflateCapacity_ = 0;
@@ -196,23 +194,12 @@ const std::uint8_t* CANFDFileReader::Bytes(std::uint64_t at, std::size_t n) {
 }
 
 std::uint64_t CANFDFileReader::ReadStored(std::uint64_t at, std::uint8_t* into, std::uint64_t n) {
-    std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
-    // (Blocks of a few records each cost a read of their own: those of many
-    // are read as they are, the small ones a run at a time.)
-    if (n > kAhead / 4) return ReadUpTo(kHeaderSize + at, into, n);
-    if (at < aheadAt_ || at + n > aheadAt_ + aheadLength_) {
-        ahead_.Reserve(kAhead);
-        aheadAt_ = at;
-        const std::uint64_t left = Size() - std::min(Size(), at);
-        aheadLength_ = ReadUpTo(kHeaderSize + at, ahead_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(kAhead, left)));
-        // (A read the card refuses ahead of the block: the block alone.)
-        if (aheadLength_ < n) {
-            aheadLength_ = 0;
-            return ReadUpTo(kHeaderSize + at, into, n);
-        }
-    }
-    std::memcpy(into, ahead_.data() + (at - aheadAt_), n);
-    return n;
+    // (From the window the chain's headers were read through: the records
+    // of small blocks are read on with them, not a second time.)
+    return window_.Take(at, into, static_cast<std::size_t>(n), Size(), [&](std::uint64_t from, std::uint8_t* out, std::size_t length) {
+        std::lock_guard lock(readMutex_);  // batches may be filled meanwhile
+        return ReadUpTo(kHeaderSize + from, out, length);
+    });
 }
 
 bool CANFDFileReader::ReadPayload(std::uint64_t at, void* out, std::uint64_t n) {
@@ -399,8 +386,11 @@ bool CANFDFileReader::More() {
             damage_.HeaderCount(header_.items, heldRecords_, {number_, DTU_DAMAGE_MISSING, Size() + kHeaderSize, 0, 0, 0});
             return false;
         }
+        // (Without a count, the header's length tells where the data
+        // ended: zeros from among the chain's last blocks on to the file's
+        // end took what lay between, which nothing counts.)
         std::vector<DTU_DamagedBlock> found;
-        tally_.End(Size(), number_, damage_.Counted(), found);
+        tally_.End(walk_.Reached(), number_, damage_.Counted(), found);
         if (!damage_.Any(DTU_DAMAGE_CUT))
             for (const DTU_DamagedBlock& d : found) NoteDamage(d);
     }
@@ -429,19 +419,37 @@ CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request, bool alike)
     Gate();
     Survey survey;
     survey.dataLength = leftover_;
-    std::uint64_t stored = leftover_;  // sums in 64 bits: the lengths come from the file
+    survey.stored = leftover_;
+    PlanOn(survey, request, alike);
+    RS_TRACE("CANFDFileReader::GetItemInfo", "Requestlen:%" PRIu64 ", result: compress:%d, validlen:%" PRIu64 ", block:%u\n",
+             request, survey.compressed ? 1 : 0, survey.dataLength, survey.blocks);
+    return survey;
+}
+
+void CANFDFileReader::PlanOn(Survey& survey, std::uint64_t request, bool alike) {
+    const bool on = survey.open;  // (the spans before were read)
+    const std::uint64_t lead = survey.stored + kLead;
+    survey.spans = 0;
+    survey.open = false;
     auto soundBlock = [](const Span& span) { return span.kind == Span::kBlock && span.head.stored == span.length; };
-    for (std::size_t k = 0; stored < request && !refusedNoted_; ++k) {
+    for (std::size_t k = 0; survey.stored < request && !refusedNoted_; ++k) {
+        if (!alike && !survey.compressed && survey.stored >= lead) {
+            survey.open = true;
+            break;
+        }
         const Span* span = walk_.Peek(k);
         if (!span) break;
         if (alike && k != 0 && soundBlock(*span) != soundBlock(*walk_.Peek(0))) break;
         if (span->kind == Span::kDamage) {
-            stored += span->length;
+            survey.stored += span->length;
             survey.sound = false;
             survey.spans = k + 1;
             continue;
         }
         const bool block = span->kind == Span::kBlock;
+        // (Records read on into the caller's area: a compressed block behind
+        // them waits for the next read.)
+        if (on && block && span->head.compressed) break;
         const std::uint64_t adds = block ? span->head.Held() : span->length - span->zeros;
         if (survey.blocks != 0 && survey.dataLength + adds > kMaxReadDataLength) break;
         survey.spans = k + 1;
@@ -449,11 +457,8 @@ CANFDFileReader::Survey CANFDFileReader::Plan(std::uint64_t request, bool alike)
         survey.compressed = survey.compressed || (block && span->head.compressed);
         survey.sound = survey.sound && soundBlock(*span);
         survey.dataLength += adds;
-        stored += block ? kBlockHeaderSize + span->head.stored : span->length;
+        survey.stored += block ? kBlockHeaderSize + span->head.stored : span->length;
     }
-    RS_TRACE("CANFDFileReader::GetItemInfo", "Requestlen:%" PRIu64 ", result: compress:%d, validlen:%" PRIu64 ", block:%u\n",
-             request, survey.compressed ? 1 : 0, survey.dataLength, survey.blocks);
-    return survey;
 }
 
 std::uint64_t CANFDFileReader::Settle(const Span& span, std::uint8_t* data, const std::uint8_t* stored,
@@ -665,6 +670,16 @@ DTU_ReadResult CANFDFileReader::ReadWhole(const Survey& survey, void* buffer, st
     // Only the bytes really inflated are reported: a block that failed to
     // inflate leaves no stale bytes in the delivered data.
     if (!Deliver(survey.spans, dest, room, &delivered)) return Failed();
+    // The rest of a read of plain records planned as it is read.
+    for (Survey on = survey; on.open && leftover_ == 0 && delivered < room && !refusedNoted_;) {
+        PlanOn(on, bufferSize, false);
+        std::uint64_t more = 0;
+        if (on.spans == 0 || !Deliver(on.spans, dest + delivered, room - delivered, &more)) {
+            if (on.spans != 0) return Failed();
+            break;
+        }
+        delivered += more;
+    }
     *again = delivered == 0 && (leftover_ != 0 || More());
     return Result(delivered, delivered + (survey.compressed ? kBlockHeaderSize * survey.blocks : 0), dest);
 }

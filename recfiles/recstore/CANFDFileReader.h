@@ -2,7 +2,8 @@
 // CANFDFileReader: reader of version-3 record files. A 64-byte header, then
 // blocks of a 12-byte header (flags, inflated length, stored length) and either
 // plain 80-byte records or one zlib stream of them. Reads go block by block
-// straight from the file, as the card model finds the blocks; compressed
+// as the card model finds the blocks, from the window its headers were read
+// through (a read in pieces reads its compressed batches itself); compressed
 // blocks are inflated into a buffer the reader owns.
 #include "recfiles/recstore/CardModel.h"
 #include "recfiles/recstore/CardWindow.h"
@@ -96,8 +97,16 @@ private:
         std::uint64_t dataLength = 0;
         bool compressed = false;
         bool sound = true;  // blocks only, each of whole records
+        std::uint64_t stored = 0;  // the bytes of the spans, against the request
+        // Plain records planned no further than kLead ahead of the read: the
+        // rest are planned as they are read, so that the walk keeps to the
+        // bytes the window still holds for the read.
+        bool open = false;
     };
+    static constexpr std::uint64_t kLead = 256u << 10;
     Survey Plan(std::uint64_t request, bool alike = false);
+    // Plans on from the walk's next span, the survey's sums going on.
+    void PlanOn(Survey& survey, std::uint64_t request, bool alike);
     // Reads the survey's spans whole: plain records into `buffer`, inflated
     // ones into the reader's own area. `again` when it delivered nothing and
     // the data go on.
@@ -160,11 +169,6 @@ private:
     plat::RawArea<std::uint8_t> held_;
     std::uint64_t heldAt_ = 0;
     std::vector<std::uint8_t> fileBuffer_;
-    // Small plain blocks' bytes read ahead in one read, the stored bytes of
-    // those behind served from it: [aheadAt_, aheadAt_ + aheadLength_).
-    static constexpr std::size_t kAhead = 256u << 10;
-    plat::RawArea<std::uint8_t> ahead_;
-    std::uint64_t aheadAt_ = 0, aheadLength_ = 0;
     // The `n` stored bytes at payload offset `at` into `into`; how many there were.
     std::uint64_t ReadStored(std::uint64_t at, std::uint8_t* into, std::uint64_t n);
     std::unique_ptr<std::uint8_t[]> inflateBuffer_;

@@ -21,7 +21,12 @@ struct Card {
     // a bus's own, which tell its records behind damage and keep those
     // beside it (CardFacts.ASlowBusIsFoundBehindDamage); frames 12 s apart are a
     // bus falling quiet, which tells no leap of a clock
-    // (CardFacts.ABusThatRepeatsItselfAfterAQuietSpellIsReadWhole).
+    // (CardFacts.ABusThatRepeatsItselfAfterAQuietSpellIsReadWhole). Steps
+    // are counted in whole seconds: a heartbeat every 10 s from a timer late
+    // by microseconds steps no further than one on time
+    // (CardNumbers.AHeartbeatEveryTenSecondsGoesOnBesideOtherBytesHoweverLateItsTimer;
+    // one second down fails it, one up, 11 s, lies inside what the tests pin:
+    // steps of 12 s still tell a bus falling quiet).
     // CardDamage.AFewBytesOverwrittenAlterOnlyTheRecordsTheyReach.
     static constexpr std::uint64_t kCloseBySeconds = 10;
     // Other bytes over records reach this far: the records they may have
@@ -39,7 +44,9 @@ struct Card {
     // of another place's bytes holds a chain that ends with it) or up to a
     // sector the card lost inside it
     // (CardNumbers.OneFrameBlocksBetweenTwoCloseLostSectorsAreRead), or to
-    // the end of the file; so many blocks are followed at most, and a chain
+    // the end of the file, or to its last sector, part-filled and lost
+    // (CardFacts.OneFrameBlocksOfAQuietBusBehindOtherBytesAreReadUpToALostLastSector);
+    // so many blocks are followed at most, and a chain
     // that holds so far is the file's own (CardNumbers.OneFrameBlocksBetweenLostSectorsAreRead),
     // though other bytes break it inside its cluster: one more, and it is lost
     // (CardNumbers.AChainOfOneFrameBlocksThatHoldsSoFarIsTheFilesOwnThoughItBreaksInItsCluster).

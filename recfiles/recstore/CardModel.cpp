@@ -124,7 +124,7 @@ void CardWalk::Restart() {
     file_.Forget();
     file_.Resume();
     spans_.clear();
-    pos_ = 0;
+    pos_ = reached_ = 0;
     number_ = 1;
     start_ = 0;
     largest_ = largestRecords_ = 0;
@@ -569,19 +569,19 @@ bool CardWalk::CheckAhead(std::uint64_t to) {
     return true;
 }
 
-bool CardWalk::BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end) {
-    const std::uint64_t bh = file_.blockHeaderSize;
-    auto next = [&](std::uint64_t at) { return at + bh + file_.HeadAt(at).stored; };
+bool RepeatsAsABus(CardFile& file, std::uint64_t a, std::uint64_t b, std::uint64_t end, const ByteRanges& holes) {
+    const std::uint64_t bh = file.blockHeaderSize;
+    auto next = [&](std::uint64_t at) { return at + bh + file.HeadAt(at).stored; };
     // (Right behind its like: a retried write, or a clock set back by a
     // block's length at its edge; nothing tells which, the judgments name it.)
     if (next(a) == b) return false;
     std::vector<std::uint8_t> x;
     auto alike = [&](std::uint64_t p, std::uint64_t q) {
-        const BlockHead hp = file_.HeadAt(p), hq = file_.HeadAt(q);
+        const BlockHead hp = file.HeadAt(p), hq = file.HeadAt(q);
         if (!hp.sound || !hq.sound || hp.stored != hq.stored || q + bh + hq.stored > end) return false;
-        const std::uint8_t* bytes = file_.Bytes(p, static_cast<std::size_t>(bh + hp.stored));
+        const std::uint8_t* bytes = file.Bytes(p, static_cast<std::size_t>(bh + hp.stored));
         x.assign(bytes, bytes + bh + hp.stored);
-        return std::memcmp(x.data(), file_.Bytes(q, static_cast<std::size_t>(bh + hq.stored)), x.size()) == 0;
+        return std::memcmp(x.data(), file.Bytes(q, static_cast<std::size_t>(bh + hq.stored)), x.size()) == 0;
     };
     // The runs of blocks alike from both, to where they part.
     std::uint64_t p = a, q = b;
@@ -594,12 +594,14 @@ bool CardWalk::BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end) {
     // a step of its own records apart, into a block of its own. A copy put
     // in leaves the block behind it going on from the one it took the place
     // of.
-    auto view = [&](std::uint64_t at) { return file_.View(at, file_.HeadAt(at)); };
+    auto view = [&](std::uint64_t at) { return file.View(at, file.HeadAt(at)); };
     const BlockView run = view(p), behindRun = view(next(p)), again = view(q), behindAgain = view(next(q));
     // (A sector the card lost over the header or first record behind one
     // run leaves that side nothing to tell: the other tells alone. A card
     // copy of whole sectors is another condition's.)
-    const auto lost = [&](std::uint64_t x) { return Hit(x, x + bh + file_.recordSize); };
+    const auto lost = [&](std::uint64_t x) {
+        return std::any_of(holes.begin(), holes.end(), [&](const auto& h) { return h.first < x + bh + file.recordSize && x < h.second; });
+    };
     const bool lostRun = lost(next(p)), lostAgain = lost(next(q));
     if (run.step != 0 && again.step != 0)
         return !(lostRun && lostAgain) && (lostRun || GoesOn(run, behindRun)) && (lostAgain || GoesOn(again, behindAgain));
@@ -784,6 +786,7 @@ bool CardWalk::Next(Span* out) {
         out->damage.framesLost = DTU_FRAMES_UNKNOWN;
         out->damage.flags = 0;
     }
+    reached_ = std::max(reached_, EndOf(*out, file_.blockHeaderSize));
     past_.push_back(std::move(spans_.front()));
     spans_.pop_front();
     // (Damage is judged a run of clusters ahead, with the records before it
@@ -1313,7 +1316,9 @@ bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
     for (int hops = 1; hops <= Card::kChainLooked; ++hops) {
         const BlockHead head = file_.HeadAt(at);
         const std::uint64_t data = at + bh;
-        if (!Laid(head, file_.recordSize)) return lost(hops);
+        // (Up to the file's last sector, part-filled and lost, it holds to
+        // the end of the file: what lay there was lost with it.)
+        if (!Laid(head, file_.recordSize)) return lost(hops) || (to == ~0ull && shaped && hops > Card::kChainHops && TailTook(at));
         const bool whole = head.compressed || Shaped(data, head.stored);
         if (!whole && (hops > 1 || Run(data, data + head.stored, false) < Card::kOffGridRecords)) return lost(hops);
         shaped = shaped || whole;
@@ -2017,8 +2022,11 @@ bool CardTally::Copy(const Span& span, const std::uint8_t* stored, std::vector<D
     // the block before the run. Only a copy put in leaves the block behind
     // nearer the block before it than the run's end.)
     const bool nearerBefore = runEnd.last > behind.first || behind.first - before.last < behind.first - runEnd.last;
+    // (A block of one record has no step: the bus goes on from it into the
+    // block behind only where their times tell the bus's own repeat.)
+    const bool repeats = own.step != 0 || RepeatsAsABus(file_, earlier, span.at, size, {});
     const bool between = Judged(Rule::kPutIn, !adjacent && before.known && behind.known && behind.first >= before.last && outOfTime &&
-                         !busGoesOn(runEnd, behind) && nearerBefore);
+                         !(busGoesOn(runEnd, behind) && repeats) && nearerBefore);
     // (Repeats that run to the end and end in the header's last second
     // are the recording's own last frames where the bus sent before them
     // what it sent before their like: its schedule repeated with its clock.

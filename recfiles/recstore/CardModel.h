@@ -181,6 +181,13 @@ private:
     std::uint64_t zerosFrom_ = 0, zerosTo_ = 0;  // the last run of zeros found
 };
 
+// Byte ranges [from, to) of a payload, in order.
+using ByteRanges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+// Whether the block at `b`, like the one at `a` before it, is the bus's own
+// repeat (a clock set back), not a copy: the one rule for both, the data to
+// `end`, `holes` the bytes the card lost among them.
+bool RepeatsAsABus(CardFile& file, std::uint64_t a, std::uint64_t b, std::uint64_t end, const ByteRanges& holes);
+
 // The walk over a file's payload: its spans in file order. One rule tells
 // whether a header found after damage is trusted (Trusted), one how the
 // records of a damaged stretch are read (Gap).
@@ -283,6 +290,9 @@ public:
     bool IsPlain() const { return plain_; }
     // The next span; false at the end of the data.
     bool Next(Span* out);
+    // Where the spans handed out end (a payload offset): the data read, and
+    // the damage named among them, but no zeros behind the chain.
+    std::uint64_t Reached() const { return reached_; }
     // The k-th span Next gives from here, without taking it.
     const Span* Peek(std::size_t k);
     // How far the walk's work came, for its reader's caller: where it is
@@ -330,7 +340,7 @@ private:
     bool TailLost(std::uint64_t end);
     // Whether the chain's block at `b`, like the one at `a` before it, is
     // the bus's own repeat (a clock set back), not a copy (chain to `end`).
-    bool BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end);
+    bool BusRepeats(std::uint64_t a, std::uint64_t b, std::uint64_t end) { return RepeatsAsABus(file_, a, b, end, holes_); }
     // Before the first span waiting is handed out: the clusters of other
     // bytes its records may lie in, told across the spans around damage.
     void Judge();
@@ -403,6 +413,7 @@ private:
     std::deque<Span> past_;  // those handed out that records still to come may be judged with
     std::uint64_t judged_ = 0;  // damage before this payload offset was judged
     std::uint64_t pos_ = 0;
+    std::uint64_t reached_ = 0;
     std::uint32_t number_ = 1;
     std::uint32_t start_ = 0;
     std::uint64_t largest_ = 0;  // the most a block read held

@@ -403,7 +403,6 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                                 std::uint64_t fileAt) {
     std::vector<BadRun> runs;
     enum : std::uint8_t { kFrame = 0, kSuspect = 1, kHard = 2 };
-    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     // Runs that touch the last one are one damage with it.
     auto join = [&](const BadRun& run) {
         if (runs.empty() || runs.back().first + runs.back().count < run.first) return runs.push_back(run);
@@ -473,7 +472,8 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
             // the one before it: none goes on from that one.)
             const std::uint64_t e = time(end);
             bool out = true;
-            for (std::size_t m = k; m < end && out; ++m) out = time(m) + closeBy < a || time(m) > e + closeBy;
+            for (std::size_t m = k; m < end && out; ++m)
+                out = (time(m) < a && !CloseStep(a - time(m), rules)) || (time(m) > e && !CloseStep(time(m) - e, rules));
             if (!Judged(Rule::kTimesOverwritten, out)) continue;
             for (std::size_t m = k; m < end; ++m) kinds[m + 1] = kHard;
             k = end - 1;
@@ -579,7 +579,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                 // one identifier; two frames of a moment are of two.)
                 auto on = [&](std::size_t x, std::size_t y) {
                     const std::uint64_t a = RecordTime(at(x), rules), b = RecordTime(at(y), rules);
-                    return (b > a || (b == a && GetLe32(at(x) + rules.idAt) != GetLe32(at(y) + rules.idAt))) && b - a <= closeBy;
+                    return (b > a || (b == a && GetLe32(at(x) + rules.idAt) != GetLe32(at(y) + rules.idAt))) && CloseStep(b - a, rules);
                 };
                 if (on(slot, next)) return true;
                 // (A ring no one told may have been written from where the

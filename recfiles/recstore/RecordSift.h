@@ -211,10 +211,14 @@ inline bool TimeInside(const std::uint8_t* record, const RecordRules& rules) {
     return t >= rules.first && t <= rules.last;
 }
 
+// Whether frames `step` apart go on from each other, as a bus's frames do:
+// counted in whole seconds, so that a bus sending every kCloseBySeconds,
+// its timer late by microseconds, steps within it.
+inline bool CloseStep(std::uint64_t step, const RecordRules& rules) { return step / rules.second <= Card::kCloseBySeconds; }
 // Whether a frame at `b` goes on from one at `a` within seconds, as a bus's
 // frames do (later than it, when `strictly`).
 inline bool CloseBy(std::uint64_t a, std::uint64_t b, const RecordRules& rules, bool strictly = false) {
-    return (strictly ? b > a : b >= a) && b - a <= Card::kCloseBySeconds * rules.second;
+    return (strictly ? b > a : b >= a) && CloseStep(b - a, rules);
 }
 
 inline RecordLook ShapeOf(const std::uint8_t* record, const RecordRules& rules) {

@@ -212,7 +212,7 @@ void CWinFileEx::SwapClusters(std::uint64_t a, std::uint64_t b) {
 
 bool CWinFileEx::GoesOnAcross(std::uint64_t from, std::vector<std::uint64_t> edges, std::uint64_t size,
                               const std::function<const std::uint8_t*(std::uint64_t, std::size_t)>& bytes) {
-    const std::uint64_t reach = (Card::kStepsAround + 1) * kRecordSize, closeBy = Card::kCloseBySeconds * rules.second;
+    const std::uint64_t reach = (Card::kStepsAround + 1) * kRecordSize;
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     // The records within so many of each edge, in the order written (each
     // with its place in that order, and its side of the edge).
@@ -252,7 +252,7 @@ bool CWinFileEx::GoesOnAcross(std::uint64_t from, std::vector<std::uint64_t> edg
             if (y.written != x.written + 1) continue;
             if (y.time < x.time) return false;
             if (x.after != y.after) crossing.emplace_back(x.time, y.time);
-            else if (y.time - x.time <= closeBy) step = std::max(step, y.time - x.time);
+            else if (CloseStep(y.time - x.time, rules)) step = std::max(step, y.time - x.time);
         }
         if (crossing.empty()) return false;
         for (const auto& [a, b] : crossing)
@@ -730,7 +730,6 @@ bool CWinFileEx::LoadPayload() {
     }
     rules.first = std::min(TimeWord(header_.fst), TimeWord(static_cast<std::uint32_t>(header_.lst)));
     rules.last = std::max(TimeWord(header_.fst), TimeWord(static_cast<std::uint32_t>(header_.lst)));
-    const std::uint64_t closeBy = Card::kCloseBySeconds * rules.second;
     pass_ = kTimesPass;
     for (const Span& span : spans) {
         if (span.kind == Span::kDamage) continue;
@@ -814,7 +813,7 @@ bool CWinFileEx::LoadPayload() {
                     auto word = [&](std::uint64_t k) { return WordOffset(GetLe32(payload_.data() + k)); };
                     auto goesOn = [&](std::uint64_t a, std::uint64_t b) {
                         return b + kRecordSize <= to && Shaped(payload_.data() + a) && Shaped(payload_.data() + b) &&
-                               word(b) >= word(a) && static_cast<std::uint64_t>(word(b) - word(a)) <= closeBy;
+                               word(b) >= word(a) && CloseStep(static_cast<std::uint64_t>(word(b) - word(a)), rules);
                     };
                     for (std::uint64_t k = from; k + kRecordSize <= to; k += kRecordSize) {
                         const std::int64_t offset = word(k) + static_cast<std::int64_t>(shift);

@@ -318,9 +318,12 @@ TEST(CardCases, ABlockOfOneRecordWrittenAgainOverALaterOneIsACopy) {
     // wrote a block again over one a few to many blocks later. A block of one
     // record has no step of its own; the copy is still no bus repeating
     // itself: its frame is read once, the block it took the place of counted.
+    // (Two or three blocks on, the bus goes on from the copy's frame into the
+    // block behind by its own steps: the blocks behind the copy and behind its
+    // like lie at other times, which no clock set back leaves.)
     const std::vector<gen::BusFrame> bus = Bus(3000, 17);
     const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros + 400000), kV2, kHeaderTime + 90, 1);
-    for (const std::size_t back : {10, 400}) {
+    for (const std::size_t back : {2, 3, 10, 400}) {
         const std::size_t over = 1500;
         SCOPED_TRACE("block " + std::to_string(over - back) + " again over block " + std::to_string(over));
         std::string bytes = r.bytes;

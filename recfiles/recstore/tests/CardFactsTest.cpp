@@ -218,6 +218,22 @@ TEST(CardFacts, ASlowBusIsFoundBehindDamage) {
     }
 }
 
+TEST(CardFacts, OneFrameBlocksOfAQuietBusBehindOtherBytesAreReadUpToALostLastSector) {
+    // A heartbeat every 12 s, each frame written as a block of its own (a
+    // file of 40, one cluster), other bytes over one block's header and the
+    // file's last sector, part-filled, lost: the chain behind the other
+    // bytes holds up to the zeros, where the file's data end. Every block
+    // neither reaches is read; what the zeros took is lost, and named.
+    const Recording r = Heartbeat(kV2, 40, 12000000, 20, 1);
+    const std::size_t tail = r.bytes.size() / 512 * 512;
+    for (std::size_t b = 1; b + 1 < r.at.size() && r.at[b] + 16 < tail; ++b) {
+        SCOPED_TRACE("16 other bytes over block " + std::to_string(b) + "'s header, zeros from " + std::to_string(tail));
+        const Ranges touched{{r.at[b], r.at[b] + 16}, {tail, r.bytes.size()}};
+        ExpectKept(ReadAccount(Zeroed(Overwritten(r.bytes, r.at[b], 16, b + 1), tail, r.bytes.size() - tail)), r, touched);
+        if (HasFailure()) break;
+    }
+}
+
 }  // namespace rectest
 
 namespace rectest {

@@ -155,6 +155,29 @@ TEST(CardNumbers, OtherBytesOnAQuietBusTakeTheRecordsTheyReachAndNoMore) {
     }
 }
 
+TEST(CardNumbers, AHeartbeatEveryTenSecondsGoesOnBesideOtherBytesHoweverLateItsTimer) {
+    // A heartbeat every 10 s, the steps a bus's own at the most: other bytes
+    // over a block's header take the records they reach and no more, whether
+    // the logger's timer is on time or late by some microseconds (steps of
+    // 10 s and a few us). Counted to the microsecond, such a step was none of
+    // the bus's: the blocks around were judged a quiet bus's and lost up to
+    // 51 records more.
+    for (const int packing : {kV2, kV3Plain}) {
+        for (const std::size_t perBlock : {4, 16}) {
+            for (const std::uint32_t jitterUs : {0u, 20u}) {
+                SCOPED_TRACE(std::string(PackingName(packing)) + ", blocks of " + std::to_string(perBlock) + ", late by up to " +
+                             std::to_string(jitterUs) + " us");
+                const Recording r = Heartbeat(packing, 400, 10000000, jitterUs, perBlock);
+                for (std::size_t b = 1; b + 1 < r.at.size(); ++b) {
+                    SCOPED_TRACE("16 other bytes over block " + std::to_string(b));
+                    ExpectKept(ReadAccount(Overwritten(r.bytes, r.at[b], 16, b + 7)), r, {{r.at[b], r.at[b] + 16}});
+                    if (HasFailure()) break;
+                }
+            }
+        }
+    }
+}
+
 TEST(CardNumbers, OneFrameBlocksBetweenLostSectorsAreRead) {
     // A chain of so many one-frame blocks, found after a sector the card
     // lost, is the file's own, though a sector lost later in the cluster

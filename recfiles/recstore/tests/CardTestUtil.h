@@ -198,6 +198,20 @@ inline Recording BusRecording(const std::vector<gen::BusFrame>& bus, const std::
     return Laid(file);
 }
 
+// A heartbeat as a logger records it: one frame every `stepUs`, a counter
+// in its first data byte, its timer late by up to `jitterUs`, version 2 or
+// 3 (`packing`) in blocks of `perBlock` records, rings never wrapped.
+inline Recording Heartbeat(int packing, std::size_t count, std::uint64_t stepUs, std::uint32_t jitterUs, std::size_t perBlock) {
+    testkit::Mutator rng(count + stepUs);
+    std::vector<gen::BusFrame> bus(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        bus[k].at = k * stepUs + (jitterUs ? rng.Below(jitterUs + 1) : 0);
+        bus[k].id = 0x18F;
+        bus[k].data = {static_cast<std::uint8_t>(0xA0 | (k & 0x0F)), 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    }
+    return BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), packing, kHeaderTime + 613, perBlock, perBlock, [](gen::V2File&) {});
+}
+
 // Whether the ranges meet [from, to).
 inline bool Meets(const Ranges& ranges, std::size_t from, std::size_t to) {
     for (const auto& [a, b] : ranges)

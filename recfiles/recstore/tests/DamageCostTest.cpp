@@ -390,23 +390,29 @@ TEST(DamageCost, ClustersOfOtherBytesCostNoIndexOfTheRecordsWhereTheClockNeverGo
 namespace rectest {
 
 TEST(DamageCost, ARecordingClosedAsALoggerClosesItIsReadOnce) {
-    // Each block is read once: the bytes read from the file are its size,
-    // but for the pages its block headers are looked at in (a few in a
-    // hundred for blocks of 800 records), plain blocks or compressed ones,
+    // Each byte is read once: the block headers, the data and what the
+    // chain's check looks at ahead come from one window on the file, so the
+    // bytes read are its size, plain blocks of any size or compressed ones,
     // read whole or in pieces.
     testkit::TempDir dir;
-    for (const auto& [compressed, inPieces] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
-        SCOPED_TRACE(std::string(compressed ? "compressed" : "plain") + (inPieces ? ", in pieces" : ", whole"));
-        const std::string path = dir.file("once.CRF");
-        const std::uint64_t records = gen::WriteLargeV3File(path, 8 * kMiB, 800, compressed);
-        ASSERT_NE(records, 0u);
-        const std::uint64_t size = std::filesystem::file_size(path);
-        const testkit::CountedReads counted(path);
-        const Held held = ReadCounting(path, inPieces);
-        EXPECT_EQ(inPieces ? held.delivered : held.read.data.size(), records);
-        EXPECT_TRUE(held.damage.empty());
-        EXPECT_LE(counted.Bytes(), size + size / 20) << "bytes read of a file of " << size;
-    }
+    const struct {
+        std::uint32_t records;  // of a block
+        bool compressed;
+    } shapes[] = {{1, false}, {8, false}, {800, false}, {2000, false}, {800, true}};
+    for (const auto& shape : shapes)
+        for (const bool inPieces : {false, true}) {
+            SCOPED_TRACE(std::string(shape.compressed ? "compressed" : "plain") + " blocks of " +
+                         std::to_string(shape.records) + (inPieces ? ", in pieces" : ", whole"));
+            const std::string path = dir.file("once.CRF");
+            const std::uint64_t records = gen::WriteLargeV3File(path, 8 * kMiB, shape.records, shape.compressed);
+            ASSERT_NE(records, 0u);
+            const std::uint64_t size = std::filesystem::file_size(path);
+            const testkit::CountedReads counted(path);
+            const Held held = ReadCounting(path, inPieces);
+            EXPECT_EQ(inPieces ? held.delivered : held.read.data.size(), records);
+            EXPECT_TRUE(held.damage.empty());
+            EXPECT_LE(counted.Bytes(), size + size / 20) << "bytes read of a file of " << size;
+        }
 }
 
 }  // namespace rectest

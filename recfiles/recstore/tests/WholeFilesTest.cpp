@@ -195,6 +195,36 @@ TEST(WholeFiles, EachShapeDamagedEachWayLosesOnlyWhatTheDamageTouched) {
     }
 }
 
+namespace {
+
+// Version-3 shapes whose header counted no records lost a sector or cluster
+// that ran on into the zeros behind the chain: the loss was counted short.
+constexpr std::uint32_t kCountZeroShapes[] = {19, 208, 228, 274, 329, 454, 464};
+
+}  // namespace
+
+TEST(WholeFiles, AVersion3CountOfZeroWithZerosAnywhereLosesOnlyWhatTheZerosTouched) {
+    // A version-3 header whose count of records is 0 (the format's
+    // unknown), and a sector or a cluster the card lost: what is read is
+    // what the zeros alone leave, and where they took blocks that nothing
+    // counts, the count is no number (the header's count told it before).
+    std::vector<std::uint32_t> seeds = RunSeeds();
+    if (testkit::EnvCount("LS_WHOLE_SEED", 0, 0) == 0)
+        for (const std::uint32_t seed : kCountZeroShapes)
+            if (std::find(seeds.begin(), seeds.end(), seed) == seeds.end() && testkit::InEnvPart("LS_WHOLE_PARTS", "LS_WHOLE_PART", seed))
+                seeds.push_back(seed);
+    for (const std::uint32_t seed : seeds) {
+        const WholeShape s = ShapeOfSeed(seed);
+        if (!s.r.v3) continue;
+        for (const Way way : {kSector, kCluster}) {
+            const std::optional<DamagedShape> d = DamagedOneWay(s, seed, way);
+            if (!d) continue;
+            SCOPED_TRACE(s.what + ": its count of records 0, " + d->what);
+            ExpectOnlyTouchedLost(ReadAccount(PutLe32(d->bytes, 56, 0)), Touched(s.r, d->touched), 0, d->kind);
+        }
+    }
+}
+
 TEST(WholeFiles, BlocksThatMayBeCopiesBehindAHeaderAsOfTheBlockBeforeAreNoLossCountedNone) {
     // A quiet bus in version-2 blocks of one record, its clock set back a
     // day: 114,240 bytes of its chain come again byte for byte up to the
