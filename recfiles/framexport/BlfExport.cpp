@@ -68,13 +68,14 @@ void CExportForBLF::BuildLin(const SourceRecord& record, std::uint64_t nanos) {
     rec_[152] = LinChecksum(pid, record.data, length);
 }
 
-void CExportForBLF::BuildCan(const SourceRecord& record, bool extended, bool remote, std::uint64_t nanos) {
+void CExportForBLF::BuildCan(const SourceRecord& record, std::uint32_t id, bool extended, bool remote,
+                             std::uint64_t nanos) {
     Header<blf::kSizeCanMessage>(blf::kObjCanMessage, nanos, DTU_BLF_TAG_CAN);
     PutLe16(rec_ + 32, static_cast<std::uint16_t>(record.channel + 1));
     rec_[34] = remote ? blf::kCanRemote : 0;
     rec_[35] = record.length;
     // The kind bits stay: a digital-input sample keeps its mark for the text renderer.
-    PutLe32(rec_ + 36, (record.id & 0x7FFFFFFFu) | (extended ? blf::kIdExtended : 0));
+    PutLe32(rec_ + 36, (id & 0x7FFFFFFFu) | (extended ? blf::kIdExtended : 0));
     std::memcpy(rec_ + 40, record.data, 8);
 }
 
@@ -111,7 +112,7 @@ bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, OutputRecord* 
         PutLe32(rec_ + 44, flags);
         if (!remote) std::memcpy(rec_ + blf::kCanFdDataOffset, record.data, 64);
     } else {
-        BuildCan(record, record.flags & kV3Extended, record.flags & kV3Remote, nanos);
+        BuildCan(record, record.id, record.flags & kV3Extended, record.flags & kV3Remote, nanos);
     }
     *out = Built();
     return true;
@@ -125,9 +126,7 @@ bool CExportForBLF::ConvertVer2Record(const SourceRecord& record, OutputRecord* 
     } else if (record.IsErrorFrame()) {
         BuildError(record, record.flags & kV2Extended, nanos);
     } else {
-        SourceRecord can = record;
-        can.id &= 0x1FFFFFFFu;
-        BuildCan(can, record.flags & kV2Extended, record.flags & kV2Remote, nanos);
+        BuildCan(record, record.id & 0x1FFFFFFFu, record.flags & kV2Extended, record.flags & kV2Remote, nanos);
     }
     *out = Built();
     return true;

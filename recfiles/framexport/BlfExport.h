@@ -32,7 +32,8 @@ private:
     template <std::uint32_t kSize>
     void Header(std::uint32_t type, std::uint64_t nanos, std::uint8_t tag);
     void BuildLin(const SourceRecord& record, std::uint64_t nanos);
-    void BuildCan(const SourceRecord& record, bool extended, bool remote, std::uint64_t nanos);
+    // `id` the record's, or (version 2) without its kind bits.
+    void BuildCan(const SourceRecord& record, std::uint32_t id, bool extended, bool remote, std::uint64_t nanos);
     // An error frame as the format's own error object, its bytes kept.
     void BuildError(const SourceRecord& record, bool extended, std::uint64_t nanos);
 };

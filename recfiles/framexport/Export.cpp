@@ -22,6 +22,7 @@ namespace framexport {
 CExport::CExport(int exportType, std::uint32_t recordSize) : exportType_(exportType), recordSize_(recordSize) {
     handles_.fill(-1);
     slotOutput_.fill(-1);
+    readySlots_.fill(-1);
     writer_ = &RecstoreWriter();
     // Slot kinds are fixed by position: a record of another kind never claims a slot.
     for (int slot = 0; slot < kFrameXportSlots; ++slot)
@@ -205,9 +206,11 @@ int CExport::Init(const FrameXportParams& params) {
     baseTime_ = 0;
     firstBaseTime_ = 0;
     originOpen_ = false;
+    longestOffset_ = LongestOffset();
     timeFilter_ = false;
     current_ = nullptr;
     currentHandle_ = -1;
+    readySlots_.fill(-1);
     folderMade_.fill(false);
     for (CChannelBuffer& channel : channels_) {
         if (IBuffer* buffer = channel.Buffer()) {
@@ -432,7 +435,7 @@ void CExport::CountRefusal() {
     refusal_ = kDropOther;
 }
 
-bool CExport::TakeOrigin(const SourceRecord& record) {
+inline bool CExport::TakeOrigin(const SourceRecord& record) {
     if (record.length > (record.v3 ? 64 : 8)) return true;  // dropped for its length
     // Times count from a whole second: the headers that carry the origin
     // (ASC's date, BLF's start, TRC's start time) hold no finer part, and a
@@ -440,11 +443,15 @@ bool CExport::TakeOrigin(const SourceRecord& record) {
     const std::uint64_t at = DeviceMicros(record, WordBase());
     // Most frames lie at or after the origin, within what the format's
     // times reach from it: that is all they are asked.
-    const bool past = firstBaseTime_ != 0 && at >= firstBaseTime_ && at - firstBaseTime_ > LongestOffset();
+    const bool past = firstBaseTime_ != 0 && at >= firstBaseTime_ && at - firstBaseTime_ > longestOffset_;
     if (firstBaseTime_ != 0 && at >= firstBaseTime_ && !past) {
         originOpen_ = false;
         return true;
     }
+    return MoveOrigin(record, at, past);
+}
+
+bool CExport::MoveOrigin(const SourceRecord& record, std::uint64_t at, bool past) {
     const std::uint64_t second = at - at % 1000000;
     // (A version-2 record's word counts from its header's start, which stays.)
     const bool ownTime = record.v3;
@@ -495,7 +502,22 @@ bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
     return !out ? Admits(record) : record.v3 ? ConvertVer3Record(record, out) : ConvertVer2Record(record, out);
 }
 
-CChannelBuffer* CExport::SetCurBuffer(const SourceRecord& record) {
+namespace {
+
+// What picks a record's slot: its kind bits and its channel.
+std::uint32_t SlotKey(const SourceRecord& record) { return (record.id >> 29) << 8 | record.channel; }
+
+}  // namespace
+
+inline CChannelBuffer* CExport::SetCurBuffer(const SourceRecord& record) {
+    const int slot = readySlots_[SlotKey(record)];
+    if (slot < 0) return FindCurBuffer(record);
+    current_ = &channels_[slot];
+    currentHandle_ = handles_[slot];
+    return current_;
+}
+
+CChannelBuffer* CExport::FindCurBuffer(const SourceRecord& record) {
     const int kind = record.Kind();
     int slot = 10;
     if (kind == kKindCan) slot = params_.channelMerge ? 0 : record.channel;
@@ -523,6 +545,7 @@ CChannelBuffer* CExport::SetCurBuffer(const SourceRecord& record) {
     }
     current_ = &channel;
     currentHandle_ = handles_[slot];
+    readySlots_[SlotKey(record)] = static_cast<std::int8_t>(slot);
     return current_;
 }
 

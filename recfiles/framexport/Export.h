@@ -351,6 +351,8 @@ private:
     // a frame before the outputs' start, which begins new outputs. False
     // when closing the outputs so far failed.
     bool TakeOrigin(const SourceRecord& record);
+    // TakeOrigin for a frame the origin does not take.
+    bool MoveOrigin(const SourceRecord& record, std::uint64_t at, bool past);
     // The name of the next part of a source's outputs (each source has its own).
     void NextPartName();
     // Drops and converts (without `out`, for an exporter of frame builds,
@@ -360,6 +362,7 @@ private:
     void CountRefusal();
     // Slot selection; null for a rejected record.
     CChannelBuffer* SetCurBuffer(const SourceRecord& record);
+    CChannelBuffer* FindCurBuffer(const SourceRecord& record);
     // Rotation check, then append: `out`, or without it the record, whose
     // frame is built where it is rendered. False when an output failed.
     bool Place(CChannelBuffer* channel, const OutputRecord* out, const SourceRecord& record,
@@ -433,6 +436,9 @@ private:
     std::array<int, kFrameXportSlots> handles_;
     int currentHandle_ = -1;
     CChannelBuffer* current_ = nullptr;
+    // The slot found ready for each record kind and channel (SlotKey), -1
+    // until one is: a slot once ready stays so.
+    std::array<std::int8_t, 8 * 256> readySlots_;
     std::uint8_t dataType_ = 0;
     std::uint32_t sourceRecordSize_ = kV2RecordSize;
     SourceAccount account_;
@@ -451,6 +457,7 @@ private:
     // The first base time was just set from a start field: the first record
     // may still move it back.
     bool originOpen_ = false;
+    std::uint64_t longestOffset_ = ~std::uint64_t{0};  // LongestOffset, which never changes
     bool timeFilter_ = false;
     std::int64_t filterLow_ = 0;
     std::int64_t filterHigh_ = 0;
