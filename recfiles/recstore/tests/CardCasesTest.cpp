@@ -19,6 +19,17 @@ std::vector<gen::BusFrame> Bus(std::size_t frames, std::uint32_t seed = 5) {
     return gen::RecordBus(spec, frames);
 }
 
+// A parked vehicle's bus: two messages each every `periodMs`, counters.
+std::vector<gen::BusFrame> ParkedBus(std::size_t frames, std::uint32_t periodMs, std::uint32_t seed) {
+    gen::BusSpec quiet;
+    quiet.seed = seed;
+    quiet.messages = 2;
+    quiet.periodsMs = {periodMs};
+    quiet.counters = true;
+    quiet.jitterUs = 20;
+    return gen::RecordBus(quiet, frames);
+}
+
 }  // namespace
 
 TEST(CardCases, AVersion3FileWhoseFirstSectorIsZerosKeepsWhatTheZerosLeft) {
@@ -71,13 +82,7 @@ TEST(CardCases, AVersion3FileOfAQuietBusWhoseFirstSectorIsLostIsReadAsVersion3) 
     // the file's first sector (its header with its version) lost: its
     // records, no two within seconds of each other, still tell the version,
     // and every record behind the zeros is read.
-    gen::BusSpec quiet;
-    quiet.seed = 17;
-    quiet.messages = 2;
-    quiet.periodsMs = {60000};
-    quiet.counters = true;
-    quiet.jitterUs = 20;
-    const std::vector<gen::BusFrame> bus = gen::RecordBus(quiet, 3000);
+    const std::vector<gen::BusFrame> bus = ParkedBus(3000, 60000, 17);
     for (const int packing : {kV3Plain, kV3Mixed, kV3Compressed}) {
         SCOPED_TRACE(PackingName(packing));
         const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), packing, kHeaderTime, 2000, 2000);
@@ -278,6 +283,40 @@ TEST(CardCases, DamageThatLeavesEveryBlockHeaderInPlaceIsStillDamage) {
         SCOPED_TRACE(c.what);
         const Account a = ReadAccount(c.bytes);
         ExpectKept(a, c.r, c.touched);
+        EXPECT_FALSE(a.damage.empty()) << "read as a whole file";
+    }
+}
+
+TEST(CardCases, ZerosOverTheHeaderOfABlockLargerThanAnyBeforeAreDamageNotTheChainsEnd) {
+    // A parked vehicle's bus, a frame every 10 s, logged a block a frame,
+    // wakes up: the logger's blocks hold 100 frames from then on. Its header
+    // is as of block 900 (the logger lost power), and the card lost the
+    // sector or cluster that held the first large block's header. No
+    // header lies within a small block's length behind the zeros, yet the
+    // file's own records do: that is damage, not the chain's end, and every
+    // record behind the zeros is read.
+    std::vector<gen::BusFrame> bus = ParkedBus(1000, 20000, 23);
+    const std::uint64_t woke = bus.back().at + 10000000;
+    for (gen::BusFrame f : Bus(2000, 31)) {
+        f.at += woke;
+        bus.push_back(f);
+    }
+    const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime + 77, 1, 200, [](gen::V2File& file) {
+        std::vector<gen::V2Block> blocks(file.blocks.begin(), file.blocks.begin() + 1000);
+        for (std::size_t k = 1000; k < file.blocks.size(); ++k) {
+            if ((k - 1000) % 100 == 0) blocks.emplace_back();
+            blocks.back().frames.push_back(file.blocks[k].frames.at(0));
+        }
+        file.blocks = std::move(blocks);
+    });
+    ASSERT_EQ(r.at.size(), 1021u);
+    std::string stale = PutLe32(r.bytes, 4, static_cast<std::uint32_t>(r.at[900] - 24 - 8 * 900));
+    stale = PutLe32(stale, 16, static_cast<std::uint32_t>(r.at[899]));
+    for (const std::size_t lost : {512, 4096}) {
+        SCOPED_TRACE(std::to_string(lost) + " bytes lost");
+        const std::size_t from = r.at[1000] / lost * lost;
+        const Account a = ReadAccount(Zeroed(stale, from, lost));
+        ExpectKept(a, r, {{from, from + lost}});
         EXPECT_FALSE(a.damage.empty()) << "read as a whole file";
     }
 }
