@@ -82,16 +82,20 @@ TEST(MatWriter, TheMatLibraryLoadsWithTheFirstMatFile) {
     EXPECT_EXIT(
         {
             const bool before = Loaded("libmatio") || Loaded("libhdf5") || Loaded("libcrypto");
-            testkit::TempDir dir;
-            const std::string path = dir.file("first.mat");
-            Handle mat(DTU_KIND_MAT);
-            const bool opened = OpenFile(mat, path, DTU_MODE_WRITE);
-            MatVariableSet set;
-            set.variables["speed"] = Series({{0.5, 10.25}});
-            const bool written = opened && DTU_Write(mat, &set, 4) == 4;
-            DTU_Close(mat);
-            const bool after = Loaded("libmatio") && Loaded("libhdf5");
-            std::exit(before ? 2 : !written ? 3 : !after ? 4 : 0);
+            int code = 0;
+            {  // (the folder goes before the exit, which runs no destructor)
+                testkit::TempDir dir;
+                const std::string path = dir.file("first.mat");
+                Handle mat(DTU_KIND_MAT);
+                const bool opened = OpenFile(mat, path, DTU_MODE_WRITE);
+                MatVariableSet set;
+                set.variables["speed"] = Series({{0.5, 10.25}});
+                const bool written = opened && DTU_Write(mat, &set, 4) == 4;
+                DTU_Close(mat);
+                const bool after = Loaded("libmatio") && Loaded("libhdf5");
+                code = before ? 2 : !written ? 3 : !after ? 4 : 0;
+            }
+            std::exit(code);
         },
         ::testing::ExitedWithCode(0), "");
 }
