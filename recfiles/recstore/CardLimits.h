@@ -31,7 +31,10 @@ struct Card {
     static constexpr std::uint64_t kCloseBySeconds = 10;
     // The steps between frames of a block that tell its bus's own quiet
     // beside zeros (the upper quartile of them, twice over); fewer tell
-    // nothing.
+    // nothing, and the steps heard in the blocks before speak instead. A
+    // choice no test pins: halved or doubled, the quartile of a periodic
+    // bus's steps, or the steps heard before, give the same quiet on every
+    // bus the tests hold (RulesOffWhole.AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole).
     static constexpr std::size_t kQuietSteps = 8;
     // Other bytes over records reach this far: the records they may have
     // altered beside what shows. On a quiet bus, whose steps tell nothing,
