@@ -212,10 +212,11 @@ inside+=" kClockStepsSeconds kMaxSecondsWord "
 # says at each: the bounds on room and work both ways; a chain followed for
 # fewer blocks (the file's own are trusted sooner still); the 32-bit edge
 # of a clock's seconds one up or down (no clock and no flipped bit lands
-# within a second of it).
+# within a second of it); the steps that tell a bus's own quiet, halved or
+# doubled (a periodic bus's quartile is the same).
 alike="|kChainLooked / 2|kChainLooked - 1|kMaxBlock * 2|kMaxBlock / 2|kCopyFarthest * 2|kCopyFarthest / 2"
 alike+="|kCopyCompared * 2|kCopyCompared / 2|kSearchBytes * 2|kSearchBytes / 2|kClockSeconds + 1|kClockSeconds - 1"
-alike+="|kMaxStartMs + 1|kMaxStartMs - 1|"
+alike+="|kMaxStartMs + 1|kMaxStartMs - 1|kQuietSteps * 2|kQuietSteps / 2|"
 in_set numbers && for number in $(sed -n 's/^ *static constexpr [a-z:0-9_]* \(k[A-Za-z]*\) = .*/\1/p' "$saved/CardLimits.h"); do
   [ "$number" = kRingUnknown ] && continue
   ops=('* 2' '/ 2')
