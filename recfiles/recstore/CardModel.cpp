@@ -138,6 +138,7 @@ void CardWalk::Restart() {
     plainAhead_ = false;
     holes_.clear();
     gaps_.clear();
+    lostBehind_ = {};
     sectors_.clear();
     sectorsHeld_ = 0;
     recent_.clear();
@@ -995,16 +996,9 @@ bool CardWalk::StepOn() {
     }
     if (plain_) {
         if (!gaps_.empty() && gaps_.front().from == pos_) {
-            // Headers the card lost with a sector: the records their blocks held, at least.
             const Whole::Gap gap = gaps_.front();
             gaps_.erase(gaps_.begin());
-            Damage(pos_, gap.keep - pos_, DTU_DAMAGE_ZEROS, static_cast<std::uint32_t>(gap.least));
-            spans_.back().damage.flags = gap.least == DTU_FRAMES_UNKNOWN ? 0 : DTU_LOST_AT_LEAST;
-            if (gap.keep < gap.to)
-                spans_.push_back({.kind = Span::kRecords, .ring = static_cast<std::int64_t>(gap.ring), .number = number_, .start = start_,
-                                  .at = gap.keep, .length = gap.to - gap.keep});
-            ++number_;
-            pos_ = gap.to;
+            LostWith(gap);
             return true;
         }
         if (checked_) {
@@ -1049,6 +1043,10 @@ bool CardWalk::StepOn() {
         }
         Block(pos_, head);
         pos_ += bh + head.stored;
+        return true;
+    }
+    if (lostBehind_.to != 0 && lostBehind_.from == pos_) {
+        LostWith(std::exchange(lostBehind_, {}));
         return true;
     }
     if (pos_ != 0 && file_.FileHeaderAt(pos_) && JoinedBehind(pos_)) {
@@ -1145,6 +1143,19 @@ bool CardWalk::StepOn() {
         pos_ = end;
         return true;
     }
+    // Zeros the card lost over the place its length gives the next header,
+    // and on over the headers of blocks behind (a sector over blocks smaller
+    // than it, a cluster): its records are read up to them, and the chain
+    // goes on behind them as the whole-file check reads it. (The lengths
+    // behind tell nothing; a quiet bus's records hold no grid in time.)
+    if (Whole::Gap gap; head.sound && !head.compressed && !file_.packs && end + bh <= size && file_.HeadAt(end).zeros &&
+                        LostHeader(end, std::max(largest_, head.stored), &gap)) {
+        Block(pos_, head);
+        spans_.back().after = EdgeAt(end, gap.to);
+        lostBehind_ = gap;
+        pos_ = end;
+        return true;
+    }
     // Its records hold its grid as far as they go on in time; where zeros
     // the card lost reach the place its length gives the next header (zeros
     // move no bytes), the records behind that place hold theirs as far as
@@ -1179,6 +1190,17 @@ bool CardWalk::StepOn() {
     Gap(pos_, next);
     pos_ = next;
     return true;
+}
+
+void CardWalk::LostWith(const Whole::Gap& gap) {
+    // Headers the card lost with a sector: the records their blocks held, at least.
+    Damage(pos_, gap.keep - pos_, DTU_DAMAGE_ZEROS, static_cast<std::uint32_t>(gap.least));
+    spans_.back().damage.flags = gap.least == DTU_FRAMES_UNKNOWN ? 0 : DTU_LOST_AT_LEAST;
+    if (gap.keep < gap.to)
+        spans_.push_back({.kind = Span::kRecords, .ring = static_cast<std::int64_t>(gap.ring), .number = number_, .start = start_,
+                          .at = gap.keep, .length = gap.to - gap.keep});
+    ++number_;
+    pos_ = gap.to;
 }
 
 void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {

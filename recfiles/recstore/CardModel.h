@@ -371,6 +371,8 @@ private:
     // [b, to), damage between.
     void Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids, std::uint64_t b, std::uint64_t to,
                 std::int64_t ring);
+    // The chain goes on behind headers a sector took (`gap`, of LostHeader), from pos_.
+    void LostWith(const Whole::Gap& gap);
     void Cut(std::uint64_t at, const BlockHead& head);
     std::uint64_t NextTrusted(std::uint64_t from);
     // Whether the file header at `at` begins a recording joined behind this
@@ -424,6 +426,7 @@ private:
     std::uint64_t plainTo_ = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> holes_;
     std::vector<Whole::Gap> gaps_;
+    Whole::Gap lostBehind_;  // judged: the headers lost behind the last block read, the chain behind them (to 0: none)
     bool checked_ = false;
     std::uint16_t version_ = 0;
     // Checked: how far the chain's headers hold ahead of the walk, and the most a block held there.

@@ -155,7 +155,13 @@ TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
 // part-filled sector (24, 26, 40, 45, 128, 138, 249, 620, 1057: "+560 lost
 // 28" where 27 records were touched); where the last block holds too few
 // records to tell the bus's steps, those of the blocks before tell them
-// (72, 147, 534: one record before the zeros lost).
+// (72, 147, 534: one record before the zeros lost). Zeros over the place a
+// block's length gives the next header and on over the headers behind (a
+// sector over blocks of 5 or 20, a cluster over blocks of 100 or 512) took
+// the block's own records before them for bytes of no grid, a quiet bus's
+// steps too long to hold one: up to 406 intact records lost (408; 40, 138,
+// 534, 620, 72, 90), or the records behind read out of their place (42,
+// 147, 216, 236, 433).
 TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
     recstore::RulesOff() = {recstore::Rule::kWhole, false};
     constexpr std::size_t kLastSector = 1;  // `at`: the file's last, part-filled sector zeroed
@@ -168,7 +174,9 @@ TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
                  {249, 10752, 512},   {620, 21504, 512}, {1057, 7168, 512},  {1057, 45056, 4096}, {40, kLastSector, 1},
                  {72, kLastSector, 1}, {138, kLastSector, 1}, {147, kLastSector, 1}, {534, kLastSector, 1},
                  {26, 43881, 0},      {45, 18833, 0},    {93, 91811, 0},     {128, 2005, 0},     {249, 9246, 0},
-                 {408, 6739, 0}};
+                 {408, 6739, 0},      {40, 77824, 4096}, {138, 45056, 4096}, {147, 118784, 4096}, {236, 102400, 4096},
+                 {408, 28672, 4096},  {534, 8192, 4096}, {620, 16384, 4096}, {42, 512, 512},     {72, 46080, 512},
+                 {90, 61952, 512},    {216, 13824, 512}, {236, 97792, 512},  {433, 44032, 512}};
     for (const auto& c : cases) {
         const WholeShape s = ShapeOfSeed(c.seed);
         const std::size_t at = c.at == kLastSector ? s.bytes.size() / 512 * 512 : c.at;
