@@ -161,7 +161,11 @@ TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
 // the block's own records before them for bytes of no grid, a quiet bus's
 // steps too long to hold one: up to 406 intact records lost (408; 40, 138,
 // 534, 620, 72, 90), or the records behind read out of their place (42,
-// 147, 216, 236, 433).
+// 147, 216, 236, 433). Zeros from among a block's records on to the end of
+// the file, the file header naming a block behind it last (a cluster, the
+// last part-filled sector): the block's records before them lost (128: 406)
+// or the one the zeros began in read as a frame of its time alone (109, 236,
+// 435).
 TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
     recstore::RulesOff() = {recstore::Rule::kWhole, false};
     constexpr std::size_t kLastSector = 1;  // `at`: the file's last, part-filled sector zeroed
@@ -176,7 +180,8 @@ TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
                  {26, 43881, 0},      {45, 18833, 0},    {93, 91811, 0},     {128, 2005, 0},     {249, 9246, 0},
                  {408, 6739, 0},      {40, 77824, 4096}, {138, 45056, 4096}, {147, 118784, 4096}, {236, 102400, 4096},
                  {408, 28672, 4096},  {534, 8192, 4096}, {620, 16384, 4096}, {42, 512, 512},     {72, 46080, 512},
-                 {90, 61952, 512},    {216, 13824, 512}, {236, 97792, 512},  {433, 44032, 512}};
+                 {90, 61952, 512},    {216, 13824, 512}, {236, 97792, 512},  {433, 44032, 512},   {128, 28672, 4096},
+                 {109, 4096, 4096},   {236, kLastSector, 1}, {435, kLastSector, 1}};
     for (const auto& c : cases) {
         const WholeShape s = ShapeOfSeed(c.seed);
         const std::size_t at = c.at == kLastSector ? s.bytes.size() / 512 * 512 : c.at;
