@@ -257,14 +257,20 @@ void CardWalk::AddHole(std::uint64_t from, std::uint64_t to) {
     holes_.swap(joined);
 }
 
+std::uint64_t CardWalk::SectorLostIn(std::uint64_t at) {
+    const std::uint64_t bh = file_.blockHeaderSize, hs = file_.headerSize;
+    // (The file's first sector holds its header: no block's.)
+    if (hs + at < Card::kSector) return ~0ull;
+    std::uint64_t sector = (hs + at) / Card::kSector * Card::kSector - hs;
+    if (!ZeroSector(sector)) sector += Card::kSector;
+    return sector < at + bh && ZeroSector(sector) ? sector : ~0ull;
+}
+
 bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* gap) {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, hs = file_.headerSize;
     // A sector of zeros the header's bytes lie in, and those of zeros behind it.
-    // (The file's first sector holds its header: no block's.)
-    if (hs + at < Card::kSector) return false;
-    std::uint64_t sector = (hs + at) / Card::kSector * Card::kSector - hs;
-    if (!ZeroSector(sector)) sector += Card::kSector;
-    if (sector >= at + bh || !ZeroSector(sector) || largest == 0) return false;
+    const std::uint64_t sector = SectorLostIn(at);
+    if (sector == ~0ull || largest == 0) return false;
     std::uint64_t zerosTo = sector + Card::kSector;
     while (ZeroSector(zerosTo)) zerosTo += Card::kSector;
     // The chain goes on at the first header behind the zeros whose block
@@ -1126,7 +1132,10 @@ bool CardWalk::StepOn() {
                  (file_.packs && EdgeCuts(end, file_.ClusterEnd(end))) ||
                  // (bytes put in among its first records: those before them still go on)
                  (behind <= size && Run(end + bh, behind, false) >= Card::kOffGridRecords))) ||
-               file_.FileHeaderAt(end);
+               file_.FileHeaderAt(end) ||
+               // (Sectors the card lost from an edge among the next header's
+               // bytes, its records whole before them: the damage begins there.)
+               (SectorLostIn(end) - end < bh && shaped(pos_));
     };
     // (Version 2: a length that runs on past a cluster's edge where the
     // records on its grid give out, none of them holding it up to its end,

@@ -325,6 +325,9 @@ private:
     bool TailTook(std::uint64_t at);
     // Whether the card's sector at `at` lies whole in the file, all zeros.
     bool ZeroSector(std::uint64_t at);
+    // Where the first whole sector of zeros begins among the bytes of the
+    // header at `at`, or before it and running into them (~0: none).
+    std::uint64_t SectorLostIn(std::uint64_t at);
     void AddHole(std::uint64_t from, std::uint64_t to);
     // Whether the block header at `at` was lost with a sector the card lost
     // (its bytes in a sector of zeros): then `gap`, up to the next header
