@@ -328,6 +328,9 @@ private:
     bool TailTook(std::uint64_t at);
     // Whether the card's sector at `at` lies whole in the file, all zeros.
     bool ZeroSector(std::uint64_t at);
+    // Where the first whole sector of zeros begins among the bytes of the
+    // header at `at`, or before it and running into them (~0: none).
+    std::uint64_t SectorLostIn(std::uint64_t at);
     void AddHole(std::uint64_t from, std::uint64_t to);
     // Whether the block header at `at` was lost with a sector the card lost
     // (its bytes in a sector of zeros): then `gap`, up to the next header
@@ -395,8 +398,9 @@ private:
     // once in so many.
     std::uint64_t Run(std::uint64_t from, std::uint64_t to, bool back, std::uint64_t oldest = ~0ull, std::uint64_t ring = 0);
     // Whether the records [data, end) of a block, its ring from `ring`,
-    // hold across the cluster edges among them where a quiet bus paused.
-    bool QuietAcross(std::uint64_t data, std::uint64_t end, std::int64_t ring);
+    // hold across the cluster edges among them where a quiet bus paused
+    // (`clockSet`: its clock set back once among them, away from an edge).
+    bool QuietAcross(std::uint64_t data, std::uint64_t end, std::int64_t ring, bool clockSet = false);
     // The records of a ring whose header is lost: its length as the blocks read.
     std::uint64_t UnknownRing() const;
     // Where the records of the grid from `a` give way to those of the grid
