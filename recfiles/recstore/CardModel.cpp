@@ -138,6 +138,7 @@ void CardWalk::Restart() {
     plainAhead_ = false;
     holes_.clear();
     gaps_.clear();
+    lostBehind_ = {};
     sectors_.clear();
     sectorsHeld_ = 0;
     recent_.clear();
@@ -256,14 +257,20 @@ void CardWalk::AddHole(std::uint64_t from, std::uint64_t to) {
     holes_.swap(joined);
 }
 
+std::uint64_t CardWalk::SectorLostIn(std::uint64_t at) {
+    const std::uint64_t bh = file_.blockHeaderSize, hs = file_.headerSize;
+    // (The file's first sector holds its header: no block's.)
+    if (hs + at < Card::kSector) return ~0ull;
+    std::uint64_t sector = (hs + at) / Card::kSector * Card::kSector - hs;
+    if (!ZeroSector(sector)) sector += Card::kSector;
+    return sector < at + bh && ZeroSector(sector) ? sector : ~0ull;
+}
+
 bool CardWalk::LostHeader(std::uint64_t at, std::uint64_t largest, Whole::Gap* gap) {
     const std::uint64_t size = file_.Size(), bh = file_.blockHeaderSize, r = file_.recordSize, hs = file_.headerSize;
     // A sector of zeros the header's bytes lie in, and those of zeros behind it.
-    // (The file's first sector holds its header: no block's.)
-    if (hs + at < Card::kSector) return false;
-    std::uint64_t sector = (hs + at) / Card::kSector * Card::kSector - hs;
-    if (!ZeroSector(sector)) sector += Card::kSector;
-    if (sector >= at + bh || !ZeroSector(sector) || largest == 0) return false;
+    const std::uint64_t sector = SectorLostIn(at);
+    if (sector == ~0ull || largest == 0) return false;
     std::uint64_t zerosTo = sector + Card::kSector;
     while (ZeroSector(zerosTo)) zerosTo += Card::kSector;
     // The chain goes on at the first header behind the zeros whose block
@@ -995,16 +1002,9 @@ bool CardWalk::StepOn() {
     }
     if (plain_) {
         if (!gaps_.empty() && gaps_.front().from == pos_) {
-            // Headers the card lost with a sector: the records their blocks held, at least.
             const Whole::Gap gap = gaps_.front();
             gaps_.erase(gaps_.begin());
-            Damage(pos_, gap.keep - pos_, DTU_DAMAGE_ZEROS, static_cast<std::uint32_t>(gap.least));
-            spans_.back().damage.flags = gap.least == DTU_FRAMES_UNKNOWN ? 0 : DTU_LOST_AT_LEAST;
-            if (gap.keep < gap.to)
-                spans_.push_back({.kind = Span::kRecords, .ring = static_cast<std::int64_t>(gap.ring), .number = number_, .start = start_,
-                                  .at = gap.keep, .length = gap.to - gap.keep});
-            ++number_;
-            pos_ = gap.to;
+            LostWith(gap);
             return true;
         }
         if (checked_) {
@@ -1049,6 +1049,10 @@ bool CardWalk::StepOn() {
         }
         Block(pos_, head);
         pos_ += bh + head.stored;
+        return true;
+    }
+    if (lostBehind_.to != 0 && lostBehind_.from == pos_) {
+        LostWith(std::exchange(lostBehind_, {}));
         return true;
     }
     if (pos_ != 0 && file_.FileHeaderAt(pos_) && JoinedBehind(pos_)) {
@@ -1116,7 +1120,10 @@ bool CardWalk::StepOn() {
         // header a byte off reads its length a byte up, a multiple of 256.)
         // (Zeros from there to the end that began no sector before it are
         // those behind the recording: its last block ends there.)
-        return end == size || (end + bh > size && (head.compressed || Run(data, end, false, oldest) * r == end - data)) ||
+        // (A quiet bus's records step on by more than they run on in time
+        // for: they lead there where each comes no earlier than the one before.)
+        return end == size ||
+               (end + bh > size && (head.compressed || Run(data, end, false, oldest) * r == end - data || QuietAcross(data, end, ring))) ||
                (next.zeros && ZerosBehind(end)) ||
                (next.sound &&
                 ((!file_.packs && RingOf(next, r) >= 0 && behind <= size + std::max(largestRecords_, head.records)) ||
@@ -1125,7 +1132,10 @@ bool CardWalk::StepOn() {
                  (file_.packs && EdgeCuts(end, file_.ClusterEnd(end))) ||
                  // (bytes put in among its first records: those before them still go on)
                  (behind <= size && Run(end + bh, behind, false) >= Card::kOffGridRecords))) ||
-               file_.FileHeaderAt(end);
+               file_.FileHeaderAt(end) ||
+               // (Sectors the card lost from an edge among the next header's
+               // bytes, its records whole before them: the damage begins there.)
+               (SectorLostIn(end) - end < bh && shaped(pos_));
     };
     // (Version 2: a length that runs on past a cluster's edge where the
     // records on its grid give out, none of them holding it up to its end,
@@ -1142,6 +1152,19 @@ bool CardWalk::StepOn() {
     };
     if (head.sound && end <= size && !outAtEdge() && Judged(Rule::kLeads, leads())) {
         Block(pos_, head);
+        pos_ = end;
+        return true;
+    }
+    // Zeros the card lost over the place its length gives the next header,
+    // and on over the headers of blocks behind (a sector over blocks smaller
+    // than it, a cluster): its records are read up to them, and the chain
+    // goes on behind them as the whole-file check reads it. (The lengths
+    // behind tell nothing; a quiet bus's records hold no grid in time.)
+    if (Whole::Gap gap; head.sound && !head.compressed && !file_.packs && end + bh <= size && file_.HeadAt(end).zeros &&
+                        LostHeader(end, std::max(largest_, head.stored), &gap)) {
+        Block(pos_, head);
+        spans_.back().after = EdgeAt(end, gap.to);
+        lostBehind_ = gap;
         pos_ = end;
         return true;
     }
@@ -1181,6 +1204,17 @@ bool CardWalk::StepOn() {
     return true;
 }
 
+void CardWalk::LostWith(const Whole::Gap& gap) {
+    // Headers the card lost with a sector: the records their blocks held, at least.
+    Damage(pos_, gap.keep - pos_, DTU_DAMAGE_ZEROS, static_cast<std::uint32_t>(gap.least));
+    spans_.back().damage.flags = gap.least == DTU_FRAMES_UNKNOWN ? 0 : DTU_LOST_AT_LEAST;
+    if (gap.keep < gap.to)
+        spans_.push_back({.kind = Span::kRecords, .ring = static_cast<std::int64_t>(gap.ring), .number = number_, .start = start_,
+                          .at = gap.keep, .length = gap.to - gap.keep});
+    ++number_;
+    pos_ = gap.to;
+}
+
 void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     // The last block, cut by the end of the file: its whole records, so that
     // a wrapped ring never splices half a record in. When its write
@@ -1200,7 +1234,8 @@ void CardWalk::Cut(std::uint64_t at, const BlockHead& head) {
     std::uint64_t held = head.compressed ? 0 : plain_ ? present : Run(data, size, false, OldestPlace(data, ring, r)) * r;
     // (A quiet bus pauses longer than records run on in time for: its
     // records hold where each has a frame's shape, in the order of its ring.)
-    if (!head.compressed && held < present && QuietAcross(data, data + present, head.RingIn(present, r))) held = present;
+    // (Its clock may have been set back among them, as anywhere.)
+    if (!head.compressed && held < present && QuietAcross(data, data + present, head.RingIn(present, r), true)) held = present;
     // (Or where the records on the grid that ends with the file go on in
     // time from where its own give out: bytes lost or put in before the
     // end moved the last records off it.)
@@ -1719,7 +1754,7 @@ std::uint64_t CardWalk::Run(std::uint64_t from, std::uint64_t to, bool back, std
     return k;
 }
 
-bool CardWalk::QuietAcross(std::uint64_t data, std::uint64_t end, std::int64_t ring) {
+bool CardWalk::QuietAcross(std::uint64_t data, std::uint64_t end, std::int64_t ring, bool clockSet) {
     // A quiet bus pauses longer than records run on in time for: where it
     // paused at a cluster's edge, its records seem to give out there. They
     // hold across it when each, from the ring's oldest, has a frame's shape
@@ -1738,9 +1773,16 @@ bool CardWalk::QuietAcross(std::uint64_t data, std::uint64_t end, std::int64_t r
         if (!file_.Shaped(record)) return false;
         const std::uint64_t t = file_.Time(record);
         if (k != 0) {
-            if (t < before) return false;
-            std::uint64_t& step = p == previous + r && (atEdge(p) || atEdge(previous)) ? beside : elsewhere;
-            step = std::max(step, t - before);
+            const bool edge = p == previous + r && (atEdge(p) || atEdge(previous));
+            if (t < before) {
+                // (A clock set back once, beside no cluster's edge: another
+                // place's records behind one may step anywhere.)
+                if (!clockSet || edge || p != previous + r) return false;
+                clockSet = false;
+            } else {
+                std::uint64_t& step = edge ? beside : elsewhere;
+                step = std::max(step, t - before);
+            }
         }
         before = t;
         previous = p;

@@ -325,6 +325,9 @@ private:
     bool TailTook(std::uint64_t at);
     // Whether the card's sector at `at` lies whole in the file, all zeros.
     bool ZeroSector(std::uint64_t at);
+    // Where the first whole sector of zeros begins among the bytes of the
+    // header at `at`, or before it and running into them (~0: none).
+    std::uint64_t SectorLostIn(std::uint64_t at);
     void AddHole(std::uint64_t from, std::uint64_t to);
     // Whether the block header at `at` was lost with a sector the card lost
     // (its bytes in a sector of zeros): then `gap`, up to the next header
@@ -371,6 +374,8 @@ private:
     // [b, to), damage between.
     void Regrid(std::vector<std::pair<std::uint64_t, std::uint64_t>> grids, std::uint64_t b, std::uint64_t to,
                 std::int64_t ring);
+    // The chain goes on behind headers a sector took (`gap`, of LostHeader), from pos_.
+    void LostWith(const Whole::Gap& gap);
     void Cut(std::uint64_t at, const BlockHead& head);
     std::uint64_t NextTrusted(std::uint64_t from);
     // Whether the file header at `at` begins a recording joined behind this
@@ -390,8 +395,9 @@ private:
     // once in so many.
     std::uint64_t Run(std::uint64_t from, std::uint64_t to, bool back, std::uint64_t oldest = ~0ull, std::uint64_t ring = 0);
     // Whether the records [data, end) of a block, its ring from `ring`,
-    // hold across the cluster edges among them where a quiet bus paused.
-    bool QuietAcross(std::uint64_t data, std::uint64_t end, std::int64_t ring);
+    // hold across the cluster edges among them where a quiet bus paused
+    // (`clockSet`: its clock set back once among them, away from an edge).
+    bool QuietAcross(std::uint64_t data, std::uint64_t end, std::int64_t ring, bool clockSet = false);
     // The records of a ring whose header is lost: its length as the blocks read.
     std::uint64_t UnknownRing() const;
     // Where the records of the grid from `a` give way to those of the grid
@@ -424,6 +430,7 @@ private:
     std::uint64_t plainTo_ = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> holes_;
     std::vector<Whole::Gap> gaps_;
+    Whole::Gap lostBehind_;  // judged: the headers lost behind the last block read, the chain behind them (to 0: none)
     bool checked_ = false;
     std::uint16_t version_ = 0;
     // Checked: how far the chain's headers hold ahead of the walk, and the most a block held there.

@@ -321,6 +321,30 @@ TEST(CardCases, ZerosOverTheHeaderOfABlockLargerThanAnyBeforeAreDamageNotTheChai
     }
 }
 
+TEST(CardCases, ZerosFromInsideABlockHeaderBehindAStaleHeaderKeepTheBlockBefore) {
+    // A parked vehicle's bus, a frame every 10 s, in blocks of 5 records,
+    // its header left as of block 200 when the logger lost power; a cluster
+    // of zeros from 1 to 4 bytes into the header of block 379, whose ring
+    // was written from its first slot or from another (4 bytes in is where
+    // the eleventh cluster begins; a write position below 256 has zeros in
+    // the bytes before). The records of block 378 lie wholly before the
+    // zeros: every one is read.
+    const std::vector<gen::BusFrame> bus = ParkedBus(3000, 20000, 41);
+    for (const std::uint32_t wrapAt : {0u, 3u}) {
+        const Recording r = BusRecording(bus, gen::ClockTimes(bus, kFirstMicros), kV2, kHeaderTime + 211, 5, 5, [&](gen::V2File& file) {
+            file.blocks.at(379).wrapAt = wrapAt;
+        });
+        ASSERT_EQ(r.at[379] + 4, 10u * 4096);
+        std::string stale = PutLe32(r.bytes, 4, static_cast<std::uint32_t>(r.at[200] - 24 - 8 * 200));
+        stale = PutLe32(stale, 16, static_cast<std::uint32_t>(r.at[199]));
+        for (const std::size_t into : {1u, 2u, 3u, 4u}) {
+            SCOPED_TRACE("ring from slot " + std::to_string(wrapAt) + ", zeros from " + std::to_string(into) + " bytes into the header");
+            const std::size_t from = r.at[379] + into;
+            ExpectOnlyTouchedLost(ReadAccount(Zeroed(stale, from, 4096)), Touched(r, {{from, from + 4096}}));
+        }
+    }
+}
+
 TEST(CardCases, TwoClustersSwappedInBlocksOf223MakeUpNothing) {
     // Version 2 in blocks of 223 records, every pair of clusters swapped.
     const std::vector<gen::BusFrame> bus = Bus(2500, 41);

@@ -449,6 +449,23 @@ inline std::string Counting(std::string bytes, const Recording& r, std::int64_t 
     return PutLe32(std::move(bytes), 16, static_cast<std::uint32_t>(r.at[r.at.size() - 2] + lastShift));
 }
 
+// The recording's header as it was when its first `k` blocks were written
+// (a header brought up to date last there): version 3 its length, count of
+// records and last time too.
+inline std::string HeaderAsOfBlock(std::string bytes, const Recording& r, std::size_t k) {
+    std::size_t records = 0;
+    while (records < r.units.size() && r.units[records].first < r.at[k]) ++records;
+    if (!r.v3) {
+        bytes = PutLe32(std::move(bytes), 4, static_cast<std::uint32_t>(r.at[k] - 24 - 8 * k));
+        return PutLe32(std::move(bytes), 16, static_cast<std::uint32_t>(r.at[k - 1]));
+    }
+    std::uint64_t us = 0;
+    for (int b = 7; b >= 0; --b) us = us << 8 | static_cast<std::uint8_t>(r.records[records - 1][static_cast<std::size_t>(b)]);
+    bytes = PutLe32(std::move(bytes), 60, static_cast<std::uint32_t>(r.at[k] - 64));
+    bytes = PutLe32(std::move(bytes), 56, static_cast<std::uint32_t>(records));
+    return PutLe32(std::move(bytes), 44, static_cast<std::uint32_t>(us / 1000000));
+}
+
 // An undamaged recording of the shape a seed picks, of all a logger makes:
 // quiet buses and busy ones, clocks set back and forward by seconds to days,
 // rings and blocks of 1 to 2,000 records, an hour to two days; as a logger

@@ -155,27 +155,46 @@ TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
 // part-filled sector (24, 26, 40, 45, 128, 138, 249, 620, 1057: "+560 lost
 // 28" where 27 records were touched); where the last block holds too few
 // records to tell the bus's steps, those of the blocks before tell them
-// (72, 147, 534: one record before the zeros lost).
+// (72, 147, 534: one record before the zeros lost). Zeros over the place a
+// block's length gives the next header and on over the headers behind (a
+// sector over blocks of 5 or 20, a cluster over blocks of 100 or 512) took
+// the block's own records before them for bytes of no grid, a quiet bus's
+// steps too long to hold one: up to 406 intact records lost (408; 40, 138,
+// 534, 620, 72, 90), or the records behind read out of their place (42,
+// 147, 216, 236, 433). A file cut inside the
+// header behind a whole block, its header as written or as of an earlier
+// block: the bus's records, stepping on by more than they run on in time
+// for, were no frames from the block's second on (1057, 1330: 19 lost;
+// 1261, 534, 1024: 4). A file cut inside a block in which the bus's clock
+// was set back, its header as of an earlier block: the block's records from
+// the second on were no frames (24: 251 lost; 45: 361).
 TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
     recstore::RulesOff() = {recstore::Rule::kWhole, false};
     constexpr std::size_t kLastSector = 1;  // `at`: the file's last, part-filled sector zeroed
     const struct {
         std::uint32_t seed;
         std::size_t at, zeros;  // zeros 0: cut at `at`
+        std::size_t asOf = 0;   // the header as of this block (0: as written)
     } cases[] = {{72, 16384, 4096},   {85, 4096, 4096},  {85, 35328, 512},   {90, 16384, 4096},  {147, 67072, 512},
                  {216, 28672, 4096},  {235, 20992, 512}, {1261, 8192, 512},  {24, 19456, 512},   {26, 45056, 4096},
                  {40, 36352, 512},    {45, 29184, 512},  {45, 45056, 4096},  {128, 9216, 512},   {138, 43008, 512},
                  {249, 10752, 512},   {620, 21504, 512}, {1057, 7168, 512},  {1057, 45056, 4096}, {40, kLastSector, 1},
                  {72, kLastSector, 1}, {138, kLastSector, 1}, {147, kLastSector, 1}, {534, kLastSector, 1},
                  {26, 43881, 0},      {45, 18833, 0},    {93, 91811, 0},     {128, 2005, 0},     {249, 9246, 0},
-                 {408, 6739, 0}};
+                 {408, 6739, 0},      {40, 77824, 4096}, {138, 45056, 4096}, {147, 118784, 4096}, {236, 102400, 4096},
+                 {408, 28672, 4096},  {534, 8192, 4096}, {620, 16384, 4096}, {42, 512, 512},     {72, 46080, 512},
+                 {90, 61952, 512},    {216, 13824, 512}, {236, 97792, 512},  {433, 44032, 512},  {1057, 27365, 0},
+                 {1261, 1429, 0},     {534, 12342, 0, 14}, {1024, 199286, 0, 535}, {1330, 15121, 0, 28},
+                 {24, 25605, 0, 2},   {45, 38021, 0, 2}};
     for (const auto& c : cases) {
         const WholeShape s = ShapeOfSeed(c.seed);
         const std::size_t at = c.at == kLastSector ? s.bytes.size() / 512 * 512 : c.at;
         const std::size_t to = c.at == kLastSector ? s.bytes.size() : c.zeros != 0 ? at + c.zeros : s.bytes.size();
-        SCOPED_TRACE(s.what + ": " + (c.zeros != 0 ? std::to_string(to - at) + " zeros at " : "cut at ") + std::to_string(at));
+        const std::string bytes = c.asOf != 0 ? HeaderAsOfBlock(s.bytes, s.r, c.asOf) : s.bytes;
+        SCOPED_TRACE(s.what + ": " + (c.asOf != 0 ? "its header as of block " + std::to_string(c.asOf) + ", " : "") +
+                     (c.zeros != 0 ? std::to_string(to - at) + " zeros at " : "cut at ") + std::to_string(at));
         ASSERT_LT(at, to);
-        const Account a = ReadAccount(c.zeros != 0 ? Zeroed(s.bytes, at, to - at) : s.bytes.substr(0, at));
+        const Account a = ReadAccount(c.zeros != 0 ? Zeroed(bytes, at, to - at) : bytes.substr(0, at));
         ExpectOnlyTouchedLost(a, Touched(s.r, {{at, to}}));
     }
     recstore::RulesOff() = {};

@@ -112,22 +112,9 @@ std::optional<DamagedShape> DamagedOneWay(const WholeShape& s, std::uint32_t see
         d.kind = DTU_DAMAGE_STALE;
         break;
     case kStaleAndCut: {
-        // (Its fields as they were when the first `k` blocks were written:
-        // version 3 its length, count of records and last time too.)
         if (blocks < 2) return std::nullopt;
         const std::size_t k = 1 + rng.Below(blocks - 1);
-        std::size_t records = 0;
-        while (records < r.units.size() && r.units[records].first < r.at[k]) ++records;
-        if (v3) {
-            std::uint64_t us = 0;
-            for (int b = 7; b >= 0; --b) us = us << 8 | static_cast<std::uint8_t>(r.records[records - 1][static_cast<std::size_t>(b)]);
-            d.bytes = PutLe32(d.bytes, 60, static_cast<std::uint32_t>(r.at[k] - 64));
-            d.bytes = PutLe32(d.bytes, 56, static_cast<std::uint32_t>(records));
-            d.bytes = PutLe32(d.bytes, 44, static_cast<std::uint32_t>(us / 1000000));
-        } else {
-            d.bytes = PutLe32(d.bytes, 4, static_cast<std::uint32_t>(r.at[k] - 24 - 8 * k));
-            d.bytes = PutLe32(d.bytes, 16, static_cast<std::uint32_t>(r.at[k - 1]));
-        }
+        d.bytes = HeaderAsOfBlock(d.bytes, r, k);
         // (Cut where the header ends, or behind it only zeros of the next
         // block header, a write position or plain flags, the bytes are
         // those of a file the logger closed after block k, zeros behind
