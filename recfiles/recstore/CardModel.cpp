@@ -2532,17 +2532,20 @@ std::vector<BadRun> CardTally::Sift(const std::uint8_t* data, std::uint64_t coun
     notFrames.resize(count);
     for (std::uint64_t k = 0; k < count && !span.others.empty(); ++k)
         notFrames[k] = notFrames[k] || span.Other(at + k * r, r);
+    std::vector<std::uint64_t> heard(busSteps_.begin(), busSteps_.begin() + static_cast<std::ptrdiff_t>(std::min(busHeard_, busSteps_.size())));
+    const std::uint64_t quiet = QuietOf(heard);
     // (The two looks at the records' cluster edges tell the bus's steps once.)
+    // (A quiet bus's step as heard: the upper quartile of its steps, where
+    // it is past seconds.)
+    const std::uint64_t quietStep = CloseStep(quiet / 2, file_.rules) ? 0 : quiet / 2;
     std::vector<std::uint64_t> stepsTold;
     auto markClusters = [&](const std::vector<BadRun>& damage, bool regridded, const std::uint8_t* next) {
         // (Where the spans around told where other bytes lie, the records'
         // own seams tell no more: a break beside damage is theirs.)
         if (span.others.empty())
             MarkClustersOutOfPlace(data, count, h + at, file_.rules, ringStart, before, after, notFrames, damage, regridded, next,
-                                   busStep_, &stepsTold);
+                                   std::max(busStep_, quietStep), &stepsTold);
     };
-    std::vector<std::uint64_t> heard(busSteps_.begin(), busSteps_.begin() + static_cast<std::ptrdiff_t>(std::min(busHeard_, busSteps_.size())));
-    const std::uint64_t quiet = QuietOf(heard);
     auto sift = [&] { return SiftRecords(data, count, file_.rules, false, ringStart, &notFrames, before, after, h + at, quiet); };
     markClusters({}, false, nullptr);
     std::vector<BadRun> bad = sift();

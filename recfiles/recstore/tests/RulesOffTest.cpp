@@ -206,6 +206,24 @@ TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
     recstore::RulesOff() = {};
 }
 
+// Every shape cut anywhere, its header as written or as of an earlier
+// block, read judged: what is read is what the cut left, as the whole-file
+// check reads it. Quiet buses in blocks of 512 whose clock was set back in
+// the block the end cut lost its records from the second on (24, 45).
+TEST(RulesOffWhole, EveryShapeCutReadJudgedLosesOnlyWhatTheCutTook) {
+    recstore::RulesOff() = {recstore::Rule::kWhole, false};
+    for (std::uint32_t seed = 1; seed <= 48; ++seed) {
+        const WholeShape s = ShapeOfSeed(seed);
+        for (const Way way : {kStaleAndCut, kCut}) {
+            const std::optional<DamagedShape> d = DamagedOneWay(s, seed, way);
+            if (!d) continue;
+            SCOPED_TRACE(s.what + ": " + d->what);
+            ExpectOnlyTouchedLost(ReadAccount(d->bytes), Touched(s.r, d->touched), 0, d->kind);
+        }
+    }
+    recstore::RulesOff() = {};
+}
+
 INSTANTIATE_TEST_SUITE_P(EachRule, RulesOff,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(recstore::Rule::kCount)), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
