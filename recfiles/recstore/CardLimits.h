@@ -30,8 +30,12 @@ struct Card {
     // CardDamage.AFewBytesOverwrittenAlterOnlyTheRecordsTheyReach.
     static constexpr std::uint64_t kCloseBySeconds = 10;
     // The steps between frames of a block that tell its bus's own quiet
-    // beside zeros (the upper quartile of them, twice over); fewer tell
-    // nothing, and the steps heard in the blocks before speak instead. A
+    // beside zeros, and beside other bytes between frames as read, at a
+    // cluster's edge and among a cluster's frames (the upper quartile of
+    // them, twice over): a bus heard every 11 to 60 s goes on across other
+    // bytes over a block header
+    // (CardNumbers.AQuietBusGoesOnBesideOtherBytesOverABlockHeader); fewer
+    // tell nothing, and the steps heard in the blocks before speak instead. A
     // choice no test pins: halved or doubled, the quartile of a periodic
     // bus's steps, or the steps heard before, give the same quiet on every
     // bus the tests hold (RulesOffWhole.AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole).

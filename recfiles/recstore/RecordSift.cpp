@@ -121,6 +121,17 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
         }
         return step;
     };
+    // A quiet bus's step: the upper quartile of its steps forward between
+    // the frames [from, to), where it is past seconds (0 where it is not, or
+    // too few tell it). (Its frames go on by its own steps: the largest step
+    // within seconds tells none of a bus heard every 20 s.)
+    auto quietStep = [&](std::size_t from, std::size_t to) {
+        std::vector<std::uint64_t> steps;
+        for (std::size_t k = from + 1; k < to; ++k)
+            if (!untold(k) && shaped(k - 1) && shaped(k) && time(k) > time(k - 1)) steps.push_back(time(k) - time(k - 1));
+        const std::uint64_t step = QuietOf(steps) / 2;
+        return CloseStep(step, rules) ? 0 : step;
+    };
     // One past the last record with a byte before the edge, and the first
     // with a byte at or after it (the one it lies in or begins).
     auto lastReaching = [&](std::uint64_t edge) {
@@ -177,8 +188,11 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
             if (told && n < told->size() && (*told)[n] != kUntold) {
                 seam.step = (*told)[n];
             } else {
-                seam.step = std::max(largestStep(seam.before >= Card::kStepsAround + more ? seam.before - Card::kStepsAround - more : 0, seam.before + 1),
-                                     largestStep(seam.after, last));
+                const std::size_t from = seam.before >= Card::kStepsAround + more ? seam.before - Card::kStepsAround - more : 0;
+                // (A quiet bus steps so on both sides: other bytes read as
+                // records step at random on theirs.)
+                seam.step = std::max({largestStep(from, seam.before + 1), largestStep(seam.after, last),
+                                      std::min(quietStep(from, seam.before + 1), quietStep(seam.after, last))});
                 // (Records too few to hold a pause of the bus tell its steps as
                 // the records read before them heard them.)
                 if (known < 2 * Card::kStepsAround + 2) seam.step = std::max(seam.step, heard);
@@ -325,9 +339,18 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
     // (Too few frames around tell no schedule, nor frames whose messages
     // seldom come again: identifiers of chance tell nothing of a bus.)
     if (told < Card::kBusFramesTold || Card::kOtherBusShare * outside.size() > told) return;
+    // The bus's own quiet, told by its frames outside the damage: a quiet
+    // bus's records go on by its steps, past seconds though they are.
+    std::vector<std::uint64_t> steps;
+    for (std::size_t k = 1; k < count; ++k) {
+        const std::uint8_t *a = data + (k - 1) * size, *b = data + k * size;
+        if (inside(k - 1) || inside(k) || !frame(a) || !frame(b)) continue;
+        if (RecordTime(b, rules) > RecordTime(a, rules)) steps.push_back(RecordTime(b, rules) - RecordTime(a, rules));
+    }
+    const std::uint64_t quiet = QuietOf(steps);
     // The records of a grid whose frames go on in time, each after the one
-    // before within seconds, three in four of them: a bus's, read on its
-    // grid (bytes read off it go on as bytes do).
+    // before within seconds or the bus's quiet, three in four of them: a
+    // bus's, read on its grid (bytes read off it go on as bytes do).
     std::vector<const std::uint8_t*> best;
     auto bus = [&](std::vector<const std::uint8_t*>& records) {
         std::size_t on = 0;
@@ -335,7 +358,7 @@ void MarkOtherBus(const std::uint8_t* data, const std::vector<std::uint64_t>& of
         for (std::size_t k = 0; k < records.size(); ++k) {
             if (!frame(records[k])) continue;
             const std::uint64_t t = RecordTime(records[k], rules);
-            on += k > 0 && CloseBy(before, t, rules, true);
+            on += k > 0 && (CloseBy(before, t, rules, true) || (t > before && t - before <= quiet));
             before = t;
         }
         return records.size() >= Card::kShapeLooked / 4 && 4 * on >= 3 * (records.size() - 1) ? on : 0;
@@ -463,11 +486,13 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
     if (i < count) kinds[i + 1] = first;
     for (std::size_t k = i + 1; k < count; ++k) kinds[k + 1] = look(k);
     // The bus's own quiet: the upper quartile of the steps forward between
-    // frames, twice over (asked for beside zeros alone, told once). Zeros
+    // frames, twice over (asked for beside damage alone, told once). Zeros
     // the card lost reach no record beyond them, so beside them a step
     // breaks only past the bus's own: a quiet bus's every step would
-    // otherwise break from the frame before. Where a bus sends a frame every
-    // few seconds or less it is within kCloseBySeconds and changes nothing.
+    // otherwise break from the frame before. Beside other bytes, which may
+    // reach into a record, so only between records that are frames as read
+    // (`quietOn`). Where a bus sends a frame every few seconds or less it is
+    // within kCloseBySeconds and changes nothing.
     std::uint64_t quiet = 0;
     auto busQuiet = [&] {
         if (quiet != 0) return quiet;
@@ -479,6 +504,27 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         }
         const std::uint64_t own = QuietOf(steps);
         return quiet = std::max<std::uint64_t>(Card::kCloseBySeconds * rules.second, own != 0 ? own : quietHeard);
+    };
+    // (Slots of two records, the one after the other: both frames as read,
+    // the later within seconds or the bus's quiet of the earlier.)
+    auto stepsOn = [&](std::size_t x, std::size_t y) {
+        if (x == 0 || y > count || kinds[x] != kFrame || kinds[y] != kFrame) return false;
+        const std::uint64_t a = RecordTime(at(x), rules), b = RecordTime(at(y), rules);
+        return b > a && (CloseStep(b - a, rules) || b - a <= busQuiet());
+    };
+    // Beside other bytes a step within the bus's quiet goes on where the
+    // records hold it beyond what the bytes may reach: each goes on from the
+    // one before, from the earlier record back (or from the later one on) as
+    // far as a few dozen bytes reach, or to where the data end whole.
+    // (Records of another recording of the bus go on among themselves by
+    // its steps, and break where they meet this one's.)
+    auto quietOn = [&](std::size_t x, std::size_t y) {
+        if (!stepsOn(x, y)) return false;
+        const std::size_t reach = Card::kReach / rules.size + 1;
+        bool back = true, on = true;
+        for (std::size_t m = x, n = 0; back && n < reach && !(m == 1 && before == Edge::None); --m, ++n) back = stepsOn(m - 1, m);
+        for (std::size_t m = y, n = 0; on && n < reach && !(m == count && after == Edge::None); ++m, ++n) on = stepsOn(m, m + 1);
+        return back || on;
     };
     if (!sealed) {
         // (A clock that is set moves every frame after it, not a few.)
@@ -507,7 +553,9 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
         // its few dozen bytes may reach whose times do not go on from the
         // frames on their other side are its bytes, so far as the times
         // break (a ring's oldest record goes back as written).
-        auto breaks = [&](std::size_t x, std::size_t y) { return Judged(Rule::kBrokenBeside, !CloseBy(time(x), time(y), rules)); };
+        auto breaks = [&](std::size_t x, std::size_t y) {
+            return Judged(Rule::kBrokenBeside, !CloseBy(time(x), time(y), rules) && !quietOn(x + 1, y + 1));
+        };
         if (after == Edge::Damage)
             for (std::size_t k = count; k-- > 1 && count - k <= reach && k != ringStart && breaks(k - 1, k);) kinds[k + 1] = kHard;
         if (before == Edge::Damage)
@@ -605,7 +653,7 @@ std::vector<BadRun> SiftRecords(const std::uint8_t* data, std::size_t count, con
                 auto on = [&](std::size_t x, std::size_t y) {
                     const std::uint64_t a = RecordTime(at(x), rules), b = RecordTime(at(y), rules);
                     return (b > a || (b == a && GetLe32(at(x) + rules.idAt) != GetLe32(at(y) + rules.idAt))) &&
-                           (CloseStep(b - a, rules) || (run.zeros && b - a <= busQuiet()));
+                           (CloseStep(b - a, rules) || (run.zeros && b - a <= busQuiet()) || quietOn(x, y));
                 };
                 if (on(slot, next)) return true;
                 // (A ring no one told may have been written from where the

@@ -178,6 +178,44 @@ TEST(CardNumbers, AHeartbeatEveryTenSecondsGoesOnBesideOtherBytesHoweverLateItsT
     }
 }
 
+TEST(CardNumbers, AQuietBusGoesOnBesideOtherBytesOverABlockHeader) {
+    // A bus heard every 10 to 60 s (a heartbeat, its timer on time or late
+    // by some microseconds): other bytes over one block's header (random, or
+    // the record bytes of another recording of the bus) lose that block and
+    // the record before it at the most: the records on either side step as
+    // the bus steps everywhere, past ten seconds though those steps are.
+    // (Other bytes may begin inside the record before, its last data bytes,
+    // where nothing tells them: it is lost with them. The places lie where
+    // the bus was heard for some steps: one record alone tells no quiet.)
+    for (const int packing : {kV2, kV3Plain}) {
+        const std::size_t head = packing == kV2 ? 8 : 12, size = packing == kV2 ? 20 : 80;
+        for (const std::size_t perBlock : {1, 4, 16, 64}) {
+            for (const std::uint64_t stepS : {10, 11, 20, 60}) {
+                for (const std::uint32_t jitterUs : {0u, 20u}) {
+                    SCOPED_TRACE(std::string(PackingName(packing)) + ", blocks of " + std::to_string(perBlock) + ", every " +
+                                 std::to_string(stepS) + " s, late by up to " + std::to_string(jitterUs) + " us");
+                    const Recording r = Heartbeat(packing, 400, stepS * 1000000, jitterUs, perBlock);
+                    const Recording other = Heartbeat(packing, 400, stepS * 1000000 + 1, jitterUs, perBlock);
+                    const std::size_t blocks = r.at.size() - 1;
+                    for (const std::size_t b : {blocks / 4, blocks / 2, blocks - 2}) {
+                        const std::size_t at = r.at[b];
+                        const std::string otherBytes = other.bytes.substr(at + head + 3, head);
+                        const std::pair<const char*, std::string> damaged[] = {
+                            {"random bytes", Overwritten(r.bytes, at, head, b + 7)},
+                            {"another recording's bytes", r.bytes.substr(0, at) + otherBytes + r.bytes.substr(at + head)},
+                        };
+                        for (const auto& [what, bytes] : damaged) {
+                            SCOPED_TRACE(std::string(what) + " over the header of block " + std::to_string(b) + " of " +
+                                         std::to_string(blocks));
+                            ExpectOnlyTouchedLost(ReadAccount(bytes), Touched(r, {{at - size, at + head}}));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(CardNumbers, OneFrameBlocksBetweenLostSectorsAreRead) {
     // A chain of so many one-frame blocks, found after a sector the card
     // lost, is the file's own, though a sector lost later in the cluster
