@@ -1801,9 +1801,10 @@ bool CardWalk::QuietAcross(std::uint64_t data, std::uint64_t end, std::int64_t r
         if (k != 0) {
             const bool edge = p == previous + r && (atEdge(p) || atEdge(previous));
             if (t < before) {
-                // (A clock set back once, beside no cluster's edge: another
-                // place's records behind one may step anywhere.)
-                if (!clockSet || edge || p != previous + r) return false;
+                // (A clock set back once, not where a ring wraps. Another
+                // place's records from a cluster's edge on may go back so
+                // too: the records copied, judged after, tell them.)
+                if (!clockSet || p != previous + r) return false;
                 clockSet = false;
             } else {
                 std::uint64_t& step = edge ? beside : elsewhere;
