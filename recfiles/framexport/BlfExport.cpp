@@ -25,6 +25,7 @@ CExportForBLF::CExportForBLF() : CRawExport(kExportBlf, DTU_BLF_ELEMENT_SIZE) {
     // still in the processor's cache then, where those of a 4 MiB area were
     // read back from memory.
     areaBytes_ = 256 * 1024;
+    buildsInRoom_ = true;
 }
 
 std::uint8_t CExportForBLF::LinChecksum(std::uint8_t pid, const std::uint8_t* data, std::uint8_t length) {
@@ -41,11 +42,11 @@ bool CExportForBLF::AcceptRecord(const SourceRecord& record, std::uint32_t) {
 }
 
 template <std::uint32_t kSize>
-void CExportForBLF::Header(std::uint32_t type, std::uint64_t nanos, std::uint8_t tag) {
+std::uint8_t* CExportForBLF::Header(std::uint32_t type, std::uint64_t nanos, std::uint8_t tag) {
     // Only the object and its tag reach the writer: the bytes between them
     // are left as they are.
     static_assert(kSize <= DTU_BLF_OBJECT_MAX);
-    std::uint8_t* p = rec_;
+    std::uint8_t* p = Work();
     std::memset(p, 0, kSize);
     std::memcpy(p, blf::kObjectSignature, 4);
     PutLe16(p + 4, blf::kObjectHeaderV1Size);
@@ -55,39 +56,40 @@ void CExportForBLF::Header(std::uint32_t type, std::uint64_t nanos, std::uint8_t
     PutLe32(p + 16, blf::kTimeOneNanos);
     PutLe64(p + 24, nanos);
     p[DTU_BLF_TAG_OFFSET] = tag;
+    return p;
 }
 
 void CExportForBLF::BuildLin(const SourceRecord& record, std::uint64_t nanos) {
-    Header<blf::kSizeLinMessage2>(blf::kObjLinMessage2, nanos, DTU_BLF_TAG_LIN);
+    std::uint8_t* const rec = Header<blf::kSizeLinMessage2>(blf::kObjLinMessage2, nanos, DTU_BLF_TAG_LIN);
     const std::uint8_t length = std::min<std::uint8_t>(record.length, 8);
     const std::uint8_t pid = static_cast<std::uint8_t>(record.id);
-    PutLe16(rec_ + 44, 1);
-    rec_[69] = pid;
-    rec_[70] = length;
-    std::memcpy(rec_ + 144, record.data, length);
-    rec_[152] = LinChecksum(pid, record.data, length);
+    PutLe16(rec + 44, 1);
+    rec[69] = pid;
+    rec[70] = length;
+    std::memcpy(rec + 144, record.data, length);
+    rec[152] = LinChecksum(pid, record.data, length);
 }
 
 void CExportForBLF::BuildCan(const SourceRecord& record, std::uint32_t id, bool extended, bool remote,
                              std::uint64_t nanos) {
-    Header<blf::kSizeCanMessage>(blf::kObjCanMessage, nanos, DTU_BLF_TAG_CAN);
-    PutLe16(rec_ + 32, static_cast<std::uint16_t>(record.channel + 1));
-    rec_[34] = remote ? blf::kCanRemote : 0;
-    rec_[35] = record.length;
+    std::uint8_t* const rec = Header<blf::kSizeCanMessage>(blf::kObjCanMessage, nanos, DTU_BLF_TAG_CAN);
+    PutLe16(rec + 32, static_cast<std::uint16_t>(record.channel + 1));
+    rec[34] = remote ? blf::kCanRemote : 0;
+    rec[35] = record.length;
     // The kind bits stay: a digital-input sample keeps its mark for the text renderer.
-    PutLe32(rec_ + 36, (id & 0x7FFFFFFFu) | (extended ? blf::kIdExtended : 0));
-    std::memcpy(rec_ + 40, record.data, 8);
+    PutLe32(rec + 36, (id & 0x7FFFFFFFu) | (extended ? blf::kIdExtended : 0));
+    std::memcpy(rec + 40, record.data, 8);
 }
 
 void CExportForBLF::BuildError(const SourceRecord& record, bool extended, std::uint64_t nanos) {
-    Header<blf::kSizeCanErrorExt>(blf::kObjCanErrorExt, nanos, DTU_BLF_TAG_CAN_ERROR);
+    std::uint8_t* const rec = Header<blf::kSizeCanErrorExt>(blf::kObjCanErrorExt, nanos, DTU_BLF_TAG_CAN_ERROR);
     const std::uint8_t length = std::min<std::uint8_t>(record.length, 8);
-    PutLe16(rec_ + 32, static_cast<std::uint16_t>(record.channel + 1));
+    PutLe16(rec + 32, static_cast<std::uint16_t>(record.channel + 1));
     // The error capture code the controller's two bytes give, as ASC writes it.
-    rec_[40] = ErrorCaptureCode(length > 0 ? record.data[0] : 0, length > 1 ? record.data[1] : 0);
-    rec_[42] = length;
-    PutLe32(rec_ + 48, (record.id & 0x1FFFFFFFu) | (extended ? blf::kIdExtended : 0));
-    std::memcpy(rec_ + 56, record.data, length);
+    rec[40] = ErrorCaptureCode(length > 0 ? record.data[0] : 0, length > 1 ? record.data[1] : 0);
+    rec[42] = length;
+    PutLe32(rec + 48, (record.id & 0x1FFFFFFFu) | (extended ? blf::kIdExtended : 0));
+    std::memcpy(rec + 56, record.data, length);
 }
 
 bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, OutputRecord* out) {
@@ -99,18 +101,18 @@ bool CExportForBLF::ConvertVer3Record(const SourceRecord& record, OutputRecord* 
         // A LIN record is a LIN object, as from a version-2 file.
         BuildLin(record, nanos);
     } else if (record.flags & kV3Fd) {
-        Header<blf::kSizeCanFdMessage64>(blf::kObjCanFdMessage64, nanos, DTU_BLF_TAG_CANFD);
+        std::uint8_t* const rec = Header<blf::kSizeCanFdMessage64>(blf::kObjCanFdMessage64, nanos, DTU_BLF_TAG_CANFD);
         const bool remote = record.flags & kV3Remote;
-        rec_[32] = static_cast<std::uint8_t>(record.channel + 1);
-        rec_[33] = CanFdDlcCode(record.length);
-        rec_[34] = remote ? 0 : record.length;
-        PutLe32(rec_ + 36, (record.id & 0x1FFFFFFFu) | (record.flags & kV3Extended ? blf::kIdExtended : 0));
+        rec[32] = static_cast<std::uint8_t>(record.channel + 1);
+        rec[33] = CanFdDlcCode(record.length);
+        rec[34] = remote ? 0 : record.length;
+        PutLe32(rec + 36, (record.id & 0x1FFFFFFFu) | (record.flags & kV3Extended ? blf::kIdExtended : 0));
         std::uint32_t flags = blf::kCanFdEdl;
         if (record.flags & kV3Brs) flags |= blf::kCanFdBrs;
         if (record.flags & kV3Esi) flags |= blf::kCanFdEsi;
         if (remote) flags |= blf::kCanFdRemote;
-        PutLe32(rec_ + 44, flags);
-        if (!remote) std::memcpy(rec_ + blf::kCanFdDataOffset, record.data, 64);
+        PutLe32(rec + 44, flags);
+        if (!remote) std::memcpy(rec + blf::kCanFdDataOffset, record.data, 64);
     } else {
         BuildCan(record, record.id, record.flags & kV3Extended, record.flags & kV3Remote, nanos);
     }

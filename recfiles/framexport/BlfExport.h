@@ -17,6 +17,8 @@ public:
     bool ConvertVer3Record(const SourceRecord& record, OutputRecord* out) override;
     bool ConvertVer2Record(const SourceRecord& record, OutputRecord* out) override;
     bool OpenOutputFile(const std::wstring& folder) override;
+    // Converted where placed: built straight in the slot's room.
+    bool AdmitsSources() const override { return true; }
     // Stamps the file with the measurement start (the export's first base time).
     bool BeforeClose(int handle) override;
 
@@ -29,11 +31,14 @@ protected:
 
 private:
     // (The object's size a constant: its bytes are cleared in a few stores, not a call.)
+    // (Built in the work area, the slot's room where it has one; returned.)
     template <std::uint32_t kSize>
-    void Header(std::uint32_t type, std::uint64_t nanos, std::uint8_t tag);
+    [[gnu::always_inline]] inline std::uint8_t* Header(std::uint32_t type, std::uint64_t nanos, std::uint8_t tag);
     void BuildLin(const SourceRecord& record, std::uint64_t nanos);
     // `id` the record's, or (version 2) without its kind bits.
-    void BuildCan(const SourceRecord& record, std::uint32_t id, bool extended, bool remote, std::uint64_t nanos);
+    // (Inline: nearly every frame is one.)
+    [[gnu::always_inline]] inline void BuildCan(const SourceRecord& record, std::uint32_t id, bool extended, bool remote,
+                                                std::uint64_t nanos);
     // An error frame as the format's own error object, its bytes kept.
     void BuildError(const SourceRecord& record, bool extended, std::uint64_t nanos);
 };

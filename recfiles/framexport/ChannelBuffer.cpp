@@ -11,13 +11,8 @@ void CChannelBuffer::SetBuffer(int slot, int kind, std::unique_ptr<IBuffer> buff
     kind_ = kind;
     buffer_ = std::move(buffer);
     takesSources_ = buffer_ && buffer_->TakesSources();
+    raw_ = dynamic_cast<CGeneralBuffer*>(buffer_.get());
     if (buffer_) buffer_->SetBaseTime(baseTime_);
-}
-
-bool CChannelBuffer::Append(const void* record, std::uint32_t length) {
-    if (!buffer_ || !buffer_->AddRecord(record, length)) return false;
-    collected += static_cast<std::uint64_t>(length) * buffer_->GetCompletedRows();
-    return true;
 }
 
 void CChannelBuffer::SetBaseTime(std::uint64_t micros) {

@@ -1,6 +1,7 @@
 #pragma once
 // One output slot of an exporter: its renderer and the bookkeeping of the
 // output file it feeds (bytes collected, sequence number, rotation).
+#include "recfiles/framexport/GeneralBuffer.h"
 #include "recfiles/framexport/IBuffer.h"
 
 #include <cstdint>
@@ -23,7 +24,24 @@ public:
     IBuffer* Buffer() { return buffer_.get(); }
 
     // Adds through the renderer and counts the record towards the file limit.
-    bool Append(const void* record, std::uint32_t length);
+    // (A renderer of raw records is called directly: the binary formats
+    // append every frame.)
+    [[gnu::always_inline]] bool Append(const void* record, std::uint32_t length) {
+        if (raw_) {
+            if (!raw_->AddRecord(record, length)) return false;
+            collected += length;  // (one row a record)
+            return true;
+        }
+        if (!buffer_ || !buffer_->AddRecord(record, length)) return false;
+        collected += static_cast<std::uint64_t>(length) * buffer_->GetCompletedRows();
+        return true;
+    }
+    // Where a record of `length` bytes is appended, for it to be built
+    // there, where the renderer is one of raw records with room for it; null
+    // otherwise.
+    std::uint8_t* Room(std::uint32_t length) { return raw_ ? raw_->Room(length) : nullptr; }
+    // Whether the renderer is full (its records must be written first).
+    bool IsFull() const { return raw_ ? raw_->IsFull() : buffer_->IsFull(); }
     // Whether the renderer takes records as their sources (asked once: a
     // renderer says so from its start).
     bool TakesSources() const { return takesSources_; }
@@ -54,6 +72,7 @@ public:
 
 private:
     std::unique_ptr<IBuffer> buffer_;
+    CGeneralBuffer* raw_ = nullptr;  // buffer_, where it is a renderer of raw records
     bool takesSources_ = false;
     std::uint64_t baseTime_ = 0;
     int slot_ = 0;

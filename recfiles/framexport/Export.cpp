@@ -618,7 +618,7 @@ void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::ui
 bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const SourceRecord& record,
                     std::uint32_t* processed) {
     IBuffer* buffer = channel->Buffer();
-    if (buffer->IsFull() || channel->collected >= channel->limit || channel->rotate) {
+    if (channel->IsFull() || channel->collected >= channel->limit || channel->rotate) {
         if (!NextFile()) return false;
     }
     bool added;
@@ -629,8 +629,10 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
     } else {
         // The admitted record converted now, for a renderer of converted records.
         OutputRecord converted;
+        if (buildsInRoom_) room_ = channel->Room(recordSize_);
         added = (record.v3 ? ConvertVer3Record(record, &converted) : ConvertVer2Record(record, &converted)) &&
                 channel->Append(converted.Data(), converted.Size());
+        room_ = nullptr;
     }
     if (!added) {
         // A renderer that shows only what was chosen of the frames (MAT's

@@ -232,6 +232,12 @@ public:
 
 protected:
     const FrameXportParams& Params() const { return params_; }
+    // Where the record being converted may be built: the free room of its
+    // slot's renderer of raw records, when the exporter builds there
+    // (buildsInRoom_, converting where it places: AdmitsSources) and the
+    // renderer is one; null otherwise. Built there, it is not copied again.
+    std::uint8_t* Room() const { return room_; }
+    bool buildsInRoom_ = false;
     // A conversion (AcceptRecord, Admits, ConvertVer*Record) refuses the
     // frame for `why`, which the file's account counts. Always false.
     bool Refuse(DropKind why) {
@@ -501,6 +507,7 @@ private:
     bool placedBefore_ = false;
     // AdmitsSources, and the frame builds (version 2, version 3) handed with the sources.
     bool admitsSources_ = false;
+    std::uint8_t* room_ = nullptr;  // Room()
     FrameBuild frameBuilds_[2] = {nullptr, nullptr};
     struct Pieces {
         bool started = false;

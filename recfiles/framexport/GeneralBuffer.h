@@ -5,11 +5,12 @@
 #include "recfiles/framexport/PageAhead.h"
 #include "platform/RawArea.h"
 
+#include <cstring>
 #include <vector>
 
 namespace framexport {
 
-class CGeneralBuffer : public IBuffer {
+class CGeneralBuffer final : public IBuffer {
 public:
     static constexpr std::uint32_t kAreaBytes = 4194304;
 
@@ -23,7 +24,19 @@ public:
     ~CGeneralBuffer() override;
 
     std::uint32_t GetTextLength() const override { return count_; }
-    bool AddRecord(const void* record, std::uint32_t length) override;
+    bool AddRecord(const void* record, std::uint32_t length) override {
+        if (static_cast<std::uint64_t>(count_) + length > area_.size()) return false;
+        if (count_ == 0) firstRecordBaseTime_ = baseTime_;
+        // (A record built in place, at Room, is there already.)
+        if (record != area_.data() + count_) std::memcpy(area_.data() + count_, record, length);
+        count_ += length;
+        pages_.Follow(renderPool_, count_);
+        return true;
+    }
+    // Where the next record of `length` bytes goes, null when it finds no room.
+    std::uint8_t* Room(std::uint32_t length) {
+        return static_cast<std::uint64_t>(count_) + length <= area_.size() ? area_.data() + count_ : nullptr;
+    }
     bool IsFull() const override { return count_ + recordSize_ > area_.size(); }
     bool IsEmpty() const override { return count_ == 0; }
     // Record `index` of `length` bytes.

@@ -38,6 +38,15 @@ public:
     // while the filling is far from it.
     void Follow(plat::WorkerPool* pool, std::size_t filled) {
         if (filled + kWindow / 2 < mapped_ || mapped_ >= bytes_) return;
+        MapAhead(pool, filled);
+    }
+    void Wait() {
+        if (pending_.valid()) pending_.wait();
+    }
+
+private:
+    // (Apart from Follow's comparison, which is inlined where every record is added.)
+    [[gnu::noinline]] void MapAhead(plat::WorkerPool* pool, std::size_t filled) {
         if (!pool || pool->Size() < 2) {
             mapped_ = bytes_;  // no thread to map on: the filling maps its pages
             return;
@@ -63,11 +72,7 @@ public:
         pending_ = pool->Submit(
             [start, end] { madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); });
     }
-    void Wait() {
-        if (pending_.valid()) pending_.wait();
-    }
 
-private:
     std::uintptr_t data_ = 0;
     std::size_t bytes_ = 0;
     std::size_t mapped_ = 0;  // mapped, or asked to be, from the start

@@ -29,8 +29,11 @@ protected:
     bool CopyProjectTemplate(const char* name, const std::wstring& target);
     // Cleared output record of `size` bytes in the work area.
     std::uint8_t* NewRecord(std::uint32_t size);
+    // The work area a record is built in: the slot's Room where there is
+    // one, else the exporter's own.
+    std::uint8_t* Work() { return Room() ? Room() : rec_; }
     // The record built in the work area, RecordSize() bytes.
-    OutputRecord Built() const { return OutputRecord(rec_, RecordSize()); }
+    OutputRecord Built() { return OutputRecord(Work(), RecordSize()); }
 
     // The handles of writer kinds (BLF, MAT) take no text: with this set, the
     // digital-input slots write through a plain file handle instead.

@@ -9,12 +9,6 @@ static_assert(sizeof(SYSTEMTIME) == 16, "date-time record of DTU_PARAM_START_TIM
 
 namespace recstore {
 
-namespace {
-
-constexpr std::uint32_t kFetchAhead = 16;
-
-}  // namespace
-
 BLFFile::~BLFFile() { BLFFile::Close(); }
 
 bool BLFFile::Open(const DTU_OpenParams* params) {
@@ -27,26 +21,12 @@ bool BLFFile::Open(const DTU_OpenParams* params) {
 
 int BLFFile::Write(const void* data, std::uint32_t length) {
     if (!opened_ || !data) return 0;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    std::uint32_t count = length / DTU_BLF_ELEMENT_SIZE;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint8_t* element = bytes + static_cast<std::size_t>(i) * DTU_BLF_ELEMENT_SIZE;
-        if (i + kFetchAhead < count) {
-            // The header and the tag of an element further on: the elements
-            // were written on another core, or long enough ago to have left
-            // this one's cache.
-            const std::uint8_t* ahead = element + kFetchAhead * DTU_BLF_ELEMENT_SIZE;
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + DTU_BLF_TAG_OFFSET);
-        }
-        std::uint8_t tag = element[DTU_BLF_TAG_OFFSET];
-        if (tag != DTU_BLF_TAG_CAN && tag != DTU_BLF_TAG_CANFD && tag != DTU_BLF_TAG_LIN && tag != DTU_BLF_TAG_CAN_ERROR)
-            continue;
-        if (!writer_.WriteObject(element, DTU_BLF_OBJECT_MAX)) {
-            RS_TRACE("BLFFile::Write", "Object %u of %u refused\n", i, count);
-            errno = writer_.Error() != 0 ? writer_.Error() : EINVAL;
-            return 0;
-        }
+    const std::uint32_t count = length / DTU_BLF_ELEMENT_SIZE;
+    const std::size_t written = writer_.WriteElements(static_cast<const std::uint8_t*>(data), count);
+    if (written != count) {
+        RS_TRACE("BLFFile::Write", "Object %zu of %u refused\n", written, count);
+        errno = writer_.Error() != 0 ? writer_.Error() : EINVAL;
+        return 0;
     }
     return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length);
 }

@@ -1,6 +1,7 @@
 #include "recfiles/recstore/BlfWriter.h"
 
 #include "recfiles/recstore/LeBytes.h"
+#include "recfiles/recstore/RecStore.h"
 
 #include <libdeflate.h>
 
@@ -13,6 +14,8 @@
 namespace recstore {
 
 namespace {
+
+constexpr std::size_t kFetchAhead = 16;
 
 void PutSystemTime(std::uint8_t* p, const SYSTEMTIME& st) {
     const std::uint16_t fields[8] = {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay,
@@ -100,7 +103,7 @@ bool BlfWriter::SetMeasurementStartTime(const SYSTEMTIME& start) {
     return true;
 }
 
-bool BlfWriter::WriteObject(const std::uint8_t* object, std::size_t available) {
+inline bool BlfWriter::PutObject(const std::uint8_t* object, std::size_t available) {
     if (!file_ || failed_ || !object || available < blf::kBaseHeaderSize) return false;
     if (std::memcmp(object, blf::kObjectSignature, 4) != 0) return false;
     std::uint16_t headerSize = GetLe16(object + 4);
@@ -120,11 +123,34 @@ bool BlfWriter::WriteObject(const std::uint8_t* object, std::size_t available) {
     // it clears nothing, and each object is copied once, where it is packed.)
     if (pending_.size() < blf::kMaxContainerData) pending_.resize(blf::kMaxContainerData);
     std::uint8_t* to = pending_.data() + pendingBytes_;
-    std::memcpy(to, object, size);
+    // (A CAN message, nearly every object: a copy of known size, made in a few moves.)
+    if (size == blf::kSizeCanMessage) std::memcpy(to, object, blf::kSizeCanMessage);
+    else std::memcpy(to, object, size);
     for (std::size_t k = 0; k < padding; ++k) to[size + k] = 0;
     pendingBytes_ += size + padding;
     ++objectCount_;
     return true;
+}
+
+bool BlfWriter::WriteObject(const std::uint8_t* object, std::size_t available) { return PutObject(object, available); }
+
+std::size_t BlfWriter::WriteElements(const std::uint8_t* elements, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* element = elements + i * DTU_BLF_ELEMENT_SIZE;
+        if (i + kFetchAhead < count) {
+            // The header and the tag of an element further on: the elements
+            // were written on another core, or long enough ago to have left
+            // this one's cache.
+            const std::uint8_t* ahead = element + kFetchAhead * DTU_BLF_ELEMENT_SIZE;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + DTU_BLF_TAG_OFFSET);
+        }
+        const std::uint8_t tag = element[DTU_BLF_TAG_OFFSET];
+        if (tag != DTU_BLF_TAG_CAN && tag != DTU_BLF_TAG_CANFD && tag != DTU_BLF_TAG_LIN && tag != DTU_BLF_TAG_CAN_ERROR)
+            continue;
+        if (!PutObject(element, DTU_BLF_OBJECT_MAX)) return i;
+    }
+    return count;
 }
 
 bool BlfWriter::Fail(int error) {

@@ -71,6 +71,11 @@ public:
     // The object is copied into the container it is packed in before this
     // returns: its bytes may go.
     bool WriteObject(const std::uint8_t* object, std::size_t available);
+    // The objects of `count` elements as DTU_Write takes them (an object
+    // within its first DTU_BLF_OBJECT_MAX bytes, its tag behind), one after
+    // another: an element of no tag the format writes is passed over. The
+    // elements handled before one was refused (count when none was).
+    std::size_t WriteElements(const std::uint8_t* elements, std::size_t count);
 
     // Writes the last container and the final header, closes the file. False
     // when any write of the file failed.
@@ -79,6 +84,10 @@ public:
     int Error() const { return error_; }
 
 private:
+    // WriteObject: kept inline in the loop of WriteElements, which runs it
+    // for every frame.
+    inline bool PutObject(const std::uint8_t* object, std::size_t available);
+
     // One container on its way out: the objects, then their packed bytes.
     struct Container {
         ContainerBytes raw;  // the objects, each followed by its padding

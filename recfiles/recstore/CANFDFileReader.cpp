@@ -450,6 +450,10 @@ void CANFDFileReader::PlanOn(Survey& survey, std::uint64_t request, bool alike) 
         // (Records read on into the caller's area: a compressed block behind
         // them waits for the next read.)
         if (on && block && span->head.compressed) break;
+        // (Compressed blocks within a page of each other are read on with
+        // their headers, through the window's stream: planned no further
+        // ahead than it keeps them, the read takes them from it.)
+        if (block && span->head.compressed && span->head.stored < CardWindow::kPage && survey.stored >= lead) break;
         const std::uint64_t adds = block ? span->head.Held() : span->length - span->zeros;
         if (survey.blocks != 0 && survey.dataLength + adds > kMaxReadDataLength) break;
         survey.spans = k + 1;
@@ -699,7 +703,7 @@ const void* CANFDFileReader::GetUnCompressData() { return inflateBuffer_.get(); 
 // ---- reading in pieces ------------------------------------------------------------------------
 
 bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t first, std::size_t end, Batch& batch,
-                                bool spread) {
+                                bool spread, bool here) {
     batch.first = first;
     batch.end = end;
     batch.ok = false;
@@ -710,7 +714,13 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
     batch.outLength = pieces[end - 1].to + last.head.Held() - outBase;
     batch.stored.Reserve(to - from);
     batch.out.Reserve(batch.outLength);
-    if (!ReadPayload(from, batch.stored.data(), to - from)) return false;
+    // (Blocks of a few records were read on with their headers: what the
+    // window still holds of them is not read again.)
+    const std::size_t n = static_cast<std::size_t>(to - from);
+    std::size_t heldFrom = 0, heldTo = 0;
+    if (here) window_.TakeHeld(from, batch.stored.data(), n, &heldFrom, &heldTo);
+    if (heldFrom != 0 && !ReadPayload(from, batch.stored.data(), heldFrom)) return false;
+    if (heldTo < n && !ReadPayload(from + heldTo, batch.stored.data() + heldTo, n - heldTo)) return false;
     std::atomic<bool> failed{false};
     batch.bad.assign(end - first, {});
     auto inflate = [&](std::size_t k) {
@@ -739,7 +749,7 @@ bool CANFDFileReader::FillBatch(const std::vector<Piece>& pieces, std::size_t fi
 
 void CANFDFileReader::FillJob::Run() {
     try {
-        reader->FillBatch(*pieces, first, end, *batch, false);
+        reader->FillBatch(*pieces, first, end, *batch, false, false);
     } catch (...) {
         batch->ok = false;  // out of memory: the read goes block by block from this batch on
     }
@@ -822,12 +832,12 @@ DTU_ReadResult CANFDFileReader::ReadPieces(void* buffer, std::uint32_t bufferSiz
         const bool readsAhead = runs.size() > kReadAhead;
         // No batch is filled twice in a read of no more batches than the reader keeps.
         piecesKept_ = runs.size() <= kBatches;
-        FillBatch(pieces, runs[0].first, runs[0].second, batches_[0], runs[0].second - runs[0].first > 2);
+        FillBatch(pieces, runs[0].first, runs[0].second, batches_[0], runs[0].second - runs[0].first > 2, true);
         if (readsAhead)
             for (std::size_t k = 1; k <= kReadAhead; ++k) readAhead(k);
         for (std::size_t r = 0; r < runs.size(); ++r) {
             Batch& batch = batches_[r % kBatches];
-            if (!readsAhead && r != 0) FillBatch(pieces, runs[r].first, runs[r].second, batch, false);
+            if (!readsAhead && r != 0) FillBatch(pieces, runs[r].first, runs[r].second, batch, false, true);
             // The blocks in file order: copies left out, records that are no frames named.
             const std::uint64_t outBase = pieces[runs[r].first].to, storedBase = pieces[runs[r].first].span.at;
             std::uint64_t kept = 0;

@@ -152,8 +152,10 @@ private:
     };
     // Reads and inflates the pieces [first, end) into the batch; false when
     // the read fails or a block does not inflate. With `spread`, its blocks
-    // are inflated on the pool's threads side by side.
-    bool FillBatch(const std::vector<Piece>& pieces, std::size_t first, std::size_t end, Batch& batch, bool spread);
+    // are inflated on the pool's threads side by side. `here`: on the
+    // reading thread, which takes what the window still holds of them.
+    bool FillBatch(const std::vector<Piece>& pieces, std::size_t first, std::size_t end, Batch& batch, bool spread,
+                   bool here);
     plat::WorkerPool& Pool();
 
     DTU_Ver3Header header_{};

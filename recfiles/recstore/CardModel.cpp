@@ -1150,6 +1150,24 @@ bool CardWalk::StepOn() {
         const std::uint64_t stop = data + Run(data, end, false, oldest) * r;
         return stop > data && stop < end && file_.ClusterEnd(stop - 1) < stop + r && !QuietAcross(data, end, ring);
     };
+    // Zeros from among its records on to the end of the file, where the file
+    // header names a block behind it last: a sector the card lost there (or
+    // the file's last, part-filled) and those behind took the headers behind
+    // it. Its records are read up to the zeros, those they reach into left
+    // out; what lay behind is lost, nothing tells how much.
+    if (head.sound && !head.compressed && !file_.packs && headerLast_ > pos_ && end + bh <= size && file_.HeadAt(end).zeros &&
+        file_.ZerosEnd(end, size) == size) {
+        const std::uint64_t hs = file_.headerSize, zeros = file_.ZerosStart(data, end);
+        const std::uint64_t sector = (hs + zeros + Card::kSector - 1) / Card::kSector * Card::kSector - hs;
+        if (sector < end && (ZeroSector(sector) || (sector == TailFrom() && TailZeros()))) {
+            Block(pos_, head);
+            // (A record the sector's first bytes lie in may be a frame's still, its bytes changed.)
+            if ((sector - data) % r != 0) spans_.back().after = Edge::Zeros;
+            Damage(end, size - end, DTU_DAMAGE_ZEROS, DTU_FRAMES_UNKNOWN);
+            pos_ = size;
+            return true;
+        }
+    }
     if (head.sound && end <= size && !outAtEdge() && Judged(Rule::kLeads, leads())) {
         Block(pos_, head);
         pos_ = end;

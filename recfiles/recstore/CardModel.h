@@ -288,6 +288,9 @@ public:
         plain_ = true;
     }
     bool IsPlain() const { return plain_; }
+    // Where the file header names the chain's last block (a payload offset;
+    // 0 where it names none): held for the file, Restart keeps it.
+    void HeaderLast(std::uint64_t at) { headerLast_ = at; }
     // The next span; false at the end of the data.
     bool Next(Span* out);
     // Where the spans handed out end (a payload offset): the data read, and
@@ -430,7 +433,8 @@ private:
     std::uint64_t plainTo_ = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> holes_;
     std::vector<Whole::Gap> gaps_;
-    Whole::Gap lostBehind_;  // judged: the headers lost behind the last block read, the chain behind them (to 0: none)
+    Whole::Gap lostBehind_;
+    std::uint64_t headerLast_ = 0;  // judged: the headers lost behind the last block read, the chain behind them (to 0: none)
     bool checked_ = false;
     std::uint16_t version_ = 0;
     // Checked: how far the chain's headers hold ahead of the walk, and the most a block held there.

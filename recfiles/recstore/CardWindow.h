@@ -100,6 +100,19 @@ public:
         return got;
     }
 
+    // Those of the `n` bytes at `at` that the stream holds, [*from, *to)
+    // of them, copied into their place in `into` (a read of records that
+    // reads the rest itself; none: both 0).
+    void TakeHeld(std::uint64_t at, std::uint8_t* into, std::size_t n, std::size_t* from, std::size_t* to) {
+        const std::uint64_t lo = std::max(at, stream_.at), hi = std::min(at + n, stream_.at + stream_.length);
+        *from = *to = 0;
+        if (stream_.length == 0 || lo >= hi) return;
+        *from = static_cast<std::size_t>(lo - at);
+        *to = static_cast<std::size_t>(hi - at);
+        std::memcpy(into + *from, stream_.room.data() + (lo - stream_.at), *to - *from);
+        taken_ = std::max(taken_, hi);
+    }
+
     // Forgets what it read (another file, or the same file changed).
     void Clear() {
         for (Page& page : pages_) page.length = 0;

@@ -638,6 +638,11 @@ bool CWinFileEx::GetExceptionalFileLastTime() {
     return true;
 }
 
+std::uint64_t CWinFileEx::NamedLast() const {
+    // (The header's last block is a file offset.)
+    return storedFst_ >= kHeaderSize && storedFst_ < realSize_ ? storedFst_ - kHeaderSize : 0;
+}
+
 bool CWinFileEx::LoadPayload() {
     // The whole payload at once; what the card gives up to a refused read is
     // read as it is. A long run of zeros the file ends with (a card that
@@ -645,6 +650,7 @@ bool CWinFileEx::LoadPayload() {
     // that is none: memory grows with the records, not with the zeros.
     const std::size_t size = static_cast<std::size_t>(realSize_ > kHeaderSize ? realSize_ - kHeaderSize : 0);
     walk_.Restart();  // (the watch may stop the read from here on)
+    walk_.HeaderLast(NamedLast());
     size_ = span_ = size;
     pass_ = kReadPass;
     done_ = toldAt_ = 0;
@@ -743,10 +749,8 @@ bool CWinFileEx::LoadPayload() {
         }
     }
     const bool lengthWritten = Written(storedLen_);
-    // (The header's last block is a file offset.)
-    const bool lastNamed = storedFst_ >= kHeaderSize && storedFst_ < realSize_;
     // (Its records' times count from the header's start.)
-    tally_.Restart(lengthWritten ? storedLen_ : 0, total, false, 0, lastNamed ? storedFst_ - kHeaderSize : 0, TimeWord(0));
+    tally_.Restart(lengthWritten ? storedLen_ : 0, total, false, 0, NamedLast(), TimeWord(0));
     std::uint32_t leftOut = ~0u;  // the joined recording left out
     // The records of recordings joined behind the first, and how far their
     // time words go on to be on the first one's clock: put there once every

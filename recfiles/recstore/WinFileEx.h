@@ -146,6 +146,8 @@ private:
     void SwapClusters(std::uint64_t a, std::uint64_t b);
     static constexpr int kMostSwaps = 4;  // pairs looked for in a file
     std::vector<std::uint64_t> swaps_;  // the later clusters read in their place (file offsets), in pairs
+    // The payload offset of the block the stored header names last; 0 where it names none.
+    std::uint64_t NamedLast() const;
     // Reads the payload and plans what the reads deliver, span by span.
     bool LoadPayload();
 

@@ -523,4 +523,87 @@ inline WholeShape ShapeOfSeed(std::uint32_t seed) {
     return s;
 }
 
+// The ways a file is damaged: a header field the format allows as unknown
+// left 0; the header never brought up to date (a power loss); the header
+// brought up to date last some blocks before the end, and the file cut
+// behind that; a cut anywhere; one sector or one cluster of zeros anywhere;
+// the last sector, part-filled, zeros.
+enum Way { kFieldZero, kNeverUpdated, kStaleAndCut, kCut, kSector, kCluster, kTail, kWays };
+
+struct DamagedShape {
+    std::string what, bytes;
+    Ranges touched;
+    std::uint32_t kind = 0;  // a line of this kind is named (0: any)
+    bool nothing = false;    // nothing may be named
+};
+
+// The shape damaged the way `way`, its places picked by `seed` (none where
+// the file has no room for that damage).
+inline std::optional<DamagedShape> DamagedOneWay(const WholeShape& s, std::uint32_t seed, Way way) {
+    testkit::Mutator rng(seed * 7919u + static_cast<std::uint32_t>(way));
+    const Recording& r = s.r;
+    const bool v3 = r.v3;
+    const std::size_t size = s.bytes.size(), header = v3 ? 64 : 24, blocks = r.at.size() - 1;
+    DamagedShape d;
+    d.bytes = s.bytes;
+    switch (way) {
+    case kFieldZero: {
+        const bool length = rng.Below(2) == 0;
+        d.what = length ? "its length 0" : v3 ? "its count of records 0" : "its last block's offset 0";
+        d.bytes = PutLe32(d.bytes, v3 ? (length ? 60 : 56) : (length ? 4 : 16), 0);
+        d.nothing = true;
+        break;
+    }
+    case kNeverUpdated:
+        d.what = "its header never brought up to date";
+        d.bytes = PutLe32(PutLe32(d.bytes, v3 ? 56 : 4, 0), v3 ? 60 : 16, 0);
+        d.kind = DTU_DAMAGE_STALE;
+        break;
+    case kStaleAndCut: {
+        if (blocks < 2) return std::nullopt;
+        const std::size_t k = 1 + rng.Below(blocks - 1);
+        d.bytes = HeaderAsOfBlock(d.bytes, r, k);
+        // (Cut where the header ends, or behind it only zeros of the next
+        // block header, a write position or plain flags, the bytes are
+        // those of a file the logger closed after block k, zeros behind
+        // it: its length, count of records and last time are what closing
+        // writes, and nothing after them tells more were written. No
+        // reader can name that loss: the cut then keeps the first other
+        // byte behind too.)
+        std::size_t at = r.at[k] + rng.Below(size - r.at[k]), other = r.at[k];
+        while (other < size && s.bytes[other] == '\0') ++other;
+        at = std::max(at, other + 1);
+        d.what = "its header as of block " + std::to_string(k) + " of " + std::to_string(blocks) + ", cut at " + std::to_string(at);
+        d.bytes.resize(at);
+        d.touched = {{at, size}};
+        break;
+    }
+    case kCut: {
+        const std::size_t at = header + 1 + rng.Below(size - header - 1);
+        d.what = "cut at " + std::to_string(at);
+        d.bytes.resize(at);
+        d.touched = {{at, size}};
+        break;
+    }
+    case kSector:
+    case kCluster: {
+        const std::size_t unit = way == kSector ? 512 : 4096, units = size / unit;
+        if (units < 2) return std::nullopt;
+        const std::size_t at = unit * (1 + rng.Below(units - 1));
+        d.what = std::to_string(unit) + " zeros at " + std::to_string(at);
+        d.bytes = Zeroed(d.bytes, at, unit);
+        d.touched = {{at, at + unit}};
+        break;
+    }
+    default: {
+        const std::size_t at = size / 512 * 512;
+        if (at == size || at == 0) return std::nullopt;
+        d.what = "its last " + std::to_string(size - at) + " bytes, part of a sector, zeros";
+        d.bytes = Zeroed(d.bytes, at, size - at);
+        d.touched = {{at, size}};
+    }
+    }
+    return d;
+}
+
 }  // namespace rectest

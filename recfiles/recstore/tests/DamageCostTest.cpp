@@ -393,12 +393,13 @@ TEST(DamageCost, ARecordingClosedAsALoggerClosesItIsReadOnce) {
     // Each byte is read once: the block headers, the data and what the
     // chain's check looks at ahead come from one window on the file, so the
     // bytes read are its size, plain blocks of any size or compressed ones,
-    // read whole or in pieces.
+    // read whole or in pieces (compressed blocks of a few records lie
+    // within a page of each other: their headers are read with their data).
     testkit::TempDir dir;
     const struct {
         std::uint32_t records;  // of a block
         bool compressed;
-    } shapes[] = {{1, false}, {8, false}, {800, false}, {2000, false}, {800, true}};
+    } shapes[] = {{1, false}, {8, false}, {800, false}, {2000, false}, {800, true}, {1, true}, {2, true}, {8, true}};
     for (const auto& shape : shapes)
         for (const bool inPieces : {false, true}) {
             SCOPED_TRACE(std::string(shape.compressed ? "compressed" : "plain") + " blocks of " +

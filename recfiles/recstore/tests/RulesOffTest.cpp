@@ -161,13 +161,16 @@ TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
 // the block's own records before them for bytes of no grid, a quiet bus's
 // steps too long to hold one: up to 406 intact records lost (408; 40, 138,
 // 534, 620, 72, 90), or the records behind read out of their place (42,
-// 147, 216, 236, 433). A file cut inside the
-// header behind a whole block, its header as written or as of an earlier
-// block: the bus's records, stepping on by more than they run on in time
-// for, were no frames from the block's second on (1057, 1330: 19 lost;
-// 1261, 534, 1024: 4). A file cut inside a block in which the bus's clock
-// was set back, its header as of an earlier block: the block's records from
-// the second on were no frames (24: 251 lost; 45: 361).
+// 147, 216, 236, 433). Zeros from among a block's records on to the end of
+// the file, the file header naming a block behind it last (a cluster, the
+// last part-filled sector): the block's records before them lost (128: 406)
+// or the one the zeros began in read as a frame of its time alone (109, 236,
+// 435). A file cut inside the header behind a whole block, its header as
+// written or as of an earlier block: the bus's records, stepping on by more
+// than they run on in time for, were no frames from the block's second on
+// (1057, 1330: 19 lost; 1261, 534, 1024: 4). A file cut inside a block in
+// which the bus's clock was set back, its header as of an earlier block: the
+// block's records from the second on were no frames (24: 251 lost; 45: 361).
 TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
     recstore::RulesOff() = {recstore::Rule::kWhole, false};
     constexpr std::size_t kLastSector = 1;  // `at`: the file's last, part-filled sector zeroed
@@ -185,7 +188,8 @@ TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
                  {408, 28672, 4096},  {534, 8192, 4096}, {620, 16384, 4096}, {42, 512, 512},     {72, 46080, 512},
                  {90, 61952, 512},    {216, 13824, 512}, {236, 97792, 512},  {433, 44032, 512},  {1057, 27365, 0},
                  {1261, 1429, 0},     {534, 12342, 0, 14}, {1024, 199286, 0, 535}, {1330, 15121, 0, 28},
-                 {24, 25605, 0, 2},   {45, 38021, 0, 2}};
+                 {24, 25605, 0, 2},   {45, 38021, 0, 2},   {128, 28672, 4096},  {109, 4096, 4096},  {236, kLastSector, 1},
+                 {435, kLastSector, 1}};
     for (const auto& c : cases) {
         const WholeShape s = ShapeOfSeed(c.seed);
         const std::size_t at = c.at == kLastSector ? s.bytes.size() / 512 * 512 : c.at;
@@ -196,6 +200,24 @@ TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
         ASSERT_LT(at, to);
         const Account a = ReadAccount(c.zeros != 0 ? Zeroed(bytes, at, to - at) : bytes.substr(0, at));
         ExpectOnlyTouchedLost(a, Touched(s.r, {{at, to}}));
+    }
+    recstore::RulesOff() = {};
+}
+
+// Every shape cut anywhere, its header as written or as of an earlier
+// block, read judged: what is read is what the cut left, as the whole-file
+// check reads it. Quiet buses in blocks of 512 whose clock was set back in
+// the block the end cut lost its records from the second on (24, 45).
+TEST(RulesOffWhole, EveryShapeCutReadJudgedLosesOnlyWhatTheCutTook) {
+    recstore::RulesOff() = {recstore::Rule::kWhole, false};
+    for (std::uint32_t seed = 1; seed <= 48; ++seed) {
+        const WholeShape s = ShapeOfSeed(seed);
+        for (const Way way : {kStaleAndCut, kCut}) {
+            const std::optional<DamagedShape> d = DamagedOneWay(s, seed, way);
+            if (!d) continue;
+            SCOPED_TRACE(s.what + ": " + d->what);
+            ExpectOnlyTouchedLost(ReadAccount(d->bytes), Touched(s.r, d->touched), 0, d->kind);
+        }
     }
     recstore::RulesOff() = {};
 }
