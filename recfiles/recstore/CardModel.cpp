@@ -1178,8 +1178,16 @@ bool CardWalk::StepOn() {
     // than it, a cluster): its records are read up to them, and the chain
     // goes on behind them as the whole-file check reads it. (The lengths
     // behind tell nothing; a quiet bus's records hold no grid in time.)
-    if (Whole::Gap gap; head.sound && !head.compressed && !file_.packs && end + bh <= size && file_.HeadAt(end).zeros &&
-                        LostHeader(end, std::max(largest_, head.stored), &gap)) {
+    // (Its records are the newest before the zeros, as the whole-file check
+    // tells them: where those behind step back once, the ring's write
+    // position or a clock set, its newest tells which.)
+    auto lostBehind = [&](Whole::Gap* gap) {
+        Recent(data, end);
+        if (LostHeader(end, std::max(largest_, head.stored), gap)) return true;
+        recent_.pop_back();
+        return false;
+    };
+    if (Whole::Gap gap; head.sound && !head.compressed && !file_.packs && end + bh <= size && file_.HeadAt(end).zeros && lostBehind(&gap)) {
         Block(pos_, head);
         spans_.back().after = EdgeAt(end, gap.to);
         lostBehind_ = gap;
@@ -1793,9 +1801,10 @@ bool CardWalk::QuietAcross(std::uint64_t data, std::uint64_t end, std::int64_t r
         if (k != 0) {
             const bool edge = p == previous + r && (atEdge(p) || atEdge(previous));
             if (t < before) {
-                // (A clock set back once, beside no cluster's edge: another
-                // place's records behind one may step anywhere.)
-                if (!clockSet || edge || p != previous + r) return false;
+                // (A clock set back once, not where a ring wraps. Another
+                // place's records from a cluster's edge on may go back so
+                // too: the records copied, judged after, tell them.)
+                if (!clockSet || p != previous + r) return false;
                 clockSet = false;
             } else {
                 std::uint64_t& step = edge ? beside : elsewhere;

@@ -399,7 +399,7 @@ private:
     std::uint64_t Run(std::uint64_t from, std::uint64_t to, bool back, std::uint64_t oldest = ~0ull, std::uint64_t ring = 0);
     // Whether the records [data, end) of a block, its ring from `ring`,
     // hold across the cluster edges among them where a quiet bus paused
-    // (`clockSet`: its clock set back once among them, away from an edge).
+    // (`clockSet`: its clock set back once among them).
     bool QuietAcross(std::uint64_t data, std::uint64_t end, std::int64_t ring, bool clockSet = false);
     // The records of a ring whose header is lost: its length as the blocks read.
     std::uint64_t UnknownRing() const;

@@ -759,6 +759,18 @@ TEST(CardCases, TwoLaterVersion2ClustersSwappedAreReadInTheirPlaceAndNamedSwappe
     }
 }
 
+TEST(CardCases, AnEarlierClusterOverTheBlockTheEndCutLosesOnlyItsOwnRecords) {
+    // A quiet bus in version-2 blocks of 512, its clock set back in the
+    // last; the card wrote a cluster of an earlier block, on the same grid,
+    // over the cluster the end then cut. Its records go back in time at the
+    // cluster's edge and on again up to the cut, as a clock set back would:
+    // the copy is named, the block's records before it kept (taken for
+    // another place's bytes with the copy, all 200 were lost).
+    const WholeShape s = ShapeOfSeed(24);
+    const Account a = ReadAccount(CopiedOver(s.bytes, 12288, 24576, 4096).substr(0, 25605));
+    ExpectOnlyTouchedLost(a, Touched(s.r, {{24576, s.bytes.size()}}));
+}
+
 // Run by hand (--gtest_also_run_disabled_tests): every pair of clusters of
 // the ring recording but its first swapped, for the blocks of LS_RING_PROBE_BLOCKS records
 // (5, 7, 37 and 200 when unset); prints each pair that fails and the count.

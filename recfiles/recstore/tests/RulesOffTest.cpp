@@ -161,7 +161,9 @@ TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
 // the block's own records before them for bytes of no grid, a quiet bus's
 // steps too long to hold one: up to 406 intact records lost (408; 40, 138,
 // 534, 620, 72, 90), or the records behind read out of their place (42,
-// 147, 216, 236, 433). Zeros from among a block's records on to the end of
+// 147, 216, 236, 433), or in the order of a ring written from the step
+// where the bus's clock was set on past where the reader's times wrap (249).
+// Zeros from among a block's records on to the end of
 // the file, the file header naming a block behind it last (a cluster, the
 // last part-filled sector): the block's records before them lost (128: 406)
 // or the one the zeros began in read as a frame of its time alone (109, 236,
@@ -189,7 +191,7 @@ TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
                  {90, 61952, 512},    {216, 13824, 512}, {236, 97792, 512},  {433, 44032, 512},  {1057, 27365, 0},
                  {1261, 1429, 0},     {534, 12342, 0, 14}, {1024, 199286, 0, 535}, {1330, 15121, 0, 28},
                  {24, 25605, 0, 2},   {45, 38021, 0, 2},   {128, 28672, 4096},  {109, 4096, 4096},  {236, kLastSector, 1},
-                 {435, kLastSector, 1}};
+                 {435, kLastSector, 1}, {249, 16384, 4096}};
     for (const auto& c : cases) {
         const WholeShape s = ShapeOfSeed(c.seed);
         const std::size_t at = c.at == kLastSector ? s.bytes.size() / 512 * 512 : c.at;
