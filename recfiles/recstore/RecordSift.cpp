@@ -196,6 +196,9 @@ void MarkOutOfPlace(const std::uint8_t* data, std::size_t count, const Offset& o
                 // (Records too few to hold a pause of the bus tell its steps as
                 // the records read before them heard them.)
                 if (known < 2 * Card::kStepsAround + 2) seam.step = std::max(seam.step, heard);
+                // (Nor do the few records of a block begun just before the
+                // edge: the lesser quiet of the two sides would be theirs, none.)
+                else if (lacking > 0) seam.step = std::max(seam.step, heard);
                 if (told) {
                     if (told->size() <= n) told->resize(n + 1, kUntold);
                     (*told)[n] = seam.step;
