@@ -1340,7 +1340,7 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
     // step forward, within as much as a clock is set by. The one step that
     // breaks otherwise, its ring's write position or its clock set back,
     // may lie among them.)
-    std::uint64_t shaped = 0, unshaped = 0, forward = 0, broken = 0, quiet = 0, before = 0;
+    std::uint64_t shaped = 0, unshaped = 0, forward = 0, ties = 0, broken = 0, quiet = 0, before = 0;
     for (std::uint64_t k = 0; k < n; ++k) {
         if (!file_.Shaped(records + k * r)) {
             if (++unshaped > unshapedAllowed) return false;
@@ -1349,6 +1349,7 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
         const std::uint64_t t = file_.Time(records + k * r);
         if (shaped++ != 0) {
             forward += t > before;
+            ties += t == before;
             if (!CloseBy(before, t, file_.rules)) {
                 ++broken;
                 quiet += t > before && t - before <= Card::kClockStepsSeconds * file_.rules.second;
@@ -1358,7 +1359,9 @@ bool CardWalk::Shaped(std::uint64_t data, std::uint64_t length) {
         before = t;
     }
     // (Those it did not end at are three in four at least, broken once at most.)
-    return shaped < 3 || forward * 2 >= shaped - 1;
+    // (A busy bus's frames share a tick: ties go on where some time steps
+    // forward, bytes read off their grid repeat one time throughout.)
+    return shaped < 3 || (forward + (forward > 0 ? ties : 0)) * 2 >= shaped - 1;
 }
 
 bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
@@ -1390,7 +1393,10 @@ bool CardWalk::Trusted(std::uint64_t at, std::uint64_t to) {
         if (at > std::min(to, size))
             // The last block, cut: behind a chain, or holding records enough to tell.
             return to == ~0ull && shaped && (hops >= Card::kChainHops || (!head.compressed && size - data >= 3 * file_.recordSize));
-        if (to == ~0ull && shaped && (file_.FileHeaderAt(at) || (hops >= Card::kChainHops && at > edge))) return true;
+        // (Or lands on the block the file header names last: the data confirm the field, as a cluster's edge passed does.)
+        if (to == ~0ull && shaped &&
+            (file_.FileHeaderAt(at) || (hops >= Card::kChainHops && (at > edge || (at == headerLast_ && Laid(file_.HeadAt(at), file_.recordSize))))))
+            return true;
     }
     return to == ~0ull;
 }

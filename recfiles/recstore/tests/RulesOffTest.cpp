@@ -198,7 +198,7 @@ TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
                  {1261, 1429, 0},     {534, 12342, 0, 14}, {1024, 199286, 0, 535}, {1330, 15121, 0, 28},
                  {24, 25605, 0, 2},   {45, 38021, 0, 2},   {128, 28672, 4096},  {109, 4096, 4096},  {236, kLastSector, 1},
                  {435, kLastSector, 1}, {249, 16384, 4096}, {100, 16384, 4096}, {198, 28672, 4096}, {117, 70144, 512},
-                 {845, 9728, 512}, {701, 5120, 512}};
+                 {845, 9728, 512}, {701, 5120, 512}, {526, 40960, 4096}, {610, 151552, 4096}};
     for (const auto& c : cases) {
         const WholeShape s = ShapeOfSeed(c.seed);
         const std::size_t at = c.at == kLastSector ? s.bytes.size() / 512 * 512 : c.at;
