@@ -495,7 +495,7 @@ void CExport::NextPartName() {
     }
 }
 
-bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
+inline bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
     if (!record.v3 && sourceChannel_ >= 0 && record.channel != sourceChannel_) return Refuse(kDropOtherChannel);
     // A damaged length would read past the record's data.
     if (record.length > (record.v3 ? 64 : 8)) return Refuse(kDropLength);
@@ -615,7 +615,7 @@ void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::ui
     pieces_.next += count;
 }
 
-bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const SourceRecord& record,
+inline bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const SourceRecord& record,
                     std::uint32_t* processed) {
     IBuffer* buffer = channel->Buffer();
     if (channel->IsFull() || channel->collected >= channel->limit || channel->rotate) {
