@@ -1150,16 +1150,18 @@ bool CardWalk::StepOn() {
         const std::uint64_t stop = data + Run(data, end, false, oldest) * r;
         return stop > data && stop < end && file_.ClusterEnd(stop - 1) < stop + r && !QuietAcross(data, end, ring);
     };
-    // Zeros from among its records on to the end of the file, where the file
-    // header names a block behind it last: a sector the card lost there (or
-    // the file's last, part-filled) and those behind took the headers behind
-    // it. Its records are read up to the zeros, those they reach into left
-    // out; what lay behind is lost, nothing tells how much.
-    if (head.sound && !head.compressed && !file_.packs && headerLast_ > pos_ && end + bh <= size && file_.HeadAt(end).zeros &&
-        file_.ZerosEnd(end, size) == size) {
+    // Zeros from among its records on to the end of the file: a sector the
+    // card lost there (or, where the file header names a block behind it
+    // last, the file's last, part-filled one) and those behind took its last
+    // records and whatever lay behind. Its records are read up to the zeros,
+    // those they reach into left out; what lay behind is lost, nothing tells
+    // how much. (A whole sector of zeros on the card's grid among a block's
+    // records no logger writes: it tells the damage whichever block the
+    // header names last, this one too.)
+    if (head.sound && !head.compressed && !file_.packs && end + bh <= size && file_.HeadAt(end).zeros && file_.ZerosEnd(end, size) == size) {
         const std::uint64_t hs = file_.headerSize, zeros = file_.ZerosStart(data, end);
         const std::uint64_t sector = (hs + zeros + Card::kSector - 1) / Card::kSector * Card::kSector - hs;
-        if (sector < end && (ZeroSector(sector) || (sector == TailFrom() && TailZeros()))) {
+        if (sector < end && (ZeroSector(sector) || (headerLast_ > pos_ && sector == TailFrom() && TailZeros()))) {
             Block(pos_, head);
             // (A record the sector's first bytes lie in may be a frame's still, its bytes changed.)
             if ((sector - data) % r != 0) spans_.back().after = Edge::Zeros;

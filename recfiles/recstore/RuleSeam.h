@@ -129,12 +129,12 @@ inline constexpr RuleRow kRules[] = {
     {Rule::kOutOfPlace, "clusters out of place",
      "Records whose times break at a cluster's edge and again at a later one, those around going on from each other, "
      "are another place's bytes.",
-     "kCluster, kStepsAround, kClustersAway, kCloseBySeconds", DTU_DAMAGE_RECORDS,
+     "kCluster, kStepsAround, kClustersAway, kCloseBySeconds, kQuietSteps", DTU_DAMAGE_RECORDS,
      "DamageMatrix.CasesOfLongRoundsAreReadInEveryRun"},
     {Rule::kOtherBus, "another bus",
      "A cluster beside damage whose frames hardly carry a channel and identifier of the frames around is another "
      "bus's.",
-     "kOtherBusShare, kBusFramesTold, kShapeLooked", DTU_DAMAGE_RECORDS,
+     "kOtherBusShare, kBusFramesTold, kShapeLooked, kQuietSteps", DTU_DAMAGE_RECORDS,
      "CardFacts.AClusterOfAnotherBusIsToldByItsMessages"},
     {Rule::kOffItsGrid, "off its grid",
      "A record whose time leaves the file's and goes on from neither record beside it, holding a few bytes on a 64-bit"
@@ -157,7 +157,7 @@ inline constexpr RuleRow kRules[] = {
      "CardRows.ATimeOverwrittenBetweenFramesThatGoOnIsNamedNotReadAnHourAway"},
     {Rule::kBrokenBeside, "broken beside damage",
      "Records beside damage whose times break from those on their other side are its bytes.",
-     "kReach, kCloseBySeconds", DTU_DAMAGE_RECORDS,
+     "kReach, kCloseBySeconds, kQuietSteps", DTU_DAMAGE_RECORDS,
      "CardDamage.BytesOverABlockHeaderMakeUpNothing"},
     {Rule::kRecordsCopied, "records copied",
      "Records like earlier ones whole sectors back, the copied bytes reaching a sector's edge, are a card's copy.",

@@ -173,6 +173,12 @@ TEST(RulesOffWhole, AnUndamagedRecordingReadJudgedKeepsEveryRecord) {
 // (1057, 1330: 19 lost; 1261, 534, 1024: 4). A file cut inside a block in
 // which the bus's clock was set back, its header as of an earlier block: the
 // block's records from the second on were no frames (24: 251 lost; 45: 361).
+// A cluster of zeros from among the records of a file's one block, blocks
+// of 2,000, on into the zeros behind the chain, the file header naming that
+// block last: its records from the second on were no frames (100: 816 lost,
+// 198: 1,431). A sector of zeros over a block header of a bus heard every
+// 15 s, its clock set: the records before the zeros were taken for bytes
+// they reach (117: 91 lost).
 TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
     recstore::RulesOff() = {recstore::Rule::kWhole, false};
     constexpr std::size_t kLastSector = 1;  // `at`: the file's last, part-filled sector zeroed
@@ -191,7 +197,7 @@ TEST(RulesOffWhole, AQuietBusDamagedReadJudgedKeepsWhatTheDamageLeftWhole) {
                  {90, 61952, 512},    {216, 13824, 512}, {236, 97792, 512},  {433, 44032, 512},  {1057, 27365, 0},
                  {1261, 1429, 0},     {534, 12342, 0, 14}, {1024, 199286, 0, 535}, {1330, 15121, 0, 28},
                  {24, 25605, 0, 2},   {45, 38021, 0, 2},   {128, 28672, 4096},  {109, 4096, 4096},  {236, kLastSector, 1},
-                 {435, kLastSector, 1}, {249, 16384, 4096}};
+                 {435, kLastSector, 1}, {249, 16384, 4096}, {100, 16384, 4096}, {198, 28672, 4096}, {117, 70144, 512}};
     for (const auto& c : cases) {
         const WholeShape s = ShapeOfSeed(c.seed);
         const std::size_t at = c.at == kLastSector ? s.bytes.size() / 512 * 512 : c.at;
