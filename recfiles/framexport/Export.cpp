@@ -382,7 +382,7 @@ bool CExport::RefusesAllButMessageFrames(const SourceRecord& record) {
     return true;
 }
 
-SourceRecord CExport::Decode(const std::uint8_t* data, std::uint32_t i) const {
+[[gnu::always_inline]] inline SourceRecord CExport::Decode(const std::uint8_t* data, std::uint32_t i) const {
     return dataType_ == 1 ? DecodeV3Record(data + static_cast<std::size_t>(i) * kV3RecordSize)
                           : DecodeV2Record(data + static_cast<std::size_t>(i) * kV2RecordSize);
 }
@@ -495,7 +495,7 @@ void CExport::NextPartName() {
     }
 }
 
-bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
+inline bool CExport::Convert(const SourceRecord& record, OutputRecord* out) {
     if (!record.v3 && sourceChannel_ >= 0 && record.channel != sourceChannel_) return Refuse(kDropOtherChannel);
     // A damaged length would read past the record's data.
     if (record.length > (record.v3 ? 64 : 8)) return Refuse(kDropLength);
@@ -615,7 +615,7 @@ void CExport::WritePiece(const std::uint8_t* data, std::uint32_t length, std::ui
     pieces_.next += count;
 }
 
-bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const SourceRecord& record,
+[[gnu::always_inline]] inline bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const SourceRecord& record,
                     std::uint32_t* processed) {
     IBuffer* buffer = channel->Buffer();
     if (channel->IsFull() || channel->collected >= channel->limit || channel->rotate) {
@@ -662,20 +662,25 @@ bool CExport::Place(CChannelBuffer* channel, const OutputRecord* out, const Sour
 bool CExport::PlainPass(const std::uint8_t* data, std::uint32_t first, std::uint32_t count, std::uint32_t n,
                         std::uint32_t* processed) {
     const bool build = !admitsSources_;  // else the records are admitted, and built where they are placed
+    // (The record's size and version are the source's, the same for the whole pass.)
+    const std::size_t size = sourceRecordSize_;
+    const bool v3 = dataType_ == 1;
+    const std::uint32_t last = first + count;
+    const std::uint8_t* at = data;
     OutputRecord out;
-    for (std::uint32_t i = first; i < first + count; ++i) {
+    for (std::uint32_t i = first; i < last; ++i, at += size) {
         if (stopped_.load(std::memory_order_relaxed)) {
             Finish();
             return false;
         }
         // The records were just inflated on other threads: fetched ahead, they
         // are at hand when their turn comes.
-        if (i + kFetchAhead < first + count) {
-            const std::uint8_t* ahead = data + static_cast<std::size_t>(i - first + kFetchAhead) * sourceRecordSize_;
+        if (i + kFetchAhead < last) {
+            const std::uint8_t* ahead = at + kFetchAhead * size;
             __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + sourceRecordSize_ - 1);  // a record's data may reach into the next line
+            __builtin_prefetch(ahead + size - 1);  // a record's data may reach into the next line
         }
-        const SourceRecord record = Decode(data, i - first);
+        const SourceRecord record = v3 ? DecodeV3Record(at) : DecodeV2Record(at);
         ReadClock(record);
         Count(record);
         if (timeFilter_ && !InTimeFilter(RecordMillis(record))) {

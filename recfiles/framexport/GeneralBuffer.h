@@ -24,7 +24,7 @@ public:
     ~CGeneralBuffer() override;
 
     std::uint32_t GetTextLength() const override { return count_; }
-    bool AddRecord(const void* record, std::uint32_t length) override {
+    [[gnu::always_inline]] bool AddRecord(const void* record, std::uint32_t length) override {
         if (static_cast<std::uint64_t>(count_) + length > area_.size()) return false;
         if (count_ == 0) firstRecordBaseTime_ = baseTime_;
         // (A record built in place, at Room, is there already.)

@@ -135,6 +135,31 @@ inline bool BlfWriter::PutObject(const std::uint8_t* object, std::size_t availab
 bool BlfWriter::WriteObject(const std::uint8_t* object, std::size_t available) { return PutObject(object, available); }
 
 std::size_t BlfWriter::WriteElements(const std::uint8_t* elements, std::size_t count) {
+    // A CAN message with the time in nanoseconds, nearly every element: its
+    // head ("LOBJ", header size and version) read as one word, its object
+    // copied without a check PutObject would pass it by, the writer's counts
+    // kept in registers (a copy into the container could alias them).
+    constexpr std::uint64_t kCanHead = 0x4A424F4Cull | std::uint64_t{blf::kObjectHeaderV1Size} << 32 |
+                                       std::uint64_t{blf::kObjectHeaderVersion1} << 48;
+    static_assert(blf::kSizeCanMessage % 4 == 0, "no padding behind a CAN message");
+    const bool open = file_ && !failed_;  // (a failed flush ends the loop below)
+    std::uint8_t* room = nullptr;         // the pending container, where it has its whole size
+    std::size_t bytes = 0, last = 0;
+    std::uint64_t latest = 0;
+    std::uint32_t objects = 0;
+    auto take = [&] {
+        room = pending_.size() >= blf::kMaxContainerData ? pending_.data() : nullptr;
+        bytes = pendingBytes_;
+        last = blf::kMaxContainerData - blf::kSizeCanMessage;
+        latest = lastTimeNs_;
+        objects = objectCount_;
+    };
+    auto give = [&] {
+        pendingBytes_ = bytes;
+        lastTimeNs_ = latest;
+        objectCount_ = objects;
+    };
+    take();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* element = elements + i * DTU_BLF_ELEMENT_SIZE;
         if (i + kFetchAhead < count) {
@@ -146,10 +171,22 @@ std::size_t BlfWriter::WriteElements(const std::uint8_t* elements, std::size_t c
             __builtin_prefetch(ahead + DTU_BLF_TAG_OFFSET);
         }
         const std::uint8_t tag = element[DTU_BLF_TAG_OFFSET];
+        if (tag == DTU_BLF_TAG_CAN && open && room && bytes <= last && GetLe64(element) == kCanHead &&
+            GetLe32(element + 8) == blf::kSizeCanMessage && GetLe32(element + 16) == blf::kTimeOneNanos) {
+            const std::uint64_t ns = GetLe64(element + 24);
+            if (ns > latest) latest = ns;
+            std::memcpy(room + bytes, element, blf::kSizeCanMessage);
+            bytes += blf::kSizeCanMessage;
+            ++objects;
+            continue;
+        }
         if (tag != DTU_BLF_TAG_CAN && tag != DTU_BLF_TAG_CANFD && tag != DTU_BLF_TAG_LIN && tag != DTU_BLF_TAG_CAN_ERROR)
             continue;
+        give();
         if (!PutObject(element, DTU_BLF_OBJECT_MAX)) return i;
+        take();
     }
+    give();
     return count;
 }
 
