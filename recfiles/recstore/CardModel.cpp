@@ -606,9 +606,7 @@ bool RepeatsAsABus(CardFile& file, std::uint64_t a, std::uint64_t b, std::uint64
     // (A sector the card lost over the header or first record behind one
     // run leaves that side nothing to tell: the other tells alone. A card
     // copy of whole sectors is another condition's.)
-    const auto lost = [&](std::uint64_t x) {
-        return std::any_of(holes.begin(), holes.end(), [&](const auto& h) { return h.first < x + bh + file.recordSize && x < h.second; });
-    };
+    const auto lost = [&](std::uint64_t x) { return Meets(holes, x, x + bh + file.recordSize); };
     const bool lostRun = lost(next(p)), lostAgain = lost(next(q));
     if (run.step != 0 && again.step != 0)
         return !(lostRun && lostAgain) && (lostRun || GoesOn(run, behindRun)) && (lostAgain || GoesOn(again, behindAgain));
@@ -1150,6 +1148,9 @@ bool CardWalk::StepOn() {
         const std::uint64_t stop = data + Run(data, end, false, oldest) * r;
         return stop > data && stop < end && file_.ClusterEnd(stop - 1) < stop + r && !QuietAcross(data, end, ring);
     };
+    // (A plain block of a file not packed in clusters whose length leads
+    // to zeros where the next header should be: the two readings below.)
+    const bool zerosNext = head.sound && !head.compressed && !file_.packs && end + bh <= size && file_.HeadAt(end).zeros;
     // Zeros from among its records on to the end of the file: a sector the
     // card lost there (or, where the file header names a block behind it
     // last, the file's last, part-filled one) and those behind took its last
@@ -1158,7 +1159,7 @@ bool CardWalk::StepOn() {
     // how much. (A whole sector of zeros on the card's grid among a block's
     // records no logger writes: it tells the damage whichever block the
     // header names last, this one too.)
-    if (head.sound && !head.compressed && !file_.packs && end + bh <= size && file_.HeadAt(end).zeros && file_.ZerosEnd(end, size) == size) {
+    if (zerosNext && file_.ZerosEnd(end, size) == size) {
         const std::uint64_t hs = file_.headerSize, zeros = file_.ZerosStart(data, end);
         const std::uint64_t sector = (hs + zeros + Card::kSector - 1) / Card::kSector * Card::kSector - hs;
         if (sector < end && (ZeroSector(sector) || (headerLast_ > pos_ && sector == TailFrom() && TailZeros()))) {
@@ -1189,7 +1190,7 @@ bool CardWalk::StepOn() {
         recent_.pop_back();
         return false;
     };
-    if (Whole::Gap gap; head.sound && !head.compressed && !file_.packs && end + bh <= size && file_.HeadAt(end).zeros && lostBehind(&gap)) {
+    if (Whole::Gap gap; zerosNext && lostBehind(&gap)) {
         Block(pos_, head);
         spans_.back().after = EdgeAt(end, gap.to);
         lostBehind_ = gap;

@@ -183,6 +183,12 @@ private:
 
 // Byte ranges [from, to) of a payload, in order.
 using ByteRanges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+// Whether any of `ranges` meets the bytes [from, to).
+inline bool Meets(const ByteRanges& ranges, std::uint64_t from, std::uint64_t to) {
+    for (const auto& [a, b] : ranges)
+        if (a < to && from < b) return true;
+    return false;
+}
 // Whether the block at `b`, like the one at `a` before it, is the bus's own
 // repeat (a clock set back), not a copy: the one rule for both, the data to
 // `end`, `holes` the bytes the card lost among them.
@@ -258,11 +264,7 @@ public:
     }
     // The bytes of the whole chain the card lost, payload offsets [from, to) in order.
     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& Holes() const { return holes_; }
-    bool Hit(std::uint64_t from, std::uint64_t to) const {
-        for (const auto& [a, b] : holes_)
-            if (a < to && from < b) return true;
-        return false;
-    }
+    bool Hit(std::uint64_t from, std::uint64_t to) const { return Meets(holes_, from, to); }
     // The runs of the records on the grid of [from, to) that lost bytes
     // touch, in file order: (first record, count), counted from `from`.
     // (Zeros over a record's bytes past its data alone, its length whole, are its own.)
@@ -433,8 +435,8 @@ private:
     std::uint64_t plainTo_ = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> holes_;
     std::vector<Whole::Gap> gaps_;
-    Whole::Gap lostBehind_;
-    std::uint64_t headerLast_ = 0;  // judged: the headers lost behind the last block read, the chain behind them (to 0: none)
+    Whole::Gap lostBehind_;  // judged: the headers lost behind the last block read, the chain behind them (to 0: none)
+    std::uint64_t headerLast_ = 0;  // HeaderLast: the block the file header names last (0: none)
     bool checked_ = false;
     std::uint16_t version_ = 0;
     // Checked: how far the chain's headers hold ahead of the walk, and the most a block held there.
